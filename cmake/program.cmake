@@ -1,0 +1,29 @@
+# The program: its classes are built once into qx_program and linked into the three
+# executables, each of which only fixes the system it runs as.
+set(QX_PROGRAM_DIRS core workspace bars prefs dock)
+set(program_srcs)
+foreach(d ${QX_PROGRAM_DIRS})
+  file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+  list(APPEND program_srcs ${s})
+endforeach()
+list(FILTER program_srcs EXCLUDE REGEX "/core/entry_[A-Za-z0-9]+\\.cpp$")
+if(NOT program_srcs)
+  return()
+endif()
+add_library(qx_program STATIC ${program_srcs})
+target_include_directories(qx_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+target_link_libraries(qx_program PUBLIC qx_platform)
+
+# Each build gets a runnable drawer: the executable with images/ and Catalogs/ beside it.
+foreach(sys MOS OS4 AROS)
+  set(drawer ${CMAKE_BINARY_DIR}/Quillax_${sys})
+  string(TOLOWER ${sys} lower)
+  add_executable(Quillax_${sys} ${CMAKE_SOURCE_DIR}/core/entry_${lower}.cpp)
+  target_link_libraries(Quillax_${sys} PRIVATE qx_program)
+  set_target_properties(Quillax_${sys} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${drawer})
+  add_custom_command(TARGET Quillax_${sys} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${drawer}/images ${drawer}/Catalogs
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/images ${drawer}/images
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Catalogs ${drawer}/Catalogs
+    VERBATIM)
+endforeach()

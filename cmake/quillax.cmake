@@ -1,0 +1,30 @@
+# Helpers shared by the platform, the program and the tests.
+
+# One object library per platform folder, named qx_<folder>, from the folder's *.cpp files.
+function(qx_object_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(srcs)
+    add_library(${name} OBJECT ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Threads::Threads)
+  endif()
+endfunction()
+
+# qx_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_MAIN] [ENV k=v...])
+# A GoogleTest executable; GUI tests run on Qt's offscreen platform. Without OWN_MAIN the
+# test links GoogleTest's main.
+function(qx_test)
+  cmake_parse_arguments(T "GUI;OWN_MAIN" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}
+                                                ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Widgets Threads::Threads)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  set(env "QUILLAX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests" ${T_ENV})
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
