@@ -14,7 +14,10 @@ add_library(qx_program STATIC ${program_srcs})
 target_include_directories(qx_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
 target_link_libraries(qx_program PUBLIC qx_platform)
 
-# Each build gets a runnable drawer: the executable with images/ and Catalogs/ beside it.
+# Each build gets a runnable drawer: the executable with images/ and Catalogs/ beside it
+# (only the built catalogs, not their text lists).
+file(GLOB_RECURSE catalog_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/Catalogs
+     ${CMAKE_SOURCE_DIR}/Catalogs/*.catalog)
 foreach(sys MOS OS4 AROS)
   set(drawer ${CMAKE_BINARY_DIR}/Quillax_${sys})
   string(TOLOWER ${sys} lower)
@@ -24,6 +27,12 @@ foreach(sys MOS OS4 AROS)
   add_custom_command(TARGET Quillax_${sys} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${drawer}/images ${drawer}/Catalogs
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/images ${drawer}/images
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Catalogs ${drawer}/Catalogs
     VERBATIM)
+  foreach(c ${catalog_files})
+    get_filename_component(cdir ${c} DIRECTORY)
+    add_custom_command(TARGET Quillax_${sys} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${drawer}/Catalogs/${cdir}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/Catalogs/${c} ${drawer}/Catalogs/${c}
+      VERBATIM)
+  endforeach()
 endforeach()

@@ -142,7 +142,11 @@ Object *NewObjectA(IClass *cl, CONST_STRPTR classID, TagItem *tagList)
     ++liveObjects;
     ObjectToken alive = o->o_Alive;
     opSet m{OM_NEW, tagList, nullptr};
-    auto *result = reinterpret_cast<Object *>(dispatch(cl, o, reinterpret_cast<Msg>(&m)));
+    // Objects of the GUI classes are made on the GUI thread, whoever asks.
+    IPTR made = 0;
+    if (CrossTaskCall f = crossTaskCall.load(); !(f && f(cl, o, reinterpret_cast<Msg>(&m), &made)))
+        made = dispatch(cl, o, reinterpret_cast<Msg>(&m));
+    auto *result = reinterpret_cast<Object *>(made);
     if (!result && tokenAlive(alive))
         freeObject(o); // the class refused without disposing
     return result;

@@ -12,6 +12,7 @@ struct NotifyNode {
     IPTR dest; // an object or one of the MUIV_Notify_ targets
     std::vector<IPTR> action;
     bool killed = false;
+    ObjectToken destAlive; // set when dest is an object: a disposed target is skipped
 };
 
 struct NotifyState {
@@ -68,6 +69,8 @@ void runNotifications(Object *obj, const TagItem *list)
     const IPTR skipMethod = GetTagData(MUIA_NoNotifyMethod, 0, list);
     TagItem *walk = const_cast<TagItem *>(list);
     while (TagItem *t = NextTagItem(&walk)) {
+        if (!tokenAlive(alive))
+            return;
         if (t->ti_Tag == MUIA_NoNotifyMethod)
             continue;
         // A snapshot: notifications added during the chain wait for the next set,
@@ -81,6 +84,8 @@ void runNotifications(Object *obj, const TagItem *list)
             if (n->trigger != MUIV_EveryTime && n->trigger != t->ti_Data)
                 continue;
             if (n->action.empty() || (skipMethod && n->action[0] == skipMethod))
+                continue;
+            if (n->destAlive && !tokenAlive(n->destAlive))
                 continue;
             Object *target = resolveTarget(obj, n->dest);
             if (!target)
@@ -216,6 +221,8 @@ IPTR mNotify(IClass *cl, Object *obj, muipNotify *msg)
     n->attr = msg->attr;
     n->trigger = msg->trigger;
     n->dest = msg->dest;
+    if (msg->dest > MUIV_Notify_Parent)
+        n->destAlive = objectToken(reinterpret_cast<Object *>(msg->dest));
     n->action.assign(msg->action, msg->action + msg->count);
     INST<NotifyData>(cl, obj)->s->nodes.push_back(std::move(n));
     return TRUE;

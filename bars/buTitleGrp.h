@@ -1,0 +1,6 @@
+// The buTitleGrp class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initbuTitleGrpClass();

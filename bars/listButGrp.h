@@ -1,0 +1,6 @@
+// The listButGrp class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initListButGrpClass();

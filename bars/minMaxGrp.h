@@ -1,0 +1,6 @@
+// The minMaxGrp class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initMinMaxGrpClass();

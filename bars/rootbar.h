@@ -1,0 +1,6 @@
+// The rootBar class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initRootBarClass();

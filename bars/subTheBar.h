@@ -1,0 +1,6 @@
+// The subTheBar class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initsubTheBarClass();

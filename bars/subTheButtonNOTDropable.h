@@ -1,0 +1,6 @@
+// The subTheButtonNOTDropable class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initsubTheButtonNOTDropableClass();

@@ -1,0 +1,10 @@
+// The OS4 build: fixes its system, then runs the program.
+#include "core/quillax.h"
+#include "system/entry.h"
+#include "system/system.h"
+
+int main(int argc, char **argv)
+{
+    setSystem(System::OS4);
+    return startProgram(argc, argv, quillaxMain);
+}

@@ -1,0 +1,86 @@
+#include "core/loc.h"
+
+#include "mui/application.h"
+#include "mui/muimaster.h"
+#include "mui/requester.h"
+
+const CatCompArrayType CatCompArray[] = {
+#include "core/loc_strings.inc"
+};
+const std::size_t CatCompCount = sizeof CatCompArray / sizeof CatCompArray[0];
+
+Catalog *cat = nullptr;
+
+CONST_STRPTR builtinString(LONG number)
+{
+    if (number < 0 || static_cast<std::size_t>(number) >= CatCompCount)
+        return "";
+    return CatCompArray[number].cca_Str;
+}
+
+CONST_STRPTR _(LONG number)
+{
+    return GetCatalogStr(cat, number, builtinString(number));
+}
+
+static bool isMenuString(CONST_STRPTR s)
+{
+    return s[0] != 0 && s[1] == 0;
+}
+
+CONST_STRPTR getMenuString(LONG number)
+{
+    CONST_STRPTR s = _(number);
+    return isMenuString(s) ? s + 2 : s;
+}
+
+CONST_STRPTR getMenuShortcut(LONG number)
+{
+    CONST_STRPTR s = _(number);
+    return isMenuString(s) ? s : "?";
+}
+
+void localizeButtonsBar(ToolbarButtonRecord *buttons)
+{
+    for (ToolbarButtonRecord *b = buttons; b->image != TOOLBAR_END; ++b) {
+        if (b->text)
+            b->text = toIPTR(_(static_cast<LONG>(b->text)));
+        if (b->help)
+            b->help = toIPTR(_(static_cast<LONG>(b->help)));
+    }
+}
+
+Catalog *openCatalogVR(CONST_STRPTR name, ULONG version, ULONG revision)
+{
+    Catalog *c = OpenCatalog(nullptr, name, OC_BuiltInLanguage, "english");
+    if (c && (c->cat_Version < version || (c->cat_Version == version && c->cat_Revision < revision))) {
+        CloseCatalog(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// The text goes in as the argument of a "%s", so nothing in it is taken as a format.
+static LONG showRequester(Object *app, CONST_STRPTR title, CONST_STRPTR buttons, CONST_STRPTR text)
+{
+    IPTR args[] = {toIPTR(text)};
+    return MUI_RequestA(app, nullptr, 0, title, buttons, "%s", args);
+}
+
+LONG requestSupportApp(LONG title, LONG text, LONG buttons, Object *app)
+{
+    return showRequester(app, _(title), _(buttons), _(text));
+}
+
+LONG requestSupportTextApp(LONG title, CONST_STRPTR text, LONG buttons, Object *app)
+{
+    Object *own = nullptr;
+    if (!app)
+        app = own = MUI_NewObject(MUIC_Application, MUIA_Application_UseCommodities, FALSE,
+                                  MUIA_Application_UseRexx, FALSE);
+    // Shown also when the temporary application could not be made.
+    LONG result = showRequester(app, _(title), _(buttons), text);
+    if (own)
+        MUI_DisposeObject(own);
+    return result;
+}

@@ -1,0 +1,149 @@
+#include "mcc/mcc.h"
+
+#include "mui/group.h"
+#include "mui/text.h"
+#include "mui/widgets.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace
+{
+
+// The classes live as long as the process.
+std::map<std::string, IClass *> &made()
+{
+    static auto *m = new std::map<std::string, IClass *>;
+    return *m;
+}
+
+// ---- Urltext: a text that keeps its link ----
+
+struct UrlState {
+    std::string url;
+    std::string text;
+};
+struct UrlData {
+    UrlState *s;
+};
+
+IClass *urlClass = nullptr;
+
+IPTR urlDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        const char *url = reinterpret_cast<const char *>(GetTagData(MUIA_Urltext_Url, 0, list));
+        const char *text = reinterpret_cast<const char *>(GetTagData(MUIA_Urltext_Text, 0, list));
+        const char *shown = text ? text : (url ? url : "");
+        obj = DoSuperNew(cl, obj, list, MUIA_Text_Contents, shown, MUIA_Text_SetMax, TRUE);
+        if (!obj)
+            return 0;
+        auto *s = new UrlState;
+        s->url = url ? url : "";
+        s->text = text ? text : "";
+        INST<UrlData>(cl, obj)->s = s;
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        delete INST<UrlData>(cl, obj)->s;
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_SET: {
+        UrlState *s = INST<UrlData>(cl, obj)->s;
+        TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk)) {
+            const char *v = reinterpret_cast<const char *>(t->ti_Data);
+            if (t->ti_Tag == MUIA_Urltext_Url)
+                s->url = v ? v : "";
+            else if (t->ti_Tag == MUIA_Urltext_Text)
+                s->text = v ? v : "";
+            else
+                continue;
+            SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_Text_Contents,
+                     (s->text.empty() ? s->url : s->text).c_str());
+        }
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        UrlState *s = INST<UrlData>(cl, obj)->s;
+        if (m->opg_AttrID == MUIA_Urltext_Url) {
+            *m->opg_Storage = toIPTR(s->url.c_str());
+            return TRUE;
+        }
+        if (m->opg_AttrID == MUIA_Urltext_Text) {
+            *m->opg_Storage = toIPTR(s->text.c_str());
+            return TRUE;
+        }
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ---- TheButton: a button unless told otherwise ----
+
+IPTR buttonDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    if (msg->MethodID == OM_NEW) {
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        return toIPTR(DoSuperNew(cl, obj, list, MUIA_Frame, MUIV_Frame_Button, MUIA_Background,
+                                 MUII_ButtonBack, MUIA_InputMode, MUIV_InputMode_RelVerify,
+                                 MUIA_Text_PreParse, "\033c"));
+    }
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+// ---- TheBar: a horizontal group unless told otherwise ----
+
+IPTR barDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    if (msg->MethodID == OM_NEW) {
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        return toIPTR(DoSuperNew(cl, obj, list, MUIA_Group_Horiz, TRUE));
+    }
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR passDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+void make(const char *name, IClass *super, ULONG size, ClassDispatcher d, IClass **slot = nullptr)
+{
+    if (made().count(name))
+        return;
+    IClass *cl = MakeClass(name, nullptr, super, size, 0);
+    cl->cl_Dispatcher = d;
+    AddClass(cl);
+    made()[name] = cl;
+    if (slot)
+        *slot = cl;
+}
+
+} // namespace
+
+void mccRegisterClasses()
+{
+    make(MUIC_TheButton, TextClass(), 0, buttonDispatcher);
+    make(MUIC_TheBar, GroupClass(), 0, barDispatcher);
+    make(MUIC_TextEditor, AreaClass(), 0, passDispatcher);
+    make(MUIC_BetterString, StringClass(), 0, passDispatcher);
+    make(MUIC_HotkeyString, StringClass(), 0, passDispatcher);
+    make(MUIC_NBalance, BalanceClass(), 0, passDispatcher);
+    make(MUIC_Urltext, TextClass(), sizeof(UrlData), urlDispatcher, &urlClass);
+    make(MUIC_NList, GroupClass(), 0, passDispatcher);
+    make(MUIC_NListview, GroupClass(), 0, passDispatcher);
+    make(MUIC_NListtree, GroupClass(), 0, passDispatcher);
+    make(MUIC_Crawling, GroupClass(), 0, passDispatcher);
+}
+
+IClass *mccClass(const char *name)
+{
+    auto it = made().find(name ? name : "");
+    return it == made().end() ? nullptr : it->second;
+}

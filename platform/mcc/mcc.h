@@ -1,0 +1,26 @@
+// The external MUI classes, by name. For now each is a named class over the nearest built-in
+// class; their own behaviour grows in their own units.
+#pragma once
+
+#include "intuition/classes.h"
+
+inline constexpr const char *MUIC_TheButton = "TheButton.mcc";
+inline constexpr const char *MUIC_TheBar = "TheBar.mcc";
+inline constexpr const char *MUIC_TextEditor = "TextEditor.mcc";
+inline constexpr const char *MUIC_BetterString = "BetterString.mcc";
+inline constexpr const char *MUIC_HotkeyString = "HotkeyString.mcc";
+inline constexpr const char *MUIC_NBalance = "NBalance.mcc";
+inline constexpr const char *MUIC_Urltext = "Urltext.mcc";
+inline constexpr const char *MUIC_NList = "NList.mcc";
+inline constexpr const char *MUIC_NListview = "NListview.mcc";
+inline constexpr const char *MUIC_NListtree = "NListtree.mcc";
+inline constexpr const char *MUIC_Crawling = "Crawling.mcc";
+
+// Urltext: the link (kept as given) and the text shown for it (the link when none).
+inline constexpr IPTR MUIA_Urltext_Url = 0xFEC900D0;
+inline constexpr IPTR MUIA_Urltext_Text = 0x8F420C01;
+
+// Makes the eleven classes and adds them under their names (once).
+void mccRegisterClasses();
+// The class of that name made here, or null.
+IClass *mccClass(const char *name);

@@ -1,0 +1,111 @@
+// Inside the Area class: its state and widget, shared with the other built-in classes.
+#pragma once
+
+#include "mui/area.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class AreaWidget;
+
+struct AreaState {
+    Object *self = nullptr;
+    AreaWidget *widget = nullptr;
+    QPointer<QWidget> content;
+    std::vector<Object *> members;
+    bool isGroup = false;
+    // Sizes of the members of a group (set by the group); null for other areas.
+    MUI_MinMax (*baseSizes)(Object *obj) = nullptr;
+    // Places the members (set by the group).
+    void (*arrange)(Object *obj) = nullptr;
+    std::optional<MUI_MinMax> cached;
+
+    bool setup = false;
+    bool shown = false;
+    bool hiddenPage = false; // on a page that is not shown
+
+    LONG disabled = 0;
+    LONG frame = MUIV_Frame_None;
+    std::string frameTitle;
+    LONG inner[4] = {-1, -1, -1, -1}; // left, top, right, bottom; -1: the frame's default
+    LONG fixWidth = 0, fixHeight = 0;
+    std::string fixWidthTxt, fixHeightTxt;
+    bool hasFixWidthTxt = false, hasFixHeightTxt = false;
+    LONG horizWeight = 100, vertWeight = 100;
+    IPTR shortHelp = 0;
+    LONG cycleChain = 0;
+    IPTR background = 0;
+    bool hasBackground = false;
+    IPTR font = 0;
+    LONG selected = 0;
+    LONG pressed = 0;
+    LONG inputMode = MUIV_InputMode_None;
+    LONG controlChar = 0;
+    IPTR contextMenu = 0;
+    LONG draggable = 0;
+    LONG dropable = 0;
+    LONG showMe = TRUE;
+    LONG timer = 0;
+};
+
+AreaState *areaState(Object *obj);
+
+// The widget of an area: sizes from MUIM_AskMinMax, MUIM_Draw after painting, and the input
+// of buttons, context menus and drag and drop.
+class AreaWidget : public QWidget
+{
+  public:
+    explicit AreaWidget(AreaState *state);
+    AreaState *state;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Places the content (leaf areas) in the inner box.
+    void placeContent();
+    void applyMargins();
+    void applyFont();
+    void applyBackground();
+
+  protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+  private:
+    void press();
+    void release(bool inside);
+    void startDrag();
+    QPoint windowPos(QPoint local) const;
+    QTimer repeat_;
+    QPoint pressPos_;
+    bool mouseDown_ = false;
+    bool dragAccepted_ = false;
+    Object *dragSource_ = nullptr;
+};
+
+// Frame thickness and default inner spacing of a frame kind.
+int muiFrameWidth(LONG frame);
+int muiDefaultInner(LONG frame);
+// The text a label shows for bytes the program gives (UTF-8 when valid, else the code set).
+QString muiLabelText(std::string_view bytes);
+// The object a drag carries, when the drag is one of ours and the object still lives.
+Object *muiDraggedObject(const class QMimeData *mime);
+// True while a layout pass places widgets itself (resize events then do not lay out again).
+extern int muiArranging;
+// Forgets cached sizes of a whole subtree (before a relayout).
+void muiForgetSizes(Object *obj);

@@ -1,0 +1,39 @@
+// Makes the built-in classes and adds each under its name.
+#include "intuition/responder.h"
+#include "mcc/mcc.h"
+#include "mui/application.h"
+#include "mui/eventloop.h"
+#include "mui/group.h"
+#include "mui/text.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+
+namespace
+{
+
+// A dialog runs on the GUI thread with the rest of the input kept out until it ends.
+void runModal(const std::function<void()> &run)
+{
+    muiRunOnGuiThread([&run]() -> IPTR {
+        MuiModalScope scope;
+        run();
+        return 0;
+    });
+}
+
+} // namespace
+
+void muiRegisterBuiltinClasses()
+{
+    ApplicationClass();
+    AreaClass();
+    WindowClass();
+    GroupClass();
+    TextClass();
+    RectangleClass();
+    BalanceClass();
+    GaugeClass();
+    StringClass();
+    mccRegisterClasses();
+    setDialogRunner(runModal);
+}

@@ -1,0 +1,678 @@
+#include "mui/group.h"
+
+#include "mui/area_p.h"
+#include "mui/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+
+struct GroupState {
+    bool horiz = false;
+    LONG hs = MUI_DefaultHorizSpacing;
+    LONG vs = MUI_DefaultVertSpacing;
+    LONG columns = 0;
+    LONG rows = 0;
+    bool pageMode = false;
+    LONG activePage = 0;
+    bool sameWidth = false;
+    bool sameHeight = false;
+    int changeDepth = 0;
+    std::vector<Object *> childList; // null-ended copy for MUIA_Group_ChildList
+};
+
+struct GroupData {
+    GroupState *s;
+};
+
+IClass *groupClass = nullptr;
+
+GroupState *gstate(Object *obj)
+{
+    if (!obj || !groupClass || !IsInstanceOf(obj, groupClass))
+        return nullptr;
+    return INST<GroupData>(groupClass, obj)->s;
+}
+
+bool attached(AreaState *group, Object *member)
+{
+    AreaState *m = areaState(member);
+    return m && m->widget->parentWidget() == group->widget;
+}
+
+// Members that take part in the layout now.
+std::vector<Object *> laidOut(AreaState *a)
+{
+    std::vector<Object *> v;
+    for (Object *m : a->members)
+        if (attached(a, m) && muiAreaVisible(m))
+            v.push_back(m);
+    return v;
+}
+
+Object *familyWindow(Object *obj)
+{
+    IPTR v = 0;
+    GetAttr(MUIA_WindowObject, obj, &v);
+    return reinterpret_cast<Object *>(v);
+}
+
+Object *familyApp(Object *obj)
+{
+    IPTR v = 0;
+    GetAttr(MUIA_ApplicationObject, obj, &v);
+    return reinterpret_cast<Object *>(v);
+}
+
+void updatePages(Object *group)
+{
+    GroupState *g = gstate(group);
+    AreaState *a = areaState(group);
+    if (!g || !a || !g->pageMode)
+        return;
+    const LONG n = static_cast<LONG>(a->members.size());
+    g->activePage = n ? std::clamp<LONG>(g->activePage, 0, n - 1) : 0;
+    for (LONG i = 0; i < n; ++i) {
+        AreaState *m = areaState(a->members[static_cast<std::size_t>(i)]);
+        if (!m)
+            continue;
+        const bool hide = i != g->activePage;
+        if (hide && !m->hiddenPage)
+            muiHideTree(m->self);
+        m->hiddenPage = hide;
+        if (attached(a, m->self))
+            m->widget->setVisible(muiAreaVisible(m->self));
+    }
+}
+
+void attach(Object *group, Object *member)
+{
+    AreaState *a = areaState(group);
+    AreaState *m = areaState(member);
+    if (!a || !m || attached(a, member))
+        return;
+    m->widget->setParent(a->widget);
+    muiSetFamilyTree(member, group, familyWindow(group), familyApp(group));
+    if (a->disabled && !m->disabled)
+        SetAttrs(member, MUIA_Disabled, TRUE);
+    updatePages(group);
+    m->widget->setVisible(muiAreaVisible(member));
+    if (a->setup) {
+        Object *win = familyWindow(group);
+        MUI_RenderInfo ri{win, nullptr, nullptr};
+        muiSetupTree(member, &ri);
+    }
+}
+
+// After the members changed: lay the window out now, or at least this group.
+void relayout(Object *group)
+{
+    AreaState *a = areaState(group);
+    if (!a)
+        return;
+    muiAreaInvalidate(group);
+    Object *win = familyWindow(group);
+    if (win && a->setup)
+        muiWindowRelayout(win);
+    else
+        muiGroupArrange(group);
+}
+
+MUI_MinMax baseSizes(Object *group)
+{
+    GroupState *g = gstate(group);
+    AreaState *a = areaState(group);
+    MUI_MinMax r;
+    if (!g || !a)
+        return r;
+    const std::vector<Object *> v = laidOut(a);
+    std::vector<MUI_MinMax> mm;
+    for (Object *m : v)
+        mm.push_back(muiMinMax(m));
+    const int n = static_cast<int>(mm.size());
+    auto cap = [](long x) { return static_cast<WORD>(std::min<long>(x, MUI_MAXMAX)); };
+    if (n == 0) {
+        r.MinWidth = r.MinHeight = r.DefWidth = r.DefHeight = 0;
+        return r;
+    }
+    if (g->pageMode) {
+        r.MaxWidth = r.MaxHeight = 0;
+        for (const Object *m : a->members) {
+            if (!attached(a, const_cast<Object *>(m)))
+                continue;
+            const MUI_MinMax x = muiMinMax(const_cast<Object *>(m));
+            r.MinWidth = std::max(r.MinWidth, x.MinWidth);
+            r.MinHeight = std::max(r.MinHeight, x.MinHeight);
+            r.DefWidth = std::max(r.DefWidth, x.DefWidth);
+            r.DefHeight = std::max(r.DefHeight, x.DefHeight);
+            r.MaxWidth = std::max(r.MaxWidth, x.MaxWidth);
+            r.MaxHeight = std::max(r.MaxHeight, x.MaxHeight);
+        }
+        return r;
+    }
+    if (g->sameWidth) {
+        WORD mw = 0, dw = 0;
+        for (const auto &x : mm)
+            mw = std::max(mw, x.MinWidth), dw = std::max(dw, x.DefWidth);
+        for (auto &x : mm)
+            x.MinWidth = mw, x.DefWidth = std::max(dw, mw), x.MaxWidth = std::max(x.MaxWidth, mw);
+    }
+    if (g->sameHeight) {
+        WORD mh = 0, dh = 0;
+        for (const auto &x : mm)
+            mh = std::max(mh, x.MinHeight), dh = std::max(dh, x.DefHeight);
+        for (auto &x : mm)
+            x.MinHeight = mh, x.DefHeight = std::max(dh, mh), x.MaxHeight = std::max(x.MaxHeight, mh);
+    }
+    if (g->columns > 0 || g->rows > 0) {
+        const int cols = g->columns > 0 ? g->columns : (n + g->rows - 1) / g->rows;
+        const int rows = (n + cols - 1) / cols;
+        std::vector<MUI_MinMax> col(static_cast<std::size_t>(cols)), row(static_cast<std::size_t>(rows));
+        for (auto &c : col)
+            c.MaxWidth = 0;
+        for (auto &rr : row)
+            rr.MaxHeight = 0;
+        for (int i = 0; i < n; ++i) {
+            auto &c = col[static_cast<std::size_t>(i % cols)];
+            auto &rr = row[static_cast<std::size_t>(i / cols)];
+            const auto &x = mm[static_cast<std::size_t>(i)];
+            c.MinWidth = std::max(c.MinWidth, x.MinWidth);
+            c.DefWidth = std::max(c.DefWidth, x.DefWidth);
+            c.MaxWidth = std::max(c.MaxWidth, x.MaxWidth);
+            rr.MinHeight = std::max(rr.MinHeight, x.MinHeight);
+            rr.DefHeight = std::max(rr.DefHeight, x.DefHeight);
+            rr.MaxHeight = std::max(rr.MaxHeight, x.MaxHeight);
+        }
+        long minW = g->hs * (cols - 1), defW = minW, maxW = minW;
+        long minH = g->vs * (rows - 1), defH = minH, maxH = minH;
+        for (const auto &c : col)
+            minW += c.MinWidth, defW += c.DefWidth, maxW += c.MaxWidth;
+        for (const auto &rr : row)
+            minH += rr.MinHeight, defH += rr.DefHeight, maxH += rr.MaxHeight;
+        r = {cap(minW), cap(minH), cap(maxW), cap(maxH), cap(defW), cap(defH)};
+        return r;
+    }
+    const int sp = (g->horiz ? g->hs : g->vs) * (n - 1);
+    long mainMin = sp, mainDef = sp, mainMax = sp;
+    WORD crossMin = 0, crossDef = 0, crossMax = 0;
+    for (const auto &x : mm) {
+        mainMin += g->horiz ? x.MinWidth : x.MinHeight;
+        mainDef += g->horiz ? x.DefWidth : x.DefHeight;
+        mainMax += g->horiz ? x.MaxWidth : x.MaxHeight;
+        crossMin = std::max(crossMin, g->horiz ? x.MinHeight : x.MinWidth);
+        crossDef = std::max(crossDef, g->horiz ? x.DefHeight : x.DefWidth);
+        crossMax = std::max(crossMax, g->horiz ? x.MaxHeight : x.MaxWidth);
+    }
+    if (g->horiz)
+        r = {cap(mainMin), crossMin, cap(mainMax), crossMax, cap(mainDef), crossDef};
+    else
+        r = {crossMin, cap(mainMin), crossMax, cap(mainMax), crossDef, cap(mainDef)};
+    return r;
+}
+
+// One member inside its cell: as large as allowed, centred in what is left.
+void place(Object *member, QRect cell)
+{
+    AreaState *m = areaState(member);
+    const MUI_MinMax x = muiMinMax(member);
+    const int w = std::clamp<int>(cell.width(), x.MinWidth, x.MaxWidth);
+    const int h = std::clamp<int>(cell.height(), x.MinHeight, x.MaxHeight);
+    const QRect r(cell.x() + std::max(0, (cell.width() - w) / 2),
+                  cell.y() + std::max(0, (cell.height() - h) / 2), w, h);
+    m->widget->setGeometry(r);
+    m->widget->placeContent();
+    if (m->arrange)
+        m->arrange(member);
+}
+
+void arrange(Object *group)
+{
+    GroupState *g = gstate(group);
+    AreaState *a = areaState(group);
+    if (!g || !a)
+        return;
+    ++muiArranging;
+    const QRect box = a->widget->contentsRect();
+    const std::vector<Object *> v = laidOut(a);
+    const int n = static_cast<int>(v.size());
+    if (g->pageMode) {
+        for (Object *m : v)
+            place(m, box);
+    } else if (n && (g->columns > 0 || g->rows > 0)) {
+        const int cols = g->columns > 0 ? g->columns : (n + g->rows - 1) / g->rows;
+        const int rows = (n + cols - 1) / cols;
+        std::vector<MuiSpan> cs(static_cast<std::size_t>(cols), MuiSpan{0, 0, 0});
+        std::vector<MuiSpan> rs(static_cast<std::size_t>(rows), MuiSpan{0, 0, 0});
+        for (int i = 0; i < n; ++i) {
+            const MUI_MinMax x = muiMinMax(v[static_cast<std::size_t>(i)]);
+            AreaState *m = areaState(v[static_cast<std::size_t>(i)]);
+            auto &c = cs[static_cast<std::size_t>(i % cols)];
+            auto &r = rs[static_cast<std::size_t>(i / cols)];
+            c.min = std::max<int>(c.min, x.MinWidth), c.max = std::max<int>(c.max, x.MaxWidth);
+            c.weight = std::max<int>(c.weight, m->horizWeight);
+            r.min = std::max<int>(r.min, x.MinHeight), r.max = std::max<int>(r.max, x.MaxHeight);
+            r.weight = std::max<int>(r.weight, m->vertWeight);
+        }
+        const std::vector<int> ws = muiDistribute(box.width() - g->hs * (cols - 1), cs);
+        const std::vector<int> hs = muiDistribute(box.height() - g->vs * (rows - 1), rs);
+        int y = box.y();
+        for (int r = 0; r < rows; ++r) {
+            int x = box.x();
+            for (int c = 0; c < cols; ++c) {
+                const int i = r * cols + c;
+                if (i < n)
+                    place(v[static_cast<std::size_t>(i)],
+                          QRect(x, y, ws[static_cast<std::size_t>(c)], hs[static_cast<std::size_t>(r)]));
+                x += ws[static_cast<std::size_t>(c)] + g->hs;
+            }
+            y += hs[static_cast<std::size_t>(r)] + g->vs;
+        }
+    } else if (n) {
+        std::vector<MuiSpan> spans;
+        WORD sameMin = 0;
+        for (Object *m : v) {
+            const MUI_MinMax x = muiMinMax(m);
+            sameMin = std::max(sameMin, g->horiz ? x.MinWidth : x.MinHeight);
+        }
+        const bool same = g->horiz ? g->sameWidth : g->sameHeight;
+        for (Object *m : v) {
+            const MUI_MinMax x = muiMinMax(m);
+            AreaState *ms = areaState(m);
+            MuiSpan sp;
+            sp.min = g->horiz ? x.MinWidth : x.MinHeight;
+            sp.max = g->horiz ? x.MaxWidth : x.MaxHeight;
+            sp.weight = g->horiz ? ms->horizWeight : ms->vertWeight;
+            if (same) {
+                sp.min = sameMin;
+                sp.max = std::max(sp.max, sp.min);
+                sp.weight = 100;
+            }
+            spans.push_back(sp);
+        }
+        const int spacing = g->horiz ? g->hs : g->vs;
+        const int avail = (g->horiz ? box.width() : box.height()) - spacing * (n - 1);
+        const std::vector<int> sizes = muiDistribute(avail, spans);
+        int pos = g->horiz ? box.x() : box.y();
+        for (int i = 0; i < n; ++i) {
+            const int len = sizes[static_cast<std::size_t>(i)];
+            const QRect cell =
+                g->horiz ? QRect(pos, box.y(), len, box.height()) : QRect(box.x(), pos, box.width(), len);
+            place(v[static_cast<std::size_t>(i)], cell);
+            pos += len + spacing;
+        }
+    }
+    --muiArranging;
+}
+
+// ---- method handlers ----
+
+void readTags(Object *obj, GroupState *g, TagItem *list, bool creation, bool &relayoutNeeded)
+{
+    TagItem *walk = list;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const auto n = static_cast<LONG>(static_cast<SIPTR>(t->ti_Data));
+        switch (t->ti_Tag) {
+        case MUIA_Group_HorizSpacing:
+            g->hs = std::max<LONG>(0, n);
+            relayoutNeeded = true;
+            break;
+        case MUIA_Group_VertSpacing:
+            g->vs = std::max<LONG>(0, n);
+            relayoutNeeded = true;
+            break;
+        case MUIA_Group_Spacing:
+            g->hs = g->vs = std::max<LONG>(0, n);
+            relayoutNeeded = true;
+            break;
+        case MUIA_Group_Columns:
+            g->columns = std::max<LONG>(0, n);
+            g->rows = 0;
+            relayoutNeeded = true;
+            break;
+        case MUIA_Group_Rows:
+            g->rows = std::max<LONG>(0, n);
+            g->columns = 0;
+            relayoutNeeded = true;
+            break;
+        case MUIA_Group_ActivePage: {
+            AreaState *a = areaState(obj);
+            const LONG count = a ? static_cast<LONG>(a->members.size()) : 0;
+            LONG page = n;
+            switch (n) {
+            case MUIV_Group_ActivePage_Last:
+                page = count - 1;
+                break;
+            case MUIV_Group_ActivePage_Prev:
+                page = g->activePage - 1;
+                break;
+            case MUIV_Group_ActivePage_Next:
+                page = g->activePage + 1;
+                break;
+            case MUIV_Group_ActivePage_Advance:
+                page = count ? (g->activePage + 1) % count : 0;
+                break;
+            default:
+                break;
+            }
+            g->activePage = count ? std::clamp<LONG>(page, 0, count - 1) : std::max<LONG>(0, page);
+            if (!creation) {
+                updatePages(obj);
+                relayoutNeeded = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (!creation)
+            continue;
+        switch (t->ti_Tag) {
+        case MUIA_Group_Horiz:
+            g->horiz = n != 0;
+            break;
+        case MUIA_Group_PageMode:
+            g->pageMode = n != 0;
+            break;
+        case MUIA_Group_SameSize:
+            g->sameWidth = g->sameHeight = n != 0;
+            break;
+        case MUIA_Group_SameWidth:
+            g->sameWidth = n != 0;
+            break;
+        case MUIA_Group_SameHeight:
+            g->sameHeight = n != 0;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    // A null child fails the group; the other children go with it.
+    bool nullChild = false;
+    {
+        TagItem *walk = msg->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk))
+            if (t->ti_Tag == MUIA_Group_Child && !t->ti_Data)
+                nullChild = true;
+    }
+    if (nullChild) {
+        TagItem *walk = msg->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk))
+            if (t->ti_Tag == MUIA_Group_Child && t->ti_Data)
+                DisposeObject(reinterpret_cast<Object *>(t->ti_Data));
+        return 0;
+    }
+    obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg)));
+    if (!obj)
+        return 0;
+    auto *g = new GroupState;
+    INST<GroupData>(cl, obj)->s = g;
+    AreaState *a = areaState(obj);
+    a->isGroup = true;
+    a->baseSizes = baseSizes;
+    a->arrange = arrange;
+    // Only leaves are disabled through Qt; a group passes Disabled to its members.
+    a->widget->setEnabled(true);
+    bool unused = false;
+    readTags(obj, g, msg->ops_AttrList, true, unused);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        if (t->ti_Tag == MUIA_Group_Child) {
+            auto *m = reinterpret_cast<Object *>(t->ti_Data);
+            a->members.push_back(m);
+            attach(obj, m);
+        }
+    }
+    updatePages(obj);
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    AreaState *a = areaState(obj);
+    std::vector<Object *> members;
+    members.swap(a->members);
+    for (Object *m : members)
+        DisposeObject(m);
+    delete INST<GroupData>(cl, obj)->s;
+    INST<GroupData>(cl, obj)->s = nullptr;
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    AreaState *a = areaState(obj);
+    bool relayoutNeeded = false;
+    readTags(obj, g, msg->ops_AttrList, false, relayoutNeeded);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        switch (t->ti_Tag) {
+        case MUIA_Disabled:
+        case MUIA_Timer: {
+            // Each member decides for itself (its own OM_SET may swallow the value).
+            const std::vector<Object *> members = a->members;
+            for (Object *m : members)
+                SetAttrs(m, t->ti_Tag, t->ti_Data);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const IPTR r = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (relayoutNeeded && !g->changeDepth && areaState(obj))
+        relayout(obj);
+    return r;
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    switch (msg->opg_AttrID) {
+    case MUIA_Group_ActivePage:
+        *msg->opg_Storage = static_cast<IPTR>(g->activePage);
+        return TRUE;
+    case MUIA_Group_HorizSpacing:
+        *msg->opg_Storage = static_cast<IPTR>(g->hs);
+        return TRUE;
+    case MUIA_Group_VertSpacing:
+        *msg->opg_Storage = static_cast<IPTR>(g->vs);
+        return TRUE;
+    case MUIA_Group_Horiz:
+        *msg->opg_Storage = g->horiz;
+        return TRUE;
+    case MUIA_Group_ChildList:
+    case MUIA_Family_List:
+        g->childList = areaState(obj)->members;
+        g->childList.push_back(nullptr);
+        *msg->opg_Storage = toIPTR(g->childList.data());
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR mAddMember(IClass *cl, Object *obj, opMember *msg)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    AreaState *a = areaState(obj);
+    Object *m = msg->opam_Object;
+    if (!areaState(m) || std::find(a->members.begin(), a->members.end(), m) != a->members.end())
+        return FALSE;
+    a->members.push_back(m);
+    if (!g->changeDepth) {
+        attach(obj, m);
+        relayout(obj);
+    }
+    return TRUE;
+}
+
+IPTR mRemMember(IClass *cl, Object *obj, opMember *msg)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    AreaState *a = areaState(obj);
+    Object *m = msg->opam_Object;
+    auto it = std::find(a->members.begin(), a->members.end(), m);
+    if (it == a->members.end())
+        return FALSE;
+    a->members.erase(it);
+    muiAreaDetach(m);
+    if (AreaState *ms = areaState(m))
+        ms->hiddenPage = false;
+    updatePages(obj);
+    if (!g->changeDepth)
+        relayout(obj);
+    return TRUE;
+}
+
+IPTR mExitChange(IClass *cl, Object *obj)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    if (g->changeDepth > 0 && --g->changeDepth > 0)
+        return TRUE;
+    const std::vector<Object *> members = areaState(obj)->members;
+    for (Object *m : members)
+        attach(obj, m);
+    updatePages(obj);
+    relayout(obj);
+    return TRUE;
+}
+
+IPTR mSort(IClass *cl, Object *obj, Msg msg)
+{
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    AreaState *a = areaState(obj);
+    const IPTR *w = reinterpret_cast<const IPTR *>(msg) + 1;
+    std::vector<Object *> sorted;
+    for (; *w; ++w) {
+        auto *m = reinterpret_cast<Object *>(*w);
+        if (std::find(a->members.begin(), a->members.end(), m) != a->members.end() &&
+            std::find(sorted.begin(), sorted.end(), m) == sorted.end())
+            sorted.push_back(m);
+    }
+    for (Object *m : a->members)
+        if (std::find(sorted.begin(), sorted.end(), m) == sorted.end())
+            sorted.push_back(m);
+    a->members = std::move(sorted);
+    updatePages(obj);
+    if (!g->changeDepth)
+        relayout(obj);
+    return TRUE;
+}
+
+IPTR groupDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case OM_ADDMEMBER:
+        return mAddMember(cl, obj, reinterpret_cast<opMember *>(msg));
+    case OM_REMMEMBER:
+        return mRemMember(cl, obj, reinterpret_cast<opMember *>(msg));
+    case MUIM_Group_InitChange:
+        ++INST<GroupData>(cl, obj)->s->changeDepth;
+        return TRUE;
+    case MUIM_Group_ExitChange:
+        return mExitChange(cl, obj);
+    case MUIM_Group_Sort:
+        return mSort(cl, obj, msg);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+std::vector<int> muiDistribute(int avail, std::span<const MuiSpan> spans)
+{
+    const std::size_t n = spans.size();
+    std::vector<int> sizes(n, 0);
+    std::vector<bool> fixed(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (spans[i].weight <= 0 || spans[i].max <= spans[i].min) {
+            sizes[i] = spans[i].min;
+            fixed[i] = true;
+        }
+    }
+    for (;;) {
+        long room = avail;
+        long weights = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fixed[i])
+                room -= sizes[i];
+            else
+                weights += spans[i].weight;
+        }
+        if (!weights)
+            break;
+        std::vector<double> share(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fixed[i])
+                share[i] =
+                    static_cast<double>(std::max(0L, room)) * spans[i].weight / static_cast<double>(weights);
+        // Pin the ones that cannot take their share, then share again among the rest.
+        bool pinned = false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fixed[i] && share[i] > spans[i].max)
+                sizes[i] = spans[i].max, fixed[i] = true, pinned = true;
+        if (pinned)
+            continue;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fixed[i] && share[i] < spans[i].min)
+                sizes[i] = spans[i].min, fixed[i] = true, pinned = true;
+        if (pinned)
+            continue;
+        long given = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!fixed[i])
+                given += sizes[i] = static_cast<int>(std::floor(share[i]));
+        // Hand the pixels lost to rounding to the first members that can take them.
+        long left = std::max(0L, room) - given;
+        for (std::size_t i = 0; i < n && left > 0; ++i)
+            if (!fixed[i] && sizes[i] < spans[i].max)
+                ++sizes[i], --left;
+        break;
+    }
+    return sizes;
+}
+
+void muiGroupArrange(Object *group)
+{
+    arrange(group);
+}
+
+void muiGroupForgetMember(Object *group, Object *member)
+{
+    AreaState *a = areaState(group);
+    if (a)
+        std::erase(a->members, member);
+}
+
+bool muiGroupInChange(Object *group)
+{
+    GroupState *g = gstate(group);
+    return g && g->changeDepth > 0;
+}
+
+IClass *GroupClass()
+{
+    if (!groupClass) {
+        groupClass = MakeClass(MUIC_Group, nullptr, AreaClass(), sizeof(GroupData), 0);
+        groupClass->cl_Dispatcher = groupDispatcher;
+        AddClass(groupClass);
+    }
+    return groupClass;
+}

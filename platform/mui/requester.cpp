@@ -1,0 +1,124 @@
+#include "mui/requester.h"
+
+#include "intuition/intuition.h"
+#include "intuition/responder.h"
+#include "mui/application.h"
+#include "mui/text.h"
+#include "mui/window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// The dialog also takes a button's key without Alt, as the system's requesters do.
+class RequesterDialog : public QDialog
+{
+  public:
+    using QDialog::QDialog;
+    std::vector<std::pair<QChar, int>> keys;
+
+  protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && e->text().size() == 1) {
+            const QChar c = e->text().at(0).toLower();
+            for (const auto &[key, answer] : keys) {
+                if (key == c) {
+                    done(answer);
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(e);
+    }
+};
+
+QString buttonLabel(const std::string &gadget, QChar *key)
+{
+    QString out;
+    const QString in = muiTextToQString(gadget);
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in.at(i);
+        if (c == '*')
+            continue;
+        if (c == '_' && i + 1 < in.size()) {
+            *key = in.at(i + 1).toLower();
+            out += '&';
+            continue;
+        }
+        if (c == '&')
+            out += '&';
+        out += c;
+    }
+    return out;
+}
+
+LONG showRequester(QWidget *parent, const ResponderQuestion &q)
+{
+    RequesterDialog dlg(parent);
+    dlg.setWindowTitle(muiTextToQString(q.title));
+    dlg.setWindowModality(Qt::ApplicationModal);
+    auto *box = new QVBoxLayout(&dlg);
+    auto *label = new QLabel(muiTextToHtml(q.text));
+    label->setTextFormat(Qt::RichText);
+    box->addWidget(label);
+    auto *row = new QHBoxLayout;
+    box->addLayout(row);
+    const LONG def = q.defaultButton;
+    for (std::size_t i = 0; i < q.buttons.size(); ++i) {
+        QChar key;
+        auto *b = new QPushButton(buttonLabel(q.buttons[i], &key));
+        const int n = static_cast<int>(buttonNumber(i, q.buttons.size()));
+        QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, n] { dlg.done(n); });
+        if (!key.isNull())
+            dlg.keys.emplace_back(key, n);
+        if (n == def) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        row->addWidget(b);
+    }
+    // Escape rejects: the rightmost answer, 0.
+    return static_cast<LONG>(dlg.exec());
+}
+
+} // namespace
+
+LONG MUI_RequestA(Object *app, Object *win, LONG, CONST_STRPTR title, CONST_STRPTR gadgets,
+                  CONST_STRPTR format, APTR params)
+{
+    ResponderQuestion q;
+    q.kind = "requester";
+    if (title) {
+        q.title = title;
+    } else if (app) {
+        IPTR t = 0;
+        GetAttr(MUIA_Application_Title, app, &t);
+        if (t)
+            q.title = reinterpret_cast<const char *>(t);
+    }
+    q.text = formatArgs(format, static_cast<const IPTR *>(params));
+    q.buttons = splitGadgets(gadgets ? gadgets : "");
+    q.defaultButton = defaultButtonNumber(q.buttons);
+    const ResponderAnswer a = askResponder(q, [&q, win]() {
+        ResponderAnswer r;
+        r.button = q.defaultButton;
+        if (!qApp)
+            return r;
+        runDialog([&] {
+            QWidget *parent = muiWindowWidget(win);
+            if (!parent || !parent->isVisible())
+                parent = QApplication::activeWindow();
+            r.button = showRequester(parent, q);
+        });
+        return r;
+    });
+    return a.button;
+}

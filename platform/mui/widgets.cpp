@@ -1,0 +1,601 @@
+#include "mui/widgets.h"
+
+#include "intuition/intuition.h"
+#include "mui/application.h"
+#include "mui/area_p.h"
+#include "mui/group.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyleOption>
+#include <QValidator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+IPTR superNew(IClass *cl, Object *obj, Msg msg)
+{
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+Object *parentOf(Object *obj)
+{
+    IPTR v = 0;
+    GetAttr(MUIA_Parent, obj, &v);
+    return reinterpret_cast<Object *>(v);
+}
+
+bool parentHoriz(Object *obj)
+{
+    Object *p = parentOf(obj);
+    IPTR v = 0;
+    if (p)
+        GetAttr(MUIA_Group_Horiz, p, &v);
+    return v != 0;
+}
+
+// ================= Rectangle =================
+
+struct RectState {
+    bool hbar = false, vbar = false;
+    std::string title;
+};
+struct RectData {
+    RectState *s;
+};
+IClass *rectClass = nullptr;
+
+class BarWidget : public QWidget
+{
+  public:
+    explicit BarWidget(RectState *s) : s_(s) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QSize sizeHint() const override
+    {
+        if (s_->hbar && !s_->title.empty())
+            return {fontMetrics().horizontalAdvance(muiTextToQString(s_->title)) + 16,
+                    fontMetrics().height()};
+        return {s_->vbar ? 2 : 0, s_->hbar ? 2 : 0};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!s_->hbar && !s_->vbar)
+            return;
+        QPainter p(this);
+        const QColor dark = palette().color(QPalette::Mid), light = palette().color(QPalette::Light);
+        if (s_->hbar) {
+            const int y = height() / 2 - 1;
+            p.setPen(dark);
+            p.drawLine(0, y, width(), y);
+            p.setPen(light);
+            p.drawLine(0, y + 1, width(), y + 1);
+            if (!s_->title.empty()) {
+                const QString t = muiTextToQString(s_->title);
+                const int tw = fontMetrics().horizontalAdvance(t) + 8;
+                const QRect r((width() - tw) / 2, 0, tw, height());
+                p.fillRect(r, palette().window());
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(r, Qt::AlignCenter, t);
+            }
+        }
+        if (s_->vbar) {
+            const int x = width() / 2 - 1;
+            p.setPen(dark);
+            p.drawLine(x, 0, x, height());
+            p.setPen(light);
+            p.drawLine(x + 1, 0, x + 1, height());
+        }
+    }
+
+  private:
+    RectState *s_;
+};
+
+IPTR rectDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
+        if (!obj)
+            return 0;
+        auto *s = new RectState;
+        INST<RectData>(cl, obj)->s = s;
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        s->hbar = GetTagData(MUIA_Rectangle_HBar, FALSE, list) != 0;
+        s->vbar = GetTagData(MUIA_Rectangle_VBar, FALSE, list) != 0;
+        if (const char *t = reinterpret_cast<const char *>(GetTagData(MUIA_Rectangle_BarTitle, 0, list)))
+            s->title = t;
+        if (s->hbar || s->vbar) {
+            auto *bar = new BarWidget(s);
+            bar->setSizePolicy(s->hbar ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                               s->vbar ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+            muiAreaSetContent(obj, bar);
+        }
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        delete INST<RectData>(cl, obj)->s;
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        RectState *s = INST<RectData>(cl, obj)->s;
+        switch (m->opg_AttrID) {
+        case MUIA_Rectangle_HBar:
+            *m->opg_Storage = s->hbar;
+            return TRUE;
+        case MUIA_Rectangle_VBar:
+            *m->opg_Storage = s->vbar;
+            return TRUE;
+        case MUIA_Rectangle_BarTitle:
+            *m->opg_Storage = s->title.empty() ? 0 : toIPTR(s->title.c_str());
+            return TRUE;
+        default:
+            return DoSuperMethodA(cl, obj, msg);
+        }
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ================= Balance =================
+
+constexpr int balanceThickness = 8;
+
+class BalanceHandle : public QWidget
+{
+  public:
+    explicit BalanceHandle(Object *obj) : obj_(obj) { setMouseTracking(true); }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOption o;
+        o.initFrom(this);
+        if (width() > height())
+            o.state |= QStyle::State_Horizontal;
+        else
+            o.state &= ~QStyle::State_Horizontal;
+        style()->drawControl(QStyle::CE_Splitter, &o, &p, this);
+    }
+    void enterEvent(QEnterEvent *) override
+    {
+        setCursor(parentHoriz(obj_) ? Qt::SplitHCursor : Qt::SplitVCursor);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        last_ = e->globalPosition().toPoint();
+        dragging_ = true;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!dragging_)
+            return;
+        const QPoint now = e->globalPosition().toPoint();
+        const int delta = parentHoriz(obj_) ? now.x() - last_.x() : now.y() - last_.y();
+        last_ = now;
+        if (delta)
+            muiBalanceMove(obj_, delta);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { dragging_ = false; }
+
+  private:
+    Object *obj_;
+    QPoint last_;
+    bool dragging_ = false;
+};
+
+IClass *balanceClass = nullptr;
+
+IPTR balanceDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
+        if (!obj)
+            return 0;
+        auto *h = new BalanceHandle(obj);
+        h->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        muiAreaSetContent(obj, h);
+        return toIPTR(obj);
+    }
+    case MUIM_AskMinMax: {
+        DoSuperMethodA(cl, obj, msg);
+        MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo;
+        if (!mm)
+            return 0;
+        // Thin along the row it divides, as long as the row across.
+        if (parentHoriz(obj)) {
+            mm->MinWidth = mm->DefWidth = mm->MaxWidth = balanceThickness;
+            mm->MinHeight = 0;
+            mm->DefHeight = 0;
+            mm->MaxHeight = MUI_MAXMAX;
+        } else {
+            mm->MinHeight = mm->DefHeight = mm->MaxHeight = balanceThickness;
+            mm->MinWidth = 0;
+            mm->DefWidth = 0;
+            mm->MaxWidth = MUI_MAXMAX;
+        }
+        return 0;
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ================= Gauge =================
+
+struct GaugeState {
+    LONG current = 0, max = 100, divide = 0;
+    bool horiz = true;
+    std::string info;
+    QProgressBar *bar = nullptr;
+};
+struct GaugeData {
+    GaugeState *s;
+};
+IClass *gaugeClass = nullptr;
+
+void gaugeRefresh(GaugeState *s)
+{
+    const LONG shown = s->divide > 0 ? s->current / s->divide : s->current;
+    s->bar->setRange(0, std::max<LONG>(1, s->max));
+    s->bar->setValue(std::clamp<LONG>(s->current, 0, std::max<LONG>(1, s->max)));
+    const IPTR args[] = {static_cast<IPTR>(static_cast<SIPTR>(shown)), 0};
+    const std::string text =
+        s->info.empty() ? std::string() : muiStripTextCodes(formatArgs(s->info.c_str(), args));
+    s->bar->setTextVisible(!text.empty());
+    s->bar->setFormat(muiTextToQString(text).replace('%', "%%"));
+}
+
+void gaugeTags(GaugeState *s, TagItem *list)
+{
+    TagItem *walk = list;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const auto n = static_cast<LONG>(static_cast<SIPTR>(t->ti_Data));
+        switch (t->ti_Tag) {
+        case MUIA_Gauge_Current:
+            s->current = n;
+            break;
+        case MUIA_Gauge_Max:
+            s->max = n;
+            break;
+        case MUIA_Gauge_Divide:
+            s->divide = n;
+            break;
+        case MUIA_Gauge_InfoText:
+            s->info = t->ti_Data ? reinterpret_cast<const char *>(t->ti_Data) : "";
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+IPTR gaugeDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
+        if (!obj)
+            return 0;
+        auto *s = new GaugeState;
+        INST<GaugeData>(cl, obj)->s = s;
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        s->horiz = GetTagData(MUIA_Gauge_Horiz, FALSE, list) != 0;
+        s->bar = new QProgressBar;
+        s->bar->setOrientation(s->horiz ? Qt::Horizontal : Qt::Vertical);
+        s->bar->setAlignment(Qt::AlignCenter);
+        s->bar->setSizePolicy(s->horiz ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                              s->horiz ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        gaugeTags(s, list);
+        gaugeRefresh(s);
+        muiAreaSetContent(obj, s->bar);
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        delete INST<GaugeData>(cl, obj)->s;
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_SET: {
+        GaugeState *s = INST<GaugeData>(cl, obj)->s;
+        gaugeTags(s, reinterpret_cast<opSet *>(msg)->ops_AttrList);
+        gaugeRefresh(s);
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        GaugeState *s = INST<GaugeData>(cl, obj)->s;
+        switch (m->opg_AttrID) {
+        case MUIA_Gauge_Current:
+            *m->opg_Storage = static_cast<IPTR>(static_cast<SIPTR>(s->current));
+            return TRUE;
+        case MUIA_Gauge_Max:
+            *m->opg_Storage = static_cast<IPTR>(static_cast<SIPTR>(s->max));
+            return TRUE;
+        case MUIA_Gauge_Divide:
+            *m->opg_Storage = static_cast<IPTR>(static_cast<SIPTR>(s->divide));
+            return TRUE;
+        case MUIA_Gauge_InfoText:
+            *m->opg_Storage = toIPTR(s->info.c_str());
+            return TRUE;
+        default:
+            return DoSuperMethodA(cl, obj, msg);
+        }
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ================= String =================
+
+struct StringState {
+    std::string contents;
+    std::string accept, reject;
+    LONG maxLen = MUI_DefaultStringMaxLen;
+    QLineEdit *edit = nullptr;
+};
+struct StringData {
+    StringState *s;
+};
+IClass *stringClass = nullptr;
+
+class CharFilter : public QValidator
+{
+  public:
+    CharFilter(StringState *s, QObject *parent) : QValidator(parent), s_(s) {}
+    State validate(QString &input, int &) const override
+    {
+        const std::string bytes = muiQStringToCodeset(input);
+        for (char c : bytes) {
+            if (!s_->accept.empty() && s_->accept.find(c) == std::string::npos)
+                return Invalid;
+            if (s_->reject.find(c) != std::string::npos)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+  private:
+    StringState *s_;
+};
+
+void stringShow(StringState *s)
+{
+    if (muiQStringToCodeset(s->edit->text()) == s->contents)
+        return; // the user's own typing: leave the cursor where it is
+    const QSignalBlocker block(s->edit);
+    s->edit->setText(muiCodesetToQString(s->contents));
+}
+
+void stringTags(StringState *s, TagItem *list, bool creation)
+{
+    TagItem *walk = list;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const char *str = reinterpret_cast<const char *>(t->ti_Data);
+        switch (t->ti_Tag) {
+        case MUIA_String_Contents:
+            s->contents = str ? str : "";
+            if (s->maxLen > 0 && s->contents.size() > static_cast<std::size_t>(s->maxLen - 1))
+                s->contents.resize(static_cast<std::size_t>(s->maxLen - 1));
+            stringShow(s);
+            break;
+        case MUIA_String_Integer:
+            s->contents = std::to_string(static_cast<ULONG>(t->ti_Data));
+            stringShow(s);
+            break;
+        case MUIA_String_Accept:
+            s->accept = str ? str : "";
+            break;
+        case MUIA_String_Reject:
+            s->reject = str ? str : "";
+            break;
+        case MUIA_String_BufferPos:
+            s->edit->setCursorPosition(static_cast<int>(t->ti_Data));
+            break;
+        case MUIA_String_MaxLen:
+            if (creation) {
+                s->maxLen = std::max<LONG>(1, static_cast<LONG>(t->ti_Data));
+                s->edit->setMaxLength(std::max<LONG>(1, s->maxLen - 1));
+            }
+            break;
+        case MUIA_String_Secret:
+            if (creation && t->ti_Data)
+                s->edit->setEchoMode(QLineEdit::Password);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+IPTR stringDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
+        if (!obj)
+            return 0;
+        auto *s = new StringState;
+        INST<StringData>(cl, obj)->s = s;
+        s->edit = new QLineEdit;
+        s->edit->setMaxLength(MUI_DefaultStringMaxLen - 1);
+        s->edit->setFrame(false);
+        s->edit->setValidator(new CharFilter(s, s->edit));
+        s->edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Maximum length first, so that the contents are cut to it.
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        if (const IPTR ml = GetTagData(MUIA_String_MaxLen, 0, list)) {
+            s->maxLen = std::max<LONG>(1, static_cast<LONG>(ml));
+            s->edit->setMaxLength(std::max<LONG>(1, s->maxLen - 1));
+        }
+        stringTags(s, list, true);
+        QObject::connect(s->edit, &QLineEdit::textEdited, s->edit, [obj, s](const QString &text) {
+            std::string bytes = muiQStringToCodeset(text);
+            (void)s;
+            muiUserInput(obj, [obj, bytes] { SetAttrs(obj, MUIA_String_Contents, bytes.c_str()); });
+        });
+        QObject::connect(s->edit, &QLineEdit::returnPressed, s->edit, [obj] {
+            muiUserInput(obj, [obj] {
+                IPTR contents = 0;
+                GetAttr(MUIA_String_Contents, obj, &contents);
+                SetAttrs(obj, MUIA_String_Acknowledge, contents);
+            });
+        });
+        muiAreaSetContent(obj, s->edit);
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        delete INST<StringData>(cl, obj)->s;
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_SET:
+        stringTags(INST<StringData>(cl, obj)->s, reinterpret_cast<opSet *>(msg)->ops_AttrList, false);
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        StringState *s = INST<StringData>(cl, obj)->s;
+        switch (m->opg_AttrID) {
+        case MUIA_String_Contents:
+        case MUIA_String_Acknowledge:
+            *m->opg_Storage = toIPTR(s->contents.c_str());
+            return TRUE;
+        case MUIA_String_Integer:
+            *m->opg_Storage =
+                static_cast<IPTR>(static_cast<ULONG>(std::strtoul(s->contents.c_str(), nullptr, 10)));
+            return TRUE;
+        case MUIA_String_MaxLen:
+            *m->opg_Storage = static_cast<IPTR>(s->maxLen);
+            return TRUE;
+        case MUIA_String_Accept:
+            *m->opg_Storage = s->accept.empty() ? 0 : toIPTR(s->accept.c_str());
+            return TRUE;
+        case MUIA_String_Reject:
+            *m->opg_Storage = s->reject.empty() ? 0 : toIPTR(s->reject.c_str());
+            return TRUE;
+        case MUIA_String_BufferPos:
+            *m->opg_Storage = static_cast<IPTR>(s->edit->cursorPosition());
+            return TRUE;
+        default:
+            return DoSuperMethodA(cl, obj, msg);
+        }
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+IClass *makeClass(IClass *&slot, const char *name, IClass *super, ULONG size, ClassDispatcher d)
+{
+    if (!slot) {
+        slot = MakeClass(name, nullptr, super, size, 0);
+        slot->cl_Dispatcher = d;
+        AddClass(slot);
+    }
+    return slot;
+}
+
+} // namespace
+
+IClass *RectangleClass()
+{
+    return makeClass(rectClass, MUIC_Rectangle, AreaClass(), sizeof(RectData), rectDispatcher);
+}
+IClass *BalanceClass()
+{
+    return makeClass(balanceClass, MUIC_Balance, AreaClass(), 0, balanceDispatcher);
+}
+IClass *GaugeClass()
+{
+    return makeClass(gaugeClass, MUIC_Gauge, AreaClass(), sizeof(GaugeData), gaugeDispatcher);
+}
+IClass *StringClass()
+{
+    return makeClass(stringClass, MUIC_String, AreaClass(), sizeof(StringData), stringDispatcher);
+}
+
+std::pair<LONG, LONG> muiBalanceWeights(const BalanceSide &a, const BalanceSide &b, int delta)
+{
+    // Within what both sides allow.
+    const int grow = std::min(a.max - a.size, b.size - b.min);
+    const int shrink = std::min(a.size - a.min, b.max - b.size);
+    delta = std::clamp(delta, -std::max(0, shrink), std::max(0, grow));
+    const int na = a.size + delta, nb = b.size - delta;
+    LONG total = a.weight + b.weight;
+    if (total <= 0)
+        total = 200;
+    if (na + nb <= 0)
+        return {a.weight, b.weight};
+    const auto wa = static_cast<LONG>(std::lround(static_cast<double>(total) * na / (na + nb)));
+    return {wa, total - wa};
+}
+
+void muiBalanceMove(Object *balance, int delta)
+{
+    Object *group = parentOf(balance);
+    if (!group || !muiAreaIsGroup(group))
+        return;
+    const std::vector<Object *> &members = muiMembers(group);
+    auto it = std::find(members.begin(), members.end(), balance);
+    if (it == members.end())
+        return;
+    Object *prev = nullptr, *next = nullptr;
+    for (auto p = it; p != members.begin();) {
+        --p;
+        if (muiAreaVisible(*p)) {
+            prev = *p;
+            break;
+        }
+    }
+    for (auto n = it + 1; n != members.end(); ++n) {
+        if (muiAreaVisible(*n)) {
+            next = *n;
+            break;
+        }
+    }
+    if (!prev || !next)
+        return;
+    const bool horiz = parentHoriz(balance);
+    const IPTR attr = horiz ? MUIA_HorizWeight : MUIA_VertWeight;
+    auto side = [&](Object *o) {
+        const MUI_MinMax mm = muiMinMax(o);
+        QWidget *w = muiWidget(o);
+        IPTR weight = 0;
+        GetAttr(attr, o, &weight);
+        return BalanceSide{horiz ? w->width() : w->height(), horiz ? mm.MinWidth : mm.MinHeight,
+                           horiz ? mm.MaxWidth : mm.MaxHeight, static_cast<LONG>(weight)};
+    };
+    const auto [wa, wb] = muiBalanceWeights(side(prev), side(next), delta);
+    muiUserInput(balance, [group, prev, next, attr, wa, wb] {
+        SetAttrs(prev, attr, wa);
+        SetAttrs(next, attr, wb);
+        DoMethod(group, MUIM_Group_InitChange);
+        DoMethod(group, MUIM_Group_ExitChange);
+    });
+}
+
+Object *muiMakeButton(const char *label)
+{
+    std::string text = label ? label : "";
+    LONG key = 0;
+    if (auto u = text.find('_'); u != std::string::npos && u + 1 < text.size()) {
+        key = static_cast<unsigned char>(text[u + 1]);
+        text.erase(u, 1);
+    }
+    return NewObject(TextClass(), nullptr, MUIA_Frame, MUIV_Frame_Button, MUIA_Background, MUII_ButtonBack,
+                     MUIA_InputMode, MUIV_InputMode_RelVerify, MUIA_CycleChain, TRUE, MUIA_Text_PreParse,
+                     "\033c", MUIA_Text_Contents, text.c_str(), MUIA_Text_HiChar, key, MUIA_ControlChar,
+                     key ? std::tolower(key) : 0);
+}

@@ -1,0 +1,902 @@
+#include "mui/window.h"
+
+#include "devices/keymap.h"
+#include "mui/application.h"
+#include "mui/area_p.h"
+#include "mui/eventloop.h"
+#include "mui/group.h"
+#include "mui/text.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+class WindowWidget;
+class InputFilter;
+
+struct WindowState {
+    Object *self = nullptr;
+    WindowWidget *widget = nullptr;
+    InputFilter *filter = nullptr;
+    Object *root = nullptr;
+    Object *menustrip = nullptr;
+    IPTR title = 0;
+    IPTR screenTitle = 0;
+    ULONG id = 0;
+    bool open = false;     // as the program sees it
+    bool onScreen = false; // set up and shown right now
+    bool iconified = false;
+    LONG closeRequest = 0;
+    LONG sleepCount = 0;
+    Object *refWindow = nullptr;
+    Object *defaultObject = nullptr;
+    bool borderless = false;
+    bool closeGadget = true;
+    bool sizeGadget = true;
+    bool depthGadget = true;
+    bool dragBar = true;
+    int initLeft = -1, initTop = -1, initWidth = -1, initHeight = -1;
+    int inRelayout = 0;
+    std::vector<MUI_EventHandlerNode *> handlers;
+    Window intuiWindow;
+};
+
+struct WindowData {
+    WindowState *s;
+};
+
+IClass *windowClass = nullptr;
+
+std::vector<WindowState *> &allWindows()
+{
+    static std::vector<WindowState *> v;
+    return v;
+}
+
+WindowState *wstate(Object *obj)
+{
+    if (!obj || !windowClass || !IsInstanceOf(obj, windowClass))
+        return nullptr;
+    return INST<WindowData>(windowClass, obj)->s;
+}
+
+Object *appOf(Object *win)
+{
+    IPTR v = 0;
+    GetAttr(MUIA_ApplicationObject, win, &v);
+    return reinterpret_cast<Object *>(v);
+}
+
+// ---- remembered window boxes ----
+
+using Boxes = std::map<ULONG, QRect>;
+
+Boxes readBoxes()
+{
+    Boxes boxes;
+    std::ifstream in(muiWindowGeometryFile());
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string id;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!(ls >> id >> x >> y >> w >> h) || id.size() != 8 || w <= 0 || h <= 0 || w > 100000 || h > 100000)
+            continue;
+        char *end = nullptr;
+        const unsigned long v = std::strtoul(id.c_str(), &end, 16);
+        if (*end)
+            continue;
+        boxes[static_cast<ULONG>(v)] = QRect(x, y, w, h);
+    }
+    return boxes;
+}
+
+void writeBox(ULONG id, QRect box)
+{
+    Boxes boxes = readBoxes();
+    boxes[id] = box;
+    const std::filesystem::path file = muiWindowGeometryFile();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path tmp = file.string() + ".new";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out)
+            return;
+        for (const auto &[key, r] : boxes) {
+            char idText[16];
+            std::snprintf(idText, sizeof idText, "%08lx", static_cast<unsigned long>(key));
+            out << idText << ' ' << r.x() << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << '\n';
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+}
+
+// ---- the top-level widget ----
+
+class WindowWidget : public QWidget
+{
+  public:
+    explicit WindowWidget(WindowState *s) : state(s) {}
+    WindowState *state;
+
+  protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        // The close button only asks; the program decides.
+        e->ignore();
+        if (!state || state->sleepCount > 0)
+            return;
+        Object *win = state->self;
+        muiUserInput(win, [win] { SetAttrs(win, MUIA_Window_CloseRequest, TRUE); });
+    }
+    void changeEvent(QEvent *e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && state && state->onScreen && isActiveWindow()) {
+            Object *win = state->self;
+            muiUserInput(win, [win] { SetAttrs(win, MUIA_Window_Activate, TRUE); });
+        }
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        if (!state || !state->root || state->inRelayout)
+            return;
+        layoutRoot();
+        if (state->onScreen)
+            muiShowTree(state->root);
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest && state && state->onScreen && !state->inRelayout) {
+            muiWindowRelayout(state->self);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+  public:
+    void layoutRoot()
+    {
+        AreaState *r = areaState(state->root);
+        if (!r)
+            return;
+        ++muiArranging;
+        r->widget->setGeometry(rect());
+        r->widget->placeContent();
+        if (r->arrange)
+            r->arrange(state->root);
+        --muiArranging;
+    }
+};
+
+// Sees every input event of a window before its widgets do: sleep, handler nodes, keys.
+class InputFilter : public QObject
+{
+  public:
+    explicit InputFilter(WindowState *s) : state(s) {}
+    WindowState *state;
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (!state)
+            return false;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (state->sleepCount > 0)
+            return true; // asleep: no input at all
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return key(static_cast<QKeyEvent *>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return mouse(static_cast<QMouseEvent *>(e));
+        default:
+            return false;
+        }
+    }
+
+  private:
+    bool deliver(const IntuiMessage &m)
+    {
+        Object *win = state->self;
+        auto copy = std::make_shared<IntuiMessage>(m);
+        auto eaten = std::make_shared<bool>(false);
+        copy->IDCMPWindow = &state->intuiWindow;
+        muiUserInput(win, [win, copy, eaten] { *eaten = muiWindowDispatchEvent(win, copy.get()); });
+        return *eaten;
+    }
+
+    bool key(QKeyEvent *e)
+    {
+        const RawKey rk = rawKeyFromQt(e);
+        if (rk.code == IECODE_NOKEY)
+            return false;
+        IntuiMessage m;
+        m.Class = IDCMP_RAWKEY;
+        m.Code = rk.code;
+        m.Qualifier = rk.qualifier;
+        if (deliver(m))
+            return true;
+        if (e->type() == QEvent::KeyPress)
+            return controlChar(e);
+        return false;
+    }
+
+    // A key that is some object's control character presses that object, unless the key goes
+    // to a text field.
+    bool controlChar(QKeyEvent *e)
+    {
+        if (e->text().size() != 1 || (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+            return false;
+        QWidget *focus = state->widget->focusWidget();
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractScrollArea *>(focus) ||
+            qobject_cast<QAbstractSpinBox *>(focus))
+            return false;
+        const QChar typed = e->text().at(0).toLower();
+        Object *hit = find(state->root, typed);
+        if (!hit)
+            return false;
+        Object *obj = hit;
+        AreaState *a = areaState(obj);
+        if (a->inputMode == MUIV_InputMode_RelVerify) {
+            muiUserInput(obj, [obj] {
+                SetAttrs(obj, MUIA_Selected, TRUE, MUIA_Pressed, TRUE);
+                SetAttrs(obj, MUIA_Selected, FALSE, MUIA_Pressed, FALSE);
+            });
+        } else if (a->inputMode == MUIV_InputMode_Toggle) {
+            muiUserInput(obj, [obj] {
+                if (AreaState *st = areaState(obj))
+                    SetAttrs(obj, MUIA_Selected, st->selected ? FALSE : TRUE);
+            });
+        } else if (a->inputMode == MUIV_InputMode_Immediate) {
+            muiUserInput(obj, [obj] { SetAttrs(obj, MUIA_Selected, TRUE); });
+        } else if (QWidget *w = muiWidget(obj)) {
+            w->setFocus(Qt::ShortcutFocusReason);
+        }
+        return true;
+    }
+
+    Object *find(Object *obj, QChar typed)
+    {
+        AreaState *a = areaState(obj);
+        if (!a || !muiAreaVisible(obj) || a->disabled)
+            return nullptr;
+        if (a->controlChar && QChar(static_cast<char16_t>(a->controlChar & 0xFF)).toLower() == typed)
+            return obj;
+        for (Object *m : a->members)
+            if (Object *hit = find(m, typed))
+                return hit;
+        return nullptr;
+    }
+
+    bool mouse(QMouseEvent *e)
+    {
+        IntuiMessage m;
+        const QPoint p = e->position().toPoint();
+        m.MouseX = static_cast<WORD>(p.x());
+        m.MouseY = static_cast<WORD>(p.y());
+        m.Qualifier = qualifierFromQt(static_cast<unsigned>(e->modifiers().toInt()),
+                                      static_cast<unsigned>(e->buttons().toInt()));
+        if (e->type() == QEvent::MouseMove) {
+            m.Class = IDCMP_MOUSEOBJECT;
+            bool eaten = deliver(m);
+            m.Class = IDCMP_MOUSEMOVE;
+            return deliver(m) || eaten;
+        }
+        m.Class = IDCMP_MOUSEBUTTONS;
+        const bool up = e->type() == QEvent::MouseButtonRelease;
+        switch (e->button()) {
+        case Qt::LeftButton:
+            m.Code = up ? SELECTUP : SELECTDOWN;
+            break;
+        case Qt::RightButton:
+            m.Code = up ? MENUUP : MENUDOWN;
+            break;
+        case Qt::MiddleButton:
+            m.Code = up ? MIDDLEUP : MIDDLEDOWN;
+            break;
+        default:
+            return false;
+        }
+        return deliver(m);
+    }
+};
+
+void updateIntuiWindow(WindowState *s)
+{
+    const QRect g = s->widget->frameGeometry();
+    s->intuiWindow.LeftEdge = static_cast<WORD>(g.x());
+    s->intuiWindow.TopEdge = static_cast<WORD>(g.y());
+    s->intuiWindow.Width = static_cast<WORD>(g.width());
+    s->intuiWindow.Height = static_cast<WORD>(g.height());
+    s->intuiWindow.UserData = nullptr;
+    s->intuiWindow.MUIWindow = s->self;
+}
+
+void applyTitle(WindowState *s)
+{
+    const char *t = reinterpret_cast<const char *>(s->title);
+    s->widget->setWindowTitle(t ? muiTextToQString(t) : QString());
+}
+
+void applyFlags(WindowState *s)
+{
+    Qt::WindowFlags f = Qt::Window;
+    if (s->borderless)
+        f |= Qt::FramelessWindowHint;
+    if (!s->closeGadget || !s->depthGadget || !s->sizeGadget) {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+        if (s->closeGadget)
+            f |= Qt::WindowCloseButtonHint;
+        if (s->depthGadget)
+            f |= Qt::WindowMinimizeButtonHint;
+        if (s->sizeGadget)
+            f |= Qt::WindowMaximizeButtonHint;
+    }
+    s->widget->setWindowFlags(f);
+}
+
+// Window limits from the root's sizes.
+void applyLimits(WindowState *s)
+{
+    if (!s->root)
+        return;
+    const MUI_MinMax mm = muiMinMax(s->root);
+    s->widget->setMinimumSize(mm.MinWidth, mm.MinHeight);
+    s->widget->setMaximumSize(mm.MaxWidth >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxWidth,
+                              mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight);
+    if (!s->sizeGadget)
+        s->widget->setFixedSize(s->widget->size().expandedTo(s->widget->minimumSize()));
+}
+
+// Set-up, placement and showing of an opening window; false when an object refused set-up.
+bool goOnScreen(WindowState *s)
+{
+    if (s->onScreen)
+        return true;
+    Object *win = s->self;
+    if (!s->root)
+        return false;
+    muiWindowRefreshFamily(win);
+    if (!DoMethod(win, MUIM_Window_Setup))
+        return false;
+    MUI_RenderInfo ri{win, nullptr, &s->intuiWindow};
+    if (!muiSetupTree(s->root, &ri)) {
+        DoMethod(win, MUIM_Window_Cleanup);
+        return false;
+    }
+    ++s->inRelayout;
+    muiForgetSizes(s->root);
+    const MUI_MinMax mm = muiMinMax(s->root);
+    QRect box(0, 0, mm.DefWidth, mm.DefHeight);
+    bool placed = false;
+    if (s->id) {
+        const Boxes boxes = readBoxes();
+        if (auto it = boxes.find(s->id); it != boxes.end()) {
+            box = it->second;
+            placed = true;
+        }
+    }
+    if (s->initWidth > 0)
+        box.setWidth(s->initWidth);
+    if (s->initHeight > 0)
+        box.setHeight(s->initHeight);
+    box.setWidth(std::clamp<int>(box.width(), mm.MinWidth, mm.MaxWidth));
+    box.setHeight(std::clamp<int>(box.height(), mm.MinHeight, mm.MaxHeight));
+    applyLimits(s);
+    s->widget->resize(box.size());
+    if (placed) {
+        s->widget->move(box.topLeft());
+    } else if (s->initLeft >= 0 && s->initTop >= 0) {
+        s->widget->move(s->initLeft, s->initTop);
+    } else if (QWidget *ref = muiWindowWidget(s->refWindow); ref && ref->isVisible()) {
+        const QPoint c = ref->frameGeometry().center();
+        s->widget->move(c.x() - box.width() / 2, c.y() - box.height() / 2);
+    }
+    applyTitle(s);
+    s->widget->show();
+    if (QWindow *h = s->widget->windowHandle()) {
+        h->removeEventFilter(s->filter);
+        h->installEventFilter(s->filter);
+    }
+    s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+    s->onScreen = true;
+    --s->inRelayout;
+    updateIntuiWindow(s);
+    muiWindowRelayout(win);
+    return true;
+}
+
+void goOffScreen(WindowState *s)
+{
+    if (!s->onScreen)
+        return;
+    if (s->id)
+        writeBox(s->id, QRect(s->widget->pos(), s->widget->size()));
+    s->onScreen = false;
+    if (s->root)
+        muiHideTree(s->root);
+    s->widget->hide();
+    if (s->root)
+        muiCleanupTree(s->root);
+    DoMethod(s->self, MUIM_Window_Cleanup);
+}
+
+void setRoot(WindowState *s, Object *root)
+{
+    if (s->root == root)
+        return;
+    if (s->root) {
+        muiHideTree(s->root);
+        muiCleanupTree(s->root);
+        if (QWidget *w = muiWidget(s->root)) {
+            w->hide();
+            w->setParent(nullptr);
+        }
+    }
+    s->root = areaState(root) ? root : nullptr;
+    if (!s->root)
+        return;
+    QWidget *w = muiWidget(s->root);
+    w->setParent(s->widget);
+    w->show();
+    muiWindowRefreshFamily(s->self);
+    if (s->onScreen) {
+        MUI_RenderInfo ri{s->self, nullptr, &s->intuiWindow};
+        muiSetupTree(s->root, &ri);
+        muiWindowRelayout(s->self);
+    }
+}
+
+void setActiveObject(WindowState *s, Object *obj)
+{
+    QWidget *w = muiWidget(obj);
+    if (!obj || !w) {
+        if (QWidget *f = s->widget->focusWidget())
+            f->clearFocus();
+        return;
+    }
+    QWidget *target = w->focusProxy() ? w->focusProxy() : w;
+    if (target->focusPolicy() == Qt::NoFocus)
+        target->setFocusPolicy(Qt::ClickFocus);
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- method handlers ----
+
+void readTags(WindowState *s, TagItem *list, bool creation)
+{
+    TagItem *walk = list;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        const auto n = static_cast<LONG>(static_cast<SIPTR>(v));
+        switch (t->ti_Tag) {
+        case MUIA_Window_Title:
+            s->title = v;
+            applyTitle(s);
+            break;
+        case MUIA_Window_ScreenTitle:
+            s->screenTitle = v;
+            break;
+        case MUIA_Window_ID:
+            s->id = static_cast<ULONG>(v);
+            break;
+        case MUIA_Window_RootObject:
+            setRoot(s, reinterpret_cast<Object *>(v));
+            break;
+        case MUIA_Window_RefWindow:
+            s->refWindow = reinterpret_cast<Object *>(v);
+            break;
+        case MUIA_Window_DefaultObject:
+            s->defaultObject = reinterpret_cast<Object *>(v);
+            break;
+        case MUIA_Window_ActiveObject:
+            setActiveObject(s, reinterpret_cast<Object *>(v));
+            break;
+        case MUIA_Window_Menustrip:
+            if (creation)
+                s->menustrip = reinterpret_cast<Object *>(v);
+            break;
+        default:
+            break;
+        }
+        if (!creation)
+            continue;
+        switch (t->ti_Tag) {
+        case MUIA_Window_Borderless:
+            s->borderless = n != 0;
+            break;
+        case MUIA_Window_CloseGadget:
+            s->closeGadget = n != 0;
+            break;
+        case MUIA_Window_SizeGadget:
+            s->sizeGadget = n != 0;
+            break;
+        case MUIA_Window_DepthGadget:
+            s->depthGadget = n != 0;
+            break;
+        case MUIA_Window_DragBar:
+            s->dragBar = n != 0;
+            break;
+        case MUIA_Window_LeftEdge:
+            s->initLeft = n;
+            break;
+        case MUIA_Window_TopEdge:
+            s->initTop = n;
+            break;
+        case MUIA_Window_Width:
+            s->initWidth = n;
+            break;
+        case MUIA_Window_Height:
+            s->initHeight = n;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg)));
+    if (!obj)
+        return 0;
+    auto *s = new WindowState;
+    s->self = obj;
+    INST<WindowData>(cl, obj)->s = s;
+    s->widget = new WindowWidget(s);
+    s->filter = new InputFilter(s);
+    s->intuiWindow.MUIWindow = obj;
+    allWindows().push_back(s);
+    muiSetFamily(obj, nullptr, obj, nullptr);
+    readTags(s, msg->ops_AttrList, true);
+    applyFlags(s);
+    applyTitle(s);
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    WindowState *s = INST<WindowData>(cl, obj)->s;
+    goOffScreen(s);
+    std::erase(allWindows(), s);
+    muiWindowForgetObject(obj);
+    if (s->root)
+        DisposeObject(s->root);
+    if (s->menustrip)
+        DisposeObject(s->menustrip);
+    s->widget->state = nullptr;
+    s->filter->state = nullptr;
+    if (QWindow *h = s->widget->windowHandle())
+        h->removeEventFilter(s->filter);
+    s->widget->hide();
+    s->widget->deleteLater();
+    s->filter->deleteLater();
+    delete s;
+    INST<WindowData>(cl, obj)->s = nullptr;
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    WindowState *s = INST<WindowData>(cl, obj)->s;
+    readTags(s, msg->ops_AttrList, false);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const auto n = static_cast<LONG>(static_cast<SIPTR>(t->ti_Data));
+        switch (t->ti_Tag) {
+        case MUIA_Window_Open:
+            if (n && !s->open) {
+                s->open = true;
+                if (!s->iconified && !goOnScreen(s)) {
+                    s->open = false;
+                    t->ti_Tag = TAG_IGNORE; // refused: nobody hears of an open window
+                }
+            } else if (!n && s->open) {
+                s->open = false;
+                goOffScreen(s);
+            }
+            break;
+        case MUIA_Window_CloseRequest:
+            s->closeRequest = n;
+            break;
+        case MUIA_Window_Activate:
+            if (n && s->onScreen) {
+                s->widget->raise();
+                s->widget->activateWindow();
+            }
+            break;
+        case MUIA_Window_Sleep: {
+            const LONG before = s->sleepCount;
+            s->sleepCount = std::max<LONG>(0, s->sleepCount + (n ? 1 : -1));
+            if ((before > 0) != (s->sleepCount > 0))
+                s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    WindowState *s = INST<WindowData>(cl, obj)->s;
+    IPTR *store = msg->opg_Storage;
+    switch (msg->opg_AttrID) {
+    case MUIA_Window_Title:
+        *store = s->title;
+        return TRUE;
+    case MUIA_Window_ScreenTitle:
+        *store = s->screenTitle;
+        return TRUE;
+    case MUIA_Window_ID:
+        *store = s->id;
+        return TRUE;
+    case MUIA_Window_RootObject:
+        *store = toIPTR(s->root);
+        return TRUE;
+    case MUIA_Window_Menustrip:
+        *store = toIPTR(s->menustrip);
+        return TRUE;
+    case MUIA_Window_Open:
+        *store = s->open;
+        return TRUE;
+    case MUIA_Window_CloseRequest:
+        *store = static_cast<IPTR>(s->closeRequest);
+        return TRUE;
+    case MUIA_Window_Activate:
+        *store = s->onScreen && s->widget->isActiveWindow();
+        return TRUE;
+    case MUIA_Window_Sleep:
+        *store = s->sleepCount > 0;
+        return TRUE;
+    case MUIA_Window_ActiveObject:
+        *store = toIPTR(muiWindowActiveObject(obj));
+        return TRUE;
+    case MUIA_Window_DefaultObject:
+        *store = toIPTR(s->defaultObject);
+        return TRUE;
+    case MUIA_Window_Window:
+        if (s->onScreen)
+            updateIntuiWindow(s);
+        *store = s->onScreen ? toIPTR(&s->intuiWindow) : 0;
+        return TRUE;
+    case MUIA_Window_LeftEdge:
+        *store = static_cast<IPTR>(static_cast<LONG>(s->widget->x()));
+        return TRUE;
+    case MUIA_Window_TopEdge:
+        *store = static_cast<IPTR>(static_cast<LONG>(s->widget->y()));
+        return TRUE;
+    case MUIA_Window_Width:
+        *store = static_cast<IPTR>(static_cast<LONG>(s->widget->width()));
+        return TRUE;
+    case MUIA_Window_Height:
+        *store = static_cast<IPTR>(static_cast<LONG>(s->widget->height()));
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR mAddEventHandler(WindowState *s, MUI_EventHandlerNode *node)
+{
+    if (!node || std::find(s->handlers.begin(), s->handlers.end(), node) != s->handlers.end())
+        return FALSE;
+    // After every node of the same or higher priority.
+    auto at = std::find_if(s->handlers.begin(), s->handlers.end(), [node](const MUI_EventHandlerNode *n) {
+        return n->ehn_Priority < node->ehn_Priority;
+    });
+    s->handlers.insert(at, node);
+    return TRUE;
+}
+
+IPTR windowDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    auto *w = reinterpret_cast<IPTR *>(msg);
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_Window_AddEventHandler:
+        return mAddEventHandler(INST<WindowData>(cl, obj)->s, reinterpret_cast<MUI_EventHandlerNode *>(w[1]));
+    case MUIM_Window_RemEventHandler:
+        std::erase(INST<WindowData>(cl, obj)->s->handlers, reinterpret_cast<MUI_EventHandlerNode *>(w[1]));
+        return TRUE;
+    case MUIM_Window_ToFront: {
+        WindowState *s = INST<WindowData>(cl, obj)->s;
+        if (s->onScreen)
+            s->widget->raise();
+        return TRUE;
+    }
+    case MUIM_Window_ToBack: {
+        WindowState *s = INST<WindowData>(cl, obj)->s;
+        if (s->onScreen)
+            s->widget->lower();
+        return TRUE;
+    }
+    case MUIM_Window_Setup:
+    case MUIM_Window_Cleanup:
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+IClass *WindowClass()
+{
+    if (!windowClass) {
+        windowClass = MakeClass(MUIC_Window, nullptr, NotifyClass(), sizeof(WindowData), 0);
+        windowClass->cl_Dispatcher = windowDispatcher;
+        AddClass(windowClass);
+        muiAddGuiThreadClass(windowClass);
+    }
+    return windowClass;
+}
+
+void muiWindowSetIconified(Object *win, bool iconified)
+{
+    WindowState *s = wstate(win);
+    if (!s || s->iconified == iconified)
+        return;
+    s->iconified = iconified;
+    if (iconified)
+        goOffScreen(s);
+    else if (s->open && !goOnScreen(s))
+        s->open = false;
+}
+
+void muiWindowRelayout(Object *win)
+{
+    WindowState *s = wstate(win);
+    if (!s || !s->root)
+        return;
+    ++s->inRelayout;
+    muiForgetSizes(s->root);
+    applyLimits(s);
+    const QSize want =
+        s->widget->size().expandedTo(s->widget->minimumSize()).boundedTo(s->widget->maximumSize());
+    if (want != s->widget->size())
+        s->widget->resize(want);
+    s->widget->layoutRoot();
+    --s->inRelayout;
+    if (s->onScreen)
+        muiShowTree(s->root);
+}
+
+QWidget *muiWindowWidget(Object *win)
+{
+    WindowState *s = wstate(win);
+    return s ? s->widget : nullptr;
+}
+
+Object *muiWindowOfWidget(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    auto *top = dynamic_cast<WindowWidget *>(widget->window());
+    return top && top->state ? top->state->self : nullptr;
+}
+
+void muiWindowRefreshFamily(Object *win)
+{
+    WindowState *s = wstate(win);
+    if (s && s->root)
+        muiSetFamilyTree(s->root, win, win, appOf(win));
+}
+
+bool muiWindowDispatchEvent(Object *win, IntuiMessage *msg)
+{
+    WindowState *s = wstate(win);
+    if (!s || !msg)
+        return false;
+    Object *active = msg->Class == IDCMP_RAWKEY ? muiWindowActiveObject(win) : nullptr;
+    if (msg->Class == IDCMP_RAWKEY && !active)
+        return false;
+    const ObjectToken alive = objectToken(win);
+    const std::vector<MUI_EventHandlerNode *> snapshot = s->handlers;
+    for (MUI_EventHandlerNode *n : snapshot) {
+        if (!tokenAlive(alive))
+            return true;
+        WindowState *now = wstate(win);
+        if (std::find(now->handlers.begin(), now->handlers.end(), n) == now->handlers.end())
+            continue; // removed by an earlier handler
+        if (!(n->ehn_Events & msg->Class) || !n->ehn_Object)
+            continue;
+        if (msg->Class == IDCMP_RAWKEY && n->ehn_Object != active)
+            continue;
+        const IPTR r = n->ehn_Class
+                           ? CoerceMethod(n->ehn_Class, n->ehn_Object, MUIM_HandleEvent, msg, MUIKEY_NONE)
+                           : DoMethod(n->ehn_Object, MUIM_HandleEvent, msg, MUIKEY_NONE);
+        if (r & MUI_EventHandlerRC_Eat)
+            return true;
+    }
+    return false;
+}
+
+Object *muiWindowActiveObject(Object *win)
+{
+    WindowState *s = wstate(win);
+    if (!s)
+        return nullptr;
+    if (QWidget *f = s->widget->focusWidget())
+        if (Object *o = muiObjectOfWidget(f))
+            return o;
+    return s->defaultObject;
+}
+
+void muiWindowForgetObject(Object *obj)
+{
+    for (WindowState *s : allWindows()) {
+        std::erase_if(s->handlers, [obj](const MUI_EventHandlerNode *n) { return n->ehn_Object == obj; });
+        if (s->defaultObject == obj)
+            s->defaultObject = nullptr;
+        if (s->refWindow == obj)
+            s->refWindow = nullptr;
+    }
+}
+
+std::string muiWindowGeometryFile()
+{
+    std::string dir;
+    if (const char *e = std::getenv("QUILLAX_ENVARC"); e && *e)
+        dir = e;
+    else if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        dir = std::string(x) + "/quillax";
+    else if (const char *h = std::getenv("HOME"); h && *h)
+        dir = std::string(h) + "/.config/quillax";
+    else
+        dir = ".";
+    return dir + "/MUI/windows.cfg";
+}

@@ -1,0 +1,41 @@
+// Which system this executable runs as, and the test switch that makes platform
+// services look missing or outdated.
+#pragma once
+
+#include "exec/types.h"
+
+#include <string>
+#include <vector>
+
+enum class System { MOS, OS4, AROS };
+
+// Fixed once by the executable's entry, before anything else runs.
+void setSystem(System s);
+System system();
+
+// The platform a run sees, as QUILLAX_FAKE_PLATFORM describes it (everything present at
+// the versions the program asks for when the variable is unset).
+struct FakeLibrary {
+    std::string name;     // "uni.library", "TheBar.mcc"
+    bool missing = false; // not installed at all
+    int version = -1;     // -1: the normal version
+    int revision = -1;
+};
+struct FakeCopy {
+    std::string path; // "PROGDIR:Libs/MOS/uni.library"
+    int version = 0;
+    int revision = 0;
+};
+struct FakePlatform {
+    std::vector<FakeLibrary> libraries;
+    std::vector<FakeCopy> copies;
+    std::vector<ULONG> failingCustomClasses; // 1-based creation order of custom classes
+    std::vector<std::string> errors;         // lines that could not be read
+};
+
+// Parses the file named by QUILLAX_FAKE_PLATFORM once.
+const FakePlatform &fakePlatform();
+FakePlatform parseFakePlatform(const std::string &text);
+
+// True when custom class number `ordinal` (1-based, in creation order) must fail to be made.
+bool customClassRefused(ULONG ordinal);

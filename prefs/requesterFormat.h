@@ -1,0 +1,6 @@
+// The requesterFormat class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initrequesterFormatClass();

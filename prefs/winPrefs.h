@@ -1,0 +1,6 @@
+// The winPrefs class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initWinPrefsClass();

@@ -1,0 +1,47 @@
+#include "core/format.h"
+
+#include <gtest/gtest.h>
+
+TEST(FormatText, FillsConversionsThatFitTheArguments)
+{
+    struct Case {
+        const char *fmt;
+        std::string expected;
+    } cases[] = {
+        {"Cannot open %s of version %ld.%ld or better.", "Cannot open TheBar.mcc of version 26.5 or better."},
+        {"%s: %d%%", "TheBar.mcc: 26%"},
+        {"[%-12s|%3ld|%02lu]", "[TheBar.mcc  | 26|05]"},
+    };
+    for (const Case &c : cases) {
+        long n1 = 26, n2 = 5;
+        std::string out = std::string(c.fmt).find('|') != std::string::npos
+                              ? formatText(c.fmt, "", {"TheBar.mcc", n1, n2})
+                              : (std::string(c.fmt).find('.') != std::string::npos
+                                     ? formatText(c.fmt, "", {"TheBar.mcc", n1, n2})
+                                     : formatText(c.fmt, "", {"TheBar.mcc", n1}));
+        EXPECT_EQ(out, c.expected) << c.fmt;
+    }
+}
+
+TEST(FormatText, ATranslationThatDoesNotFitFallsBack)
+{
+    const char *fallback = "Cannot open %s of version %ld.%ld or better.";
+    const char *damaged[] = {
+        "%s %s %s",           // a text where a number is
+        "%ld %ld %ld",        // a number where a text is
+        "Only %s",            // too few
+        "%s %ld.%ld and %ld", // too many
+        "Broken %",           // cut conversion
+        "%n writes memory",   // not a conversion we take
+    };
+    for (const char *fmt : damaged) {
+        EXPECT_FALSE(formatFits(fmt, {"X", 1L, 2L})) << fmt;
+        EXPECT_EQ(formatText(fmt, fallback, {"X", 1L, 2L}), "Cannot open X of version 1.2 or better.") << fmt;
+    }
+    EXPECT_TRUE(formatFits(fallback, {"X", 1L, 2L}));
+}
+
+TEST(FormatText, PercentInATextArgumentStaysLiteral)
+{
+    EXPECT_EQ(formatText("File %s saved", "", {"100%s.txt"}), "File 100%s.txt saved");
+}

@@ -1,0 +1,252 @@
+#include "core/loc.h"
+#include "dos/dos.h"
+#include "intuition/responder.h"
+#include "mui/muimaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+TEST(BuiltInTexts, OneEntryPerNumberAllAscii)
+{
+    ASSERT_EQ(CatCompCount, 473u);
+    for (std::size_t n = 0; n < CatCompCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(CatCompArray[n].cca_ID, LONG(n));
+        ASSERT_NE(CatCompArray[n].cca_Str, nullptr);
+        // Menu strings hold a NUL after their key; look at the label too.
+        const char *s = CatCompArray[n].cca_Str;
+        std::string bytes = (s[0] && !s[1]) ? std::string(s + 2) : std::string(s);
+        for (unsigned char c : bytes)
+            EXPECT_LT(c, 0x80);
+    }
+    // Texts of our own fill the numbers the program shows in its credits.
+    for (LONG n : {62, 63, 203, 228})
+        EXPECT_GT(std::string(CatCompArray[n].cca_Str).size(), 5u) << n;
+}
+
+TEST(BuiltInTexts, WithoutCatalogTheEnglishTextsAreUsed)
+{
+    ASSERT_EQ(cat, nullptr);
+    EXPECT_STREQ(_(0), "Quillax Error");
+    EXPECT_STREQ(_(1), "*_Ok");
+    EXPECT_STREQ(_(185), "Quillax");
+    EXPECT_STREQ(_(471), "_RecoverAll|Ch_oose...|*_Cancel");
+    EXPECT_STREQ(_(5), CatCompArray[5].cca_Str);
+    // Escapes of the table are real characters, the menu string's NUL a real NUL.
+    EXPECT_NE(std::string(_(11)).find("\33l\33b%s\33n\nhas been modified."), std::string::npos);
+    EXPECT_EQ(std::string(_(67), 15), std::string("N\0New Register", 15));
+    EXPECT_STREQ(_(64), ""); // a number with no text
+}
+
+struct MenuCase {
+    LONG number;
+    const char *label;
+    const char *shortcut;
+};
+
+TEST(MenuStrings, LabelAndShortcut)
+{
+    const MenuCase cases[] = {
+        {67, "New Register", "N"}, {66, "Project", "?"},      {138, "", "X"},
+        {97, "Find Next", "."},    {0, "Quillax Error", "?"}, {64, "", "?"},
+    };
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_STREQ(getMenuString(c.number), c.label);
+        EXPECT_STREQ(getMenuShortcut(c.number), c.shortcut);
+    }
+}
+
+// A program drawer with a catalog made by our catalog tool.
+class Translated : public ::testing::Test
+{
+  protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qxlocXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        setenv("QUILLAX_PROGDIR", dir.c_str(), 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", "de_DE.UTF-8", 1);
+        makeCatalog("2.5");
+    }
+    void TearDown() override
+    {
+        if (cat)
+            CloseCatalog(cat);
+        cat = nullptr;
+        unsetenv("QUILLAX_PROGDIR");
+        unsetenv("LANG");
+        fs::remove_all(dir);
+    }
+
+    void makeCatalog(const char *version)
+    {
+        fs::path out = dir / "Catalogs" / "deutsch" / "Quillax.catalog";
+        fs::create_directories(out.parent_path());
+        fs::path list = dir / "de.txt";
+        std::ofstream(list) << "## version $VER: Quillax.catalog " << version
+                            << " (01.02.2012)\n"
+                               "## language deutsch\n"
+                               "0\tQuillax Fehler\n"
+                               "66\tP\\0Projekt\n"
+                               "67\tNeues Register\n"
+                               "68\tF\\0Datei laden...\n";
+        std::string cmd =
+            std::string(QX_PYTHON) + " " + QX_MKCATALOG + " " + list.string() + " " + out.string();
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+};
+
+TEST_F(Translated, TranslationsAndTheirMenuStrings)
+{
+    cat = openCatalogVR("Quillax.catalog", 0, 0);
+    ASSERT_NE(cat, nullptr);
+    EXPECT_STREQ(_(0), "Quillax Fehler");
+    EXPECT_STREQ(_(1), "*_Ok"); // missing from the catalog: the built-in text
+    // A translation that dropped the key and its NUL: the whole text is the label.
+    EXPECT_STREQ(getMenuString(67), "Neues Register");
+    EXPECT_STREQ(getMenuShortcut(67), "?");
+    // One that made a menu string of a plain title, and one with a key of its own.
+    EXPECT_STREQ(getMenuString(66), "Projekt");
+    EXPECT_STREQ(getMenuShortcut(66), "P");
+    EXPECT_STREQ(getMenuString(68), "Datei laden...");
+    EXPECT_STREQ(getMenuShortcut(68), "F");
+}
+
+TEST_F(Translated, OpenCatalogVersionAndRevision)
+{
+    struct Case {
+        ULONG version, revision;
+        bool opens;
+    };
+    const Case cases[] = {{0, 0, true}, {1, 9, true},  {2, 4, true},
+                          {2, 5, true}, {2, 6, false}, {3, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << "." << c.revision);
+        Catalog *got = openCatalogVR("Quillax.catalog", c.version, c.revision);
+        EXPECT_EQ(got != nullptr, c.opens);
+        CloseCatalog(got);
+    }
+    // The built-in language needs no catalog.
+    setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_EQ(openCatalogVR("Quillax.catalog", 0, 0), nullptr);
+}
+
+TEST(ButtonTables, LocalizedOnceInPlace)
+{
+    ToolbarButtonRecord table[] = {
+        {1, 10, 65, 0, 0, 0, 0, 0},
+        {2, 11, 0, 66, 0, 0, 0, 0},
+        {TOOLBAR_END, 0, 7, 7, 0, 0, 0, 0},
+    };
+    localizeButtonsBar(table);
+    EXPECT_EQ(table[0].text, toIPTR(_(65)));
+    EXPECT_STREQ(fromIPTR<CONST_STRPTR>(table[0].text), "New File");
+    EXPECT_EQ(table[0].help, 0u);
+    EXPECT_EQ(table[1].text, 0u);
+    EXPECT_STREQ(fromIPTR<CONST_STRPTR>(table[1].help), "Project");
+    EXPECT_EQ(table[0].id, 10u);
+    // The end record is not touched.
+    EXPECT_EQ(table[2].text, 7u);
+    EXPECT_EQ(table[2].help, 7u);
+}
+
+// A shipped translation keeps every menu string a menu string with the same key, so menu
+// shortcuts stay unique in every language.
+TEST(ShippedCatalogs, MenuStringsKeepTheirKeys)
+{
+    int seen = 0;
+    for (const auto &lang : fs::directory_iterator(fs::path(QX_SOURCE_DIR) / "Catalogs")) {
+        fs::path file = lang.path() / "Quillax.catalog";
+        if (!fs::exists(file))
+            continue;
+        SCOPED_TRACE(file.string());
+        ++seen;
+        std::ifstream in(file, std::ios::binary);
+        std::vector<UBYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Catalog *c = OpenCatalogBuffer(bytes.data(), ULONG(bytes.size()), "Quillax.catalog", nullptr);
+        ASSERT_NE(c, nullptr);
+        for (std::size_t n = 0; n < CatCompCount; ++n) {
+            const char *en = CatCompArray[n].cca_Str;
+            const char *tr = GetCatalogStr(c, LONG(n), nullptr);
+            if (!tr)
+                continue;
+            bool enMenu = en[0] && !en[1];
+            bool trMenu = tr[0] && !tr[1];
+            EXPECT_EQ(trMenu, enMenu) << n;
+            if (enMenu && trMenu) {
+                EXPECT_EQ(tr[0], en[0]) << n;
+            }
+        }
+        CloseCatalog(c);
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// Answers every requester with a fixed button and keeps what it was asked.
+class Recorder : public Responder
+{
+  public:
+    explicit Recorder(LONG answer) : answer_(answer) {}
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        asked.push_back(q);
+        liveWhileAsked.push_back(LiveObjectCount());
+        ResponderAnswer a;
+        a.button = answer_;
+        return a;
+    }
+    std::vector<ResponderQuestion> asked;
+    std::vector<ULONG> liveWhileAsked;
+
+  private:
+    LONG answer_;
+};
+
+TEST(Requesters, TextsShownLiterallyAndTheButtonReturned)
+{
+    ASSERT_TRUE(muiOpen());
+    auto rec = std::make_shared<Recorder>(1);
+    auto old = setResponder(rec);
+    ULONG live = LiveObjectCount();
+
+    // A file name with format characters is shown as it is; no application given.
+    EXPECT_EQ(requestSupportTextApp(0, "Cannot read \33b100%s%d.txt\33n", 4, nullptr), 1);
+    ASSERT_EQ(rec->asked.size(), 1u);
+    EXPECT_EQ(rec->asked[0].title, "Quillax Error");
+    EXPECT_EQ(rec->asked[0].text, "Cannot read \33b100%s%d.txt\33n");
+    EXPECT_EQ(rec->asked[0].buttons, (std::vector<std::string>{"_Ok", "*_Cancel"}));
+    // A temporary application was made for it, and is gone again.
+    EXPECT_GT(rec->liveWhileAsked[0], live);
+    EXPECT_EQ(LiveObjectCount(), live);
+
+    EXPECT_EQ(requestSupportApp(2, 7, 12, nullptr), 1);
+    ASSERT_EQ(rec->asked.size(), 2u);
+    EXPECT_EQ(rec->asked[1].title, "Quillax Message");
+    EXPECT_EQ(rec->asked[1].text, "Overwrite file?");
+    EXPECT_EQ(rec->asked[1].buttons.size(), 3u);
+
+    EXPECT_EQ(rec->liveWhileAsked[1], live); // the caller's application (none here)
+
+    setResponder(old);
+    muiClose();
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// Starts the real executables and checks what a user sees: exit codes, the Shell dialogue
+// and the start-up messages (answered by the scripted responder).
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Startup : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("qx-e2e-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "progdir" / "images");
+        fs::create_directories(root / "env");
+        fs::create_directories(root / "envarc");
+        std::ofstream(root / "answers").put('\n');
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::map<std::string, std::string> env(const std::string &fake = "")
+    {
+        std::map<std::string, std::string> e = {
+            {"QUILLAX_PROGDIR", (root / "progdir").string()},
+            {"QUILLAX_ENV", (root / "env").string()},
+            {"QUILLAX_ENVARC", (root / "envarc").string()},
+            {"QUILLAX_RESPONDER", (root / "answers").string()},
+            {"QUILLAX_FAKE_PLATFORM", ""},
+            {"LANG", "C.UTF-8"},
+            {"LC_ALL", ""},
+            {"LC_MESSAGES", ""},
+        };
+        if (!fake.empty()) {
+            std::ofstream(root / "fake") << fake;
+            e["QUILLAX_FAKE_PLATFORM"] = (root / "fake").string();
+        }
+        return e;
+    }
+
+    fs::path root;
+};
+
+int countOf(const std::string &text, const std::string &needle)
+{
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Startup, EachBuildStartsAndEndsCleanly)
+{
+    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4, QX_EXE_AROS}) {
+        ChildResult r = runChild(exe, {}, env());
+        EXPECT_EQ(r.exitCode, 0) << exe << "\n" << r.err;
+        EXPECT_EQ(r.err.find("requester:"), std::string::npos) << exe << "\n" << r.err;
+        EXPECT_TRUE(fs::is_directory(root / "progdir" / "profiles")) << "a missing profiles drawer is made";
+    }
+}
+
+TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)
+{
+    Child c(QX_EXE_MOS, {"?"}, env());
+    const std::string tmpl = "FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S: ";
+    ASSERT_TRUE(c.waitForOutput(tmpl, 20s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(c.running()) << "the template waits for an answer";
+    c.write("?\n");
+    ASSERT_TRUE(c.waitForOutput("Welcome to Quillax", 20s));
+    c.write("HLIST\n");
+    ChildResult r = c.finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(countOf(r.out, tmpl), 2) << r.out;
+}
+
+TEST_F(Startup, NoDisplayEndsWithTenAndShowsNothing)
+{
+    auto e = env();
+    e["DISPLAY"] = "";
+    e["WAYLAND_DISPLAY"] = "";
+    e["QT_QPA_PLATFORM"] = "";
+    ChildResult r = runChild(QX_EXE_MOS, {}, e);
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, UnreadableArgumentsPrintTheFaultAndEndWithTen)
+{
+    ChildResult r = runChild(QX_EXE_MOS, {"NOFXFONT=yes"}, env());
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_FALSE(r.out.empty() && r.err.empty()) << "the fault is printed";
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << "no window: " << r.err;
+}
+
+TEST_F(Startup, FallbackCopyOfAnOldLibraryIsUsed)
+{
+    ChildResult r = runChild(QX_EXE_MOS, {}, env("uni.library 5.13\nPROGDIR:Libs/MOS/uni.library 5.14\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, StartupFailuresShowTheirMessage)
+{
+    struct Case {
+        const char *fake;
+        bool removeImages;
+        const char *expected;
+    } cases[] = {
+        {"TheBar.mcc 26.4\n", false,
+         "requester: Quillax Error | Cannot open TheBar.mcc of version 26.5 or better.\\nPlease upgrade your "
+         "system..."},
+        {"", true, "requester: Quillax Error | Cannot create Quillax directories."},
+        {"locale.library missing\n", false,
+         "requester: Quillax Error | Cannot open locale.library\\nof version 39 or better."},
+        {"uni.library 5.13\n", false, "requester: Quillax Error | Cannot open uni.library 5.14+"},
+        {"class 16 fails\n", false, "requester: Quillax Error | Cannot create MGroup class..."},
+        {"NListtree.mcc missing\n", false, "Cannot open NListtree.mcc of version 18.29 or better."},
+    };
+    for (const Case &c : cases) {
+        if (c.removeImages)
+            fs::remove_all(root / "progdir" / "images");
+        else
+            fs::create_directories(root / "progdir" / "images");
+        ChildResult r = runChild(QX_EXE_MOS, {}, env(c.fake));
+        EXPECT_EQ(r.exitCode, 10) << c.fake;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.fake << "\n" << r.err;
+        EXPECT_EQ(countOf(r.err, "requester:"), 1) << c.fake << "\n" << r.err;
+    }
+}
+
+TEST_F(Startup, GarbageCatalogFallsBackToBuiltInTexts)
+{
+    fs::create_directories(root / "progdir" / "Catalogs" / "deutsch");
+    std::ofstream(root / "progdir" / "Catalogs" / "deutsch" / "Quillax.catalog") << std::string("FORM\x7f\x7f\x7f\x7f") + "CTLGjunk";
+    auto e = env("TheBar.mcc 26.4\n");
+    e["LANG"] = "de_DE.UTF-8";
+    ChildResult r = runChild(QX_EXE_MOS, {}, e);
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_NE(r.err.find("Cannot open TheBar.mcc of version 26.5"), std::string::npos) << r.err;
+}

@@ -1,0 +1,624 @@
+// The method bridge between areas and their widgets, groups, windows and the small classes,
+// on real (offscreen) windows.
+#include "devices/keymap.h"
+#include "graphics/graphics.h"
+#include "mui/application.h"
+#include "mui/group.h"
+#include "mui/mui_test_support.h"
+#include "mui/muimaster.h"
+#include "mui/text.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+using muitest::Action;
+using muitest::notifyHook;
+
+namespace
+{
+
+// ---- a probe class: counts the bridge's calls and can change its sizes, swallow Disabled and
+// listen to raw keys ----
+
+struct ProbeData {
+    int setups, cleanups, shows, hides, draws;
+    int fixedWidth;       // AskMinMax: min = def = max width when not 0
+    bool swallowDisabled; // OM_SET drops MUIA_Disabled
+    bool wantKeys;        // adds a raw-key handler at Setup
+    bool eatKeys;
+    MUI_EventHandlerNode node;
+    std::vector<UWORD> *keys;
+    ULONG mouseEvents; // adds a handler for these (with keys off) at Setup
+    BYTE priority;
+    std::vector<IPTR> *log; // method ids of drag and mouse calls
+};
+
+IClass *probeClass = nullptr;
+
+IPTR probeDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    auto *d = INST<ProbeData>(cl, obj);
+    switch (msg->MethodID) {
+    case MUIM_Setup:
+        if (!DoSuperMethodA(cl, obj, msg))
+            return FALSE;
+        ++d->setups;
+        if (d->wantKeys || d->mouseEvents) {
+            d->node = MUI_EventHandlerNode{};
+            d->node.ehn_Priority = d->wantKeys ? 1 : d->priority;
+            d->node.ehn_Object = obj;
+            d->node.ehn_Class = cl;
+            d->node.ehn_Events = d->wantKeys ? IDCMP_RAWKEY : d->mouseEvents;
+            DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_AddEventHandler,
+                     &d->node);
+        }
+        return TRUE;
+    case MUIM_Cleanup:
+        ++d->cleanups;
+        if (d->wantKeys || d->mouseEvents)
+            DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_RemEventHandler,
+                     &d->node);
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Show:
+        ++d->shows;
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Hide:
+        ++d->hides;
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Draw:
+        ++d->draws;
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_AskMinMax: {
+        DoSuperMethodA(cl, obj, msg);
+        if (d->fixedWidth) {
+            MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo;
+            mm->MinWidth = mm->DefWidth = mm->MaxWidth = static_cast<WORD>(d->fixedWidth);
+        }
+        return 0;
+    }
+    case MUIM_HandleEvent: {
+        auto *m = reinterpret_cast<MUIP_HandleEvent *>(msg);
+        if (d->keys && m->imsg && m->imsg->Class == IDCMP_RAWKEY)
+            d->keys->push_back(m->imsg->Code);
+        if (d->log && m->imsg && m->imsg->Class != IDCMP_RAWKEY)
+            d->log->push_back(m->imsg->Class);
+        return d->eatKeys ? MUI_EventHandlerRC_Eat : 0;
+    }
+    case MUIM_DragQuery:
+    case MUIM_DragBegin:
+    case MUIM_DragReport:
+    case MUIM_DragFinish:
+    case MUIM_DragDrop:
+        if (d->log) {
+            d->log->push_back(msg->MethodID);
+            d->log->push_back(reinterpret_cast<IPTR *>(msg)[1]); // the dragged object
+        }
+        return msg->MethodID == MUIM_DragQuery ? static_cast<IPTR>(MUIV_DragQuery_Accept)
+                                               : DoSuperMethodA(cl, obj, msg);
+    case OM_SET:
+        if (d->swallowDisabled) {
+            TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+            while (TagItem *t = NextTagItem(&walk))
+                if (t->ti_Tag == MUIA_Disabled)
+                    t->ti_Tag = TAG_IGNORE;
+        }
+        return DoSuperMethodA(cl, obj, msg);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+Object *newProbe(TagItem *more = nullptr)
+{
+    if (!probeClass) {
+        probeClass = MakeClass(nullptr, nullptr, AreaClass(), sizeof(ProbeData), 0);
+        probeClass->cl_Dispatcher = probeDispatcher;
+    }
+    return NewObject(probeClass, nullptr, MUIA_FixHeight, 20, TAG_MORE, more);
+}
+
+ProbeData *probe(Object *obj)
+{
+    return INST<ProbeData>(probeClass, obj);
+}
+
+Object *newGroup(bool horiz, std::initializer_list<Object *> children)
+{
+    std::vector<TagItem> t{{MUIA_Group_Horiz, static_cast<IPTR>(horiz)}};
+    for (Object *c : children)
+        t.push_back({MUIA_Group_Child, toIPTR(c)});
+    t.push_back({TAG_DONE, 0});
+    return NewObjectA(GroupClass(), nullptr, t.data());
+}
+
+LONG width(Object *o)
+{
+    return static_cast<LONG>(xget(o, MUIA_Width));
+}
+
+void sendKey(QWidget *top, int key, Qt::KeyboardModifiers mods, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+}
+
+void click(QWidget *top, QWidget *at)
+{
+    const QPointF p = at->mapTo(top, at->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+}
+
+class WindowTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        if (win)
+            DisposeObject(win);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
+    }
+    // A window around root, opened at the given size.
+    void open(Object *root, int w = 400, int h = 100)
+    {
+        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_RootObject, root);
+        ASSERT_NE(win, nullptr);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        ASSERT_TRUE(xget(win, MUIA_Window_Open));
+        top()->resize(w, h);
+    }
+    QWidget *top() { return muiWindowWidget(win); }
+    ULONG baseline = LiveObjectCount();
+    Object *win = nullptr;
+};
+
+// ---- sizes and layout ----
+
+TEST_F(WindowTest, AskMinMaxOverrideDecidesTheLaidOutWidth)
+{
+    Object *fixed = newProbe();
+    probe(fixed)->fixedWidth = 123;
+    Object *flexible = newProbe();
+    open(newGroup(true, {fixed, flexible}), 500);
+    EXPECT_EQ(width(fixed), 123);
+    EXPECT_EQ(width(flexible), 500 - 123 - MUI_DefaultHorizSpacing);
+    // The window cannot be made narrower than the fixed member needs.
+    EXPECT_GE(top()->minimumWidth(), 123);
+}
+
+TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
+{
+    Object *a = newProbe();
+    Object *root = newGroup(true, {a});
+    open(root, 400);
+    EXPECT_EQ(width(a), 400);
+
+    Object *b = newProbe(tags(MUIA_HorizWeight, 300));
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, OM_ADDMEMBER, b);
+    EXPECT_EQ(width(a), 400) << "nothing changes before ExitChange";
+    EXPECT_FALSE(muiIsSetup(b));
+    DoMethod(root, MUIM_Group_ExitChange);
+    // Right after ExitChange: 1 : 3 of what is left after the spacing.
+    EXPECT_EQ(width(a), 99);
+    EXPECT_EQ(width(b), 297);
+    EXPECT_TRUE(muiIsSetup(b));
+    EXPECT_EQ(static_cast<LONG>(xget(b, MUIA_Left)), 99 + MUI_DefaultHorizSpacing);
+
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, OM_REMMEMBER, a);
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_EQ(width(b), 400);
+    EXPECT_FALSE(muiIsSetup(a));
+    DisposeObject(a); // a removed member is its owner's
+}
+
+TEST_F(WindowTest, SortReordersMembers)
+{
+    Object *a = newProbe(), *b = newProbe();
+    Object *root = newGroup(true, {a, b});
+    open(root, 204);
+    DoMethod(root, MUIM_Group_Sort, b, a, nullptr);
+    EXPECT_EQ(xget(b, MUIA_Left), 0u);
+    EXPECT_EQ(static_cast<LONG>(xget(a, MUIA_Left)), 100 + MUI_DefaultHorizSpacing);
+    auto **list = reinterpret_cast<Object **>(xget(root, MUIA_Group_ChildList));
+    EXPECT_EQ(list[0], b);
+    EXPECT_EQ(list[1], a);
+    EXPECT_EQ(list[2], nullptr);
+}
+
+TEST_F(WindowTest, PageModeShowsTheActivePageOnly)
+{
+    Object *p0 = newProbe(), *p1 = newProbe();
+    Object *root = NewObject(GroupClass(), nullptr, MUIA_Group_PageMode, TRUE, MUIA_Group_Child, p0,
+                             MUIA_Group_Child, p1);
+    open(root);
+    EXPECT_TRUE(muiWidget(p0)->isVisible());
+    EXPECT_FALSE(muiWidget(p1)->isVisible());
+    EXPECT_TRUE(muiIsShown(p0));
+    SetAttrs(root, MUIA_Group_ActivePage, MUIV_Group_ActivePage_Next);
+    EXPECT_EQ(xget(root, MUIA_Group_ActivePage), 1u);
+    EXPECT_FALSE(muiIsShown(p0));
+    EXPECT_TRUE(muiIsShown(p1));
+    EXPECT_TRUE(muiWidget(p1)->isVisible());
+}
+
+// ---- set-up, showing and cleaning up ----
+
+TEST_F(WindowTest, SetupAndCleanupFollowTheWindowAndMembership)
+{
+    Object *p = newProbe();
+    Object *root = newGroup(false, {p});
+    win = NewObject(WindowClass(), nullptr, MUIA_Window_RootObject, root);
+    EXPECT_EQ(probe(p)->setups, 0);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    EXPECT_EQ(probe(p)->setups, 1);
+    EXPECT_GE(probe(p)->shows, 1);
+    SetAttrs(win, MUIA_Window_Open, FALSE);
+    EXPECT_EQ(probe(p)->cleanups, 1);
+    EXPECT_EQ(probe(p)->hides, 1);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    EXPECT_EQ(probe(p)->setups, 2);
+
+    // Iconified: cleaned up, and set up again on return.
+    muiWindowSetIconified(win, true);
+    EXPECT_EQ(probe(p)->cleanups, 2);
+    EXPECT_TRUE(xget(win, MUIA_Window_Open));
+    muiWindowSetIconified(win, false);
+    EXPECT_EQ(probe(p)->setups, 3);
+
+    // A member leaving an open window is cleaned up at once.
+    DoMethod(root, OM_REMMEMBER, p);
+    EXPECT_EQ(probe(p)->cleanups, 3);
+    DoMethod(root, OM_ADDMEMBER, p);
+    EXPECT_EQ(probe(p)->setups, 4);
+    EXPECT_TRUE(muiIsShown(p));
+}
+
+TEST_F(WindowTest, ShowFollowsEveryRelayout)
+{
+    Object *p = newProbe();
+    Object *root = newGroup(false, {p});
+    open(root);
+    const int before = probe(p)->shows;
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_EQ(probe(p)->shows, before + 1);
+    top()->resize(300, 200);
+    EXPECT_EQ(probe(p)->shows, before + 2);
+    // Painting ends with a Draw.
+    top()->grab();
+    EXPECT_GE(probe(p)->draws, 1);
+}
+
+TEST_F(WindowTest, NestedInitChangeWaitsForTheOutermostExit)
+{
+    Object *a = newProbe();
+    Object *root = newGroup(true, {a});
+    open(root, 400);
+    Object *b = newProbe();
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, OM_ADDMEMBER, b);
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_FALSE(muiIsSetup(b));
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_TRUE(muiIsSetup(b));
+    EXPECT_EQ(width(a) + width(b) + MUI_DefaultHorizSpacing, 400);
+}
+
+// ---- disabling ----
+
+TEST_F(WindowTest, DisabledGoesThroughEachMembersOwnSet)
+{
+    Object *plain = NewObject(StringClass(), nullptr, TAG_DONE, 0);
+    Object *stubborn = newProbe();
+    probe(stubborn)->swallowDisabled = true;
+    Object *inner = newGroup(true, {plain, stubborn});
+    Object *root = newGroup(false, {inner});
+    open(root);
+    SetAttrs(root, MUIA_Disabled, TRUE);
+    EXPECT_EQ(xget(plain, MUIA_Disabled), 1u);
+    EXPECT_FALSE(muiWidget(plain)->isEnabled());
+    EXPECT_EQ(xget(stubborn, MUIA_Disabled), 0u);
+    EXPECT_TRUE(muiWidget(stubborn)->isEnabled()) << "groups never disable their widget";
+    SetAttrs(root, MUIA_Disabled, FALSE);
+    EXPECT_TRUE(muiWidget(plain)->isEnabled());
+}
+
+// ---- input ----
+
+TEST_F(WindowTest, RawKeysReachTheActiveObjectsHandlersOnly)
+{
+    std::vector<UWORD> keysA, keysB;
+    Object *pa = newProbe(), *pb = newProbe();
+    probe(pa)->wantKeys = probe(pb)->wantKeys = true;
+    probe(pa)->keys = &keysA;
+    probe(pb)->keys = &keysB;
+    probe(pa)->eatKeys = true;
+    open(newGroup(false, {pa, pb}));
+
+    SetAttrs(win, MUIA_Window_ActiveObject, pa);
+    EXPECT_EQ(reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)), pa);
+    sendKey(top(), Qt::Key_R, Qt::ControlModifier, "\x12");
+    ASSERT_EQ(keysA.size(), 2u) << "press and release";
+    EXPECT_EQ(keysA[0], rawKeyForChar('r'));
+    EXPECT_EQ(keysA[1], rawKeyForChar('r') | IECODE_UP_PREFIX);
+    EXPECT_TRUE(keysB.empty());
+
+    SetAttrs(win, MUIA_Window_ActiveObject, pb);
+    sendKey(top(), Qt::Key_F1, Qt::NoModifier, "");
+    EXPECT_EQ(keysA.size(), 2u);
+    ASSERT_EQ(keysB.size(), 2u);
+    EXPECT_EQ(keysB[0], RAWKEY_F1);
+}
+
+TEST_F(WindowTest, ClicksGoThroughTheObjectsOwnSet)
+{
+    Object *button = muiMakeButton("_Go");
+    std::vector<IPTR> pressed;
+    Action onPressed([&](IPTR v) { pressed.push_back(v); });
+    notifyHook(button, MUIA_Pressed, MUIV_EveryTime, onPressed);
+    open(newGroup(false, {button}));
+    click(top(), muiWidget(button));
+    EXPECT_EQ(pressed, (std::vector<IPTR>{TRUE, FALSE}));
+    EXPECT_EQ(xget(button, MUIA_Selected), 0u);
+
+    // Its control character presses it too.
+    sendKey(top(), Qt::Key_G, Qt::NoModifier, "g");
+    EXPECT_EQ(pressed.size(), 4u);
+}
+
+TEST_F(WindowTest, SleepBlocksInputAndNests)
+{
+    Object *button = muiMakeButton("Go");
+    int clicks = 0;
+    Action onClick([&](IPTR) { ++clicks; });
+    notifyHook(button, MUIA_Pressed, FALSE, onClick);
+    open(newGroup(false, {button}));
+
+    SetAttrs(win, MUIA_Window_Sleep, TRUE);
+    SetAttrs(win, MUIA_Window_Sleep, TRUE);
+    EXPECT_EQ(top()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(muiWidget(button)->isEnabled()) << "asleep, not greyed";
+    click(top(), muiWidget(button));
+    SetAttrs(win, MUIA_Window_Sleep, FALSE);
+    click(top(), muiWidget(button));
+    EXPECT_EQ(clicks, 0) << "still asleep once";
+    SetAttrs(win, MUIA_Window_Sleep, FALSE);
+    click(top(), muiWidget(button));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, CloseButtonOnlyRequests)
+{
+    open(newGroup(false, {newProbe()}));
+    int requests = 0;
+    Action onClose([&](IPTR) { ++requests; });
+    notifyHook(win, MUIA_Window_CloseRequest, TRUE, onClose);
+    top()->close();
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(top()->isVisible());
+    EXPECT_TRUE(xget(win, MUIA_Window_Open));
+}
+
+TEST_F(WindowTest, ContextMenuBuildsAndDispatchesTheChoice)
+{
+    static Object *chosen = nullptr;
+    static Object *item = nullptr;
+    item = NewObject(NotifyClass(), nullptr, TAG_DONE, 0);
+    Object *p = newProbe(tags(MUIA_ContextMenu, item));
+    open(newGroup(false, {p}));
+    muiSetContextMenuPopup([](Object *strip, Object *, LONG, LONG) -> Object * {
+        chosen = strip;
+        return strip;
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
+    QCoreApplication::sendEvent(muiWidget(p), &e);
+    muiSetContextMenuPopup(nullptr);
+    EXPECT_EQ(chosen, item) << "the default build answers MUIA_ContextMenu";
+    DisposeObject(item);
+}
+
+TEST_F(WindowTest, MouseEventsGoToHandlersByPriorityUntilEaten)
+{
+    std::vector<IPTR> low, high;
+    Object *pl = newProbe(), *ph = newProbe();
+    probe(pl)->mouseEvents = probe(ph)->mouseEvents = IDCMP_MOUSEBUTTONS | IDCMP_MOUSEOBJECT;
+    probe(pl)->priority = 0;
+    probe(ph)->priority = 5;
+    probe(pl)->log = &low;
+    probe(ph)->log = &high;
+    open(newGroup(false, {pl, ph}));
+    // A click on the low one's box still goes to both: handlers look at positions themselves.
+    click(top(), muiWidget(pl));
+    EXPECT_EQ(high, (std::vector<IPTR>{IDCMP_MOUSEBUTTONS, IDCMP_MOUSEBUTTONS}));
+    EXPECT_EQ(low, high);
+    high.clear();
+    low.clear();
+    probe(ph)->eatKeys = true; // eats everything it gets
+    click(top(), muiWidget(pl));
+    EXPECT_EQ(high.size(), 2u);
+    EXPECT_TRUE(low.empty());
+}
+
+TEST_F(WindowTest, DropsOnADropableObject)
+{
+    std::vector<IPTR> log;
+    Object *source = newProbe(tags(MUIA_Draggable, TRUE));
+    Object *target = newProbe(tags(MUIA_Dropable, TRUE));
+    probe(target)->log = &log;
+    open(newGroup(false, {source, target}));
+
+    QWidget *tw = muiWidget(target);
+    ASSERT_TRUE(tw->acceptDrops());
+    QMimeData mime;
+    mime.setData("application/x-quillax-object",
+                 QByteArray::number(static_cast<qulonglong>(getpid())) + ":" +
+                     QByteArray::number(static_cast<qulonglong>(toIPTR(source))));
+    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(3, 3), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &move);
+    QDropEvent drop(QPointF(3, 3), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &drop);
+    const IPTR s = toIPTR(source);
+    EXPECT_EQ(log, (std::vector<IPTR>{MUIM_DragQuery, s, MUIM_DragBegin, s, MUIM_DragReport, s,
+                                      MUIM_DragFinish, s, MUIM_DragDrop, s}));
+
+    // A drag that is not one of our objects is refused without asking.
+    log.clear();
+    QMimeData foreign;
+    foreign.setText("hello");
+    QDragEnterEvent other(QPoint(2, 2), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_TRUE(log.empty());
+}
+
+// ---- the window's remembered box ----
+
+TEST_F(WindowTest, WindowIdKeepsSizeAcrossOpenings)
+{
+    const std::filesystem::path file = muiWindowGeometryFile();
+    std::filesystem::remove(file);
+    win = NewObject(WindowClass(), nullptr, MUIA_Window_ID, 0x514C5831, MUIA_Window_RootObject,
+                    newGroup(false, {NewObject(RectangleClass(), nullptr, TAG_DONE, 0)}));
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    top()->resize(321, 123);
+    SetAttrs(win, MUIA_Window_Open, FALSE);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    top()->resize(50, 50);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    EXPECT_EQ(top()->size(), QSize(321, 123));
+}
+
+// ---- small classes ----
+
+TEST_F(WindowTest, TextKeepsACopyAndShowsTheCodes)
+{
+    char buf[] = "\033bBold\033n plain";
+    Object *t = NewObject(TextClass(), nullptr, MUIA_Text_Contents, buf);
+    open(newGroup(false, {t}));
+    buf[1] = 'x';
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(t, MUIA_Text_Contents)), "\033bBold\033n plain");
+    auto *label = qobject_cast<QLabel *>(muiAreaContent(t));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains("<b>Bold</b>"));
+    // Texts do not grow taller than their lines.
+    const MUI_MinMax mm = muiMinMax(t);
+    EXPECT_EQ(mm.MaxHeight, mm.DefHeight);
+}
+
+TEST_F(WindowTest, StringTypingGoesThroughOwnSet)
+{
+    Object *s = NewObject(StringClass(), nullptr, TAG_DONE, 0);
+    EXPECT_EQ(xget(s, MUIA_String_MaxLen), static_cast<IPTR>(MUI_DefaultStringMaxLen));
+    std::string seen;
+    Action onContents([&](IPTR v) { seen = reinterpret_cast<const char *>(v); });
+    notifyHook(s, MUIA_String_Contents, MUIV_EveryTime, onContents);
+    open(newGroup(false, {s}));
+    auto *edit = qobject_cast<QLineEdit *>(muiAreaContent(s));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(edit, &k);
+    EXPECT_EQ(seen, "a");
+    SetAttrs(s, MUIA_String_Integer, 42);
+    EXPECT_EQ(edit->text(), "42");
+    EXPECT_EQ(xget(s, MUIA_String_Integer), 42u);
+}
+
+TEST_F(WindowTest, BalanceMovesNeighbourWeightsAsNumbers)
+{
+    Object *left = newProbe(), *right = newProbe();
+    Object *balance = NewObject(BalanceClass(), nullptr, TAG_DONE, 0);
+    open(newGroup(true, {left, balance, right}), 216);
+    // 216 - 8 (divider) - 2 spacings = 200 for the two sides.
+    EXPECT_EQ(width(balance), 8);
+    EXPECT_EQ(width(left), 100);
+    std::vector<IPTR> notified;
+    Action onWeight([&](IPTR v) { notified.push_back(v); });
+    notifyHook(left, MUIA_HorizWeight, MUIV_EveryTime, onWeight);
+
+    muiBalanceMove(balance, 20);
+    EXPECT_EQ(xget(left, MUIA_HorizWeight), 120u);
+    EXPECT_EQ(xget(right, MUIA_HorizWeight), 80u);
+    EXPECT_EQ(notified, (std::vector<IPTR>{120}));
+    EXPECT_EQ(width(left), 120);
+    EXPECT_EQ(width(right), 80);
+}
+
+TEST_F(WindowTest, GaugeShowsItsInfoText)
+{
+    Object *g = NewObject(GaugeClass(), nullptr, MUIA_Gauge_Horiz, TRUE, MUIA_Gauge_Max, 10,
+                          MUIA_Gauge_InfoText, "%ld of 10");
+    open(newGroup(false, {g}));
+    SetAttrs(g, MUIA_Gauge_Current, 4);
+    EXPECT_EQ(xget(g, MUIA_Gauge_Current), 4u);
+    QWidget *bar = muiAreaContent(g);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("text").toString(), "4 of 10");
+}
+
+TEST(Classes, BuiltinClassesAreFoundByName)
+{
+    for (const char *name : {"Area.mui", "Window.mui", "Group.mui", "Text.mui", "Rectangle.mui",
+                             "Balance.mui", "Gauge.mui", "String.mui"}) {
+        Object *o = NewObject(nullptr, name, TAG_DONE, 0);
+        EXPECT_NE(o, nullptr) << name;
+        DisposeObject(o);
+    }
+}
+
+TEST(Classes, GroupWithANullChildFailsAndDisposesTheOthers)
+{
+    const ULONG before = LiveObjectCount();
+    Object *a = newProbe();
+    Object *g = NewObject(GroupClass(), nullptr, MUIA_Group_Child, a, MUIA_Group_Child, nullptr);
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(LiveObjectCount(), before);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::filesystem::path env =
+        std::filesystem::temp_directory_path() / ("quillax-area-test-" + std::to_string(getpid()));
+    setenv("QUILLAX_ENVARC", env.c_str(), 1);
+    if (!graphicsOpen() || !muiOpen())
+        return 1;
+    const int rc = RUN_ALL_TESTS();
+    muiClose();
+    graphicsClose();
+    std::filesystem::remove_all(env);
+    return rc;
+}

@@ -1,0 +1,54 @@
+#include "mui/group.h"
+#include "mui/widgets.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct DistributeCase {
+    const char *name;
+    int avail;
+    std::vector<MuiSpan> spans;
+    std::vector<int> sizes;
+};
+
+TEST(Layout, DistributeSharesByWeightWithinLimits)
+{
+    const std::vector<DistributeCase> cases = {
+        {"equal weights", 200, {{0, 10000, 100}, {0, 10000, 100}}, {100, 100}},
+        {"one to three", 400, {{0, 10000, 100}, {0, 10000, 300}}, {100, 300}},
+        {"rounding goes to the first", 101, {{0, 10000, 100}, {0, 10000, 100}}, {51, 50}},
+        {"a maximum gives its rest away", 300, {{0, 50, 100}, {0, 10000, 100}}, {50, 250}},
+        {"a minimum takes its due first", 100, {{80, 10000, 100}, {0, 10000, 100}}, {80, 20}},
+        {"weight 0 keeps its minimum", 300, {{30, 10000, 0}, {0, 10000, 100}}, {30, 270}},
+        {"fixed size", 300, {{40, 40, 100}, {0, 10000, 100}}, {40, 260}},
+        {"too little room: minimums", 50, {{40, 10000, 100}, {40, 10000, 100}}, {40, 40}},
+        {"everything at its maximum", 500, {{0, 100, 100}, {0, 100, 100}}, {100, 100}},
+        {"no spans", 100, {}, {}},
+    };
+    for (const DistributeCase &c : cases)
+        EXPECT_EQ(muiDistribute(c.avail, c.spans), c.sizes) << c.name;
+}
+
+struct BalanceCase {
+    const char *name;
+    BalanceSide a, b;
+    int delta;
+    std::pair<LONG, LONG> weights;
+};
+
+TEST(Layout, BalanceWeightsFollowTheSizes)
+{
+    const std::vector<BalanceCase> cases = {
+        {"drag right", {100, 0, 10000, 100}, {100, 0, 10000, 100}, 20, {120, 80}},
+        {"drag left keeps the sum", {150, 0, 10000, 250}, {450, 0, 10000, 750}, -30, {200, 800}},
+        {"stops at the right side's minimum", {100, 0, 10000, 100}, {100, 90, 10000, 100}, 50, {110, 90}},
+        {"stops at the left side's maximum", {100, 0, 105, 100}, {100, 0, 10000, 100}, 50, {105, 95}},
+        {"no weights yet: a sum of 200", {50, 0, 10000, 0}, {150, 0, 10000, 0}, 0, {50, 150}},
+    };
+    for (const BalanceCase &c : cases)
+        EXPECT_EQ(muiBalanceWeights(c.a, c.b, c.delta), c.weights) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// Small helpers shared by the MUI tests.
+#pragma once
+
+#include "mui/notify.h"
+
+#include <functional>
+
+namespace muitest
+{
+
+// A hook that runs a std::function with the first word of its message
+// (for MUIM_CallHook the first argument after the hook).
+struct Action {
+    Hook hook{};
+    std::function<void(IPTR)> fn;
+    explicit Action(std::function<void(IPTR)> f) : fn(std::move(f))
+    {
+        hook.h_Entry = [](Hook *h, APTR, APTR msg) -> IPTR {
+            static_cast<Action *>(h->h_Data)->fn(*static_cast<IPTR *>(msg));
+            return 0;
+        };
+        hook.h_Data = this;
+    }
+    Action(const Action &) = delete;
+    Action &operator=(const Action &) = delete;
+};
+
+inline Object *newNotify()
+{
+    return NewObject(NotifyClass(), nullptr, TAG_DONE, 0);
+}
+
+// obj's attr, on the given trigger, calls the action with the argument (default: the value).
+inline void notifyHook(Object *obj, IPTR attr, IPTR trigger, Action &a, IPTR arg = MUIV_TriggerValue)
+{
+    DoMethod(obj, MUIM_Notify, attr, trigger, MUIV_Notify_Self, 3, MUIM_CallHook, &a.hook, arg);
+}
+
+} // namespace muitest

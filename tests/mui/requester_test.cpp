@@ -1,0 +1,119 @@
+// MUI requesters: numbering, the text they show, the responder, and the real dialog.
+#include "graphics/graphics.h"
+#include "intuition/responder.h"
+#include "mui/muimaster.h"
+#include "mui/requester.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace
+{
+
+// Records what was asked and answers with a fixed button.
+struct Recorder : Responder {
+    std::vector<ResponderQuestion> asked;
+    LONG answer = 0;
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        asked.push_back(q);
+        ResponderAnswer a;
+        a.button = answer;
+        return a;
+    }
+};
+
+class RequesterTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setResponder(recorder); }
+    void TearDown() override { setResponder(nullptr); }
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(RequesterTest, AsksWithTheFormattedTextAndReturnsTheAnswer)
+{
+    recorder->answer = 1;
+    const LONG r = MUI_Request(nullptr, nullptr, 0, "Confirm quit", "_Quit|*_Cancel",
+                               "You're going to quit with \033b%ld\033n\nopened registers.", 3L);
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(recorder->asked.size(), 1u);
+    const ResponderQuestion &q = recorder->asked[0];
+    EXPECT_EQ(q.kind, "requester");
+    EXPECT_EQ(q.title, "Confirm quit");
+    EXPECT_EQ(q.text, "You're going to quit with \033b3\033n\nopened registers.");
+    EXPECT_EQ(q.buttons, (std::vector<std::string>{"_Quit", "*_Cancel"}));
+    EXPECT_EQ(q.defaultButton, 0);
+}
+
+TEST_F(RequesterTest, TextWithoutArgumentsIsShownLiterally)
+{
+    MUI_RequestA(nullptr, nullptr, 0, "T", "*_Ok", "100% of %s", nullptr);
+    ASSERT_EQ(recorder->asked.size(), 1u);
+    EXPECT_EQ(recorder->asked[0].text, "100% of %s");
+    MUI_Request(nullptr, nullptr, 0, "T", "*_Ok", "%s", "a %s file");
+    EXPECT_EQ(recorder->asked[1].text, "a %s file");
+}
+
+// The real dialog: press a button (or a key) once it is up.
+LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> &act)
+{
+    setResponder(std::make_shared<DialogResponder>());
+    QTimer::singleShot(0, [act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                act(d);
+    });
+    const LONG r = MUI_RequestA(nullptr, nullptr, 0, "Title", gadgets, "Text", nullptr);
+    setResponder(nullptr);
+    return r;
+}
+
+TEST(RealRequester, ButtonsNumberFromTheLeftAndTheRightmostIsZero)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QDialog *)> act;
+        LONG answer;
+    };
+    auto press = [](int index) {
+        return [index](QDialog *d) { d->findChildren<QPushButton *>().at(index)->click(); };
+    };
+    auto key = [](int qtKey, const char *text) {
+        return [qtKey, text](QDialog *d) {
+            QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(d, &e);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"first", press(0), 1},
+        {"second", press(1), 2},
+        {"rightmost", press(2), 0},
+        {"escape", key(Qt::Key_Escape, ""), 0},
+        {"key of the second button", key(Qt::Key_N, "n"), 2},
+        {"return takes the default", key(Qt::Key_Return, "\r"), 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(answerRealDialog("*_Yes|_No|_Cancel", c.act), c.answer) << c.name;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!graphicsOpen() || !muiOpen())
+        return 1;
+    const int rc = RUN_ALL_TESTS();
+    muiClose();
+    graphicsClose();
+    return rc;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test the program.
+# Sourced by run.sh and test.sh.
+qx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+             libbenchmark-dev xvfb xauth fonts-dejavu-core python3)
+
+qx_missing=()
+for p in "${qx_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        qx_missing+=("$p")
+    fi
+done
+
+if [ ${#qx_missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${qx_missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${qx_missing[@]}"
+    else
+        echo "Missing packages. Please run:" >&2
+        echo "  sudo apt-get install -y ${qx_missing[*]}" >&2
+        exit 1
+    fi
+fi

@@ -1,0 +1,6 @@
+// The customStr class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initcustomStrClass();

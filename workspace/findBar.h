@@ -1,0 +1,6 @@
+// The findBar class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initFindBarClass();

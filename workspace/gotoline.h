@@ -1,0 +1,6 @@
+// The goToLine class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initGoToLineClass();

@@ -1,0 +1,6 @@
+// The grpED class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initgrpEDClass();

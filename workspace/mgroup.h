@@ -1,0 +1,6 @@
+// The MGroup class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initMGroupClass();

@@ -1,0 +1,6 @@
+// The Win class.
+#pragma once
+
+#include "mui/muimaster.h"
+
+MUI_CustomClass *initWinClass();
