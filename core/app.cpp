@@ -4,7 +4,10 @@
 #include "system/system.h"
 
 // Plain application until the application object exists.
-static IPTR appDispatcher(IClass *cl, Object *obj, Msg msg) { return DoSuperMethodA(cl, obj, msg); }
+static IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    return DoSuperMethodA(cl, obj, msg);
+}
 
 MUI_CustomClass *initAppClass()
 {

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Conversion {
     std::size_t begin, end; // the whole "%...x" in the text

@@ -11,9 +11,13 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
+namespace
+{
 
-void *defaultAlloc(std::size_t size) { return std::calloc(1, size); }
+void *defaultAlloc(std::size_t size)
+{
+    return std::calloc(1, size);
+}
 ToolTypeAlloc allocate = defaultAlloc;
 
 STRPTR copyString(CONST_STRPTR s, std::size_t room)
@@ -70,7 +74,7 @@ LONG readWorkbench(StartArgs *args)
     }
     if (result == 0) {
         if (DiskObject *icon = GetDiskObject(wa[0].wa_Name)) {
-            LONG *fields[6] = {&args->noFixedFont, &args->hideList,    &args->hideToolBar,
+            LONG *fields[6] = {&args->noFixedFont, &args->hideList,   &args->hideToolBar,
                                &args->hideInfoBar, &args->createIcon, &args->convertTabs};
             CONST_STRPTR order[6] = {"NOFXFONT", "HLIST", "HTBAR", "HINFOBAR", "CREATEICON", "CONVERTTABS"};
             for (int s = 0; s < 6; ++s)
@@ -127,7 +131,10 @@ LONG readShell(StartArgs *args)
 
 } // namespace
 
-LONG readArguments(StartArgs *args) { return _WBenchMsg ? readWorkbench(args) : readShell(args); }
+LONG readArguments(StartArgs *args)
+{
+    return _WBenchMsg ? readWorkbench(args) : readShell(args);
+}
 
 void freeArguments(StartArgs *args)
 {
@@ -141,7 +148,10 @@ STRPTR *toolTypesNoMemory()
     return mark;
 }
 
-void setToolTypeAlloc(ToolTypeAlloc alloc) { allocate = alloc ? alloc : defaultAlloc; }
+void setToolTypeAlloc(ToolTypeAlloc alloc)
+{
+    allocate = alloc ? alloc : defaultAlloc;
+}
 
 void freeToolTypes(STRPTR *toolTypes)
 {

@@ -15,10 +15,12 @@ struct StartArgs {
     LONG convertTabs;
 };
 
-inline constexpr CONST_STRPTR ARGS_TEMPLATE = "FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S";
+inline constexpr CONST_STRPTR ARGS_TEMPLATE =
+    "FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S";
 
 // The six switches in the order of the template and of the record.
-inline constexpr CONST_STRPTR switchNames[6] = {"NOFXFONT", "CREATEICON", "HLIST", "HTBAR", "HINFOBAR", "CONVERTTABS"};
+inline constexpr CONST_STRPTR switchNames[6] = {"NOFXFONT", "CREATEICON", "HLIST",
+                                                "HTBAR",    "HINFOBAR",   "CONVERTTABS"};
 
 // 0 filled; 5 no room for the argument structure (nothing read); 10 unreadable arguments
 // or no memory for a copy.

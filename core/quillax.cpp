@@ -49,8 +49,8 @@
 #include <cstring>
 #include <string>
 
-Library *GfxBase, *IntuitionBase, *UtilityBase, *LocaleBase, *MUIMasterBase, *DataTypesBase, *IFFParseBase, *IconBase,
-    *LayersBase, *AslBase, *DiskfontBase, *AsyncIOBase, *CyberGfxBase, *KeymapBase, *UniBase;
+Library *GfxBase, *IntuitionBase, *UtilityBase, *LocaleBase, *MUIMasterBase, *DataTypesBase, *IFFParseBase,
+    *IconBase, *LayersBase, *AslBase, *DiskfontBase, *AsyncIOBase, *CyberGfxBase, *KeymapBase, *UniBase;
 Library *ArosBase;
 Library *ApplicationBase, *ExpansionBase;
 Library *TheButtonBASE, *TheBarBASE, *TextEditorBASE, *BetterStringBASE, *HotkeyStringBASE, *NBalanceBASE,
@@ -63,9 +63,9 @@ WBStartup *_WBenchMsg;
 MUI_CustomClass *appClass, *winClass, *subVirtGrpDDClass, *subTheBarClass, *subTheButtonDropableClass,
     *subTheButtonNOTDropableClass, *subTheButtonRecentsClass, *minMaxGrpClass, *littleGrpClass, *tabButClass,
     *aboutClass, *EDClass, *pagEDClass, *grpEDClass, *listClass, *MGroupClass, *rootBarClass, *findBarClass,
-    *subNListtreeClass, *findIntoFilesBarClass, *listButGrpClass, *buTitleGrpClass, *titleButClass, *counterClass,
-    *winPrefsClass, *winToolbarPrefsClass, *printWinClass, *goToLineClass, *customStrClass, *requesterFormatClass,
-    *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
+    *subNListtreeClass, *findIntoFilesBarClass, *listButGrpClass, *buTitleGrpClass, *titleButClass,
+    *counterClass, *winPrefsClass, *winToolbarPrefsClass, *printWinClass, *goToLineClass, *customStrClass,
+    *requesterFormatClass, *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
 MUI_CustomClass *appDockClass;
 
 // The version line, found in the program file by the system's version command.
@@ -73,9 +73,13 @@ static const char versionTag[] __attribute__((used)) = "\0$VER: Quillax 0.83 (29
 extern const char stackcookie[];
 const char stackcookie[] __attribute__((used)) = "$STACK:85536\n";
 
-CONST_STRPTR versionString() { return versionTag + 1; }
+CONST_STRPTR versionString()
+{
+    return versionTag + 1;
+}
 
-namespace {
+namespace
+{
 
 // The drawer of the fall-back copies of this build.
 const char *libsDrawer()
@@ -149,15 +153,41 @@ const ClassStep classSteps[] = {
 
 // Subclasses first, so that no class goes before one built on it.
 MUI_CustomClass **const deleteOrder[] = {
-    &infoBarClass,         &infoEOLClass,         &infoEncodClass,   &wrapCustomClass,
-    &requesterFormatClass, &customStrClass,       &goToLineClass,    &winPrefsClass,
-    &winToolbarPrefsClass, &printWinClass,        &titleButClass,    &buTitleGrpClass,
-    &listButGrpClass,      &tabButClass,          &counterClass,     &rootBarClass,
-    &findBarClass,         &listClass,            &EDClass,          &pagEDClass,
-    &winClass,             &appClass,             &aboutClass,       &grpEDClass,
-    &MGroupClass,          &littleGrpClass,       &minMaxGrpClass,   &subTheButtonRecentsClass,
-    &subTheButtonDropableClass, &subTheButtonNOTDropableClass, &subTheBarClass, &subVirtGrpDDClass,
-    &findIntoFilesBarClass, &subNListtreeClass,   &appDockClass,
+    &infoBarClass,
+    &infoEOLClass,
+    &infoEncodClass,
+    &wrapCustomClass,
+    &requesterFormatClass,
+    &customStrClass,
+    &goToLineClass,
+    &winPrefsClass,
+    &winToolbarPrefsClass,
+    &printWinClass,
+    &titleButClass,
+    &buTitleGrpClass,
+    &listButGrpClass,
+    &tabButClass,
+    &counterClass,
+    &rootBarClass,
+    &findBarClass,
+    &listClass,
+    &EDClass,
+    &pagEDClass,
+    &winClass,
+    &appClass,
+    &aboutClass,
+    &grpEDClass,
+    &MGroupClass,
+    &littleGrpClass,
+    &minMaxGrpClass,
+    &subTheButtonRecentsClass,
+    &subTheButtonDropableClass,
+    &subTheButtonNOTDropableClass,
+    &subTheBarClass,
+    &subVirtGrpDDClass,
+    &findIntoFilesBarClass,
+    &subNListtreeClass,
+    &appDockClass,
 };
 
 struct McCheck {
@@ -178,9 +208,9 @@ LONG openSystemLibraries()
     if (!openLib(&GfxBase, "graphics.library", 37, 0) || !openLib(&IntuitionBase, "intuition.library", 39, 0))
         return -2;
     const LibStep early[] = {
-        {&UtilityBase, "utility.library", 39, 21},   {&LocaleBase, "locale.library", 39, 24},
+        {&UtilityBase, "utility.library", 39, 21},     {&LocaleBase, "locale.library", 39, 24},
         {&MUIMasterBase, "muimaster.library", 19, 27}, {&DataTypesBase, "datatypes.library", 39, 271},
-        {&IFFParseBase, "iffparse.library", 40, 30}, {&IconBase, "icon.library", 39, 22},
+        {&IFFParseBase, "iffparse.library", 40, 30},   {&IconBase, "icon.library", 39, 22},
     };
     for (const LibStep &s : early)
         if (!openLib(s.base, s.name, s.version, 0))
@@ -222,7 +252,8 @@ bool openClassLibraries()
         {"BetterString.mcc", 11, 17, &BetterStringBASE},
         {"HotkeyString.mcc", 11, 13, &HotkeyStringBASE},
         {"NBalance.mcc", 15, 3, &NBalanceBASE},
-        {"Urltext.mcc", system() == System::AROS ? 15u : 19u, system() == System::AROS ? 4u : 5u, &UrlTextBASE},
+        {"Urltext.mcc", system() == System::AROS ? 15u : 19u, system() == System::AROS ? 4u : 5u,
+         &UrlTextBASE},
         {"NList.mcc", 20, 121, &NListBASE},
         {"NListview.mcc", 19, 76, &NListviewBASE},
         {"NListtree.mcc", 18, 29, &NListtreeBASE},
@@ -411,11 +442,16 @@ void closeStuff()
             *c = nullptr;
         }
         const McCheck closing[] = {
-            {"TheBar.mcc", 0, 0, &TheBarBASE},         {"TheButton.mcc", 0, 0, &TheButtonBASE},
-            {"TextEditor.mcc", 0, 0, &TextEditorBASE}, {"BetterString.mcc", 0, 0, &BetterStringBASE},
-            {"HotkeyString.mcc", 0, 0, &HotkeyStringBASE}, {"NBalance.mcc", 0, 0, &NBalanceBASE},
-            {"NList.mcc", 0, 0, &NListBASE},           {"NListview.mcc", 0, 0, &NListviewBASE},
-            {"NListtree.mcc", 0, 0, &NListtreeBASE},   {"Urltext.mcc", 0, 0, &UrlTextBASE},
+            {"TheBar.mcc", 0, 0, &TheBarBASE},
+            {"TheButton.mcc", 0, 0, &TheButtonBASE},
+            {"TextEditor.mcc", 0, 0, &TextEditorBASE},
+            {"BetterString.mcc", 0, 0, &BetterStringBASE},
+            {"HotkeyString.mcc", 0, 0, &HotkeyStringBASE},
+            {"NBalance.mcc", 0, 0, &NBalanceBASE},
+            {"NList.mcc", 0, 0, &NListBASE},
+            {"NListview.mcc", 0, 0, &NListviewBASE},
+            {"NListtree.mcc", 0, 0, &NListtreeBASE},
+            {"Urltext.mcc", 0, 0, &UrlTextBASE},
         };
         for (const McCheck &c : closing) {
             closeMCC(*c.base, c.name);

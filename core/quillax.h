@@ -7,12 +7,13 @@
 
 struct WBStartup;
 
-extern Library *GfxBase, *IntuitionBase, *UtilityBase, *LocaleBase, *MUIMasterBase, *DataTypesBase, *IFFParseBase,
-    *IconBase, *LayersBase, *AslBase, *DiskfontBase, *AsyncIOBase, *CyberGfxBase, *KeymapBase, *UniBase;
+extern Library *GfxBase, *IntuitionBase, *UtilityBase, *LocaleBase, *MUIMasterBase, *DataTypesBase,
+    *IFFParseBase, *IconBase, *LayersBase, *AslBase, *DiskfontBase, *AsyncIOBase, *CyberGfxBase, *KeymapBase,
+    *UniBase;
 extern Library *ArosBase;                        // AROS build only
 extern Library *ApplicationBase, *ExpansionBase; // AmigaOS 4 build only
-extern Library *TheButtonBASE, *TheBarBASE, *TextEditorBASE, *BetterStringBASE, *HotkeyStringBASE, *NBalanceBASE,
-    *UrlTextBASE, *NListBASE, *NListviewBASE, *NListtreeBASE;
+extern Library *TheButtonBASE, *TheBarBASE, *TextEditorBASE, *BetterStringBASE, *HotkeyStringBASE,
+    *NBalanceBASE, *UrlTextBASE, *NListBASE, *NListviewBASE, *NListtreeBASE;
 
 extern WORD MCCNotInstalled;
 extern CONST_STRPTR ImgDir;
@@ -21,9 +22,9 @@ extern WBStartup *_WBenchMsg;
 extern MUI_CustomClass *appClass, *winClass, *subVirtGrpDDClass, *subTheBarClass, *subTheButtonDropableClass,
     *subTheButtonNOTDropableClass, *subTheButtonRecentsClass, *minMaxGrpClass, *littleGrpClass, *tabButClass,
     *aboutClass, *EDClass, *pagEDClass, *grpEDClass, *listClass, *MGroupClass, *rootBarClass, *findBarClass,
-    *subNListtreeClass, *findIntoFilesBarClass, *listButGrpClass, *buTitleGrpClass, *titleButClass, *counterClass,
-    *winPrefsClass, *winToolbarPrefsClass, *printWinClass, *goToLineClass, *customStrClass, *requesterFormatClass,
-    *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
+    *subNListtreeClass, *findIntoFilesBarClass, *listButGrpClass, *buTitleGrpClass, *titleButClass,
+    *counterClass, *winPrefsClass, *winToolbarPrefsClass, *printWinClass, *goToLineClass, *customStrClass,
+    *requesterFormatClass, *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
 extern MUI_CustomClass *appDockClass; // AmigaOS 4 build only
 
 // The whole run: what the executable's entry calls once its system is fixed.

@@ -12,7 +12,8 @@ struct Object {
     std::shared_ptr<bool> o_Alive = std::make_shared<bool>(true);
 };
 
-namespace {
+namespace
+{
 
 std::mutex registryLock;
 std::map<std::string, IClass *> &publicClasses()
@@ -67,7 +68,8 @@ IClass *RootClass()
     return &root;
 }
 
-IClass *MakeClass(CONST_STRPTR classID, CONST_STRPTR superClassID, IClass *superClassPtr, ULONG instSize, ULONG)
+IClass *MakeClass(CONST_STRPTR classID, CONST_STRPTR superClassID, IClass *superClassPtr, ULONG instSize,
+                  ULONG)
 {
     IClass *super = superClassPtr;
     if (!super && superClassID)
@@ -204,7 +206,10 @@ APTR INST_DATA(IClass *cl, Object *obj)
     return obj->o_Data[cl->cl_Depth];
 }
 
-IClass *OCLASS(Object *obj) { return obj ? obj->o_Class : nullptr; }
+IClass *OCLASS(Object *obj)
+{
+    return obj ? obj->o_Class : nullptr;
+}
 
 bool IsInstanceOf(Object *obj, IClass *cl)
 {
@@ -214,8 +219,17 @@ bool IsInstanceOf(Object *obj, IClass *cl)
     return false;
 }
 
-ObjectToken objectToken(Object *obj) { return obj ? ObjectToken(obj->o_Alive) : ObjectToken(); }
+ObjectToken objectToken(Object *obj)
+{
+    return obj ? ObjectToken(obj->o_Alive) : ObjectToken();
+}
 
-ULONG LiveObjectCount() { return liveObjects.load(); }
+ULONG LiveObjectCount()
+{
+    return liveObjects.load();
+}
 
-void SetCrossTaskCall(CrossTaskCall fn) { crossTaskCall.store(fn); }
+void SetCrossTaskCall(CrossTaskCall fn)
+{
+    crossTaskCall.store(fn);
+}

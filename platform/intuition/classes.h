@@ -66,7 +66,7 @@ IClass *MakeClass(CONST_STRPTR classID, CONST_STRPTR superClassID, IClass *super
                   ULONG flags);
 // Fails (FALSE) while objects or subclasses of the class exist.
 BOOL FreeClass(IClass *cl);
-void AddClass(IClass *cl);   // makes a class findable by its name
+void AddClass(IClass *cl); // makes a class findable by its name
 void RemoveClass(IClass *cl);
 IClass *FindClass(CONST_STRPTR classID);
 
@@ -115,7 +115,10 @@ template <class... A> ULONG SetAttrs(Object *obj, A... a)
 ULONG GetAttr(IPTR attrID, Object *obj, IPTR *storage);
 
 APTR INST_DATA(IClass *cl, Object *obj);
-template <class T> T *INST(IClass *cl, Object *obj) { return static_cast<T *>(INST_DATA(cl, obj)); }
+template <class T> T *INST(IClass *cl, Object *obj)
+{
+    return static_cast<T *>(INST_DATA(cl, obj));
+}
 IClass *OCLASS(Object *obj);
 // True when obj is an instance of cl or of a subclass of it.
 bool IsInstanceOf(Object *obj, IClass *cl);
@@ -123,7 +126,10 @@ bool IsInstanceOf(Object *obj, IClass *cl);
 // Liveness of an object, kept by whoever walks a list that a call may dispose.
 using ObjectToken = std::shared_ptr<const bool>;
 ObjectToken objectToken(Object *obj);
-inline bool tokenAlive(const ObjectToken &t) { return t && *t; }
+inline bool tokenAlive(const ObjectToken &t)
+{
+    return t && *t;
+}
 // Objects not yet disposed, for leak checks in tests.
 ULONG LiveObjectCount();
 

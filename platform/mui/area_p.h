@@ -23,6 +23,8 @@ struct AreaState {
     MUI_MinMax (*baseSizes)(Object *obj) = nullptr;
     // Places the members (set by the group).
     void (*arrange)(Object *obj) = nullptr;
+    // The box a group lays its members out in, when not its inner box (a virtual group's area).
+    QRect (*layoutBox)(Object *obj) = nullptr;
     std::optional<MUI_MinMax> cached;
 
     bool setup = false;

@@ -4,6 +4,7 @@
 #include "mui/application.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
+#include "mui/scrollgroup.h"
 #include "mui/text.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
@@ -29,6 +30,8 @@ void muiRegisterBuiltinClasses()
     AreaClass();
     WindowClass();
     GroupClass();
+    VirtgroupClass();
+    ScrollgroupClass();
     TextClass();
     RectangleClass();
     BalanceClass();

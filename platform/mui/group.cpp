@@ -235,7 +235,7 @@ void arrange(Object *group)
     if (!g || !a)
         return;
     ++muiArranging;
-    const QRect box = a->widget->contentsRect();
+    const QRect box = a->layoutBox ? a->layoutBox(group) : a->widget->contentsRect();
     const std::vector<Object *> v = laidOut(a);
     const int n = static_cast<int>(v.size());
     if (g->pageMode) {
@@ -651,7 +651,10 @@ std::vector<int> muiDistribute(int avail, std::span<const MuiSpan> spans)
 
 void muiGroupArrange(Object *group)
 {
-    arrange(group);
+    // Through the hook: a subclass may place its members its own way.
+    AreaState *a = areaState(group);
+    if (a && a->arrange)
+        a->arrange(group);
 }
 
 void muiGroupForgetMember(Object *group, Object *member)

@@ -10,12 +10,25 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
-BOOL openGraphics(Library *) { return graphicsOpen() ? TRUE : FALSE; }
-void closeGraphics(Library *) { graphicsClose(); }
-BOOL openMui(Library *) { return muiOpen() ? TRUE : FALSE; }
-void closeMui(Library *) { muiClose(); }
+BOOL openGraphics(Library *)
+{
+    return graphicsOpen() ? TRUE : FALSE;
+}
+void closeGraphics(Library *)
+{
+    graphicsClose();
+}
+BOOL openMui(Library *)
+{
+    return muiOpen() ? TRUE : FALSE;
+}
+void closeMui(Library *)
+{
+    muiClose();
+}
 
 struct Offered {
     const char *name;
@@ -96,8 +109,8 @@ void registerPlatformLibraries()
     for (const FakeCopy &c : fake.copies) {
         std::string name = baseName(c.path);
         const Offered *o = offeredByName(name);
-        AddLibraryCopy(c.path.c_str(), name.c_str(), static_cast<UWORD>(c.version), static_cast<UWORD>(c.revision),
-                       o ? o->open : nullptr, o ? o->close : nullptr);
+        AddLibraryCopy(c.path.c_str(), name.c_str(), static_cast<UWORD>(c.version),
+                       static_cast<UWORD>(c.revision), o ? o->open : nullptr, o ? o->close : nullptr);
     }
 }
 
@@ -109,7 +122,8 @@ int startProgram(int argc, char **argv, int (*programMain)(int argc, char **argv
     registerPlatformLibraries();
     int rc = 10;
     if (StartupInfo *start = CreateStartupInfo(argc, argv)) {
-        rc = start->si_WBench ? programMain(0, reinterpret_cast<char **>(start->si_WBench)) : programMain(argc, argv);
+        rc = start->si_WBench ? programMain(0, reinterpret_cast<char **>(start->si_WBench))
+                              : programMain(argc, argv);
         DeleteStartupInfo(start);
     }
     JoinAllProcesses(TRUE);

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <sstream>
 
-namespace {
+namespace
+{
 std::atomic<System> currentSystem{System::MOS};
 
 bool parseVersion(const std::string &word, int &version, int &revision)
@@ -25,8 +26,14 @@ bool parseVersion(const std::string &word, int &version, int &revision)
 }
 } // namespace
 
-void setSystem(System s) { currentSystem = s; }
-System system() { return currentSystem; }
+void setSystem(System s)
+{
+    currentSystem = s;
+}
+System system()
+{
+    return currentSystem;
+}
 
 FakePlatform parseFakePlatform(const std::string &text)
 {

@@ -15,7 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> strings(STRPTR *array)
 {
@@ -51,8 +52,8 @@ TEST(PutNewToolType, ReplacesTheOldFormInPlaceOrAppends)
         {{"DONOTWAIT", "HLIST", "TOOLPRI=0"}, "HLIST", false, {"DONOTWAIT", "(HLIST)", "TOOLPRI=0"}},
         {{"DONOTWAIT"}, "HTBAR", true, {"DONOTWAIT", "HTBAR"}},
         {{}, "HTBAR", false, {"(HTBAR)"}},
-        {{"hlist"}, "HLIST", true, {}},                       // already on (names match in any case)
-        {{"(HLIST)"}, "HLIST", false, {}},                    // already off
+        {{"hlist"}, "HLIST", true, {}},                         // already on (names match in any case)
+        {{"(HLIST)"}, "HLIST", false, {}},                      // already off
         {{"HLIST=yes", "X"}, "HLIST", false, {"(HLIST)", "X"}}, // a value is replaced with the entry
     };
     for (const Case &c : cases) {
@@ -106,7 +107,8 @@ TEST(PutNewToolType, RunningOutOfMemoryGivesTheMarkAndLeaksNothing)
     }
 }
 
-class ReadArguments : public ::testing::Test {
+class ReadArguments : public ::testing::Test
+{
   protected:
     void SetUp() override
     {

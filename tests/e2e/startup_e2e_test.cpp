@@ -7,16 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
-#include <string>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
-class Startup : public ::testing::Test {
+class Startup : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -64,12 +66,23 @@ int countOf(const std::string &text, const std::string &needle)
 
 TEST_F(Startup, EachBuildStartsAndEndsCleanly)
 {
-    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4, QX_EXE_AROS}) {
+    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4}) {
         ChildResult r = runChild(exe, {}, env());
         EXPECT_EQ(r.exitCode, 0) << exe << "\n" << r.err;
         EXPECT_EQ(r.err.find("requester:"), std::string::npos) << exe << "\n" << r.err;
         EXPECT_TRUE(fs::is_directory(root / "progdir" / "profiles")) << "a missing profiles drawer is made";
     }
+}
+
+TEST_F(Startup, ArosBuildRunsItsLoopUntilInterrupted)
+{
+    Child c(QX_EXE_AROS, {}, env());
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(c.running()) << "the system's own loop keeps running";
+    c.interrupt();
+    ChildResult r = c.finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }
 
 TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)
@@ -145,10 +158,23 @@ TEST_F(Startup, StartupFailuresShowTheirMessage)
 TEST_F(Startup, GarbageCatalogFallsBackToBuiltInTexts)
 {
     fs::create_directories(root / "progdir" / "Catalogs" / "deutsch");
-    std::ofstream(root / "progdir" / "Catalogs" / "deutsch" / "Quillax.catalog") << std::string("FORM\x7f\x7f\x7f\x7f") + "CTLGjunk";
+    std::ofstream(root / "progdir" / "Catalogs" / "deutsch" / "Quillax.catalog")
+        << std::string("FORM\x7f\x7f\x7f\x7f") + "CTLGjunk";
     auto e = env("TheBar.mcc 26.4\n");
     e["LANG"] = "de_DE.UTF-8";
     ChildResult r = runChild(QX_EXE_MOS, {}, e);
     EXPECT_EQ(r.exitCode, 10);
     EXPECT_NE(r.err.find("Cannot open TheBar.mcc of version 26.5"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, DesktopStartWithADamagedProgramIconStillStarts)
+{
+    // The program icon is looked for beside the program, under the program's own name.
+    fs::path exe = root / "progdir" / "Quillax_MOS";
+    fs::copy_file(QX_EXE_MOS, exe);
+    std::ofstream(root / "progdir" / "Quillax_MOS.info") << "QUILLAX-ICON 1\nTYPE WBNONSENSE\n\x01\x02";
+    std::ofstream(root / "doc.txt") << "text";
+    ChildResult r = runChild(exe.string(), {"--wb", (root / "doc.txt").string()}, env());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }

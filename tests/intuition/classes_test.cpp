@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Counter {
     int news, disposes, sets;
@@ -103,7 +104,7 @@ TEST(Classes, PublicClassesAreFoundByName)
 TEST(TagLists, WalkFollowsMoreSkipsIgnoreAndSkip)
 {
     TagItem tail[] = {{TAG_USER + 5, 50}, {TAG_DONE, 0}};
-    TagItem head[] = {{TAG_USER + 1, 10}, {TAG_IGNORE, 0},     {TAG_SKIP, 1},
+    TagItem head[] = {{TAG_USER + 1, 10}, {TAG_IGNORE, 0},    {TAG_SKIP, 1},
                       {TAG_USER + 2, 20}, {TAG_USER + 3, 30}, {TAG_MORE, toIPTR(tail)}};
     std::vector<IPTR> seen;
     TagItem *state = head;

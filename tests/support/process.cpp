@@ -119,6 +119,12 @@ bool Child::running()
     return true;
 }
 
+void Child::interrupt()
+{
+    if (pid_ > 0 && !status_)
+        kill(pid_, SIGINT);
+}
+
 ChildResult Child::finish(std::chrono::milliseconds limit)
 {
     closeInput();

@@ -14,7 +14,8 @@ struct ChildResult {
     std::string out, err;
 };
 
-class Child {
+class Child
+{
   public:
     // env: variables to set ("" value = unset). The child starts in `cwd` when given.
     Child(const std::string &program, const std::vector<std::string> &args,
@@ -28,6 +29,7 @@ class Child {
     // Reads output until `needle` appears in stdout or the time is up.
     bool waitForOutput(const std::string &needle, std::chrono::milliseconds limit);
     bool running();
+    void interrupt(); // as Ctrl-C in a terminal
     // Waits for the end (killing the child after `limit`) and returns everything it printed.
     ChildResult finish(std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -34,8 +34,8 @@ TEST(PlatformLibraries, EverythingThePlatformOffersOpensAndCloses)
     struct Want {
         const char *name;
         ULONG version;
-    } wants[] = {{"utility.library", 39}, {"uni.library", 5},   {"TheBar.mcc", 26},
-                 {"keymap.library", 39},  {"NList.mcc", 20},    {"expansion.library", 52}};
+    } wants[] = {{"utility.library", 39}, {"uni.library", 5}, {"TheBar.mcc", 26},
+                 {"keymap.library", 39},  {"NList.mcc", 20},  {"expansion.library", 52}};
     for (const Want &w : wants) {
         Library *lib = OpenLibrary(w.name, w.version);
         ASSERT_NE(lib, nullptr) << w.name;
