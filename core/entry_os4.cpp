@@ -6,5 +6,5 @@
 int main(int argc, char **argv)
 {
     setSystem(System::OS4);
-    return startProgram(argc, argv, quillaxMain);
+    return startProgram(argc, argv, quillaxMain, quillaxStackSize);
 }

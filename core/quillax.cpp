@@ -47,6 +47,7 @@
 #include "workspace/win.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 Library *GfxBase, *IntuitionBase, *UtilityBase, *LocaleBase, *MUIMasterBase, *DataTypesBase, *IFFParseBase,
@@ -92,6 +93,20 @@ const char *libsDrawer()
     default:
         return "PROGDIR:Libs/MOS/";
     }
+}
+
+// The AmigaOS 4 build speaks to every library through its interface.
+std::map<Library *, Interface *> interfaces;
+
+bool takeInterface(Library *lib, CONST_STRPTR name)
+{
+    if (system() != System::OS4)
+        return true;
+    Interface *iface = GetInterface(lib, std::strcmp(name, "application.library") == 0 ? "application" : "main", 1,
+                                    nullptr);
+    if (iface)
+        interfaces[lib] = iface;
+    return iface != nullptr;
 }
 
 bool goodEnough(const Library *lib, ULONG version, ULONG revision)
@@ -298,14 +313,23 @@ BOOL openLib(Library **base, CONST_STRPTR name, ULONG version, ULONG revision)
             lib = nullptr;
         }
     }
+    if (lib && !takeInterface(lib, name)) {
+        CloseLibrary(lib);
+        lib = nullptr;
+    }
     *base = lib;
     return lib ? TRUE : FALSE;
 }
 
 void closeLib(Library *base, CONST_STRPTR)
 {
-    if (base)
-        CloseLibrary(base);
+    if (!base)
+        return;
+    if (auto it = interfaces.find(base); it != interfaces.end()) {
+        DropInterface(it->second);
+        interfaces.erase(it);
+    }
+    CloseLibrary(base);
 }
 
 BOOL openMCC(CONST_STRPTR name, ULONG version, ULONG revision, Library **base)

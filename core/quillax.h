@@ -27,6 +27,9 @@ extern MUI_CustomClass *appClass, *winClass, *subVirtGrpDDClass, *subTheBarClass
     *requesterFormatClass, *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
 extern MUI_CustomClass *appDockClass; // AmigaOS 4 build only
 
+// The main stack the program asks its start-up code for.
+inline constexpr unsigned long quillaxStackSize = 80000;
+
 // The whole run: what the executable's entry calls once its system is fixed.
 int quillaxMain(int argc, char **argv);
 

@@ -188,4 +188,14 @@ void CloseLibrary(Library *lib); // NULL is allowed
 void RemLibrary(Library *lib);
 Library *FindLibrary(CONST_STRPTR name); // in the list of loaded libraries, by name
 ULONG OpenLibraryCount();                // the sum of all open counts
+
+// A library's interface, as the AmigaOS 4 build asks for one right after opening a library.
+struct Interface {
+    Library *Data = nullptr;
+    std::string Name; // "main", or the library's own name for its interface
+    ULONG Version = 0;
+};
+Interface *GetInterface(Library *lib, CONST_STRPTR name, ULONG version, TagItem *tags);
+void DropInterface(Interface *iface);
+ULONG OpenInterfaceCount(); // interfaces got and not yet dropped (tests)
 void ResetLibraries();                   // forgets every entry, copy and loaded library (tests)

@@ -3,6 +3,8 @@
 // from disk the first time it is asked for.
 #include "exec/exec.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -187,3 +189,25 @@ void ResetLibraries()
     s.installed.clear();
     s.copies.clear();
 }
+
+namespace {
+std::atomic<ULONG> interfacesOut{0};
+}
+
+Interface *GetInterface(Library *lib, CONST_STRPTR name, ULONG version, TagItem *)
+{
+    if (!lib || !name || version > 1)
+        return nullptr;
+    ++interfacesOut;
+    return new Interface{lib, name, version};
+}
+
+void DropInterface(Interface *iface)
+{
+    if (!iface)
+        return;
+    --interfacesOut;
+    delete iface;
+}
+
+ULONG OpenInterfaceCount() { return interfacesOut.load(); }

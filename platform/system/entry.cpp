@@ -6,7 +6,9 @@
 #include "startup/startup.h"
 #include "system/system.h"
 
+#include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdio>
 #include <string>
 
@@ -114,8 +116,13 @@ void registerPlatformLibraries()
     }
 }
 
-int startProgram(int argc, char **argv, int (*programMain)(int argc, char **argv))
+int startProgram(int argc, char **argv, int (*programMain)(int argc, char **argv), unsigned long minStack)
 {
+    rlimit stack{};
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < minStack) {
+        stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? minStack : std::min<rlim_t>(minStack, stack.rlim_max);
+        setrlimit(RLIMIT_STACK, &stack);
+    }
     InstallBreakSignals();
     // A file-size limit then fails the write (disk full) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
