@@ -102,8 +102,8 @@ bool takeInterface(Library *lib, CONST_STRPTR name)
 {
     if (system() != System::OS4)
         return true;
-    Interface *iface = GetInterface(lib, std::strcmp(name, "application.library") == 0 ? "application" : "main", 1,
-                                    nullptr);
+    Interface *iface =
+        GetInterface(lib, std::strcmp(name, "application.library") == 0 ? "application" : "main", 1, nullptr);
     if (iface)
         interfaces[lib] = iface;
     return iface != nullptr;

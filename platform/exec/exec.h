@@ -198,4 +198,4 @@ struct Interface {
 Interface *GetInterface(Library *lib, CONST_STRPTR name, ULONG version, TagItem *tags);
 void DropInterface(Interface *iface);
 ULONG OpenInterfaceCount(); // interfaces got and not yet dropped (tests)
-void ResetLibraries();                   // forgets every entry, copy and loaded library (tests)
+void ResetLibraries();      // forgets every entry, copy and loaded library (tests)

@@ -190,7 +190,8 @@ void ResetLibraries()
     s.copies.clear();
 }
 
-namespace {
+namespace
+{
 std::atomic<ULONG> interfacesOut{0};
 }
 
@@ -210,4 +211,7 @@ void DropInterface(Interface *iface)
     delete iface;
 }
 
-ULONG OpenInterfaceCount() { return interfacesOut.load(); }
+ULONG OpenInterfaceCount()
+{
+    return interfacesOut.load();
+}

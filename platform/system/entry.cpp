@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <sys/resource.h>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 
 namespace
 {
@@ -119,8 +119,10 @@ void registerPlatformLibraries()
 int startProgram(int argc, char **argv, int (*programMain)(int argc, char **argv), unsigned long minStack)
 {
     rlimit stack{};
-    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < minStack) {
-        stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? minStack : std::min<rlim_t>(minStack, stack.rlim_max);
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
+        stack.rlim_cur < minStack) {
+        stack.rlim_cur =
+            stack.rlim_max == RLIM_INFINITY ? minStack : std::min<rlim_t>(minStack, stack.rlim_max);
         setrlimit(RLIMIT_STACK, &stack);
     }
     InstallBreakSignals();

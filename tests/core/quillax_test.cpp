@@ -12,11 +12,13 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Recorder : Responder {
     std::vector<ResponderQuestion> asked;
@@ -27,7 +29,8 @@ struct Recorder : Responder {
     }
 };
 
-class StartupChecks : public ::testing::Test {
+class StartupChecks : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -146,7 +149,10 @@ TEST_F(StartupChecks, RequesterShowsBuiltInTextsWhenLibrariesAreMissing)
         std::string text;
         std::vector<std::string> buttons;
     } cases[] = {
-        {false, true, 27, "Cannot open muimaster.library\nof version 19 or better.\nPlease install MUI :-)",
+        {false,
+         true,
+         27,
+         "Cannot open muimaster.library\nof version 19 or better.\nPlease install MUI :-)",
          {"*_Ok"}},
         {false, true, 21, "Cannot open utility.library\nof version 40 or better.", {"*_Ok"}},
         {false, true, 32, "Cannot open locale.library\nof version 39 or better.", {"*_Ok"}},
@@ -176,6 +182,7 @@ TEST_F(StartupChecks, RequesterShowsBuiltInTextsWhenLibrariesAreMissing)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

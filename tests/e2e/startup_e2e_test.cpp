@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -177,4 +178,14 @@ TEST_F(Startup, DesktopStartWithADamagedProgramIconStillStarts)
     ChildResult r = runChild(exe.string(), {"--wb", (root / "doc.txt").string()}, env());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
+}
+
+TEST(ProgramFile, CarriesItsVersionLineAndStackCookie)
+{
+    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4, QX_EXE_AROS}) {
+        std::ifstream in(exe, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find(std::string("\0$VER: Quillax 0.83 (29.07.2012)", 33)), std::string::npos) << exe;
+        EXPECT_NE(bytes.find("$STACK:85536\n"), std::string::npos) << exe;
+    }
 }
