@@ -1,17 +1,801 @@
 #include "core/app.h"
 
+#include "core/loc.h"
 #include "core/quillax.h"
+#include "dos/dos.h"
+#include "dos/notify.h"
+#include "exec/io.h"
+#include "devices/timer.h"
+#include "icon/icon.h"
+#include "mui/application.h"
+#include "mui/group.h"
+#include "mui/window.h"
 #include "system/system.h"
+#include "workspace/win.h"
 
-// Plain application until the application object exists.
-static IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AppData {
+    Object *mainWindow = nullptr;
+    Object *aboutWindow = nullptr;
+    Object *prefsWindow = nullptr;
+    Object *toolbarPrefsWindow = nullptr;
+    Object *exportWindow = nullptr;
+    Object *wrapWindow = nullptr;
+    Object *printWindow = nullptr;
+    MsgPort *printReplyPort = nullptr;
+    Process *printProcess = nullptr;
+    MUI_InputHandlerNode singleInstanceHandler;
+    MUI_InputHandlerNode printHandler;
+    BOOL ownsPublicPort = FALSE;
+    MsgPort *recentsPort = nullptr;
+    NotifyRequest *recentsRequest = nullptr;
+    BOOL recentsActive = FALSE;
+    MUI_InputHandlerNode recentsHandler;
+    WORD otherInstance = 0;
+    MsgPort *autoSavePort = nullptr;
+    TimeRequest *autoSaveRequest = nullptr;
+    MUI_InputHandlerNode autoSaveHandler;
+    BOOL autoSaveArmed = FALSE;
+    BOOL fixedFont = TRUE, createIcon = FALSE, listHidden = FALSE, toolBarHidden = FALSE, infoBarHidden = FALSE,
+         convertTabs = TRUE;
+    STRPTR *files = nullptr;
+    BOOL iconified = FALSE;
+    BOOL localClasses = FALSE;
+    DiskObject *programIcon = nullptr;
+    BOOL singleInstance = FALSE;
+    BOOL autoSave = FALSE;
+    LONG autoSaveSeconds = 60;
+    BOOL backups = FALSE;
+    LONG backupSeconds = 60;
+    STRPTR backupDir = nullptr;
+    BOOL backupsDelete = FALSE;
+    BOOL quit = FALSE;
+    BOOL useTurboPrint = FALSE;
+    // Set while sleepDisableFunc runs: it sets the very attribute whose notification calls it.
+    bool inSleepHook = false;
+};
+
+constexpr ULONG windowID(char a, char b, char c, char d)
 {
-    return DoSuperMethodA(cl, obj, msg);
+    return (ULONG(UBYTE(a)) << 24) | (ULONG(UBYTE(b)) << 16) | (ULONG(UBYTE(c)) << 8) | ULONG(UBYTE(d));
 }
+
+constexpr ULONG NRF_RECENTS = NRF_SEND_MESSAGE | NRF_WAIT_REPLY;
+constexpr const char *versionLine = "$VER: Quillax 0.83 (29.07.2012)\r\n";
+CONST_STRPTR usedClasses[] = {"TextEditor.mcc", "BetterString.mcc", "TheBar.mcc", "Urltext.mcc",
+                              "NList.mcc",      "NListtree.mcc",    nullptr};
+
+BOOL startHandedOver = FALSE;
+
+AppData *data(IClass *cl, Object *obj) { return INST<AppData>(cl, obj); }
+
+// ---- the single-instance exchange between two processes ----
+
+constexpr std::size_t maxFiles = 4096;
+constexpr std::size_t maxPathBytes = 2048;
+
+void putWord(std::vector<UBYTE> &out, ULONG v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<UBYTE>(v >> shift));
+}
+
+bool getWord(const UBYTE *&p, const UBYTE *end, ULONG &v)
+{
+    if (end - p < 4)
+        return false;
+    v = (ULONG(p[0]) << 24) | (ULONG(p[1]) << 16) | (ULONG(p[2]) << 8) | ULONG(p[3]);
+    p += 4;
+    return true;
+}
+
+std::vector<UBYTE> encodeRequest(const Message *msg)
+{
+    return encodeSingleInstanceFiles(reinterpret_cast<const SingleInstanceMsg *>(msg)->sim_Files);
+}
+
+bool decodeReply(Message *msg, const UBYTE *bytes, std::size_t size)
+{
+    ULONG handled = 0;
+    if (size != 4 || !getWord(bytes, bytes + size, handled))
+        return false;
+    reinterpret_cast<SingleInstanceMsg *>(msg)->sim_Handled = static_cast<LONG>(handled);
+    return true;
+}
+
+// The first instance went away without an answer: this start runs on its own.
+void noReply(Message *msg) { reinterpret_cast<SingleInstanceMsg *>(msg)->sim_Handled = 0; }
+
+// A received message owns copies of its paths.
+struct ReceivedMsg : SingleInstanceMsg {
+    std::vector<std::string> paths;
+    std::vector<STRPTR> pointers;
+};
+
+Message *decodeRequest(const UBYTE *bytes, std::size_t size)
+{
+    auto *r = new ReceivedMsg{};
+    if (!decodeSingleInstanceFiles(bytes, size, r->paths)) {
+        delete r;
+        return nullptr;
+    }
+    for (std::string &p : r->paths)
+        r->pointers.push_back(p.data());
+    r->pointers.push_back(nullptr);
+    r->sim_Files = r->paths.empty() ? nullptr : r->pointers.data();
+    r->sim_Handled = 1;
+    r->sim_Message.mn_Length = sizeof(SingleInstanceMsg);
+    return &r->sim_Message;
+}
+
+std::vector<UBYTE> encodeReply(const Message *msg)
+{
+    std::vector<UBYTE> out;
+    putWord(out, static_cast<ULONG>(reinterpret_cast<const SingleInstanceMsg *>(msg)->sim_Handled));
+    return out;
+}
+
+void freeRequest(Message *msg) { delete static_cast<ReceivedMsg *>(reinterpret_cast<SingleInstanceMsg *>(msg)); }
+
+void registerSingleInstanceCodec()
+{
+    PublicPortCodec codec;
+    codec.encodeRequest = encodeRequest;
+    codec.decodeReply = decodeReply;
+    codec.noReply = noReply;
+    codec.decodeRequest = decodeRequest;
+    codec.encodeReply = encodeReply;
+    codec.freeRequest = freeRequest;
+    codec.maxRequestSize = 4 + maxFiles * (4 + maxPathBytes);
+    SetPublicPortCodec(SingleInstancePortName, codec);
+}
+
+// ---- the recent-files notification ----
+
+void startRecentsNotify(AppData &d)
+{
+    d.recentsPort = CreateMsgPort();
+    if (!d.recentsPort)
+        return;
+    d.recentsRequest = new (std::nothrow) NotifyRequest{};
+    if (d.recentsRequest) {
+        d.recentsRequest->nr_Name = const_cast<STRPTR>("PROGDIR:recents.cfg");
+        d.recentsRequest->nr_Flags = NRF_RECENTS;
+        d.recentsRequest->nr_stuff.nr_Msg.nr_Port = d.recentsPort;
+        if (StartNotify(d.recentsRequest) == DOSTRUE) {
+            d.recentsActive = TRUE;
+            return;
+        }
+    }
+    delete d.recentsRequest;
+    d.recentsRequest = nullptr;
+    DeleteMsgPort(d.recentsPort);
+    d.recentsPort = nullptr;
+}
+
+void endRecentsNotify(AppData &d)
+{
+    if (!d.recentsActive)
+        return;
+    EndNotify(d.recentsRequest);
+    // Messages still waiting belong to us now; give them back before the port goes.
+    while (Message *m = GetMsg(d.recentsPort))
+        ReplyMsg(m);
+    delete d.recentsRequest;
+    d.recentsRequest = nullptr;
+    DeleteMsgPort(d.recentsPort);
+    d.recentsPort = nullptr;
+    d.recentsActive = FALSE;
+}
+
+// ---- single instance, both sides ----
+
+enum class Exchange { FirstInstance, HandedOver, OtherInstance, Failed };
+
+Exchange exchangeWithFirstInstance(AppData &d)
+{
+    Forbid();
+    if (MsgPort *port = FindPort(SingleInstancePortName)) {
+        auto *msg = new (std::nothrow) SingleInstanceMsg{};
+        if (!msg) {
+            Permit();
+            return Exchange::Failed;
+        }
+        MsgPort *own = ProcessPort(FindTask(nullptr));
+        msg->sim_Message.mn_ReplyPort = own;
+        msg->sim_Message.mn_Length = sizeof(SingleInstanceMsg);
+        msg->sim_Files = d.files;
+        msg->sim_Handled = 1;
+        PutMsg(port, &msg->sim_Message);
+        Permit();
+        // Only the reply comes to this port while we wait.
+        Message *reply;
+        while (!(reply = GetMsg(own)))
+            WaitPort(own);
+        LONG handled = reinterpret_cast<SingleInstanceMsg *>(reply)->sim_Handled;
+        delete msg;
+        if (handled)
+            return Exchange::HandedOver;
+        d.otherInstance = 1;
+        return Exchange::OtherInstance;
+    }
+    // Not found: made and added while still forbidden, so two starts at the same moment
+    // cannot both become the first instance.
+    MsgPort *port = CreateMsgPort();
+    if (!port) {
+        Permit();
+        return Exchange::Failed;
+    }
+    AddPort(port, SingleInstancePortName);
+    Permit();
+    d.ownsPublicPort = TRUE;
+    d.singleInstance = TRUE;
+    return Exchange::FirstInstance;
+}
+
+void removePublicPort()
+{
+    Forbid();
+    if (MsgPort *port = FindPort(SingleInstancePortName)) {
+        RemPort(port);
+        DeleteMsgPort(port);
+    }
+    Permit();
+}
+
+// ---- the autosave timer ----
+
+bool setUpAutoSaveTimer(Object *app, AppData &d)
+{
+    d.autoSavePort = CreateMsgPort();
+    if (!d.autoSavePort)
+        return false;
+    d.autoSaveRequest = reinterpret_cast<TimeRequest *>(CreateIORequest(d.autoSavePort, sizeof(TimeRequest)));
+    if (d.autoSaveRequest && OpenDevice(TIMERNAME, UNIT_VBLANK, &d.autoSaveRequest->tr_node, 0) == 0) {
+        d.autoSaveHandler.ihn_Object = app;
+        d.autoSaveHandler.ihn_Signals = PortSignalMask(d.autoSavePort);
+        d.autoSaveHandler.ihn_Method = MUIM_App_ExecuteAutoSave;
+        d.autoSaveHandler.ihn_Flags = 0;
+        return true;
+    }
+    if (d.autoSaveRequest)
+        DeleteIORequest(&d.autoSaveRequest->tr_node);
+    d.autoSaveRequest = nullptr;
+    DeleteMsgPort(d.autoSavePort);
+    d.autoSavePort = nullptr;
+    return false;
+}
+
+void sendAutoSaveRequest(AppData &d)
+{
+    d.autoSaveRequest->tr_node.io_Command = TR_ADDREQUEST;
+    d.autoSaveRequest->tr_time.tv_secs = static_cast<ULONG>(d.autoSaveSeconds);
+    d.autoSaveRequest->tr_time.tv_micro = 0;
+    SendIO(&d.autoSaveRequest->tr_node);
+}
+
+void armAutoSave(Object *app, AppData &d)
+{
+    sendAutoSaveRequest(d);
+    DoMethod(app, MUIM_Application_AddInputHandler, &d.autoSaveHandler);
+    d.autoSaveArmed = TRUE;
+}
+
+void disarmAutoSave(Object *app, AppData &d)
+{
+    DoMethod(app, MUIM_Application_RemInputHandler, &d.autoSaveHandler);
+    if (!CheckIO(&d.autoSaveRequest->tr_node))
+        AbortIO(&d.autoSaveRequest->tr_node);
+    WaitIO(&d.autoSaveRequest->tr_node);
+    d.autoSaveArmed = FALSE;
+}
+
+void freeAutoSaveTimer(AppData &d)
+{
+    CloseDevice(&d.autoSaveRequest->tr_node);
+    DeleteIORequest(&d.autoSaveRequest->tr_node);
+    d.autoSaveRequest = nullptr;
+    DeleteMsgPort(d.autoSavePort);
+    d.autoSavePort = nullptr;
+}
+
+// ---- hooks ----
+
+struct HookMsg {
+    IPTR data;
+    IPTR value;
+};
+
+IPTR setUpAutoSaveFunc(Hook *, APTR object, APTR message)
+{
+    auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
+    auto *app = static_cast<Object *>(object);
+    if (d->autoSaveArmed)
+        return 0;
+    if (!d->autoSavePort && !setUpAutoSaveTimer(app, *d))
+        return 0; // autosave stays off until the setting is switched on again
+    armAutoSave(app, *d);
+    return 0;
+}
+
+IPTR cleanUpAutoSaveFunc(Hook *, APTR object, APTR message)
+{
+    auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
+    if (d->autoSaveArmed)
+        disarmAutoSave(static_cast<Object *>(object), *d);
+    if (d->autoSavePort)
+        freeAutoSaveTimer(*d);
+    return 0;
+}
+
+IPTR sleepDisableFunc(Hook *, APTR, APTR message)
+{
+    auto *m = static_cast<HookMsg *>(message);
+    auto *d = reinterpret_cast<AppData *>(m->data);
+    if (d->inSleepHook)
+        return m->value;
+    d->inSleepHook = true;
+    for (Object *w : {d->prefsWindow, d->toolbarPrefsWindow, d->mainWindow, d->aboutWindow, d->exportWindow,
+                      d->printWindow})
+        if (w)
+            set(w, MUIA_Window_Sleep, m->value);
+    d->inSleepHook = false;
+    return m->value;
+}
+
+IPTR unIconifyQuitFunc(Hook *, APTR object, APTR message)
+{
+    auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
+    auto *app = static_cast<Object *>(object);
+    set(app, MUIA_Application_Iconified, FALSE);
+    DoMethod(app, MUIM_Application_PushMethod, d->mainWindow, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
+    return 0;
+}
+
+// ---- creation ----
+
+CONST_STRPTR const *programIconNames()
+{
+    static CONST_STRPTR mos[] = {"PROGDIR:Quillax_MOS", "PROGDIR:Quillax", "PROGDIR:Quillax_MOS.exe",
+                                 "PROGDIR:Quillax.exe", nullptr};
+    static CONST_STRPTR os4[] = {"PROGDIR:Quillax_OS4", "PROGDIR:Quillax", "PROGDIR:Quillax_OS4.exe",
+                                 "PROGDIR:Quillax.exe", nullptr};
+    static CONST_STRPTR aros[] = {"PROGDIR:Quillax_AROS", "PROGDIR:Quillax", "PROGDIR:Quillax_AROS.exe",
+                                  "PROGDIR:Quillax.exe", nullptr};
+    switch (system()) {
+    case System::OS4:
+        return os4;
+    case System::AROS:
+        return aros;
+    default:
+        return mos;
+    }
+}
+
+Object *createMainWindow(const AppData &d)
+{
+    // The main window's own title and contents come with it; until then it is a plain window
+    // with an empty workspace, titled as the main window will be for a new document.
+    static std::string title;
+    title = std::string("Quillax [") + _(65) + "]";
+    return NewObject(winClass->mcc_Class, nullptr, MUIA_Win_FixedFont, d.fixedFont, MUIA_Win_FindHidden, TRUE,
+                     MUIA_Win_CreateIcon, d.createIcon, MUIA_Win_ConvertTabs, d.convertTabs,
+                     MUIA_Win_ToolBarHidden, d.toolBarHidden, MUIA_Win_InfoBarHidden, d.infoBarHidden,
+                     MUIA_Win_ListHidden, d.listHidden, MUIA_Win_LocalMCC, d.localClasses,
+                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr, MUIA_Window_Title,
+                     title.c_str(), MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
+                     windowID('Q', 'L', 'X', '1'), MUIA_Window_RootObject, MUI_NewObject(MUIC_Group));
+}
+
+void installNotifications(Object *app, AppData &d)
+{
+    Object *win = d.mainWindow;
+    DoMethod(win, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, app, 5, MUIM_Application_PushMethod, app, 2,
+             MUIM_Set, MUIA_Application_Iconified, FALSE);
+    DoMethod(win, MUIM_Notify, MUIA_Win_Iconify, TRUE, app, 5, MUIM_Application_PushMethod, app, 2, MUIM_Set,
+             MUIA_Application_Iconified, TRUE);
+    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, MUIV_EveryTime, win, 3, MUIM_Set, MUIA_Win_Iconified,
+             MUIV_TriggerValue);
+    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, FALSE, win, 3, MUIM_Set, MUIA_Win_OpenDropped, TRUE);
+    DoMethod(win, MUIM_Notify, MUIA_Win_SaveToolTypes, TRUE, app, 1, MUIM_App_SaveToolTypes);
+    DoMethod(win, MUIM_Notify, MUIA_Win_LastPageClosed, TRUE, app, 3, MUIM_Set, MUIA_App_Quit, TRUE);
+    DoMethod(app, MUIM_Notify, MUIA_App_Quit, TRUE, app, 2, MUIM_Application_ReturnID,
+             MUIV_Application_ReturnID_Quit);
+    DoMethod(win, MUIM_Notify, MUIA_Window_Sleep, MUIV_EveryTime, app, 4, MUIM_CallHook, &sleepDisableHook,
+             &d, MUIV_TriggerValue);
+    DoMethod(app, MUIM_Notify, MUIA_Application_Sleep, MUIV_EveryTime, app, 4, MUIM_CallHook,
+             &sleepDisableHook, &d, MUIV_TriggerValue);
+    // The plain main window ends the program from its close button until the workspace
+    // closes its pages itself.
+    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed, TRUE);
+}
+
+void addInputHandler(Object *app, MUI_InputHandlerNode &node, ULONG signals, IPTR method)
+{
+    node.ihn_Object = app;
+    node.ihn_Signals = signals;
+    node.ihn_Method = method;
+    node.ihn_Flags = 0;
+    DoMethod(app, MUIM_Application_AddInputHandler, &node);
+}
+
+// Undoes what creation set up before the object existed.
+void undoEarlySetup(AppData &d, Object *temporary)
+{
+    if (d.ownsPublicPort)
+        removePublicPort();
+    endRecentsNotify(d);
+    MUI_DisposeObject(temporary);
+}
+
+IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
+{
+    startHandedOver = FALSE;
+    AppData local;
+    local.files = reinterpret_cast<STRPTR *>(GetTagData(MUIA_App_Files, 0, msg->ops_AttrList));
+
+    Object *temporary =
+        MUI_NewObject(MUIC_Application, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
+                      MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63),
+                      MUIA_Application_Description, _(109), MUIA_Application_Base, _(185),
+                      MUIA_Application_UsedClasses, usedClasses);
+    if (!temporary)
+        return 0;
+    startRecentsNotify(local);
+
+    registerSingleInstanceCodec();
+    switch (exchangeWithFirstInstance(local)) {
+    case Exchange::HandedOver:
+        startHandedOver = TRUE;
+        undoEarlySetup(local, temporary);
+        return 0;
+    case Exchange::Failed:
+        undoEarlySetup(local, temporary);
+        return 0;
+    default:
+        break;
+    }
+
+    TagItem *tags = msg->ops_AttrList;
+    local.localClasses = static_cast<BOOL>(GetTagData(MUIA_App_LocalMCC, FALSE, tags));
+    local.fixedFont = static_cast<BOOL>(GetTagData(MUIA_App_FixedFont, TRUE, tags));
+    local.createIcon = static_cast<BOOL>(GetTagData(MUIA_App_CreateIcon, FALSE, tags));
+    local.convertTabs = static_cast<BOOL>(GetTagData(MUIA_App_ConvertTabs, TRUE, tags));
+    local.listHidden = static_cast<BOOL>(GetTagData(MUIA_App_ListHidden, FALSE, tags));
+    local.toolBarHidden = static_cast<BOOL>(GetTagData(MUIA_App_ToolBarHidden, FALSE, tags));
+    local.infoBarHidden = static_cast<BOOL>(GetTagData(MUIA_App_InfoBarHidden, FALSE, tags));
+    local.autoSaveSeconds = local.backupSeconds = 60;
+
+    obj = DoSuperNew(cl, obj, tags, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
+                     MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63),
+                     MUIA_Application_Description, _(109), MUIA_Application_Base, _(185),
+                     MUIA_Application_UsedClasses, usedClasses);
+    if (!obj) {
+        undoEarlySetup(local, temporary);
+        return 0;
+    }
+    AppData &d = *new (INST_DATA(cl, obj)) AppData(local);
+
+    // The splash, the tool-bar settings window and the other application windows come with
+    // their own classes.
+    d.mainWindow = createMainWindow(d);
+    if (!d.mainWindow) {
+        // Without its main window the program cannot run: undo everything.
+        MUI_DisposeObject(temporary);
+        CoerceMethod(cl, obj, OM_DISPOSE);
+        return 0;
+    }
+    DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
+
+    for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
+        if ((d.programIcon = GetDiskObject(*name)) != nullptr) {
+            set(obj, MUIA_Application_DiskObject, d.programIcon);
+            break;
+        }
+    }
+    MUI_DisposeObject(temporary);
+
+    set(d.mainWindow, MUIA_Window_Open, TRUE);
+    if (d.files)
+        DoMethod(d.mainWindow, MUIM_Win_OpenFiles, d.files, FALSE);
+    installNotifications(obj, d);
+    if (d.ownsPublicPort) {
+        Forbid();
+        MsgPort *port = FindPort(SingleInstancePortName);
+        Permit();
+        if (port)
+            addInputHandler(obj, d.singleInstanceHandler, PortSignalMask(port), MUIM_App_LoadFiles);
+    }
+    if (d.recentsActive)
+        addInputHandler(obj, d.recentsHandler, PortSignalMask(d.recentsPort), MUIM_App_RecentsFiles);
+    DoMethod(d.mainWindow, MUIM_Win_UpdateRecentsLabels);
+    DoMethod(obj, MUIM_App_RecoverBackups);
+    return toIPTR(obj);
+}
+
+IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
+{
+    AppData &d = *data(cl, obj);
+    if (d.mainWindow)
+        set(d.mainWindow, MUIA_Window_Open, FALSE);
+    if (d.ownsPublicPort) {
+        DoMethod(obj, MUIM_Application_RemInputHandler, &d.singleInstanceHandler);
+        removePublicPort();
+    }
+    if (d.recentsActive) {
+        DoMethod(obj, MUIM_Application_RemInputHandler, &d.recentsHandler);
+        endRecentsNotify(d);
+    }
+    if (d.autoSaveArmed)
+        disarmAutoSave(obj, d);
+    if (d.autoSavePort)
+        freeAutoSaveTimer(d);
+    DiskObject *icon = d.programIcon;
+    IPTR result = DoSuperMethodA(cl, obj, msg);
+    if (icon)
+        FreeDiskObject(icon);
+    return result;
+}
+
+// Applies the settable attributes; equal values of the settings are dropped before the
+// superclass sees them, so two-way notifications never loop.
+IPTR mAppSet(IClass *cl, Object *obj, opSet *msg)
+{
+    AppData &d = *data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        switch (t->ti_Tag) {
+        case MUIA_App_SingleInstance:
+            if (static_cast<BOOL>(v) == d.singleInstance)
+                t->ti_Tag = TAG_IGNORE;
+            d.singleInstance = static_cast<BOOL>(v);
+            break;
+        case MUIA_App_BackupDir:
+            d.backupDir = reinterpret_cast<STRPTR>(v);
+            break;
+        case MUIA_App_AutoSave:
+            if (static_cast<BOOL>(v) == d.autoSave)
+                t->ti_Tag = TAG_IGNORE;
+            d.autoSave = static_cast<BOOL>(v);
+            break;
+        case MUIA_App_AutoSaveTime: {
+            LONG seconds = static_cast<LONG>(v) * 60;
+            if (seconds == d.autoSaveSeconds)
+                t->ti_Tag = TAG_IGNORE;
+            d.autoSaveSeconds = seconds;
+            break;
+        }
+        case MUIA_App_Backups:
+            d.backups = static_cast<BOOL>(v);
+            break;
+        case MUIA_App_BackupTime:
+            d.backupSeconds = static_cast<LONG>(v) * 60;
+            t->ti_Data = toIPTR(d.backupSeconds);
+            break;
+        case MUIA_App_BackupsDelete:
+            d.backupsDelete = static_cast<BOOL>(v);
+            break;
+        case MUIA_App_Quit:
+            if (d.printReplyPort) {
+                requestSupportApp(0, 353, 1, obj);
+                t->ti_Tag = TAG_IGNORE;
+            } else {
+                d.quit = static_cast<BOOL>(v);
+            }
+            break;
+        case MUIA_App_UseTurboPrint:
+            if (system() != System::MOS) {
+                if (static_cast<BOOL>(v) == d.useTurboPrint)
+                    t->ti_Tag = TAG_IGNORE;
+                d.useTurboPrint = static_cast<BOOL>(v);
+            }
+            break;
+        case MUIA_Application_Iconified: {
+            const BOOL iconify = v ? TRUE : FALSE;
+            if (iconify == d.iconified)
+                t->ti_Tag = TAG_IGNORE;
+            d.iconified = iconify;
+            if (iconify) {
+                set(obj, MUIA_Application_DropObject, d.mainWindow);
+                if (d.autoSave && d.autoSaveArmed)
+                    disarmAutoSave(obj, d);
+            } else {
+                set(obj, MUIA_Application_DropObject, nullptr);
+                // Only a timer that was set up is used again.
+                if (d.autoSave && !d.autoSaveArmed && d.autoSavePort)
+                    armAutoSave(obj, d);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mAppGet(IClass *cl, Object *obj, opGet *msg)
+{
+    const AppData &d = *data(cl, obj);
+    IPTR *store = msg->opg_Storage;
+    switch (msg->opg_AttrID) {
+    case MUIA_App_SingleInstance:
+        *store = toIPTR(d.singleInstance);
+        return TRUE;
+    case MUIA_App_BackupDir:
+        *store = toIPTR(d.backupDir);
+        return TRUE;
+    case MUIA_App_AutoSave:
+        *store = toIPTR(d.autoSave);
+        return TRUE;
+    case MUIA_App_AutoSaveTime:
+        *store = toIPTR(d.autoSaveSeconds);
+        return TRUE;
+    case MUIA_App_Backups:
+        *store = toIPTR(d.backups);
+        return TRUE;
+    case MUIA_App_BackupTime:
+        *store = toIPTR(d.backupSeconds);
+        return TRUE;
+    case MUIA_App_BackupsDelete:
+        *store = toIPTR(d.backupsDelete);
+        return TRUE;
+    case MUIA_App_Quit:
+        *store = toIPTR(d.quit);
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR mAppLoadFiles(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    Forbid();
+    MsgPort *port = FindPort(SingleInstancePortName);
+    if (!port) {
+        Permit();
+        return FALSE;
+    }
+    BOOL answered = FALSE;
+    while (Message *m = GetMsg(port)) {
+        auto *sim = reinterpret_cast<SingleInstanceMsg *>(m);
+        sim->sim_Handled = d.singleInstance;
+        if (d.singleInstance) {
+            if (sim->sim_Files)
+                DoMethod(d.mainWindow, MUIM_Win_OpenFiles, sim->sim_Files, FALSE);
+            else
+                DoMethod(d.mainWindow, MUIM_Win_NewPage);
+            set(obj, MUIA_Application_Iconified, FALSE);
+            DoMethod(d.mainWindow, MUIM_Window_ToFront);
+            set(d.mainWindow, MUIA_Window_Activate, TRUE);
+            sim->sim_Handled = d.singleInstance;
+        }
+        ReplyMsg(m);
+        answered = TRUE;
+    }
+    Permit();
+    return answered;
+}
+
+IPTR mAppExecute(Object *obj)
+{
+    ULONG signals = 0;
+    for (;;) {
+        if (DoMethod(obj, MUIM_Application_NewInput, &signals) == MUIV_Application_ReturnID_Quit)
+            return 0;
+        if (signals) {
+            signals = Wait(signals | SIGBREAKF_CTRL_C);
+            if (signals & SIGBREAKF_CTRL_C)
+                return 0;
+        }
+    }
+}
+
+IPTR mAppExecuteAutoSave(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    if (!d.autoSaveRequest || !CheckIO(&d.autoSaveRequest->tr_node))
+        return FALSE;
+    WaitIO(&d.autoSaveRequest->tr_node);
+    DoMethod(d.mainWindow, MUIM_Win_AutoSaveProcess);
+    // The interval as it is now: a change takes effect from the next period.
+    sendAutoSaveRequest(d);
+    return TRUE;
+}
+
+IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mAppNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mAppDispose(cl, obj, msg);
+    case OM_SET:
+        return mAppSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mAppGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_App_LoadFiles:
+        return mAppLoadFiles(cl, obj);
+    case MUIM_App_Execute:
+        return mAppExecute(obj);
+    case MUIM_App_RecentsFiles: {
+        AppData &d = *data(cl, obj);
+        if (!d.recentsPort)
+            return FALSE;
+        BOOL handled = FALSE;
+        while (Message *m = GetMsg(d.recentsPort)) {
+            DoMethod(d.mainWindow, MUIM_Win_UpdateRecentsLabels);
+            ReplyMsg(m); // the next change message comes only after this reply
+            handled = TRUE;
+        }
+        return handled;
+    }
+    case MUIM_App_ExecuteAutoSave:
+        return mAppExecuteAutoSave(cl, obj);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+Hook setUpAutoSaveHook{setUpAutoSaveFunc, nullptr, nullptr};
+Hook cleanUpAutoSaveHook{cleanUpAutoSaveFunc, nullptr, nullptr};
+Hook sleepDisableHook{sleepDisableFunc, nullptr, nullptr};
+Hook unIconifyQuitHook{unIconifyQuitFunc, nullptr, nullptr};
+
+std::vector<UBYTE> encodeSingleInstanceFiles(STRPTR const *files)
+{
+    std::vector<UBYTE> out;
+    std::size_t count = 0;
+    while (files && files[count] && count < maxFiles)
+        ++count;
+    putWord(out, static_cast<ULONG>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t len = std::strlen(files[i]);
+        if (len > maxPathBytes)
+            len = maxPathBytes; // the receiver refuses it; never read beyond the limit
+        putWord(out, static_cast<ULONG>(len));
+        out.insert(out.end(), files[i], files[i] + len);
+    }
+    return out;
+}
+
+bool decodeSingleInstanceFiles(const UBYTE *bytes, std::size_t size, std::vector<std::string> &files)
+{
+    files.clear();
+    const UBYTE *p = bytes, *end = bytes + size;
+    ULONG count = 0;
+    if (!getWord(p, end, count) || count > maxFiles)
+        return false;
+    for (ULONG i = 0; i < count; ++i) {
+        ULONG len = 0;
+        if (!getWord(p, end, len) || len == 0 || len >= maxPathBytes || static_cast<std::size_t>(end - p) < len)
+            return false;
+        std::string path(reinterpret_cast<const char *>(p), len);
+        if (path.find('\0') != std::string::npos || path[0] != '/')
+            return false; // paths arrive whole and absolute
+        files.push_back(std::move(path));
+        p += len;
+    }
+    return p == end;
+}
+
+APTR appData(Object *app) { return INST_DATA(appClass->mcc_Class, app); }
+
+BOOL appStartHandedOver() { return startHandedOver; }
 
 MUI_CustomClass *initAppClass()
 {
     if (system() == System::OS4)
-        return MUI_CreateCustomClass(nullptr, nullptr, appDockClass, 0, appDispatcher);
-    return MUI_CreateCustomClass(nullptr, "Application.mui", nullptr, 0, appDispatcher);
+        return MUI_CreateCustomClass(nullptr, nullptr, appDockClass, sizeof(AppData), appDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_Application, nullptr, sizeof(AppData), appDispatcher);
 }

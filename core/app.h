@@ -1,7 +1,10 @@
-// The application object.
+// The application object: builds the application windows, answers a second start, watches
+// the recent-files file, keeps the autosave timer and runs the input loop.
 #pragma once
 
+#include "exec/exec.h"
 #include "mui/muimaster.h"
+#include "utility/hooks.h"
 
 inline constexpr IPTR MUIM_App_LoadFiles = 0x8000032C;
 inline constexpr IPTR MUIM_App_SaveToolTypes = 0x80000352;
@@ -29,6 +32,30 @@ inline constexpr IPTR MUIA_App_InfoBarHidden = 0x80000330;
 inline constexpr IPTR MUIA_App_Quit = 0x80000331;
 inline constexpr IPTR MUIA_App_UseTurboPrint = 0x80000332;
 inline constexpr IPTR MUIA_App_ConvertTabs = 0x80000333;
+
+// The public port through which a second start hands its files to the first.
+inline constexpr CONST_STRPTR SingleInstancePortName = "Quillax_port";
+
+// What a second start sends to the first instance.
+struct SingleInstanceMsg {
+    Message sim_Message;
+    STRPTR *sim_Files; // NULL-ended full paths, the sender's; valid until the reply
+    LONG sim_Handled;  // sent as 1; the reply says whether the files were taken over
+};
+
+// The bytes a SingleInstanceMsg travels as between two processes (tested on their own).
+std::vector<UBYTE> encodeSingleInstanceFiles(STRPTR const *files);
+// The file list of such bytes (an empty list for none); false when they are malformed.
+bool decodeSingleInstanceFiles(const UBYTE *bytes, std::size_t size, std::vector<std::string> &files);
+
+// Hooks the preferences relay and the dock call; the message's first word is the AppData.
+extern Hook setUpAutoSaveHook, cleanUpAutoSaveHook, sleepDisableHook, unIconifyQuitHook;
+
+// The AppData of an App object, for the hooks above.
+APTR appData(Object *app);
+
+// True when the last App creation ended because a first instance took this start's files.
+BOOL appStartHandedOver();
 
 // The AmigaOS 4 build makes it on the dock class, which must exist first.
 MUI_CustomClass *initAppClass();

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -107,15 +109,18 @@ LONG readShell(StartArgs *args)
         auto *files = static_cast<STRPTR *>(std::calloc(count + 1, sizeof(STRPTR)));
         if (!files)
             result = 10;
+        // Made absolute at once, so the names mean the same to a first instance elsewhere.
         for (std::size_t i = 0; files && i < count; ++i) {
-            files[i] = static_cast<STRPTR>(std::malloc(std::strlen(names[i]) + 1));
+            std::optional<std::string> full = dosPathToPosix(names[i]);
+            const std::string &name = full ? *full : std::string(names[i]);
+            files[i] = static_cast<STRPTR>(std::malloc(name.size() + 1));
             if (!files[i]) {
                 freeFiles(files);
                 files = nullptr;
                 result = 10;
                 break;
             }
-            std::strcpy(files[i], names[i]);
+            std::memcpy(files[i], name.c_str(), name.size() + 1);
         }
         args->files = files;
     }

@@ -534,8 +534,11 @@ int quillaxMain(int argc, char **argv)
                             MUIA_App_ConvertTabs, args.convertTabs, MUIA_App_ListHidden, args.hideList,
                             MUIA_App_ToolBarHidden, args.hideToolBar, MUIA_App_InfoBarHidden,
                             args.hideInfoBar, MUIA_App_LocalMCC, static_cast<LONG>(MCCNotInstalled));
-            if (!app) {
-                error = -1;
+            if (!app && appStartHandedOver()) {
+                error = -1; // a first instance took this start's files: end quietly
+            } else if (!app) {
+                error = 473;
+                exitCode = 10;
             } else if (system() == System::AROS) {
                 DoMethod(app, MUIM_Application_Run);
             } else {

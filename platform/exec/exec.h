@@ -4,7 +4,9 @@
 #include "exec/types.h"
 #include "utility/tagitem.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct Node {
     Node *ln_Succ = nullptr;
@@ -148,6 +150,37 @@ ULONG RunningProcessCount(); // started and not yet joined
 // small watcher thread). Uninstall restores the previous handlers and joins the watcher.
 BOOL InstallBreakSignals();
 void UninstallBreakSignals();
+
+// ---- public ports other processes can reach ----
+// A public port whose name has a codec is reachable by other processes of the same user: a
+// message put to it from another process travels as bytes. The codec turns messages into bytes
+// and back; the platform carries the bytes, checks the peer and every size, and never trusts
+// what it reads.
+struct PublicPortCodec {
+    // Sender: the request bytes of a message put to the port of another process.
+    std::vector<UBYTE> (*encodeRequest)(const Message *msg) = nullptr;
+    // Sender: applies the reply bytes to the original message; false when malformed.
+    bool (*decodeReply)(Message *msg, const UBYTE *bytes, std::size_t size) = nullptr;
+    // Sender: the answer when the other process went away without replying.
+    void (*noReply)(Message *msg) = nullptr;
+    // Receiver: a message made from request bytes (nullptr: malformed, dropped).
+    Message *(*decodeRequest)(const UBYTE *bytes, std::size_t size) = nullptr;
+    // Receiver: the reply bytes of a decoded message that was replied.
+    std::vector<UBYTE> (*encodeReply)(const Message *msg) = nullptr;
+    // Receiver: frees a message made by decodeRequest.
+    void (*freeRequest)(Message *msg) = nullptr;
+    std::size_t maxRequestSize = 1 << 20; // larger requests are neither sent nor read
+};
+// Registers (or, with a function missing, removes) the codec of a name; call it before the
+// name's port is added or looked up. Then AddPort of the name listens for other processes
+// (unless a live one already does; the port then stays this process's own), and FindPort
+// of it, when this process has no such port, returns a stand-in for a live peer's port
+// (kept by the platform; never freed by the caller). Inside Forbid that FindPort takes a
+// lock shared by all processes of the user until the outermost Permit, so FindPort and a
+// following AddPort are one step. Every message put to the stand-in is replied: with the
+// peer's answer through decodeReply, or after noReply when the peer went away, never
+// acknowledged the request or answered nonsense.
+void SetPublicPortCodec(CONST_STRPTR name, const PublicPortCodec &codec);
 
 // ---- per-task error ----
 LONG IoErr();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,12 +39,18 @@ struct QueuedMsg {
     std::shared_ptr<ProcState> lastOf; // taking it joins this ended process
 };
 
+struct RemoteServer;
+struct RemoteProxy;
+
 struct PortImpl : MsgPort {
     std::mutex m;
     std::deque<QueuedMsg> queue;
     std::string publicName;
     bool isPublic = false;
-    bool processPort = false; // its signal bit is the reserved one, not an allocated one
+    bool processPort = false;        // its signal bit is the reserved one, not an allocated one
+    RemoteServer *server = nullptr;  // other processes reach it (remoteports.cpp)
+    RemoteProxy *proxy = nullptr;    // stands for the port of another process
+    std::function<void()> onArrival; // set once at creation; runs after each delivery
 };
 
 struct ProcState {
@@ -89,6 +96,7 @@ void send(PortImpl *port, Message *msg);
 std::vector<std::pair<PortImpl *, Message *>> takeDeferred();
 // Leaves the Forbid section when the calling thread is in it: for a process that ends there.
 void endForbid();
+int forbidDepth(); // of the calling thread
 
 LONG joinProcess(const std::shared_ptr<ProcState> &st);
 

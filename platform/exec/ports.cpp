@@ -1,5 +1,7 @@
-// Message ports: queues that signal their task, and the list of public ports.
+// Message ports: queues that signal their task, and the list of public ports. A public port
+// whose name has a codec is also reachable by other processes (remoteports.cpp).
 #include "exec/exec_internal.h"
+#include "exec/remoteports.h"
 
 #include <algorithm>
 
@@ -23,6 +25,8 @@ void deliver(PortImpl *port, Message *msg, std::shared_ptr<ProcState> lastOf)
         port->queue.push_back(QueuedMsg{msg, std::move(lastOf)});
     }
     Signal(port->mp_SigTask, 1UL << port->mp_SigBit);
+    if (port->onArrival)
+        port->onArrival();
 }
 
 namespace
@@ -62,6 +66,7 @@ void DeleteMsgPort(MsgPort *port)
         return;
     auto *p = impl(port);
     removePublic(p);
+    stopServer(p);
     std::deque<QueuedMsg> left;
     {
         std::lock_guard lk(p->m);
@@ -90,6 +95,10 @@ void PutMsg(MsgPort *port, Message *msg)
     if (!port || !msg)
         return;
     msg->mn_Node.ln_Type = NT_MESSAGE;
+    if (impl(port)->proxy) {
+        putRemote(impl(port), msg);
+        return;
+    }
     send(impl(port), msg);
 }
 
@@ -148,22 +157,31 @@ void AddPort(MsgPort *port, CONST_STRPTR name)
     if (!port)
         return;
     auto *p = impl(port);
+    if (p->proxy)
+        return;
+    stopServer(p);
     auto &g = globals();
-    std::lock_guard lk(g.portsMutex);
-    std::erase(g.publicPorts, p);
-    p->publicName = name ? name : "";
-    p->mp_Node.ln_Name = p->publicName.data();
-    // Higher priority first; equal priorities keep their order of arrival.
-    auto at = std::find_if(g.publicPorts.begin(), g.publicPorts.end(),
-                           [p](PortImpl *o) { return o->mp_Node.ln_Pri < p->mp_Node.ln_Pri; });
-    g.publicPorts.insert(at, p);
-    p->isPublic = true;
+    {
+        std::lock_guard lk(g.portsMutex);
+        std::erase(g.publicPorts, p);
+        p->publicName = name ? name : "";
+        p->mp_Node.ln_Name = p->publicName.data();
+        // Higher priority first; equal priorities keep their order of arrival.
+        auto at = std::find_if(g.publicPorts.begin(), g.publicPorts.end(),
+                               [p](PortImpl *o) { return o->mp_Node.ln_Pri < p->mp_Node.ln_Pri; });
+        g.publicPorts.insert(at, p);
+        p->isPublic = true;
+    }
+    if (hasPublicCodec(p->publicName))
+        startServer(p);
 }
 
 void RemPort(MsgPort *port)
 {
-    if (port)
-        removePublic(impl(port));
+    if (!port)
+        return;
+    removePublic(impl(port));
+    stopServer(impl(port));
 }
 
 MsgPort *FindPort(CONST_STRPTR name)
@@ -171,9 +189,12 @@ MsgPort *FindPort(CONST_STRPTR name)
     if (!name)
         return nullptr;
     auto &g = globals();
-    std::lock_guard lk(g.portsMutex);
-    for (PortImpl *p : g.publicPorts)
-        if (p->publicName == name)
-            return p;
-    return nullptr;
+    {
+        std::lock_guard lk(g.portsMutex);
+        for (PortImpl *p : g.publicPorts)
+            if (p->publicName == name)
+                return p;
+    }
+    // Not ours: another process may have it. Outside the lock, since that asks a socket.
+    return hasPublicCodec(name) ? findRemotePort(name) : nullptr;
 }

@@ -1,5 +1,6 @@
 // Tasks and signals, Wait, Forbid/Permit and the per-task IoErr.
 #include "exec/exec_internal.h"
+#include "exec/remoteports.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +50,7 @@ class ForbidBreak
         if (depth_ == 0)
             return;
         flushDeferred();
+        userLock_ = dropUserLock();
         tlsForbidDepth = 0;
         globals().forbid.unlock();
     }
@@ -58,12 +60,15 @@ class ForbidBreak
             return;
         globals().forbid.lock();
         tlsForbidDepth = depth_;
+        if (userLock_)
+            takeUserLock();
     }
     ForbidBreak(const ForbidBreak &) = delete;
     ForbidBreak &operator=(const ForbidBreak &) = delete;
 
   private:
     int depth_;
+    bool userLock_ = false;
 };
 
 } // namespace
@@ -149,8 +154,14 @@ void endForbid()
 {
     if (tlsForbidDepth == 0)
         return;
+    dropUserLock();
     tlsForbidDepth = 0;
     globals().forbid.unlock();
+}
+
+int forbidDepth()
+{
+    return tlsForbidDepth;
 }
 
 } // namespace qx::exec
@@ -286,6 +297,7 @@ void Permit()
         return;
     if (--tlsForbidDepth == 0) {
         flushDeferred();
+        dropUserLock();
         globals().forbid.unlock();
     }
 }

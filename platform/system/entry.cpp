@@ -1,5 +1,7 @@
 #include "system/entry.h"
 
+#include "devices/clipboard.h"
+#include "devices/timer.h"
 #include "exec/exec.h"
 #include "graphics/graphics.h"
 #include "mui/muimaster.h"
@@ -90,6 +92,8 @@ std::string baseName(const std::string &path)
 
 void registerPlatformLibraries()
 {
+    InstallTimerDevice();
+    InstallClipboardDevice();
     const FakePlatform &fake = fakePlatform();
     for (const std::string &line : fake.errors)
         std::fprintf(stderr, "QUILLAX_FAKE_PLATFORM: line not understood: %s\n", line.c_str());

@@ -20,7 +20,7 @@ namespace
 
 TEST(BuiltInTexts, OneEntryPerNumberAllAscii)
 {
-    ASSERT_EQ(CatCompCount, 473u);
+    ASSERT_GE(CatCompCount, 474u); // the shared texts and our own from 473 up
     for (std::size_t n = 0; n < CatCompCount; ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(CatCompArray[n].cca_ID, LONG(n));

@@ -126,12 +126,13 @@ class ReadArguments : public ::testing::Test
     fs::path dir;
 };
 
-TEST_F(ReadArguments, ShellSwitchesAndFilesAsTyped)
+TEST_F(ReadArguments, ShellSwitchesAndFilesMadeAbsolute)
 {
-    SetArgStr("CONVERTTABS a.txt HLIST \"b c.txt\"\n");
+    SetArgStr("CONVERTTABS a.txt HLIST \"b c.txt\" /abs/d.txt\n");
     StartArgs args{};
     EXPECT_EQ(readArguments(&args), 0);
-    EXPECT_EQ(strings(args.files), (std::vector<std::string>{"a.txt", "b c.txt"}));
+    const std::string here = fs::current_path().string();
+    EXPECT_EQ(strings(args.files), (std::vector<std::string>{here + "/a.txt", here + "/b c.txt", "/abs/d.txt"}));
     EXPECT_EQ(args.convertTabs, 1) << "the last switch slot is read";
     EXPECT_EQ(args.hideList, 1);
     EXPECT_EQ(args.noFixedFont + args.createIcon + args.hideToolBar + args.hideInfoBar, 0);

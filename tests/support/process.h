@@ -30,6 +30,7 @@ class Child
     bool waitForOutput(const std::string &needle, std::chrono::milliseconds limit);
     bool running();
     void interrupt(); // as Ctrl-C in a terminal
+    int pid() const { return pid_; }
     // Waits for the end (killing the child after `limit`) and returns everything it printed.
     ChildResult finish(std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -1,0 +1,140 @@
+#include "core/utils.h"
+
+#include "core/quillax.h"
+#include "devices/clipboard.h"
+#include "dos/asyncio.h"
+#include "dos/dos.h"
+#include "iffparse/iffparse.h"
+#include "system/system.h"
+
+#include <new>
+
+struct AnyFile {
+    AsyncFile *async = nullptr; // opened by asyncio.library
+    BPTR dos = 0;               // opened by DOS
+};
+
+namespace
+{
+
+constexpr LONG ID_FTXT = MAKE_ID('F', 'T', 'X', 'T');
+constexpr LONG ID_CHRS = MAKE_ID('C', 'H', 'R', 'S');
+
+// The AROS build never uses asyncio.library, even where it could be opened.
+bool useAsync()
+{
+    return AsyncIOBase && system() != System::AROS;
+}
+
+AnyFile *openAsync(CONST_STRPTR name, LONG mode)
+{
+    LONG asyncMode;
+    if (mode == MODE_OLDFILE)
+        asyncMode = MODE_READ;
+    else if (mode == MODE_NEWFILE)
+        asyncMode = MODE_WRITE;
+    else {
+        SetIoErr(ERROR_BAD_NUMBER);
+        return nullptr;
+    }
+    auto *file = new (std::nothrow) AnyFile;
+    if (!file) {
+        SetIoErr(ERROR_NO_FREE_STORE);
+        return nullptr;
+    }
+    file->async = OpenAsync(name, asyncMode, asyncFileBufferSize);
+    if (!file->async) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+AnyFile *openDos(CONST_STRPTR name, LONG mode)
+{
+    auto *file = new (std::nothrow) AnyFile;
+    if (!file) {
+        SetIoErr(ERROR_NO_FREE_STORE);
+        return nullptr;
+    }
+    file->dos = Open(name, mode);
+    if (!file->dos) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+// Scans the open clip for the first FTXT or CHRS chunk.
+BOOL clipHoldsText(IFFHandle *iff)
+{
+    if (StopChunk(iff, ID_FTXT, ID_CHRS) != 0 || StopChunk(iff, ID_FTXT, ID_FTXT) != 0)
+        return FALSE;
+    for (;;) {
+        if (ParseIFF(iff, IFFPARSE_SCAN) != 0)
+            return FALSE;
+        ContextNode *cn = CurrentChunk(iff);
+        if (!cn)
+            return FALSE;
+        if (cn->cn_Type == ID_FTXT || cn->cn_Type == ID_CHRS)
+            return TRUE;
+    }
+}
+
+} // namespace
+
+AnyFile *openFile(CONST_STRPTR name, LONG mode)
+{
+    return useAsync() ? openAsync(name, mode) : openDos(name, mode);
+}
+
+LONG readFile(AnyFile *file, APTR buffer, LONG length)
+{
+    if (!file) {
+        SetIoErr(ERROR_INVALID_LOCK);
+        return -1;
+    }
+    return file->async ? ReadAsync(file->async, buffer, length) : Read(file->dos, buffer, length);
+}
+
+LONG writeFile(AnyFile *file, CONST_APTR buffer, LONG length)
+{
+    if (!file) {
+        SetIoErr(ERROR_INVALID_LOCK);
+        return -1;
+    }
+    return file->async ? WriteAsync(file->async, buffer, length) : Write(file->dos, buffer, length);
+}
+
+void closeFile(AnyFile *file)
+{
+    if (!file)
+        return;
+    if (file->async)
+        CloseAsync(file->async);
+    else
+        Close(file->dos);
+    delete file;
+}
+
+BOOL clipContent()
+{
+    ClipboardHandle *clip = OpenClipboard(PRIMARY_CLIP);
+    IFFHandle *iff = AllocIFF();
+    if (!iff) {
+        if (clip)
+            CloseClipboard(clip);
+        return FALSE;
+    }
+    BOOL result = FALSE;
+    iff->iff_Stream = reinterpret_cast<IPTR>(clip);
+    InitIFFasClip(iff);
+    if (clip && OpenIFF(iff, IFFF_READ) == 0) {
+        result = clipHoldsText(iff);
+        CloseIFF(iff);
+    }
+    FreeIFF(iff);
+    if (clip)
+        CloseClipboard(clip);
+    return result;
+}

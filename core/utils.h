@@ -1,0 +1,31 @@
+// File access for documents, backups and the recent-files file, and the clipboard test the
+// Paste commands ask before they enable themselves.
+//
+// With asyncio.library open (and never in the AROS build) files go through its buffered calls,
+// otherwise straight through DOS. Each handle remembers which family opened it, so it is always
+// read, written and closed by that same family. A handle is used by one process at a time; the
+// functions themselves keep no state.
+#pragma once
+
+#include "exec/types.h"
+
+// A file opened by openFile; only ever given to readFile, writeFile and closeFile.
+struct AnyFile;
+
+// The buffer asyncio.library gets for every file it opens.
+inline constexpr LONG asyncFileBufferSize = 0xFFFFFE;
+
+// MODE_OLDFILE reads, MODE_NEWFILE creates or empties and writes. On the asyncio path any
+// other mode gives NULL without opening anything (IoErr ERROR_BAD_NUMBER); on the DOS path the
+// mode goes to Open unchanged. NULL on failure, with IoErr set.
+AnyFile *openFile(CONST_STRPTR name, LONG mode);
+// Bytes read, 0 at the end of the file, negative on error: the library's result unchanged.
+LONG readFile(AnyFile *file, APTR buffer, LONG length);
+// Bytes written, negative on error: the library's result unchanged.
+LONG writeFile(AnyFile *file, CONST_APTR buffer, LONG length);
+// NULL does nothing.
+void closeFile(AnyFile *file);
+
+// TRUE when clipboard unit 0 holds IFF text (a FORM FTXT with a CHRS chunk); every failure
+// gives FALSE. Opens and closes the clipboard on every call.
+BOOL clipContent();

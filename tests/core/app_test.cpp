@@ -1,0 +1,321 @@
+// The application object in process, with a main window that records what reaches it;
+// second starts come from the real program in another process.
+#include "core/app.h"
+
+#include "core/quillax.h"
+#include "dos/dos.h"
+#include "exec/exec.h"
+#include "mui/application.h"
+#include "mui/window.h"
+#include "support/process.h"
+#include "system/entry.h"
+#include "system/system.h"
+#include "workspace/win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What the main window was asked to do.
+struct Calls {
+    std::vector<std::vector<std::string>> openFiles;
+    int newPages = 0;
+    int recentsUpdates = 0;
+    std::vector<Clock::time_point> autoSaves;
+};
+Calls calls;
+
+IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    auto *w = reinterpret_cast<IPTR *>(msg);
+    switch (msg->MethodID) {
+    case MUIM_Win_OpenFiles: {
+        std::vector<std::string> files;
+        for (auto **f = reinterpret_cast<STRPTR *>(w[1]); f && *f; ++f)
+            files.emplace_back(*f);
+        calls.openFiles.push_back(files);
+        return TRUE;
+    }
+    case MUIM_Win_NewPage:
+        ++calls.newPages;
+        return TRUE;
+    case MUIM_Win_UpdateRecentsLabels:
+        ++calls.recentsUpdates;
+        return TRUE;
+    case MUIM_Win_AutoSaveProcess:
+        calls.autoSaves.push_back(Clock::now());
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+fs::path root;
+
+class AppTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(openStuff(), 0);
+        realWinClass = winClass;
+        winClass = MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, 0, recordingWinDispatcher);
+        ASSERT_NE(winClass, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        MUI_DeleteCustomClass(winClass);
+        winClass = realWinClass;
+        closeStuff();
+    }
+    void SetUp() override
+    {
+        calls = Calls{};
+        app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
+        ASSERT_NE(app, nullptr);
+        std::vector<Object *> windows = muiApplicationWindows(app);
+        ASSERT_EQ(windows.size(), 1u);
+        win = windows.front();
+    }
+    void TearDown() override { MUI_DisposeObject(app); }
+
+    // Runs the input loop until `done` or the time is up.
+    template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        ULONG signals = 0;
+        while (!done()) {
+            if (Clock::now() > end)
+                return false;
+            DoMethod(app, MUIM_Application_NewInput, &signals);
+            // Wake up now and then to look at the clock.
+            DoMethod(app, MUIM_Application_PushMethod, app, 1, MUIM_Application_InputBuffered);
+            Wait(signals | SIGBREAKF_CTRL_C);
+        }
+        return true;
+    }
+
+    void setAutoSave(bool on)
+    {
+        set(app, MUIA_App_AutoSave, on ? TRUE : FALSE);
+        IPTR msg[] = {toIPTR(appData(app))};
+        CallHookPkt(on ? &setUpAutoSaveHook : &cleanUpAutoSaveHook, app, msg);
+    }
+
+    std::map<std::string, std::string> childEnv()
+    {
+        return {{"QUILLAX_PROGDIR", (root / "progdir").string()},
+                {"QUILLAX_ENV", (root / "env").string()},
+                {"QUILLAX_ENVARC", (root / "envarc").string()},
+                {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
+                {"QUILLAX_RESPONDER", (root / "answers").string()},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+
+    static MUI_CustomClass *realWinClass;
+    Object *app = nullptr;
+    Object *win = nullptr;
+};
+MUI_CustomClass *AppTest::realWinClass = nullptr;
+
+} // namespace
+
+TEST_F(AppTest, IntervalsAreMinutesInAndSecondsOut)
+{
+    int notified = 0;
+    static int *counter;
+    counter = &notified;
+    static Hook count{[](Hook *, APTR, APTR) -> IPTR { return ++*counter; }, nullptr, nullptr};
+    DoMethod(app, MUIM_Notify, MUIA_App_AutoSaveTime, MUIV_EveryTime, MUIV_Notify_Self, 2, MUIM_CallHook, &count);
+    set(app, MUIA_App_AutoSaveTime, 5);
+    EXPECT_EQ(xget(app, MUIA_App_AutoSaveTime), 300u);
+    set(app, MUIA_App_AutoSaveTime, 5);
+    EXPECT_EQ(notified, 1) << "an unchanged interval is dropped before it notifies";
+
+    IPTR carried = 0;
+    static IPTR *seen;
+    seen = &carried;
+    static Hook keep{[](Hook *, APTR, APTR m) -> IPTR { return *seen = *static_cast<IPTR *>(m); }, nullptr,
+                     nullptr};
+    DoMethod(app, MUIM_Notify, MUIA_App_BackupTime, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_CallHook, &keep,
+             MUIV_TriggerValue);
+    set(app, MUIA_App_BackupTime, 2);
+    EXPECT_EQ(carried, 120u) << "the notification carries seconds";
+    EXPECT_EQ(xget(app, MUIA_App_BackupTime), 120u);
+}
+
+TEST_F(AppTest, AutoSaveRunsOnTheRealTimer)
+{
+    // One minute at QUILLAX_TIME_SCALE=600 is a tenth of a second.
+    setAutoSave(true);
+    ASSERT_TRUE(loopUntil([] { return calls.autoSaves.size() >= 3; }, 5s));
+    for (std::size_t i = 1; i < calls.autoSaves.size(); ++i)
+        EXPECT_GE(calls.autoSaves[i] - calls.autoSaves[i - 1], 90ms);
+
+    // A new interval takes effect from the next period.
+    set(app, MUIA_App_AutoSaveTime, 3);
+    std::size_t before = calls.autoSaves.size();
+    ASSERT_TRUE(loopUntil([&] { return calls.autoSaves.size() >= before + 2; }, 5s));
+    EXPECT_GE(calls.autoSaves[before + 1] - calls.autoSaves[before], 290ms);
+
+    // Iconified, nothing is saved; back again, a full interval passes first.
+    set(app, MUIA_Application_Iconified, TRUE);
+    before = calls.autoSaves.size();
+    loopUntil([] { return false; }, 500ms);
+    EXPECT_EQ(calls.autoSaves.size(), before);
+    const auto back = Clock::now();
+    set(app, MUIA_Application_Iconified, FALSE);
+    ASSERT_TRUE(loopUntil([&] { return calls.autoSaves.size() > before; }, 5s));
+    EXPECT_GE(calls.autoSaves.back() - back, 290ms);
+
+    // Switched off while iconified, the stopped timer is freed; on again, it starts anew.
+    set(app, MUIA_Application_Iconified, TRUE);
+    setAutoSave(false);
+    set(app, MUIA_Application_Iconified, FALSE);
+    before = calls.autoSaves.size();
+    loopUntil([] { return false; }, 500ms);
+    EXPECT_EQ(calls.autoSaves.size(), before) << "a freed timer is never used";
+    setAutoSave(true);
+    EXPECT_TRUE(loopUntil([&] { return calls.autoSaves.size() > before; }, 5s));
+    setAutoSave(false);
+}
+
+TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)
+{
+    set(win, MUIA_Window_Sleep, TRUE);
+    EXPECT_EQ(xget(win, MUIA_Window_Sleep), static_cast<IPTR>(TRUE));
+    set(win, MUIA_Window_Sleep, FALSE);
+    set(app, MUIA_Application_Sleep, TRUE);
+    set(app, MUIA_Application_Sleep, FALSE);
+    EXPECT_EQ(xget(win, MUIA_Window_Sleep), static_cast<IPTR>(FALSE));
+}
+
+TEST_F(AppTest, RewritingTheRecentsFileUpdatesTheMenu)
+{
+    const int atStart = calls.recentsUpdates;
+    EXPECT_EQ(atStart, 1) << "the menu is built once at creation";
+    std::ofstream(root / "progdir" / "recents.cfg") << "/tmp/a.txt\n";
+    EXPECT_TRUE(loopUntil([&] { return calls.recentsUpdates > atStart; }, 5s));
+    // Replaced by a rename, as a safe write does, it is still watched.
+    std::ofstream(root / "progdir" / "recents.new") << "/tmp/b.txt\n/tmp/a.txt\n";
+    fs::rename(root / "progdir" / "recents.new", root / "progdir" / "recents.cfg");
+    const int afterFirst = calls.recentsUpdates;
+    EXPECT_TRUE(loopUntil([&] { return calls.recentsUpdates > afterFirst; }, 5s));
+}
+
+TEST_F(AppTest, SecondStartHandsItsFilesToTheFirst)
+{
+    fs::create_directories(root / "work");
+    Child second(QX_EXE_MOS, {"a.txt", "sub/b c.txt"}, childEnv(), (root / "work").string());
+    ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, 20s));
+    ChildResult r = second.finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(calls.openFiles[0],
+              (std::vector<std::string>{(root / "work" / "a.txt").string(), (root / "work" / "sub/b c.txt").string()}));
+
+    Child empty(QX_EXE_MOS, {}, childEnv(), (root / "work").string());
+    ASSERT_TRUE(loopUntil([] { return calls.newPages == 1; }, 20s));
+    EXPECT_EQ(empty.finish(20s).exitCode, 0);
+}
+
+TEST_F(AppTest, WithSingleInstanceOffTheSecondStartRunsOnItsOwn)
+{
+    set(app, MUIA_App_SingleInstance, FALSE);
+    Child second(QX_EXE_MOS, {"a.txt"}, childEnv(), root.string());
+    // It answers "not handled", so the second start becomes a full instance and keeps running.
+    loopUntil([] { return false; }, 2s);
+    EXPECT_TRUE(second.running());
+    EXPECT_TRUE(calls.openFiles.empty());
+    second.interrupt();
+    EXPECT_EQ(second.finish(20s).exitCode, 0);
+}
+
+TEST(SingleInstanceFiles, OnlyWholeAbsolutePathsComeThrough)
+{
+    char a[] = "/home/u/a.txt", b[] = "/home/u/\xe9t\xe9 %s.txt";
+    STRPTR files[] = {a, b, nullptr};
+    std::vector<UBYTE> bytes = encodeSingleInstanceFiles(files);
+    std::vector<std::string> out;
+    ASSERT_TRUE(decodeSingleInstanceFiles(bytes.data(), bytes.size(), out));
+    EXPECT_EQ(out, (std::vector<std::string>{a, b}));
+    ASSERT_TRUE(decodeSingleInstanceFiles(encodeSingleInstanceFiles(nullptr).data(), 4, out));
+    EXPECT_TRUE(out.empty());
+
+    auto frame = [](std::initializer_list<ULONG> words, std::string tail = "") {
+        std::vector<UBYTE> v;
+        for (ULONG w : words)
+            for (int s = 24; s >= 0; s -= 8)
+                v.push_back(static_cast<UBYTE>(w >> s));
+        v.insert(v.end(), tail.begin(), tail.end());
+        return v;
+    };
+    const std::vector<UBYTE> bad[] = {
+        {},                                    // nothing
+        {0, 0, 1},                             // a cut count
+        frame({1}),                            // a path missing
+        frame({1, 10}, "/short"),              // a path shorter than it says
+        frame({0xFFFFFFFF}),                   // a count beyond any limit
+        frame({1, 0xFFFFFFF0}, "/x"),          // a length beyond any limit
+        frame({1, 5}, "a.txt"),                // not absolute
+        frame({1, 6}, std::string("/a\0.tx", 6)), // a NUL inside
+        frame({0}, "x"),                       // bytes left over
+    };
+    for (const auto &b : bad)
+        EXPECT_FALSE(decodeSingleInstanceFiles(b.data(), b.size(), out)) << b.size();
+}
+
+TEST_F(AppTest, WithoutItsMainWindowTheApplicationIsNotMadeAndLeavesNothing)
+{
+    MUI_DisposeObject(app);
+    app = nullptr;
+    MUI_CustomClass *recording = winClass;
+    winClass = MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, 0,
+                                     [](IClass *cl, Object *obj, Msg msg) -> IPTR {
+                                         return msg->MethodID == OM_NEW ? 0 : DoSuperMethodA(cl, obj, msg);
+                                     });
+    EXPECT_EQ(NewObject(appClass->mcc_Class, nullptr, TAG_DONE, 0), nullptr);
+    EXPECT_FALSE(appStartHandedOver()) << "so the program reports it and ends with 10";
+    Forbid();
+    EXPECT_EQ(FindPort(SingleInstancePortName), nullptr) << "its public port went with it";
+    Permit();
+    MUI_DeleteCustomClass(winClass);
+    winClass = recording;
+    app = NewObject(appClass->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(app, nullptr) << "a later start becomes the first instance again";
+}
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    root = fs::temp_directory_path() / ("qx-app-" + std::to_string(::getpid()));
+    fs::create_directories(root / "progdir" / "images");
+    fs::create_directories(root / "env");
+    fs::create_directories(root / "envarc");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all); // a private drawer, or the port stays local
+    std::ofstream(root / "answers").put('\n');
+    setenv("QUILLAX_PROGDIR", (root / "progdir").c_str(), 1);
+    setenv("QUILLAX_ENV", (root / "env").c_str(), 1);
+    setenv("QUILLAX_ENVARC", (root / "envarc").c_str(), 1);
+    setenv("QUILLAX_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("QUILLAX_TIME_SCALE", "600", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setSystem(System::MOS);
+    InstallBreakSignals();
+    registerPlatformLibraries();
+    int rc = RUN_ALL_TESTS();
+    UninstallBreakSignals();
+    fs::remove_all(root);
+    return rc;
+}

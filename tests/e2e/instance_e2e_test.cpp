@@ -1,0 +1,123 @@
+// Running instances of the real program: a second start, signals, a killed first instance.
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Instances : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("qx-inst-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        for (const char *d : {"progdir/images", "env", "envarc", "run", "work"})
+            fs::create_directories(root / d);
+        fs::permissions(root / "run", fs::perms::owner_all); // a private drawer, or the port stays local
+        std::ofstream(root / "answers").put('\n');
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::map<std::string, std::string> env()
+    {
+        return {{"QUILLAX_PROGDIR", (root / "progdir").string()}, {"QUILLAX_ENV", (root / "env").string()},
+                {"QUILLAX_ENVARC", (root / "envarc").string()},   {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
+                {"QUILLAX_RESPONDER", (root / "answers").string()}, {"QUILLAX_FAKE_PLATFORM", ""}};
+    }
+
+    // The program is up once its public port is there.
+    bool waitForPort(std::chrono::milliseconds limit)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const auto &e : fs::directory_iterator(root / "run"))
+                if (e.is_socket())
+                    return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    int socketCount()
+    {
+        int n = 0;
+        for (const auto &e : fs::directory_iterator(root / "run"))
+            n += e.is_socket();
+        return n;
+    }
+
+    fs::path root;
+};
+
+} // namespace
+
+TEST_F(Instances, SigtermEndsTheProgramCleanly)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+        ASSERT_TRUE(waitForPort(20s));
+        EXPECT_TRUE(first.running());
+        ::kill(first.pid(), sig);
+        ChildResult r = first.finish(20s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(socketCount(), 0) << "no socket is left behind";
+    }
+}
+
+TEST_F(Instances, ASecondStartHandsOverAndEnds)
+{
+    Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+    ASSERT_TRUE(waitForPort(20s));
+    auto started = std::chrono::steady_clock::now();
+    ChildResult second = runChild(QX_EXE_MOS, {"a.txt"}, env(), "", 20s);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(first.running());
+    first.interrupt();
+    EXPECT_EQ(first.finish(20s).exitCode, 0);
+}
+
+TEST_F(Instances, AKilledFirstInstanceDoesNotStopTheNextStart)
+{
+    {
+        Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+        ASSERT_TRUE(waitForPort(20s));
+        ::kill(first.pid(), SIGKILL);
+        first.finish(20s);
+    }
+    EXPECT_EQ(socketCount(), 1) << "the killed instance left its socket";
+    Child next(QX_EXE_MOS, {}, env(), (root / "work").string());
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(next.running()) << "it became the first instance";
+    ChildResult third = runChild(QX_EXE_MOS, {"x.txt"}, env(), "", 20s);
+    EXPECT_EQ(third.exitCode, 0) << "and it takes the next start's files";
+    next.interrupt();
+    EXPECT_EQ(next.finish(20s).exitCode, 0);
+}
+
+TEST_F(Instances, TwoStartsAtOnceGiveOneInstance)
+{
+    Child a(QX_EXE_MOS, {}, env(), (root / "work").string());
+    Child b(QX_EXE_MOS, {}, env(), (root / "work").string());
+    auto end = std::chrono::steady_clock::now() + 20s;
+    while (a.running() && b.running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(a.running(), b.running()) << "exactly one of them keeps running";
+    Child &survivor = a.running() ? a : b;
+    Child &other = a.running() ? b : a;
+    EXPECT_EQ(other.finish(5s).exitCode, 0);
+    survivor.interrupt();
+    EXPECT_EQ(survivor.finish(20s).exitCode, 0);
+}
