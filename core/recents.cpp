@@ -131,12 +131,12 @@ STRPTR *convertRecents(CONST_STRPTR buffer, LONG *count)
     return array;
 }
 
-void freeRecents(STRPTR *lines)
+void freeRecents(STRPTR *lines, LONG count)
 {
     if (!lines)
         return;
-    for (STRPTR *l = lines; *l; ++l)
-        std::free(*l);
+    for (LONG i = 0; i < count; ++i)
+        std::free(lines[i]);
     std::free(lines);
 }
 

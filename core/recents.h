@@ -28,8 +28,9 @@ STRPTR loadRecents();
 // *count gets their number. A NULL buffer (or no memory for the array) gives NULL and 0.
 STRPTR *convertRecents(CONST_STRPTR buffer, LONG *count);
 
-// Frees what convertRecents returned (each line, then the array).
-void freeRecents(STRPTR *lines);
+// Frees what convertRecents returned with its count (each line, then the array); a line that
+// got no memory is NULL, so the count, not the first NULL, tells where the array ends.
+void freeRecents(STRPTR *lines, LONG count);
 
 // 1 when a line of the buffer equals the path, 0 when none does, -1 when either is NULL.
 LONG checkSamePath(CONST_STRPTR buffer, CONST_STRPTR path);

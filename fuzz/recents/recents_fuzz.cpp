@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             asLine = asLine || tail == lines[i];
         check(asLine);
     }
-    freeRecents(lines);
+    freeRecents(lines, count);
 
     // The whole text as one label.
     std::vector<char> whole(seen.begin(), seen.end());

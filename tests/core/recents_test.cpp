@@ -53,7 +53,7 @@ std::vector<std::string> linesOf(CONST_STRPTR buffer, LONG *countOut = nullptr)
         for (LONG i = 0; i < count; ++i)
             out.emplace_back(lines[i] ? lines[i] : "<null>");
         EXPECT_EQ(lines[count], nullptr) << "array not NULL-terminated";
-        freeRecents(lines);
+        freeRecents(lines, count);
     }
     if (countOut)
         *countOut = count;

@@ -173,20 +173,13 @@ TEST_F(FileAccessTest, NoHandleIsHarmless)
     }
 }
 
-namespace
-{
-
-bool haveApp()
-{
-    return QGuiApplication::instance() != nullptr;
-}
-
-} // namespace
-
 TEST(ClipContent, TrueOnlyWhileTheClipboardHoldsText)
 {
-    if (!haveApp())
-        GTEST_SKIP() << "needs the GUI application";
+    ASSERT_EQ(QGuiApplication::instance(), nullptr);
+    EXPECT_EQ(clipContent(), FALSE) << "no GUI application, no clipboard";
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ASSERT_TRUE(graphicsOpen());
     QClipboard *cb = QGuiApplication::clipboard();
     struct Case {
         const char *name;
@@ -220,23 +213,5 @@ TEST(ClipContent, TrueOnlyWhileTheClipboardHoldsText)
         EXPECT_EQ(clipContent(), c.text);
         EXPECT_EQ(clipContent(), c.text) << "asking again changes nothing";
     }
-}
-
-TEST(ClipContent, NoClipboardWithoutTheGuiApplication)
-{
-    if (haveApp())
-        GTEST_SKIP() << "runs without the GUI application";
-    EXPECT_EQ(clipContent(), FALSE);
-}
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    const bool gui = !std::getenv("QX_UTILS_NO_APP");
-    if (gui && !graphicsOpen())
-        return 1;
-    const int rc = RUN_ALL_TESTS();
-    if (gui)
-        graphicsClose();
-    return rc;
+    graphicsClose();
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,6 +31,8 @@ class Startup : public ::testing::Test
         fs::create_directories(root / "progdir" / "images");
         fs::create_directories(root / "env");
         fs::create_directories(root / "envarc");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
         std::ofstream(root / "answers").put('\n');
     }
     void TearDown() override { fs::remove_all(root); }
@@ -40,6 +44,7 @@ class Startup : public ::testing::Test
             {"QUILLAX_ENV", (root / "env").string()},
             {"QUILLAX_ENVARC", (root / "envarc").string()},
             {"QUILLAX_RESPONDER", (root / "answers").string()},
+            {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
             {"QUILLAX_FAKE_PLATFORM", ""},
             {"LANG", "C.UTF-8"},
             {"LC_ALL", ""},
@@ -50,6 +55,24 @@ class Startup : public ::testing::Test
             e["QUILLAX_FAKE_PLATFORM"] = (root / "fake").string();
         }
         return e;
+    }
+
+    // Starts the program, waits until it is up (its public port exists), and ends it with
+    // Ctrl-C as a user in a terminal would.
+    ChildResult runUntilUp(const std::string &exe, const std::vector<std::string> &args,
+                           const std::map<std::string, std::string> &e)
+    {
+        Child c(exe, args, e);
+        bool up = false;
+        for (int i = 0; i < 400 && !up && c.running(); ++i) {
+            for (const auto &entry : fs::directory_iterator(root / "run"))
+                up = up || entry.is_socket();
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(up) << exe << " did not come up";
+        EXPECT_TRUE(c.running()) << exe << " runs its input loop";
+        c.interrupt();
+        return c.finish();
     }
 
     fs::path root;
@@ -67,23 +90,12 @@ int countOf(const std::string &text, const std::string &needle)
 
 TEST_F(Startup, EachBuildStartsAndEndsCleanly)
 {
-    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4}) {
-        ChildResult r = runChild(exe, {}, env());
+    for (const char *exe : {QX_EXE_MOS, QX_EXE_OS4, QX_EXE_AROS}) {
+        ChildResult r = runUntilUp(exe, {}, env());
         EXPECT_EQ(r.exitCode, 0) << exe << "\n" << r.err;
         EXPECT_EQ(r.err.find("requester:"), std::string::npos) << exe << "\n" << r.err;
         EXPECT_TRUE(fs::is_directory(root / "progdir" / "profiles")) << "a missing profiles drawer is made";
     }
-}
-
-TEST_F(Startup, ArosBuildRunsItsLoopUntilInterrupted)
-{
-    Child c(QX_EXE_AROS, {}, env());
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(c.running()) << "the system's own loop keeps running";
-    c.interrupt();
-    ChildResult r = c.finish();
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }
 
 TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)
@@ -96,6 +108,9 @@ TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)
     c.write("?\n");
     ASSERT_TRUE(c.waitForOutput("Welcome to Quillax", 20s));
     c.write("HLIST\n");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(c.running()) << "with its answer it starts";
+    c.interrupt();
     ChildResult r = c.finish();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(countOf(r.out, tmpl), 2) << r.out;
@@ -122,7 +137,7 @@ TEST_F(Startup, UnreadableArgumentsPrintTheFaultAndEndWithTen)
 
 TEST_F(Startup, FallbackCopyOfAnOldLibraryIsUsed)
 {
-    ChildResult r = runChild(QX_EXE_MOS, {}, env("uni.library 5.13\nPROGDIR:Libs/MOS/uni.library 5.14\n"));
+    ChildResult r = runUntilUp(QX_EXE_MOS, {}, env("uni.library 5.13\nPROGDIR:Libs/MOS/uni.library 5.14\n"));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }
@@ -175,7 +190,7 @@ TEST_F(Startup, DesktopStartWithADamagedProgramIconStillStarts)
     fs::copy_file(QX_EXE_MOS, exe);
     std::ofstream(root / "progdir" / "Quillax_MOS.info") << "QUILLAX-ICON 1\nTYPE WBNONSENSE\n\x01\x02";
     std::ofstream(root / "doc.txt") << "text";
-    ChildResult r = runChild(exe.string(), {"--wb", (root / "doc.txt").string()}, env());
+    ChildResult r = runUntilUp(exe.string(), {"--wb", (root / "doc.txt").string()}, env());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }
