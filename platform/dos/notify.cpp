@@ -64,8 +64,9 @@ struct Watcher {
 
 Watcher &watcher()
 {
-    static Watcher w;
-    return w;
+    // Never destroyed: a watch may outlive main, and parked ports stay reachable.
+    static auto *w = new Watcher;
+    return *w;
 }
 
 void wake(Watcher &g)

@@ -1,5 +1,5 @@
 // clipboard.device and its IFF stream against Qt's clipboard on the offscreen platform. The same
-// tests run a second time without any GUI application (QX_CLIPBOARD_NO_APP), where the
+// tests are built a second time without any GUI application (QX_CLIPBOARD_NO_APP), where the
 // clipboard is empty and refuses writes.
 #include "devices/clipboard.h"
 #include "exec/exec.h"
@@ -15,6 +15,13 @@
 
 #include <cstdlib>
 #include <string>
+
+// The two builds give their tests different names.
+#ifdef QX_CLIPBOARD_NO_APP
+#define CLIP_SUITE ClipboardWithoutApp
+#else
+#define CLIP_SUITE Clipboard
+#endif
 
 namespace
 {
@@ -79,7 +86,7 @@ std::string systemText()
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
-TEST(Clipboard, TextOnTheSystemClipboardReadsAsFtxtInTheEightBitSet)
+TEST(CLIP_SUITE, TextOnTheSystemClipboardReadsAsFtxtInTheEightBitSet)
 {
     if (!haveApp())
         GTEST_SKIP() << "needs the GUI application";
@@ -91,7 +98,7 @@ TEST(Clipboard, TextOnTheSystemClipboardReadsAsFtxtInTheEightBitSet)
     EXPECT_EQ(readClipText(), std::optional<std::string>("ab")) << "each open looks again";
 }
 
-TEST(Clipboard, NoTextMeansNoFtxt)
+TEST(CLIP_SUITE, NoTextMeansNoFtxt)
 {
     if (haveApp()) {
         QGuiApplication::clipboard()->clear();
@@ -107,7 +114,7 @@ TEST(Clipboard, NoTextMeansNoFtxt)
     }
 }
 
-TEST(Clipboard, AWrittenFtxtBecomesTheClipboardText)
+TEST(CLIP_SUITE, AWrittenFtxtBecomesTheClipboardText)
 {
     if (!haveApp())
         GTEST_SKIP() << "needs the GUI application";
@@ -116,7 +123,7 @@ TEST(Clipboard, AWrittenFtxtBecomesTheClipboardText)
     EXPECT_EQ(readClipText(), std::optional<std::string>("caf\xE9 \xA4"));
 }
 
-TEST(Clipboard, UpdatesThatCannotBeMadeSaySoAndChangeNothing)
+TEST(CLIP_SUITE, UpdatesThatCannotBeMadeSaySoAndChangeNothing)
 {
     if (haveApp())
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -162,7 +169,7 @@ LONG clipReader()
     return text == std::optional<std::string>("from main") ? 1 : 0;
 }
 
-TEST(Clipboard, AProcessReadsTheClipboardThroughTheGuiThread)
+TEST(CLIP_SUITE, AProcessReadsTheClipboardThroughTheGuiThread)
 {
     if (!haveApp())
         GTEST_SKIP() << "needs the GUI application";
@@ -172,6 +179,8 @@ TEST(Clipboard, AProcessReadsTheClipboardThroughTheGuiThread)
     EXPECT_EQ(WaitProcess(p), 1);
 }
 
+#ifndef QX_CLIPBOARD_NO_APP
+// Plain logic: once is enough.
 TEST(ClipboardConversion, LatinOneByDefaultAndReplaceable)
 {
     struct Case {
@@ -220,13 +229,18 @@ TEST(FtxtClip, MadeAndReadBack)
     EXPECT_EQ(ftxtClipText(std::vector<UBYTE>(cut.begin(), cut.end())), std::nullopt);
     EXPECT_EQ(ftxtClipText({}), std::nullopt);
 }
+#endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const bool gui = !std::getenv("QX_CLIPBOARD_NO_APP");
+#ifdef QX_CLIPBOARD_NO_APP
+    const bool gui = false;
+#else
+    const bool gui = true;
+#endif
     if (gui) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         if (!graphicsOpen())

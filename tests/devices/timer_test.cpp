@@ -1,11 +1,12 @@
-// timer.device through the I/O request calls. The test runs with QUILLAX_TIME_SCALE=600, so a
-// minute passes in a tenth of a second.
+// timer.device through the I/O request calls. The test runs with QUILLAX_TIME_SCALE=600 (set
+// before the first request reads it), so a minute passes in a tenth of a second.
 #include "devices/timer.h"
 #include "exec/exec.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -262,3 +263,10 @@ TEST_F(TimerTest, ARequestFromAnotherProcessWakesThatProcess)
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QUILLAX_TIME_SCALE", "600", 1);
+    return RUN_ALL_TESTS();
+}
