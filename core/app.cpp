@@ -2,10 +2,10 @@
 
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "devices/timer.h"
 #include "dos/dos.h"
 #include "dos/notify.h"
 #include "exec/io.h"
-#include "devices/timer.h"
 #include "icon/icon.h"
 #include "mui/application.h"
 #include "mui/group.h"
@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct AppData {
     Object *mainWindow = nullptr;
@@ -42,8 +43,8 @@ struct AppData {
     TimeRequest *autoSaveRequest = nullptr;
     MUI_InputHandlerNode autoSaveHandler;
     BOOL autoSaveArmed = FALSE;
-    BOOL fixedFont = TRUE, createIcon = FALSE, listHidden = FALSE, toolBarHidden = FALSE, infoBarHidden = FALSE,
-         convertTabs = TRUE;
+    BOOL fixedFont = TRUE, createIcon = FALSE, listHidden = FALSE, toolBarHidden = FALSE,
+         infoBarHidden = FALSE, convertTabs = TRUE;
     STRPTR *files = nullptr;
     BOOL iconified = FALSE;
     BOOL localClasses = FALSE;
@@ -73,7 +74,10 @@ CONST_STRPTR usedClasses[] = {"TextEditor.mcc", "BetterString.mcc", "TheBar.mcc"
 
 BOOL startHandedOver = FALSE;
 
-AppData *data(IClass *cl, Object *obj) { return INST<AppData>(cl, obj); }
+AppData *data(IClass *cl, Object *obj)
+{
+    return INST<AppData>(cl, obj);
+}
 
 // ---- the single-instance exchange between two processes ----
 
@@ -110,7 +114,10 @@ bool decodeReply(Message *msg, const UBYTE *bytes, std::size_t size)
 }
 
 // The first instance went away without an answer: this start runs on its own.
-void noReply(Message *msg) { reinterpret_cast<SingleInstanceMsg *>(msg)->sim_Handled = 0; }
+void noReply(Message *msg)
+{
+    reinterpret_cast<SingleInstanceMsg *>(msg)->sim_Handled = 0;
+}
 
 // A received message owns copies of its paths.
 struct ReceivedMsg : SingleInstanceMsg {
@@ -141,7 +148,10 @@ std::vector<UBYTE> encodeReply(const Message *msg)
     return out;
 }
 
-void freeRequest(Message *msg) { delete static_cast<ReceivedMsg *>(reinterpret_cast<SingleInstanceMsg *>(msg)); }
+void freeRequest(Message *msg)
+{
+    delete static_cast<ReceivedMsg *>(reinterpret_cast<SingleInstanceMsg *>(msg));
+}
 
 void registerSingleInstanceCodec()
 {
@@ -198,6 +208,8 @@ void endRecentsNotify(AppData &d)
 
 enum class Exchange { FirstInstance, HandedOver, OtherInstance, Failed };
 
+// A start whose message cannot even be made ends quietly, as if its files had been taken.
+
 Exchange exchangeWithFirstInstance(AppData &d)
 {
     Forbid();
@@ -205,7 +217,7 @@ Exchange exchangeWithFirstInstance(AppData &d)
         auto *msg = new (std::nothrow) SingleInstanceMsg{};
         if (!msg) {
             Permit();
-            return Exchange::Failed;
+            return Exchange::HandedOver;
         }
         MsgPort *own = ProcessPort(FindTask(nullptr));
         msg->sim_Message.mn_ReplyPort = own;
@@ -388,21 +400,22 @@ Object *createMainWindow(const AppData &d)
                      MUIA_Win_CreateIcon, d.createIcon, MUIA_Win_ConvertTabs, d.convertTabs,
                      MUIA_Win_ToolBarHidden, d.toolBarHidden, MUIA_Win_InfoBarHidden, d.infoBarHidden,
                      MUIA_Win_ListHidden, d.listHidden, MUIA_Win_LocalMCC, d.localClasses,
-                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr, MUIA_Window_Title,
-                     title.c_str(), MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
+                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr,
+                     MUIA_Window_Title, title.c_str(), MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
                      windowID('Q', 'L', 'X', '1'), MUIA_Window_RootObject, MUI_NewObject(MUIC_Group));
 }
 
 void installNotifications(Object *app, AppData &d)
 {
     Object *win = d.mainWindow;
-    DoMethod(win, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, app, 5, MUIM_Application_PushMethod, app, 2,
+    DoMethod(win, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, app, 6, MUIM_Application_PushMethod, app, 3,
              MUIM_Set, MUIA_Application_Iconified, FALSE);
-    DoMethod(win, MUIM_Notify, MUIA_Win_Iconify, TRUE, app, 5, MUIM_Application_PushMethod, app, 2, MUIM_Set,
+    DoMethod(win, MUIM_Notify, MUIA_Win_Iconify, TRUE, app, 6, MUIM_Application_PushMethod, app, 3, MUIM_Set,
              MUIA_Application_Iconified, TRUE);
-    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, MUIV_EveryTime, win, 3, MUIM_Set, MUIA_Win_Iconified,
-             MUIV_TriggerValue);
-    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, FALSE, win, 3, MUIM_Set, MUIA_Win_OpenDropped, TRUE);
+    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, MUIV_EveryTime, win, 3, MUIM_Set,
+             MUIA_Win_Iconified, MUIV_TriggerValue);
+    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, FALSE, win, 3, MUIM_Set, MUIA_Win_OpenDropped,
+             TRUE);
     DoMethod(win, MUIM_Notify, MUIA_Win_SaveToolTypes, TRUE, app, 1, MUIM_App_SaveToolTypes);
     DoMethod(win, MUIM_Notify, MUIA_Win_LastPageClosed, TRUE, app, 3, MUIM_Set, MUIA_App_Quit, TRUE);
     DoMethod(app, MUIM_Notify, MUIA_App_Quit, TRUE, app, 2, MUIM_Application_ReturnID,
@@ -413,7 +426,8 @@ void installNotifications(Object *app, AppData &d)
              &sleepDisableHook, &d, MUIV_TriggerValue);
     // The plain main window ends the program from its close button until the workspace
     // closes its pages itself.
-    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed, TRUE);
+    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed,
+             TRUE);
 }
 
 void addInputHandler(Object *app, MUI_InputHandlerNode &node, ULONG signals, IPTR method)
@@ -440,11 +454,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     AppData local;
     local.files = reinterpret_cast<STRPTR *>(GetTagData(MUIA_App_Files, 0, msg->ops_AttrList));
 
-    Object *temporary =
-        MUI_NewObject(MUIC_Application, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
-                      MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63),
-                      MUIA_Application_Description, _(109), MUIA_Application_Base, _(185),
-                      MUIA_Application_UsedClasses, usedClasses);
+    Object *temporary = MUI_NewObject(
+        MUIC_Application, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
+        MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63), MUIA_Application_Description,
+        _(109), MUIA_Application_Base, _(185), MUIA_Application_UsedClasses, usedClasses);
     if (!temporary)
         return 0;
     startRecentsNotify(local);
@@ -778,7 +791,8 @@ bool decodeSingleInstanceFiles(const UBYTE *bytes, std::size_t size, std::vector
         return false;
     for (ULONG i = 0; i < count; ++i) {
         ULONG len = 0;
-        if (!getWord(p, end, len) || len == 0 || len >= maxPathBytes || static_cast<std::size_t>(end - p) < len)
+        if (!getWord(p, end, len) || len == 0 || len >= maxPathBytes ||
+            static_cast<std::size_t>(end - p) < len)
             return false;
         std::string path(reinterpret_cast<const char *>(p), len);
         if (path.find('\0') != std::string::npos || path[0] != '/')
@@ -789,9 +803,15 @@ bool decodeSingleInstanceFiles(const UBYTE *bytes, std::size_t size, std::vector
     return p == end;
 }
 
-APTR appData(Object *app) { return INST_DATA(appClass->mcc_Class, app); }
+APTR appData(Object *app)
+{
+    return INST_DATA(appClass->mcc_Class, app);
+}
 
-BOOL appStartHandedOver() { return startHandedOver; }
+BOOL appStartHandedOver()
+{
+    return startHandedOver;
+}
 
 MUI_CustomClass *initAppClass()
 {

@@ -1,5 +1,6 @@
 #include "mui/application.h"
 
+#include "mui/appicon.h"
 #include "mui/eventloop.h"
 #include "mui/window.h"
 
@@ -84,6 +85,8 @@ void forgetObject(Object *obj)
         std::lock_guard l(s->lock);
         std::erase_if(s->pushes, [obj](const PendingPush &p) { return p.dest == obj; });
         std::erase_if(s->handlers, [obj](const MUI_InputHandlerNode *n) { return n->ihn_Object == obj; });
+        if (s->dropObject == toIPTR(obj))
+            s->dropObject = 0; // drops on the icon are refused rather than sent to a dead object
     }
 }
 
@@ -213,6 +216,7 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
             std::lock_guard g(appsLock);
             std::erase(apps(), s);
         }
+        muiAppIconHide(obj);
         std::vector<Object *> windows;
         windows.swap(s->windows);
         for (Object *win : windows)
@@ -242,7 +246,12 @@ IPTR mAppSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_Application_Iconified:
             s->iconified = t->ti_Data != 0;
+            // The icon takes its place from the windows, so it comes before they go.
+            if (s->iconified)
+                muiAppIconShow(obj);
             setWindowsIconified(s, s->iconified);
+            if (!s->iconified)
+                muiAppIconHide(obj);
             break;
         case MUIA_Application_Active:
             s->active = t->ti_Data != 0;
@@ -608,6 +617,8 @@ void muiUserInput(Object *obj, std::function<void()> apply)
     if (obj && IsInstanceOf(obj, NotifyClass()))
         GetAttr(MUIA_ApplicationObject, obj, &appWord);
     auto *app = reinterpret_cast<Object *>(appWord);
+    if (obj && IsInstanceOf(obj, ApplicationClass()))
+        app = obj; // input to the application itself (its icon)
     if (app && !IsInstanceOf(app, ApplicationClass()))
         app = nullptr;
 

@@ -4,6 +4,7 @@
 #include "mui/application.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
+#include "mui/menu.h"
 #include "mui/scrollgroup.h"
 #include "mui/text.h"
 #include "mui/widgets.h"
@@ -37,6 +38,9 @@ void muiRegisterBuiltinClasses()
     BalanceClass();
     GaugeClass();
     StringClass();
+    MenustripClass();
+    MenuClass();
+    MenuitemClass();
     mccRegisterClasses();
     setDialogRunner(runModal);
 }

@@ -4,7 +4,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct NotifyNode {
     IPTR attr;
@@ -45,7 +46,10 @@ std::map<IClass *, std::pair<ULONG, ULONG>> &classVersions()
     return m;
 }
 
-NotifyState *state(Object *obj) { return INST<NotifyData>(notifyClass, obj)->s; }
+NotifyState *state(Object *obj)
+{
+    return INST<NotifyData>(notifyClass, obj)->s;
+}
 
 Object *resolveTarget(Object *self, IPTR dest)
 {
@@ -310,6 +314,19 @@ void muiSetFamily(Object *obj, Object *parent, Object *window, Object *applicati
     s->parent = parent;
     s->window = window;
     s->application = application;
+}
+
+bool muiHasNotify(Object *obj, IPTR attr)
+{
+    if (!obj || !IsInstanceOf(obj, NotifyClass()))
+        return false;
+    const NotifyState *s = state(obj);
+    if (!s)
+        return false;
+    for (const auto &n : s->nodes)
+        if (n->attr == attr && !n->killed)
+            return true;
+    return false;
 }
 
 void muiAddDisposeObserver(DisposeObserver fn)

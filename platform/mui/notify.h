@@ -8,18 +8,18 @@
 // identifiers the program relies on by number keep that number.
 
 // Methods
-inline constexpr IPTR MUIM_CallHook = 0x8F420001;     // hook, args... (the hook gets a pointer to args)
-inline constexpr IPTR MUIM_KillNotify = 0x8F420002;   // attr
+inline constexpr IPTR MUIM_CallHook = 0x8F420001;      // hook, args... (the hook gets a pointer to args)
+inline constexpr IPTR MUIM_KillNotify = 0x8F420002;    // attr
 inline constexpr IPTR MUIM_KillNotifyObj = 0x8F420003; // attr, dest
-inline constexpr IPTR MUIM_MultiSet = 0x8F420004;     // attr, value, obj, obj, ..., NULL
-inline constexpr IPTR MUIM_NoNotifySet = 0x8F420005;  // attr, value
-inline constexpr IPTR MUIM_Notify = 0x8F420006;       // attr, trigger, dest, n, action words (n of them)
-inline constexpr IPTR MUIM_Set = 0x8F420007;          // attr, value
-inline constexpr IPTR MUIM_SetAsString = 0x8F420008;  // attr, format, value
-inline constexpr IPTR MUIM_FindUData = 0x8F420009;    // udata
-inline constexpr IPTR MUIM_GetUData = 0x8F42000A;     // udata, attr, storage
-inline constexpr IPTR MUIM_SetUData = 0x8F42000B;     // udata, attr, value
-inline constexpr IPTR MUIM_SetUDataOnce = 0x8F42000C; // udata, attr, value
+inline constexpr IPTR MUIM_MultiSet = 0x8F420004;      // attr, value, obj, obj, ..., NULL
+inline constexpr IPTR MUIM_NoNotifySet = 0x8F420005;   // attr, value
+inline constexpr IPTR MUIM_Notify = 0x8F420006;        // attr, trigger, dest, n, action words (n of them)
+inline constexpr IPTR MUIM_Set = 0x8F420007;           // attr, value
+inline constexpr IPTR MUIM_SetAsString = 0x8F420008;   // attr, format, value
+inline constexpr IPTR MUIM_FindUData = 0x8F420009;     // udata
+inline constexpr IPTR MUIM_GetUData = 0x8F42000A;      // udata, attr, storage
+inline constexpr IPTR MUIM_SetUData = 0x8F42000B;      // udata, attr, value
+inline constexpr IPTR MUIM_SetUDataOnce = 0x8F42000C;  // udata, attr, value
 
 // Attributes
 inline constexpr IPTR MUIA_ApplicationObject = 0x8F420020; // G
@@ -49,6 +49,9 @@ IClass *NotifyClass();
 
 // Where an object stands in the tree; set by the classes that add members.
 void muiSetFamily(Object *obj, Object *parent, Object *window, Object *application);
+
+// True when obj has at least one live MUIM_Notify on attr (drops go only where someone listens).
+bool muiHasNotify(Object *obj, IPTR attr);
 
 // Called for every object whose disposal begins, before any instance data goes.
 using DisposeObserver = void (*)(Object *obj);

@@ -2,17 +2,21 @@
 
 #include "devices/keymap.h"
 #include "mui/application.h"
+#include "mui/appmessage_p.h"
 #include "mui/area_p.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
+#include "mui/menu.h"
 #include "mui/text.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -30,6 +34,8 @@ namespace
 
 class WindowWidget;
 class InputFilter;
+struct WindowState;
+int menuBarHeight(const WindowState *s);
 
 struct WindowState {
     Object *self = nullptr;
@@ -37,6 +43,10 @@ struct WindowState {
     InputFilter *filter = nullptr;
     Object *root = nullptr;
     Object *menustrip = nullptr;
+    QMenuBar *menuBar = nullptr;
+    // Key strings of MUIA_Window_InputEvent notifications, with the value each was given as.
+    std::vector<std::pair<IPTR, MuiKeyString>> keyStrings;
+    IPTR inputEvent = 0;
     IPTR title = 0;
     IPTR screenTitle = 0;
     ULONG id = 0;
@@ -52,6 +62,7 @@ struct WindowState {
     bool sizeGadget = true;
     bool depthGadget = true;
     bool dragBar = true;
+    bool appWindow = false; // takes desktop files dropped on it
     int initLeft = -1, initTop = -1, initWidth = -1, initHeight = -1;
     int inRelayout = 0;
     std::vector<MUI_EventHandlerNode *> handlers;
@@ -68,6 +79,11 @@ std::vector<WindowState *> &allWindows()
 {
     static std::vector<WindowState *> v;
     return v;
+}
+
+int menuBarHeight(const WindowState *s)
+{
+    return s->menuBar ? s->menuBar->sizeHint().height() : 0;
 }
 
 WindowState *wstate(Object *obj)
@@ -185,7 +201,10 @@ class WindowWidget : public QWidget
         if (!r)
             return;
         ++muiArranging;
-        r->widget->setGeometry(rect());
+        const int barHeight = menuBarHeight(state);
+        if (state->menuBar)
+            state->menuBar->setGeometry(0, 0, width(), barHeight);
+        r->widget->setGeometry(rect().adjusted(0, barHeight, 0, 0));
         r->widget->placeContent();
         if (r->arrange)
             r->arrange(state->root);
@@ -204,6 +223,15 @@ class InputFilter : public QObject
     {
         if (!state)
             return false;
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            return fileDrag(e);
+        default:
+            break;
+        }
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -239,6 +267,41 @@ class InputFilter : public QObject
     }
 
   private:
+    bool filesDragging_ = false;
+
+    // Desktop files dragged over an app window: taken here, before any widget, and accepted only
+    // where someone listens to MUIA_AppMessage. Other drags go on to the widgets.
+    bool fileDrag(QEvent *e)
+    {
+        if (e->type() == QEvent::DragLeave) {
+            const bool ours = filesDragging_;
+            filesDragging_ = false;
+            return ours;
+        }
+        auto *d = static_cast<QDropEvent *>(e);
+        std::vector<std::string> files =
+            state->appWindow ? muiDraggedFiles(d->mimeData()) : std::vector<std::string>{};
+        if (files.empty()) {
+            filesDragging_ = false;
+            return false;
+        }
+        const QPoint at = d->position().toPoint();
+        Object *target = state->sleepCount > 0 ? nullptr : muiAppWindowDropTarget(state->self, at);
+        if (e->type() == QEvent::Drop) {
+            filesDragging_ = false;
+            if (!target || !muiAcceptFileDrop(d) ||
+                !muiDeliverAppMessage(target, files, AMTYPE_APPWINDOW, at))
+                d->ignore();
+            return true;
+        }
+        filesDragging_ = true;
+        if (target)
+            muiAcceptFileDrop(d);
+        else
+            d->ignore();
+        return true;
+    }
+
     bool deliver(const IntuiMessage &m)
     {
         Object *win = state->self;
@@ -254,6 +317,11 @@ class InputFilter : public QObject
         const RawKey rk = rawKeyFromQt(e);
         if (rk.code == IECODE_NOKEY)
             return false;
+        if (e->type() == QEvent::KeyPress) {
+            // A key string wins over a menu shortcut on the same keys.
+            if (!keyStrings(e) && state->menustrip && muiMenustripKey(state->menustrip, e))
+                return true;
+        }
         IntuiMessage m;
         m.Class = IDCMP_RAWKEY;
         m.Code = rk.code;
@@ -263,6 +331,19 @@ class InputFilter : public QObject
         if (e->type() == QEvent::KeyPress)
             return controlChar(e);
         return false;
+    }
+
+    // The key strings are watched, not taken: the objects still get the key.
+    bool keyStrings(QKeyEvent *e)
+    {
+        std::vector<IPTR> hits;
+        for (const auto &[value, keys] : state->keyStrings)
+            if (muiKeyStringMatches(keys, e))
+                hits.push_back(value);
+        Object *win = state->self;
+        for (IPTR value : hits)
+            muiUserInput(win, [win, value] { SetAttrs(win, MUIA_Window_InputEvent, value); });
+        return !hits.empty();
     }
 
     // A key that is some object's control character presses that object, unless the key goes
@@ -385,9 +466,10 @@ void applyLimits(WindowState *s)
     if (!s->root)
         return;
     const MUI_MinMax mm = muiMinMax(s->root);
-    s->widget->setMinimumSize(mm.MinWidth, mm.MinHeight);
+    const int barHeight = menuBarHeight(s);
+    s->widget->setMinimumSize(mm.MinWidth, mm.MinHeight + barHeight);
     s->widget->setMaximumSize(mm.MaxWidth >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxWidth,
-                              mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight);
+                              mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight + barHeight);
     if (!s->sizeGadget)
         s->widget->setFixedSize(s->widget->size().expandedTo(s->widget->minimumSize()));
 }
@@ -411,7 +493,8 @@ bool goOnScreen(WindowState *s)
     ++s->inRelayout;
     muiForgetSizes(s->root);
     const MUI_MinMax mm = muiMinMax(s->root);
-    QRect box(0, 0, mm.DefWidth, mm.DefHeight);
+    const int barHeight = menuBarHeight(s);
+    QRect box(0, 0, mm.DefWidth, mm.DefHeight + barHeight);
     bool placed = false;
     if (s->id) {
         const Boxes boxes = readBoxes();
@@ -425,7 +508,7 @@ bool goOnScreen(WindowState *s)
     if (s->initHeight > 0)
         box.setHeight(s->initHeight);
     box.setWidth(std::clamp<int>(box.width(), mm.MinWidth, mm.MaxWidth));
-    box.setHeight(std::clamp<int>(box.height(), mm.MinHeight, mm.MaxHeight));
+    box.setHeight(std::clamp<int>(box.height(), mm.MinHeight + barHeight, mm.MaxHeight + barHeight));
     applyLimits(s);
     s->widget->resize(box.size());
     if (placed) {
@@ -505,6 +588,29 @@ void setActiveObject(WindowState *s, Object *obj)
     target->setFocus(Qt::OtherFocusReason);
 }
 
+// The strip shows as the window's menu bar; the window owns it from now on.
+void setMenustrip(WindowState *s, Object *strip)
+{
+    s->menustrip = strip;
+    s->menuBar = new QMenuBar(s->widget);
+    s->menuBar->setNativeMenuBar(false);
+    muiMenustripAttach(strip, s->menuBar);
+    muiMenustripSetFamily(strip, s->self, appOf(s->self));
+}
+
+// An InputEvent notification on a key string: remember the string's keys with the very value
+// the notification compares with.
+void watchKeyString(WindowState *s, IPTR trigger)
+{
+    if (!trigger || trigger == MUIV_EveryTime)
+        return;
+    for (const auto &k : s->keyStrings)
+        if (k.first == trigger)
+            return;
+    if (auto keys = muiParseKeyString(reinterpret_cast<const char *>(trigger)))
+        s->keyStrings.emplace_back(trigger, *keys);
+}
+
 // ---- method handlers ----
 
 void readTags(WindowState *s, TagItem *list, bool creation)
@@ -537,8 +643,8 @@ void readTags(WindowState *s, TagItem *list, bool creation)
             setActiveObject(s, reinterpret_cast<Object *>(v));
             break;
         case MUIA_Window_Menustrip:
-            if (creation)
-                s->menustrip = reinterpret_cast<Object *>(v);
+            if (creation && !s->menustrip && v)
+                setMenustrip(s, reinterpret_cast<Object *>(v));
             break;
         default:
             break;
@@ -560,6 +666,9 @@ void readTags(WindowState *s, TagItem *list, bool creation)
             break;
         case MUIA_Window_DragBar:
             s->dragBar = n != 0;
+            break;
+        case MUIA_Window_AppWindow:
+            s->appWindow = n != 0;
             break;
         case MUIA_Window_LeftEdge:
             s->initLeft = n;
@@ -643,6 +752,9 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_Window_CloseRequest:
             s->closeRequest = n;
             break;
+        case MUIA_Window_InputEvent:
+            s->inputEvent = t->ti_Data;
+            break;
         case MUIA_Window_Activate:
             if (n && s->onScreen) {
                 s->widget->raise();
@@ -682,6 +794,9 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
         return TRUE;
     case MUIA_Window_Menustrip:
         *store = toIPTR(s->menustrip);
+        return TRUE;
+    case MUIA_Window_InputEvent:
+        *store = s->inputEvent;
         return TRUE;
     case MUIA_Window_Open:
         *store = s->open;
@@ -767,6 +882,10 @@ IPTR windowDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_Window_Setup:
     case MUIM_Window_Cleanup:
         return TRUE;
+    case MUIM_Notify:
+        if (w[1] == MUIA_Window_InputEvent)
+            watchKeyString(INST<WindowData>(cl, obj)->s, w[2]);
+        return DoSuperMethodA(cl, obj, msg);
     default:
         return DoSuperMethodA(cl, obj, msg);
     }
@@ -834,6 +953,8 @@ void muiWindowRefreshFamily(Object *win)
     WindowState *s = wstate(win);
     if (s && s->root)
         muiSetFamilyTree(s->root, win, win, appOf(win));
+    if (s && s->menustrip)
+        muiMenustripSetFamily(s->menustrip, win, appOf(win));
 }
 
 bool muiWindowDispatchEvent(Object *win, IntuiMessage *msg)

@@ -7,7 +7,7 @@
 // ---- attributes ----
 inline constexpr IPTR MUIA_Window_Activate = 0x8F420401; // ISG BOOL: notified TRUE when the user activates it
 inline constexpr IPTR MUIA_Window_ActiveObject = 0x8F420402; // .SG Object *
-inline constexpr IPTR MUIA_Window_AppWindow = 0x8F420403;    // I.. BOOL (drops come later)
+inline constexpr IPTR MUIA_Window_AppWindow = 0x8F420403;    // I.. BOOL: takes desktop file drops
 inline constexpr IPTR MUIA_Window_Borderless = 0x8F420404;   // I.. BOOL: frameless
 inline constexpr IPTR MUIA_Window_CloseGadget = 0x8F420405;  // I.. BOOL, default TRUE
 inline constexpr IPTR MUIA_Window_CloseRequest = 0x8F420406; // ..G BOOL: set TRUE by the close button
@@ -32,6 +32,9 @@ inline constexpr IPTR MUIA_Window_Width = 0x8F420417;                   // I.G L
 inline constexpr IPTR MUIA_Window_Window = 0x8F420418;                  // ..G Window *, null while closed
 inline constexpr IPTR MUIA_Window_UseBottomBorderScroller = 0x8F420419; // I.. BOOL
 inline constexpr IPTR MUIA_Window_UseLeftBorderScroller = 0x8F42041A;   // I.. BOOL
+// ..G STRPTR: notified with a notification's key string ("-capslock ctrl t", "f1") when those
+// keys are pressed in the window; the value is the very pointer given as the trigger.
+inline constexpr IPTR MUIA_Window_InputEvent = 0x8F42041B;
 // Window options that are accepted and have no effect here.
 inline constexpr IPTR MUIA_Window_Option_E262 = 0x8042E262;
 inline constexpr IPTR MUIA_Window_Option_3C55 = 0x80423C55;
