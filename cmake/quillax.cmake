@@ -10,11 +10,17 @@ function(qx_object_library name dir)
   endif()
 endfunction()
 
-# qx_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [OWN_MAIN] [ENV k=v...])
-# A GoogleTest executable; GUI tests run on Qt's offscreen platform. Without OWN_MAIN the
-# test links GoogleTest's main.
+# qx_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [GUI_MAIN] [OWN_MAIN] [ENV k=v...])
+# A GoogleTest executable; GUI tests run on Qt's offscreen platform. GUI_MAIN links the shared
+# main that keeps the GUI classes open for the run; without OWN_MAIN or GUI_MAIN the test links
+# GoogleTest's main.
 function(qx_test)
-  cmake_parse_arguments(T "GUI;OWN_MAIN" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;GUI_MAIN;OWN_MAIN" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  if(T_GUI_MAIN)
+    set(T_GUI ON)
+    set(T_OWN_MAIN ON)
+    list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/gui_main.cpp)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}
                                                 ${CMAKE_SOURCE_DIR}/tests)

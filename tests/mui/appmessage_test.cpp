@@ -435,18 +435,3 @@ TEST_F(AppIconTest, DisposingTheIconifiedApplicationTakesTheIconAlong)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const fs::path env = fs::temp_directory_path() / ("quillax-appmessage-env-" + std::to_string(getpid()));
-    setenv("QUILLAX_ENVARC", env.c_str(), 1);
-    if (!graphicsOpen() || !muiOpen())
-        return 1;
-    const int rc = RUN_ALL_TESTS();
-    muiClose();
-    graphicsClose();
-    fs::remove_all(env);
-    return rc;
-}

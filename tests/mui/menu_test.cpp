@@ -410,19 +410,3 @@ TEST(MenuFamily, NullChildFailsTheFamilyAndSortReorders)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::filesystem::path env =
-        std::filesystem::temp_directory_path() / ("quillax-menu-test-" + std::to_string(getpid()));
-    setenv("QUILLAX_ENVARC", env.c_str(), 1);
-    if (!graphicsOpen() || !muiOpen())
-        return 1;
-    const int rc = RUN_ALL_TESTS();
-    muiClose();
-    graphicsClose();
-    std::filesystem::remove_all(env);
-    return rc;
-}

@@ -105,15 +105,3 @@ TEST(RealRequester, ButtonsNumberFromTheLeftAndTheRightmostIsZero)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!graphicsOpen() || !muiOpen())
-        return 1;
-    const int rc = RUN_ALL_TESTS();
-    muiClose();
-    graphicsClose();
-    return rc;
-}
