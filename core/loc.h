@@ -5,6 +5,7 @@
 #include "exec/types.h"
 #include "intuition/classes.h"
 #include "locale/locale.h"
+#include "mcc/thebar.h"
 
 #include <cstddef>
 
@@ -31,16 +32,7 @@ CONST_STRPTR getMenuShortcut(LONG number); // the key as a one-character string,
 
 // A tool-bar button record. Before localisation text and help hold catalog numbers
 // (0 for none); a table ends with a record whose image is -1.
-struct ToolbarButtonRecord {
-    IPTR image;
-    IPTR id;
-    IPTR text;
-    IPTR help;
-    IPTR flags;
-    IPTR exclude;
-    IPTR buttonClass;
-    IPTR object;
-};
+using ToolbarButtonRecord = MUIS_TheBar_Button; // the bar takes the records as they are
 inline constexpr IPTR TOOLBAR_END = static_cast<IPTR>(-1);
 
 // Replaces every non-zero text and help number by its text, in place. Once per table.

@@ -1,5 +1,6 @@
 #include "mcc/mcc.h"
 
+#include "mcc/thebar.h"
 #include "mui/group.h"
 #include "mui/text.h"
 #include "mui/widgets.h"
@@ -84,33 +85,15 @@ IPTR urlDispatcher(IClass *cl, Object *obj, Msg msg)
     }
 }
 
-// ---- TheButton: a button unless told otherwise ----
-
-IPTR buttonDispatcher(IClass *cl, Object *obj, Msg msg)
-{
-    if (msg->MethodID == OM_NEW) {
-        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
-        return toIPTR(DoSuperNew(cl, obj, list, MUIA_Frame, MUIV_Frame_Button, MUIA_Background,
-                                 MUII_ButtonBack, MUIA_InputMode, MUIV_InputMode_RelVerify,
-                                 MUIA_Text_PreParse, "\033c"));
-    }
-    return DoSuperMethodA(cl, obj, msg);
-}
-
-// ---- TheBar: a horizontal group unless told otherwise ----
-
-IPTR barDispatcher(IClass *cl, Object *obj, Msg msg)
-{
-    if (msg->MethodID == OM_NEW) {
-        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
-        return toIPTR(DoSuperNew(cl, obj, list, MUIA_Group_Horiz, TRUE));
-    }
-    return DoSuperMethodA(cl, obj, msg);
-}
-
 IPTR passDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     return DoSuperMethodA(cl, obj, msg);
+}
+
+// A class made in its own unit.
+void adopt(const char *name, IClass *cl)
+{
+    made().emplace(name, cl);
 }
 
 void make(const char *name, IClass *super, ULONG size, ClassDispatcher d, IClass **slot = nullptr)
@@ -129,8 +112,8 @@ void make(const char *name, IClass *super, ULONG size, ClassDispatcher d, IClass
 
 void mccRegisterClasses()
 {
-    make(MUIC_TheButton, TextClass(), 0, buttonDispatcher);
-    make(MUIC_TheBar, GroupClass(), 0, barDispatcher);
+    adopt(MUIC_TheButton, TheButtonClass());
+    adopt(MUIC_TheBar, TheBarClass());
     make(MUIC_TextEditor, AreaClass(), 0, passDispatcher);
     make(MUIC_BetterString, StringClass(), 0, passDispatcher);
     make(MUIC_HotkeyString, StringClass(), 0, passDispatcher);

@@ -1,5 +1,5 @@
-// The external MUI classes, by name. For now each is a named class over the nearest built-in
-// class; their own behaviour grows in their own units.
+// The external MUI classes, by name. Those not yet grown in a unit of their own (TheBar and
+// TheButton are, in mcc/thebar.h) are named classes over the nearest built-in class.
 #pragma once
 
 #include "intuition/classes.h"

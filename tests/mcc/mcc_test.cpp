@@ -18,7 +18,7 @@ TEST(ExternalClasses, EachIsMadeByNameOverItsBuiltin)
         const char *builtin;
     };
     const std::vector<Case> cases = {
-        {MUIC_TheButton, "Text.mui"},      {MUIC_TheBar, "Group.mui"},        {MUIC_TextEditor, "Area.mui"},
+        {MUIC_TheButton, "Area.mui"},      {MUIC_TheBar, "Group.mui"},        {MUIC_TextEditor, "Area.mui"},
         {MUIC_BetterString, "String.mui"}, {MUIC_HotkeyString, "String.mui"}, {MUIC_NBalance, "Balance.mui"},
         {MUIC_Urltext, "Text.mui"},        {MUIC_NList, "Group.mui"},         {MUIC_NListview, "Group.mui"},
         {MUIC_NListtree, "Group.mui"},     {MUIC_Crawling, "Group.mui"},
