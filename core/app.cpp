@@ -1,6 +1,7 @@
 #include "core/app.h"
 
 #include "core/loc.h"
+#include "core/manageArgs.h"
 #include "core/quillax.h"
 #include "devices/timer.h"
 #include "dos/dos.h"
@@ -392,17 +393,11 @@ CONST_STRPTR const *programIconNames()
 
 Object *createMainWindow(const AppData &d)
 {
-    // The main window's own title and contents come with it; until then it is a plain window
-    // with an empty workspace, titled as the main window will be for a new document.
-    static std::string title;
-    title = std::string("Quillax [") + _(65) + "]";
     return NewObject(winClass->mcc_Class, nullptr, MUIA_Win_FixedFont, d.fixedFont, MUIA_Win_FindHidden, TRUE,
                      MUIA_Win_CreateIcon, d.createIcon, MUIA_Win_ConvertTabs, d.convertTabs,
                      MUIA_Win_ToolBarHidden, d.toolBarHidden, MUIA_Win_InfoBarHidden, d.infoBarHidden,
                      MUIA_Win_ListHidden, d.listHidden, MUIA_Win_LocalMCC, d.localClasses,
-                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr,
-                     MUIA_Window_Title, title.c_str(), MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
-                     windowID('Q', 'L', 'X', '1'), MUIA_Window_RootObject, MUI_NewObject(MUIC_Group));
+                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr);
 }
 
 void installNotifications(Object *app, AppData &d)
@@ -424,10 +419,6 @@ void installNotifications(Object *app, AppData &d)
              &d, MUIV_TriggerValue);
     DoMethod(app, MUIM_Notify, MUIA_Application_Sleep, MUIV_EveryTime, app, 4, MUIM_CallHook,
              &sleepDisableHook, &d, MUIV_TriggerValue);
-    // The plain main window ends the program from its close button until the workspace
-    // closes its pages itself.
-    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed,
-             TRUE);
 }
 
 void addInputHandler(Object *app, MUI_InputHandlerNode &node, ULONG signals, IPTR method)
@@ -698,6 +689,74 @@ IPTR mAppLoadFiles(IClass *cl, Object *obj)
     return answered;
 }
 
+// Writes the six switches the main window holds into the program icon's tool types.
+IPTR mAppSaveToolTypes(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    CONST_STRPTR path = nullptr;
+    DiskObject *icon = nullptr;
+    DiskObject *found = nullptr;
+    for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
+        if ((found = GetDiskObject(*name)) != nullptr) {
+            icon = found;
+            path = *name;
+            break;
+        }
+    }
+    if (!icon) {
+        icon = GetDefDiskObject(WBTOOL);
+        if (!icon) {
+            requestSupportApp(0, 20, 1, obj);
+            return FALSE;
+        }
+        path = programIconNames()[0];
+        if (d.programIcon)
+            FreeDiskObject(d.programIcon);
+        d.programIcon = icon;
+        set(obj, MUIA_Application_DiskObject, icon);
+    }
+    STRPTR *own = icon->do_ToolTypes;
+    STRPTR *current = own;
+    std::vector<STRPTR *> made;
+    auto release = [&made] {
+        for (STRPTR *a : made)
+            freeToolTypes(a);
+    };
+    Object *win = d.mainWindow;
+    const std::pair<CONST_STRPTR, BOOL> switches[] = {
+        {"NOFXFONT", !xget(win, MUIA_Win_FixedFont)},
+        {"CREATEICON", xget(win, MUIA_Win_CreateIcon) != 0},
+        {"HLIST", xget(win, MUIA_Win_ListHidden) != 0},
+        {"HTBAR", xget(win, MUIA_Win_ToolBarHidden) != 0},
+        {"HINFOBAR", xget(win, MUIA_Win_InfoBarHidden) != 0},
+        {"CONVERTTABS", xget(win, MUIA_Win_ConvertTabs) != 0},
+    };
+    for (auto [name, on] : switches) {
+        STRPTR *next = putNewToolType(current, name, on);
+        if (!next)
+            continue;
+        if (next == toolTypesNoMemory()) {
+            requestSupportApp(0, 20, 1, obj);
+            release();
+            if (found)
+                FreeDiskObject(found);
+            return FALSE;
+        }
+        made.push_back(next);
+        current = next;
+    }
+    if (!made.empty()) {
+        icon->do_ToolTypes = current;
+        PutIconTags(path, icon);
+        icon->do_ToolTypes = own;
+        release();
+    }
+    if (found)
+        FreeDiskObject(found);
+    SetAttrs(win, MUIA_NoNotify, TRUE, MUIA_Win_SaveToolTypes, FALSE);
+    return TRUE;
+}
+
 IPTR mAppExecute(Object *obj)
 {
     ULONG signals = 0;
@@ -739,6 +798,8 @@ IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
         return mAppLoadFiles(cl, obj);
     case MUIM_App_Execute:
         return mAppExecute(obj);
+    case MUIM_App_SaveToolTypes:
+        return mAppSaveToolTypes(cl, obj);
     case MUIM_App_RecentsFiles: {
         AppData &d = *data(cl, obj);
         if (!d.recentsPort)

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/loc.h"
 #include "core/manageArgs.h"
+#include "devices/keytable.h"
 #include "dos/dos.h"
 #include "intuition/intuition.h"
 #include "mcc/mcc.h"
@@ -443,11 +444,18 @@ void requester(LONG number)
     }
 }
 
+// The key table reads the menu shortcuts from the catalog in use.
+static const char *keyTableText(long number)
+{
+    return _(static_cast<LONG>(number));
+}
+
 LONG openStuff()
 {
     if (LONG failure = openSystemLibraries())
         return failure;
     cat = openCatalogVR("Quillax.catalog", 0, 0);
+    keytable::registerCatalogLookup(keyTableText);
     if (!createDirs())
         return 55;
     if (LONG failure = openLateLibraries())

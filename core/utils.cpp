@@ -138,3 +138,16 @@ BOOL clipContent()
         CloseClipboard(clip);
     return result;
 }
+
+BOOL isDrawer(CONST_STRPTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    const BPTR lock = Lock(path, SHARED_LOCK);
+    if (!lock)
+        return FALSE;
+    FileInfoBlock fib;
+    const BOOL drawer = Examine(lock, &fib) && fib.fib_DirEntryType > 0;
+    UnLock(lock);
+    return drawer;
+}

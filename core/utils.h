@@ -29,3 +29,6 @@ void closeFile(AnyFile *file);
 // TRUE when clipboard unit 0 holds IFF text (a FORM FTXT with a CHRS chunk); every failure
 // gives FALSE. Opens and closes the clipboard on every call.
 BOOL clipContent();
+
+// TRUE when the path names an existing drawer (a directory), whatever its name looks like.
+BOOL isDrawer(CONST_STRPTR path);

@@ -1,12 +1,734 @@
 #include "workspace/win.h"
 
-// Plain window until the main window exists.
-static IPTR winDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/format.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "core/utils.h"
+#include "dos/dos.h"
+#include "mui/application.h"
+#include "mui/appmessage.h"
+#include "mui/menu.h"
+#include "mui/requester.h"
+#include "mui/window.h"
+#include "system/system.h"
+#include "workspace/mgroup.h"
+#include "workspace/win_p.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
 {
+
+constexpr ULONG windowID(char a, char b, char c, char d)
+{
+    return (ULONG(UBYTE(a)) << 24) | (ULONG(UBYTE(b)) << 16) | (ULONG(UBYTE(c)) << 8) | ULONG(UBYTE(d));
+}
+
+constexpr size_t PATH_SIZE = 2048;
+
+WinData *winData(APTR message)
+{
+    return reinterpret_cast<WinData *>(static_cast<IPTR *>(message)[0]);
+}
+
+// A set to the stored value is dropped, so no notification follows.
+template <class T> void storeDropEqual(T &field, TagItem *t)
+{
+    const auto v = static_cast<T>(t->ti_Data);
+    if (v == field)
+        t->ti_Tag = TAG_IGNORE;
+    field = v;
+}
+
+// Opens a dropped or remembered name: a drawer starts the Open requester there.
+IPTR openPath(WinData &d, CONST_STRPTR path)
+{
+    if (isDrawer(path))
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, path);
+    return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenFilePage, path, FALSE);
+}
+
+// ---- title ----
+
+void setTitleText(WinData &d, CONST_STRPTR text)
+{
+    std::snprintf(d.title.data(), d.title.size(), "Quillax [%s]", text);
+}
+
+// The title the window shows for a page's path or name; false when it stays as it is.
+bool titleRule(WinData &d, CONST_STRPTR value)
+{
+    CONST_STRPTR text = value ? value : reinterpret_cast<CONST_STRPTR>(xget(d.workspace, MUIA_MGroup_Title));
+    if (!d.pathInTitle) {
+        std::snprintf(d.title.data(), d.title.size(), "%s", _(109));
+        return true;
+    }
+    if (!text || !*text)
+        return false;
+    setTitleText(d, text);
+    return true;
+}
+
+void pathInTitleChanged(IClass *cl, WinData &d, Object *obj)
+{
+    if (d.pathInTitle) {
+        auto text = reinterpret_cast<CONST_STRPTR>(xget(d.workspace, MUIA_MGroup_Title));
+        setTitleText(d, text && *text ? text : _(65));
+    } else {
+        std::snprintf(d.title.data(), d.title.size(), "%s", _(109));
+    }
+    auto t = tags(MUIA_Window_Title, d.title.data());
+    opSet set{OM_SET, t, nullptr};
+    DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&set));
+}
+
+// ---- drops on the application icon ----
+
+void collectDrops(WinData &d, const AppMessage *msg)
+{
+    d.dropsCollected = d.iconified;
+    if (!d.iconified || !msg)
+        return;
+    // A second drop before the window is back adds to the first.
+    for (LONG i = 0; i < msg->am_NumArgs; ++i) {
+        const WBArg &arg = msg->am_ArgList[i];
+        std::vector<char> path(PATH_SIZE, '\0');
+        if (!NameFromLock(arg.wa_Lock, path.data(), static_cast<LONG>(path.size())))
+            continue;
+        if (arg.wa_Name && *arg.wa_Name &&
+            !AddPart(path.data(), arg.wa_Name, static_cast<ULONG>(path.size())))
+            continue;
+        d.droppedPaths.emplace_back(path.data());
+    }
+    d.dropsCollected = !d.droppedPaths.empty();
+}
+
+void openDropped(WinData &d)
+{
+    if (!d.dropsCollected && d.droppedPaths.empty())
+        return;
+    const std::vector<std::string> paths = std::move(d.droppedPaths);
+    d.droppedPaths.clear();
+    d.dropsCollected = FALSE;
+    for (const std::string &p : paths)
+        openPath(d, p.c_str());
+}
+
+// ---- hooks ----
+
+IPTR confirmQuitFunc(Hook *, APTR object, APTR message)
+{
+    WinData &d = *winData(message);
+    auto *win = static_cast<Object *>(object);
+    if (d.confirmQuit) {
+        const LONG n = static_cast<LONG>(xget(d.workspace, MUIA_MGroup_LastPageIndex)) + 1;
+        if (n > 1) {
+            const std::string text = formatText(_(315), builtinString(315), {n});
+            if (MUI_Request(d.application, win, 0, _(314), _(316), "%s", text.c_str()) != 1)
+                return 0;
+        }
+    }
+    DoMethod(d.workspace, MUIM_MGroup_AskMeQuit);
+    return 0;
+}
+
+IPTR openAppConfigWinFunc(Hook *, APTR object, APTR message)
+{
+    openAppConfigWin(winData(message), static_cast<Object *>(object));
+    return 0;
+}
+
+IPTR checkClipboardFunc(Hook *, APTR, APTR message)
+{
+    WinData &d = *winData(message);
+    const BOOL text = clipContent();
+    if (Object *paste = menuItem(&d, 81))
+        SetAttrs(paste, MUIA_Menuitem_Enabled, text);
+    SetAttrs(d.workspace, MUIA_MGroup_ClipEmpty, text ? FALSE : TRUE);
+    return 0;
+}
+
+IPTR checkToolBarFunc(Hook *, APTR, APTR message)
+{
+    checkToolBar(winData(message), static_cast<BOOL>(static_cast<IPTR *>(message)[1]));
+    return 0;
+}
+
+IPTR openAllRecentsFunc(Hook *, APTR, APTR message)
+{
+    openAllRecents(winData(message));
+    return 0;
+}
+
+Hook confirmQuitHook{confirmQuitFunc, nullptr, nullptr};
+Hook openAppConfigWinHook{openAppConfigWinFunc, nullptr, nullptr};
+Hook checkClipboardHook{checkClipboardFunc, nullptr, nullptr};
+Hook checkToolBarHook{checkToolBarFunc, nullptr, nullptr};
+Hook openAllRecentsHook{openAllRecentsFunc, nullptr, nullptr};
+
+// ---- notifications ----
+
+void relay(Object *src, IPTR attr, Object *dst, IPTR dstAttr)
+{
+    DoMethod(src, MUIM_Notify, attr, MUIV_EveryTime, dst, 3, MUIM_Set, dstAttr, MUIV_TriggerValue);
+}
+
+void notifyWin(WinData &d, Object *win)
+{
+    Object *ws = d.workspace;
+    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_CallHook, &confirmQuitHook, &d);
+    DoMethod(win, MUIM_Notify, MUIA_Window_Activate, TRUE, win, 3, MUIM_CallHook, &checkClipboardHook, &d);
+    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl t", win, 3, MUIM_Set,
+             MUIA_Win_ToolbarPrefs, TRUE);
+    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl .", ws, 3, MUIM_Set,
+             MUIA_MGroup_FindPrevious, TRUE);
+    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl r", ws, 1,
+             MUIM_MGroup_AskMeReplaceAllInCurrPage);
+    DoMethod(win, MUIM_Notify, MUIA_Window_Open, TRUE, ws, 3, MUIM_Set, MUIA_MGroup_WindowOpen, TRUE);
+    relay(ws, MUIA_MGroup_Sleep, win, MUIA_Window_Sleep);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ToFront, TRUE, win, 1, MUIM_Window_ToFront);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ToFront, TRUE, win, 3, MUIM_Set, MUIA_Window_Activate, TRUE);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_LastPageClosed, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed,
+             TRUE);
+    relay(ws, MUIA_MGroup_Title, win, MUIA_Window_Title);
+
+    // Panel states and settings changed from the menus come back quietly.
+    static constexpr std::pair<IPTR, IPTR> quiet[] = {
+        {MUIA_MGroup_ToolBarHidden, MUIA_Win_ToolBarHidden},
+        {MUIA_MGroup_InfoBarHidden, MUIA_Win_InfoBarHidden},
+        {MUIA_MGroup_ListHidden, MUIA_Win_ListHidden},
+        {MUIA_MGroup_FixedFont, MUIA_Win_FixedFont},
+        {MUIA_MGroup_CreateIcon, MUIA_Win_CreateIcon},
+        {MUIA_MGroup_ConvertTabs, MUIA_Win_ConvertTabs},
+    };
+    for (auto [from, to] : quiet)
+        DoMethod(ws, MUIM_Notify, from, MUIV_EveryTime, win, 3, MUIM_NoNotifySet, to, MUIV_TriggerValue);
+    relay(ws, MUIA_MGroup_ListHiddenState, win, MUIA_Win_ListHiddenState);
+    relay(ws, MUIA_MGroup_ListSizeDragged, win, MUIA_Win_ListSizeDragged);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, win, 4, MUIM_CallHook,
+             &checkToolBarHook, &d, FALSE);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, ws, 2, MUIM_MGroup_AskMeHSToolBar,
+             TRUE);
+    relay(ws, MUIA_MGroup_TbOpenToolbarPrefs, win, MUIA_Win_ToolbarPrefs);
+    relay(ws, MUIA_MGroup_TbButtonAdded, win, MUIA_Win_TbButtonAdded);
+    relay(ws, MUIA_MGroup_TbButtonRemoved, win, MUIA_Win_TbButtonRemoved);
+    relay(ws, MUIA_MGroup_TbButtonIDs, win, MUIA_Win_TbButtonIDs);
+
+    // Settings from the preferences on to the workspace.
+    static constexpr std::pair<IPTR, IPTR> settings[] = {
+        {MUIA_Win_PathInTitle, MUIA_MGroup_PathInTitle},
+        {MUIA_Win_InfoBarPos, MUIA_MGroup_InfoBarPos},
+        {MUIA_Win_LineColPos, MUIA_MGroup_LineColPos},
+        {MUIA_Win_ShowEOL, MUIA_MGroup_ShowEOL},
+        {MUIA_Win_EOLPos, MUIA_MGroup_EOLPos},
+        {MUIA_Win_ShowEncoding, MUIA_MGroup_ShowEncoding},
+        {MUIA_Win_EncodingPos, MUIA_MGroup_EncodingPos},
+        {MUIA_Win_ScrollButsDivision, MUIA_MGroup_ScrollButsDivision},
+        {MUIA_Win_ScrollButsSide, MUIA_MGroup_ScrollButsSide},
+        {MUIA_Win_NoImages, MUIA_MGroup_NoImages},
+        {MUIA_Win_ListSizePerc, MUIA_MGroup_ListSizePerc},
+        {MUIA_Win_ListPos, MUIA_MGroup_ListPos},
+        {MUIA_Win_DropMode, MUIA_MGroup_DropMode},
+        {MUIA_Win_ContextMenu, MUIA_MGroup_ContextMenu},
+        {MUIA_Win_FunctionKeys, MUIA_MGroup_FunctionKeys},
+        {MUIA_Win_WrapEnabled, MUIA_MGroup_WrapEnabled},
+        {MUIA_Win_WrapColumn, MUIA_MGroup_WrapColumn},
+        {MUIA_Win_Backups, MUIA_MGroup_Backups},
+        {MUIA_Win_IntervalMinutes, MUIA_MGroup_BackupMinutes},
+        {MUIA_Win_BackupDir, MUIA_MGroup_BackupDir},
+        {MUIA_Win_DeleteBackups, MUIA_MGroup_DeleteBackups},
+        {MUIA_Win_TbRemoveButton, MUIA_MGroup_TbRemoveButton},
+        {MUIA_Win_TbDropButton, MUIA_MGroup_TbDropButton},
+        {MUIA_Win_TbConfigure, MUIA_MGroup_TbConfigure},
+        {MUIA_Win_TbButtons, MUIA_MGroup_TbButtons},
+        {MUIA_Win_TbRemoveAllSeparators, MUIA_MGroup_TbRemoveAllSeparators},
+        {MUIA_Win_TbRemoveAllButtons, MUIA_MGroup_TbRemoveAllButtons},
+    };
+    for (auto [from, to] : settings)
+        relay(win, from, ws, to);
+}
+
+void notifyToolbarWin(WinData &d, Object *win)
+{
+    Object *ws = d.workspace;
+    auto onTrigger = [&](IPTR attr, std::initializer_list<IPTR> method) {
+        std::vector<IPTR> msg{MUIM_Notify, attr, MUIV_EveryTime, toIPTR(ws), method.size()};
+        msg.insert(msg.end(), method);
+        DoMethodA(ws, reinterpret_cast<Msg>(msg.data()));
+    };
+    auto request = [&](IPTR attr, IPTR winAttr) {
+        DoMethod(ws, MUIM_Notify, attr, MUIV_EveryTime, win, 3, MUIM_Set, winAttr, TRUE);
+    };
+    static constexpr CONST_STRPTR del = "DELETE", erase = "ERASE", upper = "ToUpper", lower = "ToLower";
+    onTrigger(MUIA_MGroup_TbOpenInNewPage, {MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, 0});
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbOpenRecents, MUIV_EveryTime, win, 3, MUIM_CallHook,
+             &openAllRecentsHook, &d);
+    onTrigger(MUIA_MGroup_TbAppend, {MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT, 0});
+    onTrigger(MUIA_MGroup_TbSaveAs, {MUIM_MGroup_AskMeSaveAsFile});
+    onTrigger(MUIA_MGroup_TbSaveAll, {MUIM_MGroup_AskMeSaveAllPages});
+    request(MUIA_MGroup_TbExport, MUIA_Win_Export);
+    request(MUIA_MGroup_TbPrint, MUIA_Win_PrintNow);
+    request(MUIA_MGroup_TbPrintCustom, MUIA_Win_PrintCustom);
+    onTrigger(MUIA_MGroup_TbClose, {MUIM_MGroup_AskMeCloseCurrentPage});
+    onTrigger(MUIA_MGroup_TbCloseAll, {MUIM_MGroup_AskMeCloseAllPages});
+    onTrigger(MUIA_MGroup_TbCloseOthers, {MUIM_MGroup_AskMeCloseOtherPages});
+    request(MUIA_MGroup_TbAbout, MUIA_Win_About);
+    request(MUIA_MGroup_TbIconify, MUIA_Win_Iconify);
+    onTrigger(MUIA_MGroup_TbQuit, {MUIM_MGroup_AskMeQuit});
+    onTrigger(MUIA_MGroup_TbDelete, {MUIM_MGroup_AskMeClip, toIPTR(del)});
+    onTrigger(MUIA_MGroup_TbErase, {MUIM_MGroup_AskMeClip, toIPTR(erase)});
+    onTrigger(MUIA_MGroup_TbWrapAtCol79, {MUIM_MGroup_AskMeWrapMarkedToN, 78});
+    request(MUIA_MGroup_TbWrapAtColN, MUIA_Win_WrapCustom);
+    onTrigger(MUIA_MGroup_TbUnWrap, {MUIM_MGroup_AskMeUnwrapMarkedT});
+    onTrigger(MUIA_MGroup_TbUpperCase, {MUIM_MGroup_AskMeClip, toIPTR(upper)});
+    onTrigger(MUIA_MGroup_TbLowerCase, {MUIM_MGroup_AskMeClip, toIPTR(lower)});
+    onTrigger(MUIA_MGroup_TbJustifyLeft, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_LEFT});
+    onTrigger(MUIA_MGroup_TbJustifyCenter, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_CENTER});
+    onTrigger(MUIA_MGroup_TbJustifyRight, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_RIGHT});
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbFindNext, MUIV_EveryTime, ws, 3, MUIM_Set, MUIA_MGroup_FindNext,
+             TRUE);
+    onTrigger(MUIA_MGroup_TbFindMarked, {MUIM_MGroup_AskMeFindMarked});
+    onTrigger(MUIA_MGroup_TbFindInFiles, {MUIM_MGroup_AskMeHSFindFiles});
+    onTrigger(MUIA_MGroup_TbReplace, {MUIM_MGroup_AskMeHSFind, TRUE});
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbReplaceNext, MUIV_EveryTime, ws, 3, MUIM_Set,
+             MUIA_MGroup_ReplaceNext, TRUE);
+    onTrigger(MUIA_MGroup_TbReplaceAll, {MUIM_MGroup_AskMeReplaceAllInCurrPage});
+    request(MUIA_MGroup_TbPrefs, MUIA_Win_EditPrefs);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbMUIPrefs, MUIV_EveryTime, win, 3, MUIM_CallHook,
+             &openAppConfigWinHook, &d);
+    request(MUIA_MGroup_TbSaveToolTypes, MUIA_Win_SaveToolTypes);
+}
+
+// ---- attributes ----
+
+void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
+{
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        switch (t->ti_Tag) {
+        case MUIA_Win_About:
+            d.about = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_FixedFont: {
+            const BOOL before = d.fixedFont;
+            storeDropEqual(d.fixedFont, t);
+            if (before != d.fixedFont)
+                requestSupportApp(2, 3, 1, d.application);
+            break;
+        }
+        case MUIA_Win_CreateIcon:
+            storeDropEqual(d.createIcon, t);
+            break;
+        case MUIA_Win_ListHidden:
+        case MUIA_Win_ListHiddenState:
+            storeDropEqual(d.listHidden, t);
+            break;
+        case MUIA_Win_ToolBarHidden:
+            storeDropEqual(d.toolBarHidden, t);
+            break;
+        case MUIA_Win_OpenDropped:
+            openDropped(d);
+            break;
+        case MUIA_Win_SaveToolTypes:
+            storeDropEqual(d.saveToolTypes, t);
+            break;
+        case MUIA_Win_LastPageClosed:
+            d.lastPageClosed = static_cast<BOOL>(v);
+            break;
+        case MUIA_Win_Iconified:
+            storeDropEqual(d.iconified, t);
+            break;
+        case MUIA_Win_EditPrefs:
+            d.editPrefs = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_LineColPos:
+            storeDropEqual(d.lineColPos, t);
+            break;
+        case MUIA_Win_ScrollButsDivision:
+            storeDropEqual(d.scrollButsDivision, t);
+            break;
+        case MUIA_Win_ScrollButsSide:
+            storeDropEqual(d.scrollButsSide, t);
+            break;
+        case MUIA_Win_ListSizePerc:
+        case MUIA_Win_ListSizeDragged:
+            storeDropEqual(d.listSizePerc, t);
+            break;
+        case MUIA_Win_Export:
+            d.exportReq = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_WrapCustom:
+            d.wrapCustom = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_ShowEOL:
+            storeDropEqual(d.showEOL, t);
+            break;
+        case MUIA_Win_EOLPos:
+            storeDropEqual(d.eolPos, t);
+            break;
+        case MUIA_Win_ShowEncoding:
+            storeDropEqual(d.showEncoding, t);
+            break;
+        case MUIA_Win_EncodingPos:
+            storeDropEqual(d.encodingPos, t);
+            break;
+        case MUIA_Win_Iconify:
+            d.iconify = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_BackupDir:
+            d.backupDir = reinterpret_cast<STRPTR>(v);
+            break;
+        case MUIA_Win_DropMode:
+            storeDropEqual(d.dropMode, t);
+            break;
+        case MUIA_Win_ContextMenu:
+            storeDropEqual(d.contextMenu, t);
+            break;
+        case MUIA_Win_FunctionKeys:
+            d.functionKeys = reinterpret_cast<SmartCutTable *>(v);
+            break;
+        case MUIA_Win_InfoBarHidden:
+            storeDropEqual(d.infoBarHidden, t);
+            break;
+        case MUIA_Win_RecentsMenuWidth:
+            d.recentsMenuWidth = static_cast<LONG>(v);
+            updateRecentsLabels(&d, obj);
+            break;
+        case MUIA_Win_InfoBarPos:
+            storeDropEqual(d.infoBarPos, t);
+            break;
+        case MUIA_Win_NoImages:
+            storeDropEqual(d.noImages, t);
+            break;
+        case MUIA_Win_WrapEnabled:
+            storeDropEqual(d.wrapEnabled, t);
+            break;
+        case MUIA_Win_WrapColumn:
+            storeDropEqual(d.wrapColumn, t);
+            break;
+        case MUIA_Win_ConfirmQuit:
+            storeDropEqual(d.confirmQuit, t);
+            break;
+        case MUIA_Win_PathInTitle:
+            storeDropEqual(d.pathInTitle, t);
+            if (t->ti_Tag != TAG_IGNORE)
+                pathInTitleChanged(cl, d, obj);
+            break;
+        case MUIA_Win_PrintCustom:
+        case MUIA_Win_PrintNow:
+            if (system() == System::AROS) {
+                requestSupportApp(0, 350, 1, d.application);
+                t->ti_Tag = TAG_IGNORE;
+            } else {
+                (t->ti_Tag == MUIA_Win_PrintNow ? d.printNow : d.printCustom) = static_cast<LONG>(v);
+            }
+            break;
+        case MUIA_Win_Backups:
+            storeDropEqual(d.backups, t);
+            break;
+        case MUIA_Win_IntervalMinutes:
+            storeDropEqual(d.backupInterval, t);
+            break;
+        case MUIA_Win_DeleteBackups:
+            storeDropEqual(d.deleteBackups, t);
+            break;
+        case MUIA_Win_ToolbarPrefs:
+            d.toolbarPrefs = static_cast<LONG>(v);
+            break;
+        case MUIA_Win_TbButtonAdded:
+            d.tbButtonAdded = v;
+            break;
+        case MUIA_Win_TbRemoveButton:
+            d.tbRemoveButton = v;
+            break;
+        case MUIA_Win_TbButtons:
+            d.tbButtons = v;
+            break;
+        case MUIA_Win_TbConfigure:
+            d.tbConfigure = v;
+            break;
+        case MUIA_Win_TbButtonIDs:
+            d.tbButtonIDs = v;
+            break;
+        case MUIA_Win_TbDropButton:
+            d.tbDropButton = v;
+            break;
+        case MUIA_Win_TbButtonRemoved:
+            d.tbButtonRemoved = v;
+            break;
+        case MUIA_Win_TbRemoveAllSeparators:
+            d.tbRemoveAllSeparators = v;
+            break;
+        case MUIA_Win_TbRemoveAllButtons:
+            d.tbRemoveAllButtons = v;
+            break;
+        case MUIA_Win_ConvertTabs:
+            storeDropEqual(d.convertTabs, t);
+            break;
+        case MUIA_Window_Title:
+            if (titleRule(d, reinterpret_cast<CONST_STRPTR>(v)))
+                t->ti_Data = toIPTR(d.title.data());
+            else
+                t->ti_Tag = TAG_IGNORE;
+            break;
+        case MUIA_Window_Open:
+            if (v && !d.application)
+                d.application = reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
+            break;
+        case MUIA_Window_Sleep:
+            storeDropEqual(d.windowSleep, t);
+            break;
+        case MUIA_AppMessage:
+            collectDrops(d, reinterpret_cast<const AppMessage *>(v));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool mGet(WinData &d, opGet *msg)
+{
+    IPTR *s = msg->opg_Storage;
+    auto put = [s](auto value) {
+        *s = static_cast<IPTR>(value);
+        return true;
+    };
+    switch (msg->opg_AttrID) {
+    case MUIA_Win_About:
+        return put(d.about);
+    case MUIA_Win_FixedFont:
+        return put(d.fixedFont);
+    case MUIA_Win_CreateIcon:
+        return put(d.createIcon);
+    case MUIA_Win_ListHidden:
+    case MUIA_Win_ListHiddenState:
+        return put(d.listHidden);
+    case MUIA_Win_ToolBarHidden:
+        return put(d.toolBarHidden);
+    case MUIA_Win_SaveToolTypes:
+        return put(d.saveToolTypes);
+    case MUIA_Win_LastPageClosed:
+        return put(d.lastPageClosed);
+    case MUIA_Win_EditPrefs:
+        return put(d.editPrefs);
+    case MUIA_Win_LineColPos:
+        return put(d.lineColPos);
+    case MUIA_Win_ScrollButsDivision:
+        return put(d.scrollButsDivision);
+    case MUIA_Win_ScrollButsSide:
+        return put(d.scrollButsSide);
+    case MUIA_Win_ListSizePerc:
+    case MUIA_Win_ListSizeDragged:
+        return put(d.listSizePerc);
+    case MUIA_Win_Export:
+        return put(d.exportReq);
+    case MUIA_Win_WrapCustom:
+        return put(d.wrapCustom);
+    case MUIA_Win_ShowEOL:
+        return put(d.showEOL);
+    case MUIA_Win_EOLPos:
+        return put(d.eolPos);
+    case MUIA_Win_ShowEncoding:
+        return put(d.showEncoding);
+    case MUIA_Win_EncodingPos:
+        return put(d.encodingPos);
+    case MUIA_Win_Iconify:
+        return put(d.iconify);
+    case MUIA_Win_BackupDir:
+        return put(toIPTR(d.backupDir));
+    case MUIA_Win_DropMode:
+        return put(d.dropMode);
+    case MUIA_Win_ContextMenu:
+        return put(d.contextMenu);
+    case MUIA_Win_FunctionKeys:
+        return put(toIPTR(d.functionKeys));
+    case MUIA_Win_InfoBarHidden:
+        return put(d.infoBarHidden);
+    case MUIA_Win_InfoBarPos:
+        return put(d.infoBarPos);
+    case MUIA_Win_NoImages:
+        return put(d.noImages);
+    case MUIA_Win_WrapEnabled:
+        return put(d.wrapEnabled);
+    case MUIA_Win_WrapColumn:
+        return put(d.wrapColumn);
+    case MUIA_Win_PrintCustom:
+        return put(d.printCustom);
+    case MUIA_Win_PrintNow:
+        return put(d.printNow);
+    case MUIA_Win_TextLF:
+        return put(xget(d.workspace, MUIA_MGroup_TextLF));
+    case MUIA_Win_Backups:
+        return put(d.backups);
+    case MUIA_Win_IntervalMinutes:
+        return put(d.backupInterval);
+    case MUIA_Win_DeleteBackups:
+        return put(d.deleteBackups);
+    case MUIA_Win_ToolbarPrefs:
+        return put(d.toolbarPrefs);
+    case MUIA_Win_TbButtonAdded:
+        return put(d.tbButtonAdded);
+    case MUIA_Win_TbRemoveButton:
+        return put(d.tbRemoveButton);
+    case MUIA_Win_TbButtons:
+        return put(d.tbButtons);
+    case MUIA_Win_TbConfigure:
+        return put(d.tbConfigure);
+    case MUIA_Win_TbButtonIDs:
+        return put(d.tbButtonIDs);
+    case MUIA_Win_TbDropButton:
+        return put(d.tbDropButton);
+    case MUIA_Win_TbButtonRemoved:
+        return put(d.tbButtonRemoved);
+    case MUIA_Win_TbRemoveAllSeparators:
+        return put(d.tbRemoveAllSeparators);
+    case MUIA_Win_TbRemoveAllButtons:
+        return put(d.tbRemoveAllButtons);
+    case MUIA_Win_ConvertTabs:
+        return put(d.convertTabs);
+    default:
+        return false;
+    }
+}
+
+// ---- life ----
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    TagItem *tags = msg->ops_AttrList;
+    WinData local;
+    auto tag = [tags](IPTR attr, IPTR def) { return GetTagData(attr, def, tags); };
+    local.fixedFont = static_cast<BOOL>(tag(MUIA_Win_FixedFont, TRUE));
+    local.findHidden = static_cast<BOOL>(tag(MUIA_Win_FindHidden, TRUE));
+    local.createIcon = static_cast<BOOL>(tag(MUIA_Win_CreateIcon, FALSE));
+    local.convertTabs = static_cast<BOOL>(tag(MUIA_Win_ConvertTabs, TRUE));
+    local.listHidden = static_cast<BOOL>(tag(MUIA_Win_ListHidden, FALSE));
+    local.toolBarHidden = static_cast<BOOL>(tag(MUIA_Win_ToolBarHidden, FALSE));
+    local.infoBarHidden = static_cast<BOOL>(tag(MUIA_Win_InfoBarHidden, FALSE));
+    local.lineColPos = static_cast<LONG>(tag(MUIA_Win_LineColPos, 2));
+    local.scrollButsDivision = static_cast<LONG>(tag(MUIA_Win_ScrollButsDivision, 4));
+    local.scrollButsSide = static_cast<LONG>(tag(MUIA_Win_ScrollButsSide, 3));
+    local.listSizePerc = static_cast<LONG>(tag(MUIA_Win_ListSizePerc, 20));
+    local.listPos = static_cast<LONG>(tag(MUIA_Win_ListPos, 2));
+    local.showEOL = static_cast<LONG>(tag(MUIA_Win_ShowEOL, FALSE));
+    local.eolPos = static_cast<LONG>(tag(MUIA_Win_EOLPos, 2));
+    local.showEncoding = static_cast<LONG>(tag(MUIA_Win_ShowEncoding, FALSE));
+    local.encodingPos = static_cast<LONG>(tag(MUIA_Win_EncodingPos, 2));
+    local.localClasses = static_cast<BOOL>(tag(MUIA_Win_LocalMCC, FALSE));
+    local.infoBarPos = static_cast<LONG>(tag(MUIA_Win_InfoBarPos, 5));
+    local.noImages = static_cast<LONG>(tag(MUIA_Win_NoImages, FALSE));
+    local.backupInterval = static_cast<LONG>(tag(MUIA_Win_IntervalMinutes, 60));
+    local.tbButtons = tag(MUIA_Win_TbButtons, 0);
+    local.recentsMenuWidth = 20;
+
+    Object *strip = createMenu(&local);
+    Object *workspace = NewObject(
+        MGroupClass->mcc_Class, nullptr, MUIA_MGroup_ToolBarHidden, local.toolBarHidden,
+        MUIA_MGroup_InfoBarHidden, local.infoBarHidden, MUIA_MGroup_FixedFont, local.fixedFont,
+        MUIA_MGroup_FindHidden, local.findHidden, MUIA_MGroup_CreateIcon, local.createIcon,
+        MUIA_MGroup_ConvertTabs, local.convertTabs, MUIA_MGroup_ListHidden, local.listHidden,
+        MUIA_MGroup_InfoBarPos, local.infoBarPos, MUIA_MGroup_LineColPos, local.lineColPos,
+        MUIA_MGroup_ShowEOL, local.showEOL, MUIA_MGroup_EOLPos, local.eolPos, MUIA_MGroup_ShowEncoding,
+        local.showEncoding, MUIA_MGroup_EncodingPos, local.encodingPos, MUIA_MGroup_ScrollButsDivision,
+        local.scrollButsDivision, MUIA_MGroup_ScrollButsSide, local.scrollButsSide, MUIA_MGroup_ListSizePerc,
+        local.listSizePerc, MUIA_MGroup_ListPos, local.listPos, MUIA_MGroup_BackupMinutes,
+        local.backupInterval, MUIA_MGroup_TbButtons, local.tbButtons);
+    local.workspace = workspace;
+    if (!strip || !workspace) {
+        if (strip)
+            MUI_DisposeObject(strip);
+        if (workspace)
+            MUI_DisposeObject(workspace);
+        disposeDetachedRecentItems(&local);
+        return 0;
+    }
+    obj = DoSuperNew(cl, obj, tags, MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
+                     windowID('Q', 'L', 'X', '1'), MUIA_Window_AppWindow, TRUE, MUIA_Window_RootObject,
+                     workspace, MUIA_Window_Menustrip, strip, MUIA_Window_UseRightBorderScroller, FALSE);
+    if (!obj) {
+        MUI_DisposeObject(strip);
+        MUI_DisposeObject(workspace);
+        disposeDetachedRecentItems(&local);
+        return 0;
+    }
+    WinData &d = *new (INST_DATA(cl, obj)) WinData(std::move(local));
+    setInitialMenuState(&d);
+    notifyWin(d, obj);
+    notifyMenu(&d, obj);
+    notifyToolbarWin(d, obj);
+    runMenuStateHooks(&d, obj);
+    SetAttrs(obj, MUIA_Window_Title, xget(workspace, MUIA_MGroup_Title));
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    WinData &d = *INST<WinData>(cl, obj);
+    disposeDetachedRecentItems(&d);
+    d.~WinData();
     return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR winDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        mSet(cl, *INST<WinData>(cl, obj), obj, reinterpret_cast<opSet *>(msg));
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_GET:
+        if (mGet(*INST<WinData>(cl, obj), reinterpret_cast<opGet *>(msg)))
+            return TRUE;
+        return DoSuperMethodA(cl, obj, msg);
+    default:
+        break;
+    }
+    WinData &d = *INST<WinData>(cl, obj);
+    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
+    switch (msg->MethodID) {
+    case MUIM_Win_OpenFiles:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenGivenFiles, w[1], w[2]);
+    case MUIM_Win_OpenOneFile: {
+        auto path = reinterpret_cast<CONST_STRPTR>(w[1]);
+        if (w[2])
+            return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, path);
+        return openPath(d, path);
+    }
+    case MUIM_Win_NewFile:
+    case MUIM_Win_NewPage:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeNewPage);
+    case MUIM_Win_Export:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeExport, w[1], w[2]);
+    case MUIM_Win_WrapCustom:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeWrapMarkedToN, w[1]);
+    case MUIM_Win_UpdateRecentsLabels:
+        return updateRecentsLabels(&d, obj);
+    case MUIM_Win_AutoSaveProcess:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeAutoSave);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+void openAppConfigWin(WinData *data, Object *)
+{
+    if (data->application)
+        DoMethod(data->application, MUIM_Application_OpenConfigWindow, 0);
+    if (data->localClasses)
+        requestSupportApp(0, 238, 1, data->application);
 }
 
 MUI_CustomClass *initWinClass()
 {
-    return MUI_CreateCustomClass(nullptr, "Window.mui", nullptr, 0, winDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, sizeof(WinData), winDispatcher);
 }

@@ -1,4 +1,5 @@
 #include "mui/appicon.h"
+#include "mui/text.h"
 
 #include "mui/application.h"
 #include "mui/appmessage_p.h"
@@ -38,7 +39,7 @@ class AppIconWidget : public QWidget
         IPTR t = 0;
         GetAttr(MUIA_Application_Title, app, &t);
         title_ = t ? muiLabelText(reinterpret_cast<const char *>(t)) : QString();
-        setWindowTitle(title_);
+        setWindowTitle(muiLiteralWindowTitle(title_));
         const QFontMetrics fm(font());
         shown_ = fm.elidedText(title_, Qt::ElideRight, MaxTitleWidth);
         const int w = std::max(PictureWidth, fm.horizontalAdvance(shown_)) + 2 * Margin;

@@ -3,6 +3,7 @@
 #include "devices/keymap.h"
 #include "mui/application.h"
 #include "mui/area_p.h"
+#include "mui/configwindow.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
 #include "mui/text.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -64,17 +64,17 @@ Object *parentArea(Object *obj)
     return nullptr;
 }
 
+// The MUIV_Font_ values come from the settings' three fonts; a font pointer is not ours to
+// draw with, so it gets the inherited one.
 QFont fontFor(IPTR value, const QFont &base)
 {
     const auto v = static_cast<LONG>(static_cast<SIPTR>(value));
-    QFont f = base;
+    QFont f = muiTableFont(MuiFontSlot::Normal);
     switch (v) {
     case MUIV_Font_Tiny:
-        if (f.pointSizeF() > 0)
-            f.setPointSizeF(f.pointSizeF() * 0.85);
-        return f;
+        return muiTableFont(MuiFontSlot::Small);
     case MUIV_Font_Fixed:
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        return muiTableFont(MuiFontSlot::Fixed);
     case MUIV_Font_Big:
         if (f.pointSizeF() > 0)
             f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -82,8 +82,12 @@ QFont fontFor(IPTR value, const QFont &base)
     case MUIV_Font_Title:
         f.setBold(true);
         return f;
-    default:
+    case MUIV_Font_Normal:
+    case MUIV_Font_List:
+    case MUIV_Font_Button:
         return f;
+    default:
+        return base;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "mui/muimaster.h"
 
 #include "mui/application.h"
+#include "mui/configwindow.h"
 #include "mui/eventloop.h"
 #include "system/system.h"
 
@@ -90,6 +91,7 @@ bool muiOpen()
         NotifyClass();
         ApplicationClass();
         muiRegisterBuiltinClasses();
+        muiConfigWindowInit();
         // Objects of these own widgets: calls from other tasks run on the GUI thread.
         muiAddGuiThreadClass(FindClass("Area.mui"));
         muiAddGuiThreadClass(FindClass("Window.mui"));

@@ -315,6 +315,12 @@ QString muiCodesetToQString(std::string_view bytes)
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QString muiLiteralWindowTitle(const QString &title)
+{
+    QString out = title;
+    return out.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 QString muiTextToQString(std::string_view bytes)
 {
     bool high = false;

@@ -48,6 +48,8 @@ std::string muiStripTextCodes(std::string_view text);
 using TextDecoder = QString (*)(std::string_view bytes);
 void muiSetTextDecoder(TextDecoder decode);
 QString muiTextToQString(std::string_view bytes);
+// A window title as it stands: Qt would take "[*]" for its modified-mark placeholder.
+QString muiLiteralWindowTitle(const QString &title);
 // Through the code set only (document text in string gadgets).
 QString muiCodesetToQString(std::string_view bytes);
 using TextEncoder = std::string (*)(const QString &text);

@@ -440,7 +440,7 @@ void updateIntuiWindow(WindowState *s)
 void applyTitle(WindowState *s)
 {
     const char *t = reinterpret_cast<const char *>(s->title);
-    s->widget->setWindowTitle(t ? muiTextToQString(t) : QString());
+    s->widget->setWindowTitle(t ? muiLiteralWindowTitle(muiTextToQString(t)) : QString());
 }
 
 void applyFlags(WindowState *s)
@@ -537,7 +537,8 @@ void goOffScreen(WindowState *s)
 {
     if (!s->onScreen)
         return;
-    if (s->id)
+    // A window that never had a size of its own (not yet laid out) leaves the kept box alone.
+    if (s->id && !s->widget->size().isEmpty())
         writeBox(s->id, QRect(s->widget->pos(), s->widget->size()));
     s->onScreen = false;
     if (s->root)

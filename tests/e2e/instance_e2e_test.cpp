@@ -14,9 +14,11 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
-class Instances : public ::testing::Test {
+class Instances : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -32,9 +34,12 @@ class Instances : public ::testing::Test {
 
     std::map<std::string, std::string> env()
     {
-        return {{"QUILLAX_PROGDIR", (root / "progdir").string()}, {"QUILLAX_ENV", (root / "env").string()},
-                {"QUILLAX_ENVARC", (root / "envarc").string()},   {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
-                {"QUILLAX_RESPONDER", (root / "answers").string()}, {"QUILLAX_FAKE_PLATFORM", ""}};
+        return {{"QUILLAX_PROGDIR", (root / "progdir").string()},
+                {"QUILLAX_ENV", (root / "env").string()},
+                {"QUILLAX_ENVARC", (root / "envarc").string()},
+                {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
+                {"QUILLAX_RESPONDER", (root / "answers").string()},
+                {"QUILLAX_FAKE_PLATFORM", ""}};
     }
 
     // The program is up once its public port is there.

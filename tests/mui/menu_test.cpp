@@ -105,9 +105,10 @@ TEST_F(MenuTest, StripShowsAsTheWindowsMenuBar)
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(texts(mb), (std::vector<QString>{"Project", "Settings"}));
     EXPECT_EQ(texts(muiMenuQMenu(project)), (std::vector<QString>{"New\tCtrl+N", "---", "Print"}));
-    // Shift shortcuts name the keystroke; a key string is only shown.
-    EXPECT_EQ(texts(muiMenuQMenu(settings)), (std::vector<QString>{"Justify Right\tCtrl+Shift+.", "Tool Bar?",
-                                                                   "Find previous\tCtrl+Shift+."}));
+    // A key string is only shown; '>' needs Shift on a US keyboard and meets the program's
+    // window key Ctrl+Shift+., which wins, so it shows no shortcut.
+    EXPECT_EQ(texts(muiMenuQMenu(settings)),
+              (std::vector<QString>{"Justify Right", "Tool Bar?", "Find previous\tCtrl+Shift+."}));
     QMenu *sub = muiMenuQMenu(print);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(muiMenuQMenu(project)->actions()[2], sub->menuAction());
@@ -264,8 +265,8 @@ TEST_F(MenuTest, MenuShortcutKeysChooseTheirItem)
 
     sendKey(top(), Qt::Key_N, Qt::ControlModifier);
     sendKey(top(), Qt::Key_P, Qt::ControlModifier);                           // in a submenu
-    sendKey(top(), Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier); // '>' is Shift+.
-    EXPECT_EQ(triggers, (std::vector<IPTR>{toIPTR(newItem), toIPTR(now), toIPTR(justify)}));
+    sendKey(top(), Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier); // the window key's, not '>'
+    EXPECT_EQ(triggers, (std::vector<IPTR>{toIPTR(newItem), toIPTR(now)}));
     triggers.clear();
     sendKey(top(), Qt::Key_N, Qt::NoModifier);
     sendKey(top(), Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);

@@ -1,0 +1,658 @@
+// The main window's menu strip: its five menus, the actions of the items, the hooks that keep
+// the items in step with the current page, and the submenu of recently used files.
+#include "workspace/win_p.h"
+
+#include "core/loc.h"
+#include "core/recents.h"
+#include "core/utils.h"
+#include "mui/application.h"
+#include "mui/menu.h"
+#include "workspace/mgroup.h"
+#include "workspace/win.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Catalog numbers of the items the hooks and the recents rebuild touch.
+constexpr LONG M_SAVE = 70, M_SAVE_ALL = 247, M_CLOSE_ALL = 246, M_CLOSE_OTHERS = 249;
+constexpr LONG M_CUT = 79, M_COPY = 80, M_PASTE = 81, M_UNDO = 83, M_REDO = 84, M_ERASE = 85;
+constexpr LONG M_WRAP79 = 92, M_WRAPN = 93, M_UNWRAP = 94, M_UPPER = 290, M_LOWER = 291;
+constexpr LONG M_JUSTIFY_LEFT = 88, M_JUSTIFY_RIGHT = 89, M_JUSTIFY_CENTER = 90;
+constexpr LONG M_FIND = 96, M_FIND_MARKED = 243, M_FIND_FILES = 366, M_REPLACE = 98, M_REPLACE_NEXT = 99;
+constexpr LONG M_GOTO_LINE = 100;
+constexpr LONG M_TOOL_BAR = 103, M_INFO_BAR = 294, M_LIST = 104, M_FIXED_FONT = 105, M_CREATE_ICON = 106,
+               M_CONVERT_TABS = 472;
+constexpr LONG M_EMPTY = 259, M_OPEN_ALL = 260;
+constexpr LONG T_CLOSE_FIND = 272, T_HIDE_FIND_FILES = 367, T_CLOSE_GOTO_LINE = 273;
+
+// Items that need marked text: enabled and disabled together.
+constexpr LONG markedItems[] = {M_CUT,         M_COPY,         M_ERASE,         M_WRAP79,
+                                M_WRAPN,       M_UNWRAP,       M_UPPER,         M_LOWER,
+                                M_FIND_MARKED, M_JUSTIFY_LEFT, M_JUSTIFY_RIGHT, M_JUSTIFY_CENTER};
+
+// ---- building ----
+
+enum ItemKind { PLAIN, CHECK, TOGGLE };
+
+bool isMenuString(LONG number)
+{
+    CONST_STRPTR s = _(number);
+    return s[0] != 0 && s[1] == 0;
+}
+
+Object *newItem(std::vector<TagItem> t)
+{
+    t.push_back({TAG_DONE, 0});
+    return NewObjectA(MenuitemClass(), nullptr, t.data());
+}
+
+// An item labelled by its catalog string, with the string's key as its shortcut when it has one.
+Object *item(LONG number, ItemKind kind = PLAIN, CONST_STRPTR commandString = nullptr)
+{
+    std::vector<TagItem> t = {{MUIA_Menuitem_Title, toIPTR(getMenuString(number))},
+                              {MUIA_UserData, static_cast<IPTR>(number)}};
+    if (commandString) {
+        t.push_back({MUIA_Menuitem_Shortcut, toIPTR(commandString)});
+        t.push_back({MUIA_Menuitem_CommandString, TRUE});
+    } else if (isMenuString(number)) {
+        t.push_back({MUIA_Menuitem_Shortcut, toIPTR(getMenuShortcut(number))});
+    }
+    if (kind != PLAIN)
+        t.push_back({MUIA_Menuitem_Checkit, TRUE});
+    if (kind == TOGGLE)
+        t.push_back({MUIA_Menuitem_Toggle, TRUE});
+    return newItem(std::move(t));
+}
+
+Object *bar()
+{
+    return newItem({{MUIA_Menuitem_Title, NM_BARLABEL}});
+}
+
+std::vector<TagItem> childTags(std::initializer_list<Object *> children)
+{
+    std::vector<TagItem> t;
+    for (Object *c : children)
+        t.push_back({MUIA_Family_Child, toIPTR(c)});
+    return t;
+}
+
+// An item holding a submenu. A child that failed (NULL) fails it, and the others go with it.
+Object *subMenu(LONG number, std::initializer_list<Object *> children)
+{
+    std::vector<TagItem> t = childTags(children);
+    t.push_back({MUIA_Menuitem_Title, toIPTR(getMenuString(number))});
+    t.push_back({MUIA_UserData, static_cast<IPTR>(number)});
+    return newItem(std::move(t));
+}
+
+Object *menu(LONG number, std::initializer_list<Object *> children)
+{
+    std::vector<TagItem> t = childTags(children);
+    t.push_back({MUIA_Menu_Title, toIPTR(_(number))});
+    t.push_back({MUIA_UserData, static_cast<IPTR>(number)});
+    t.push_back({TAG_DONE, 0});
+    return NewObjectA(MenuClass(), nullptr, t.data());
+}
+
+Object *projectMenu(WinData *data)
+{
+    data->recentsMenu = subMenu(258, {bar(), item(M_OPEN_ALL)});
+    return menu(66, {item(67),
+                     item(68),
+                     item(69),
+                     data->recentsMenu,
+                     bar(),
+                     item(292),
+                     bar(),
+                     item(M_SAVE),
+                     item(71),
+                     item(M_SAVE_ALL),
+                     item(72),
+                     bar(),
+                     subMenu(322, {item(323), item(324)}),
+                     bar(),
+                     subMenu(245, {item(73), item(M_CLOSE_ALL), item(M_CLOSE_OTHERS)}),
+                     bar(),
+                     item(74),
+                     bar(),
+                     item(236),
+                     bar(),
+                     item(77)});
+}
+
+Object *editMenu()
+{
+    return menu(78, {item(M_CUT), item(M_COPY), item(M_PASTE), bar(), item(82), bar(), item(M_UNDO),
+                     item(M_REDO), bar(), item(M_ERASE), bar(), item(86)});
+}
+
+Object *modifyMenu()
+{
+    return menu(87, {subMenu(91, {item(M_WRAP79), item(M_WRAPN)}), item(M_UNWRAP), bar(), item(M_UPPER),
+                     item(M_LOWER), bar(), item(M_JUSTIFY_LEFT, CHECK), item(M_JUSTIFY_RIGHT, CHECK),
+                     item(M_JUSTIFY_CENTER, CHECK)});
+}
+
+Object *navigationMenu()
+{
+    return menu(95, {item(M_FIND), item(97), item(468, PLAIN, "ctrl ."), item(M_FIND_MARKED),
+                     item(M_FIND_FILES), item(M_REPLACE), item(M_REPLACE_NEXT), item(457, PLAIN, "ctrl r"),
+                     bar(), item(M_GOTO_LINE)});
+}
+
+Object *settingsMenu()
+{
+    return menu(101, {item(102), item(385, PLAIN, "ctrl t"), bar(), item(107), bar(),
+                      subMenu(293, {item(M_TOOL_BAR, TOGGLE), item(M_INFO_BAR, TOGGLE), item(M_LIST, TOGGLE),
+                                    item(M_FIXED_FONT, TOGGLE), item(M_CREATE_ICON, TOGGLE),
+                                    item(M_CONVERT_TABS, TOGGLE)}),
+                      bar(), item(108)});
+}
+
+// ---- the items' state ----
+
+void enable(Object *obj, IPTR on)
+{
+    if (obj)
+        SetAttrs(obj, MUIA_Menuitem_Enabled, on);
+}
+
+void enableItem(WinData *data, LONG number, IPTR on)
+{
+    enable(menuItem(data, number), on);
+}
+
+void checkItem(WinData *data, LONG number, IPTR on)
+{
+    if (Object *it = menuItem(data, number))
+        SetAttrs(it, MUIA_Menuitem_Checked, on);
+}
+
+void retitle(WinData *data, LONG item, LONG title)
+{
+    if (Object *it = menuItem(data, item))
+        SetAttrs(it, MUIA_Menuitem_Title, getMenuString(title));
+}
+
+// One MUIM_MultiSet of MUIA_Menuitem_Enabled over the items found.
+void enableItems(WinData *data, std::span<const LONG> numbers, IPTR on)
+{
+    std::vector<Object *> objs;
+    for (LONG n : numbers)
+        if (Object *it = menuItem(data, n))
+            objs.push_back(it);
+    if (objs.empty())
+        return;
+    std::vector<IPTR> msg = {MUIM_MultiSet, MUIA_Menuitem_Enabled, on};
+    for (Object *o : objs)
+        msg.push_back(toIPTR(o));
+    msg.push_back(0);
+    DoMethodA(data->menuStrip, reinterpret_cast<Msg>(msg.data()));
+}
+
+// ---- hooks: each gets the window's instance data, then the value ----
+
+WinData *hookData(APTR msg)
+{
+    return reinterpret_cast<WinData *>(static_cast<IPTR *>(msg)[0]);
+}
+
+IPTR hookValue(APTR msg)
+{
+    return static_cast<IPTR *>(msg)[1];
+}
+
+IPTR checkChangesFunc(Hook *, APTR, APTR msg)
+{
+    enableItem(hookData(msg), M_SAVE, hookValue(msg));
+    return 0;
+}
+
+IPTR checkMenuEditFunc(Hook *, APTR, APTR msg)
+{
+    WinData *data = hookData(msg);
+    enableItems(data, markedItems, hookValue(msg));
+    enableItem(data, M_PASTE, clipContent());
+    return 0;
+}
+
+IPTR checkUndoFunc(Hook *, APTR, APTR msg)
+{
+    enableItem(hookData(msg), M_UNDO, hookValue(msg));
+    return 0;
+}
+
+IPTR checkRedoFunc(Hook *, APTR, APTR msg)
+{
+    enableItem(hookData(msg), M_REDO, hookValue(msg));
+    return 0;
+}
+
+IPTR checkCurrentAlignFunc(Hook *, APTR, APTR msg)
+{
+    WinData *data = hookData(msg);
+    const auto align = static_cast<LONG>(hookValue(msg));
+    checkItem(data, M_JUSTIFY_LEFT, align == ALIGN_LEFT);
+    checkItem(data, M_JUSTIFY_RIGHT, align == ALIGN_RIGHT);
+    checkItem(data, M_JUSTIFY_CENTER, align != ALIGN_LEFT && align != ALIGN_RIGHT);
+    return 0;
+}
+
+IPTR checkClosePageFunc(Hook *, APTR, APTR msg)
+{
+    static constexpr LONG severalPagesItems[] = {M_CLOSE_ALL, M_SAVE_ALL, M_CLOSE_OTHERS};
+    enableItems(hookData(msg), severalPagesItems, hookValue(msg));
+    return 0;
+}
+
+IPTR checkFindFunc(Hook *, APTR, APTR msg)
+{
+    retitle(hookData(msg), M_FIND, hookValue(msg) ? M_FIND : T_CLOSE_FIND);
+    return 0;
+}
+
+IPTR checkFindFilesFunc(Hook *, APTR, APTR msg)
+{
+    retitle(hookData(msg), M_FIND_FILES, hookValue(msg) ? M_FIND_FILES : T_HIDE_FIND_FILES);
+    return 0;
+}
+
+IPTR checkGoToLineFunc(Hook *, APTR, APTR msg)
+{
+    retitle(hookData(msg), M_GOTO_LINE, hookValue(msg) ? T_CLOSE_GOTO_LINE : M_GOTO_LINE);
+    return 0;
+}
+
+// The replace row comes and goes inside a shown find panel: Find... keeps the title its
+// visibility gave it, since choosing the item closes the panel either way.
+IPTR checkEnableReplaceFunc(Hook *, APTR, APTR msg)
+{
+    WinData *data = hookData(msg);
+    enableItem(data, M_REPLACE, FALSE);
+    enableItem(data, M_REPLACE_NEXT, TRUE);
+    return 0;
+}
+
+IPTR checkDisableReplaceFunc(Hook *, APTR, APTR msg)
+{
+    WinData *data = hookData(msg);
+    enableItem(data, M_REPLACE, TRUE);
+    enableItem(data, M_REPLACE_NEXT, FALSE);
+    return 0;
+}
+
+IPTR openOneRecentFunc(Hook *, APTR obj, APTR msg)
+{
+    WinData *data = hookData(msg);
+    const IPTR index = hookValue(msg) - RECENT_FIRST_UDATA;
+    if (index >= data->recentPaths.size())
+        return 0;
+    // A copy: opening may rebuild the recents before the call returns.
+    std::string path = data->recentPaths[index];
+    DoMethod(static_cast<Object *>(obj), MUIM_Win_OpenOneFile, path.data(), FALSE);
+    return 0;
+}
+
+IPTR openAllRecentsFunc(Hook *, APTR, APTR msg)
+{
+    openAllRecents(hookData(msg));
+    return 0;
+}
+
+IPTR openAppConfigWinFunc(Hook *, APTR obj, APTR msg)
+{
+    openAppConfigWin(hookData(msg), static_cast<Object *>(obj));
+    return 0;
+}
+
+Hook checkChangesHook{checkChangesFunc};
+Hook checkMenuEditHook{checkMenuEditFunc};
+Hook checkUndoHook{checkUndoFunc};
+Hook checkRedoHook{checkRedoFunc};
+Hook checkCurrentAlignHook{checkCurrentAlignFunc};
+Hook checkClosePageHook{checkClosePageFunc};
+Hook checkFindHook{checkFindFunc};
+Hook checkFindFilesHook{checkFindFilesFunc};
+Hook checkGoToLineHook{checkGoToLineFunc};
+Hook checkEnableReplaceHook{checkEnableReplaceFunc};
+Hook checkDisableReplaceHook{checkDisableReplaceFunc};
+Hook openOneRecentHook{openOneRecentFunc};
+Hook openAllRecentsHook{openAllRecentsFunc};
+Hook openAppConfigWinHook{openAppConfigWinFunc};
+
+// ---- notifications ----
+
+template <class... A> void onTrigger(WinData *data, LONG number, Object *target, A... action)
+{
+    if (Object *it = menuItem(data, number))
+        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target, sizeof...(A), action...);
+}
+
+template <class... A> void onChecked(WinData *data, LONG number, Object *target, A... action)
+{
+    if (Object *it = menuItem(data, number))
+        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, target, sizeof...(A), action...);
+}
+
+void onWorkspace(WinData *data, Object *win, IPTR attr, IPTR trigger, Hook *hook,
+                 IPTR value = MUIV_TriggerValue)
+{
+    DoMethod(data->workspace, MUIM_Notify, attr, trigger, win, 4, MUIM_CallHook, hook, data, value);
+}
+
+constexpr IPTR NO_DRAWER = 0;
+
+void notifyProject(WinData *data, Object *win)
+{
+    Object *ws = data->workspace;
+    onTrigger(data, 67, win, MUIM_Win_NewPage);
+    onTrigger(data, 68, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, NO_DRAWER);
+    onTrigger(data, 69, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, NO_DRAWER);
+    onTrigger(data, M_OPEN_ALL, win, MUIM_CallHook, &openAllRecentsHook, data);
+    onTrigger(data, 292, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT, NO_DRAWER);
+    onTrigger(data, M_SAVE, ws, MUIM_MGroup_AskMeSaveFile);
+    onTrigger(data, 71, ws, MUIM_MGroup_AskMeSaveAsFile);
+    onTrigger(data, M_SAVE_ALL, ws, MUIM_MGroup_AskMeSaveAllPages);
+    onTrigger(data, 72, win, MUIM_Set, MUIA_Win_Export, TRUE);
+    onTrigger(data, 323, win, MUIM_Set, MUIA_Win_PrintNow, TRUE);
+    onTrigger(data, 324, win, MUIM_Set, MUIA_Win_PrintCustom, TRUE);
+    onTrigger(data, 73, ws, MUIM_MGroup_AskMeCloseCurrentPage);
+    onTrigger(data, M_CLOSE_ALL, ws, MUIM_MGroup_AskMeCloseAllPages);
+    onTrigger(data, M_CLOSE_OTHERS, ws, MUIM_MGroup_AskMeCloseOtherPages);
+    onTrigger(data, 74, win, MUIM_Set, MUIA_Win_About, TRUE);
+    onTrigger(data, 236, win, MUIM_Set, MUIA_Win_Iconify, TRUE);
+    onTrigger(data, 77, ws, MUIM_MGroup_AskMeQuit);
+    for (int k = 0; k < RECENT_ITEMS; ++k) {
+        const IPTR udata = static_cast<IPTR>(RECENT_FIRST_UDATA + k);
+        if (Object *it = data->recentItems[k])
+            DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, 4, MUIM_CallHook,
+                     &openOneRecentHook, data, udata);
+    }
+}
+
+void notifyEdit(WinData *data)
+{
+    static constexpr CONST_STRPTR clipCut = "CUT", clipCopy = "COPY", clipPaste = "PASTE",
+                                  clipDelete = "DELETE", clipUndo = "UNDO", clipRedo = "REDO",
+                                  clipErase = "ERASE", clipSelectAll = "SELECTALL";
+    Object *ws = data->workspace;
+    onTrigger(data, M_CUT, ws, MUIM_MGroup_AskMeClip, clipCut);
+    onTrigger(data, M_COPY, ws, MUIM_MGroup_AskMeClip, clipCopy);
+    onTrigger(data, M_PASTE, ws, MUIM_MGroup_AskMeClip, clipPaste);
+    onTrigger(data, 82, ws, MUIM_MGroup_AskMeClip, clipDelete);
+    onTrigger(data, M_UNDO, ws, MUIM_MGroup_AskMeClip, clipUndo);
+    onTrigger(data, M_REDO, ws, MUIM_MGroup_AskMeClip, clipRedo);
+    onTrigger(data, M_ERASE, ws, MUIM_MGroup_AskMeClip, clipErase);
+    onTrigger(data, 86, ws, MUIM_MGroup_AskMeClip, clipSelectAll);
+}
+
+void notifyModify(WinData *data, Object *win)
+{
+    static constexpr CONST_STRPTR clipUpper = "ToUpper", clipLower = "ToLower";
+    Object *ws = data->workspace;
+    onTrigger(data, M_WRAP79, ws, MUIM_MGroup_AskMeWrapMarkedToN, 78);
+    onTrigger(data, M_WRAPN, win, MUIM_Set, MUIA_Win_WrapCustom, TRUE);
+    onTrigger(data, M_UNWRAP, ws, MUIM_MGroup_AskMeUnwrapMarkedT);
+    onTrigger(data, M_UPPER, ws, MUIM_MGroup_AskMeClip, clipUpper);
+    onTrigger(data, M_LOWER, ws, MUIM_MGroup_AskMeClip, clipLower);
+    onTrigger(data, M_JUSTIFY_LEFT, ws, MUIM_MGroup_AskMeChangeAlignText, ALIGN_LEFT);
+    onTrigger(data, M_JUSTIFY_RIGHT, ws, MUIM_MGroup_AskMeChangeAlignText, ALIGN_RIGHT);
+    onTrigger(data, M_JUSTIFY_CENTER, ws, MUIM_MGroup_AskMeChangeAlignText, ALIGN_CENTER);
+}
+
+void notifyNavigation(WinData *data)
+{
+    Object *ws = data->workspace;
+    onTrigger(data, M_FIND, ws, MUIM_MGroup_AskMeHSFind, FALSE);
+    onTrigger(data, 97, ws, MUIM_Set, MUIA_MGroup_FindNext, TRUE);
+    onTrigger(data, 468, ws, MUIM_Set, MUIA_MGroup_FindPrevious, TRUE);
+    onTrigger(data, M_FIND_MARKED, ws, MUIM_MGroup_AskMeFindMarked);
+    onTrigger(data, M_FIND_FILES, ws, MUIM_MGroup_AskMeHSFindFiles);
+    onTrigger(data, M_REPLACE, ws, MUIM_MGroup_AskMeHSFind, TRUE);
+    onTrigger(data, M_REPLACE_NEXT, ws, MUIM_Set, MUIA_MGroup_ReplaceNext, TRUE);
+    onTrigger(data, 457, ws, MUIM_MGroup_AskMeReplaceAllInCurrPage);
+    onTrigger(data, M_GOTO_LINE, ws, MUIM_MGroup_AskMeHSGoToLine);
+}
+
+void notifySettings(WinData *data, Object *win)
+{
+    Object *ws = data->workspace;
+    onTrigger(data, 102, win, MUIM_Set, MUIA_Win_EditPrefs, TRUE);
+    onTrigger(data, 385, win, MUIM_Set, MUIA_Win_ToolbarPrefs, TRUE);
+    onTrigger(data, 107, win, MUIM_CallHook, &openAppConfigWinHook, data);
+    // The show/hide methods take "hide": the opposite of the new check mark.
+    onChecked(data, M_TOOL_BAR, ws, MUIM_MGroup_AskMeHSToolBar, MUIV_NotTriggerValue);
+    onChecked(data, M_INFO_BAR, ws, MUIM_MGroup_AskMeHSInfoBar, MUIV_NotTriggerValue);
+    onChecked(data, M_LIST, ws, MUIM_MGroup_AskMeHSList, MUIV_NotTriggerValue);
+    onChecked(data, M_FIXED_FONT, ws, MUIM_Set, MUIA_MGroup_FixedFont, MUIV_TriggerValue);
+    onChecked(data, M_CREATE_ICON, ws, MUIM_Set, MUIA_MGroup_CreateIcon, MUIV_TriggerValue);
+    onChecked(data, M_CONVERT_TABS, ws, MUIM_Set, MUIA_MGroup_ConvertTabs, MUIV_TriggerValue);
+    onTrigger(data, 108, win, MUIM_Set, MUIA_Win_SaveToolTypes, TRUE);
+}
+
+void notifyPageState(WinData *data, Object *win)
+{
+    onWorkspace(data, win, MUIA_MGroup_Changes, MUIV_EveryTime, &checkChangesHook);
+    onWorkspace(data, win, MUIA_MGroup_Marked, MUIV_EveryTime, &checkMenuEditHook);
+    onWorkspace(data, win, MUIA_MGroup_Undo, MUIV_EveryTime, &checkUndoHook);
+    onWorkspace(data, win, MUIA_MGroup_Redo, MUIV_EveryTime, &checkRedoHook);
+    onWorkspace(data, win, MUIA_MGroup_Align, MUIV_EveryTime, &checkCurrentAlignHook);
+    onWorkspace(data, win, MUIA_MGroup_SeveralPages, MUIV_EveryTime, &checkClosePageHook);
+    onWorkspace(data, win, MUIA_MGroup_FindHidden, MUIV_EveryTime, &checkFindHook);
+    onWorkspace(data, win, MUIA_MGroup_FindFilesHidden, MUIV_EveryTime, &checkFindFilesHook);
+    onWorkspace(data, win, MUIA_MGroup_GoToLineShown, MUIV_EveryTime, &checkGoToLineHook);
+    onWorkspace(data, win, MUIA_MGroup_ReplaceMode, TRUE, &checkEnableReplaceHook, TRUE);
+    onWorkspace(data, win, MUIA_MGroup_ReplaceMode, FALSE, &checkDisableReplaceHook, FALSE);
+}
+
+// ---- the recent-files submenu ----
+
+void attachEmpty(WinData *data)
+{
+    if (data->emptyAttached)
+        return;
+    if (DoMethod(data->recentsMenu, MUIM_Family_AddHead, data->emptyItem))
+        data->emptyAttached = TRUE;
+    enable(data->emptyItem, FALSE);
+    enableItem(data, M_OPEN_ALL, FALSE);
+}
+
+void detachEmpty(WinData *data)
+{
+    if (!data->emptyAttached)
+        return;
+    DoMethod(data->recentsMenu, MUIM_Family_Remove, data->emptyItem);
+    data->emptyAttached = FALSE;
+}
+
+// Takes the recent items from index `from` on out of the submenu.
+void detachRecentItems(WinData *data, size_t from)
+{
+    for (size_t k = from; k < RECENT_ITEMS; ++k) {
+        if (!data->recentAttached[k])
+            continue;
+        DoMethod(data->recentsMenu, MUIM_Family_Remove, data->recentItems[k]);
+        data->recentAttached[k] = FALSE;
+    }
+}
+
+void showRecentItems(WinData *data)
+{
+    const size_t shown = std::min<size_t>(data->recentLabels.size(), RECENT_ITEMS);
+    for (size_t k = 0; k < shown; ++k) {
+        Object *it = data->recentItems[k];
+        SetAttrs(it, MUIA_Menuitem_Title, data->recentLabels[k].c_str());
+        if (data->recentAttached[k])
+            continue;
+        const IPTR added =
+            k == 0 ? DoMethod(data->recentsMenu, MUIM_Family_AddHead, it)
+                   : DoMethod(data->recentsMenu, MUIM_Family_Insert, it, data->recentItems[k - 1]);
+        data->recentAttached[k] = added ? TRUE : FALSE;
+    }
+    if (shown > 0) {
+        detachEmpty(data);
+        // Open All is worth having with one file too.
+        enableItem(data, M_OPEN_ALL, TRUE);
+    }
+    detachRecentItems(data, shown);
+    if (shown == 0)
+        attachEmpty(data);
+}
+
+// The file's lines and their labels into the instance; false (and nothing held) without memory.
+bool takeRecents(WinData *data, CONST_STRPTR buffer)
+{
+    LONG count = 0;
+    STRPTR *lines = convertRecents(buffer, &count);
+    if (!lines)
+        return false;
+    bool complete = true;
+    for (LONG i = 0; i < count && complete; ++i)
+        complete = lines[i] != nullptr;
+    if (complete) {
+        data->recentPaths.assign(lines, lines + count);
+        for (std::string copy : data->recentPaths) // shortened in place
+            data->recentLabels.emplace_back(convertStrToMenuLabel(copy.data(), data->recentsMenuWidth));
+    }
+    freeRecents(lines, count);
+    return complete;
+}
+
+void runBufferedInput(WinData *data, Object *win)
+{
+    Object *app =
+        data->application ? data->application : reinterpret_cast<Object *>(xget(win, MUIA_ApplicationObject));
+    if (app)
+        DoMethod(app, MUIM_Application_InputBuffered);
+}
+
+} // namespace
+
+Object *createMenu(WinData *data)
+{
+    data->emptyItem = newItem({{MUIA_Menuitem_Title, toIPTR(getMenuString(M_EMPTY))}});
+    for (int k = 0; k < RECENT_ITEMS; ++k)
+        data->recentItems[k] = newItem({{MUIA_Menuitem_Title, toIPTR(getMenuString(M_EMPTY))},
+                                        {MUIA_UserData, static_cast<IPTR>(RECENT_FIRST_UDATA + k)}});
+    data->emptyAttached = FALSE;
+    data->recentAttached = {};
+    std::vector<TagItem> t =
+        childTags({projectMenu(data), editMenu(), modifyMenu(), navigationMenu(), settingsMenu()});
+    t.push_back({TAG_DONE, 0});
+    data->menuStrip = NewObjectA(MenustripClass(), nullptr, t.data());
+    bool itemsMade = data->emptyItem != nullptr;
+    for (Object *it : data->recentItems)
+        itemsMade = itemsMade && it != nullptr;
+    if (!data->menuStrip || !itemsMade) {
+        if (data->menuStrip)
+            DisposeObject(data->menuStrip);
+        data->menuStrip = nullptr;
+        data->recentsMenu = nullptr;
+        disposeDetachedRecentItems(data);
+    }
+    return data->menuStrip;
+}
+
+Object *menuItem(WinData *data, LONG number)
+{
+    if (!data->menuStrip)
+        return nullptr;
+    return reinterpret_cast<Object *>(DoMethod(data->menuStrip, MUIM_FindUData, static_cast<IPTR>(number)));
+}
+
+void setInitialMenuState(WinData *data)
+{
+    const std::pair<LONG, BOOL> checks[] = {
+        {M_FIXED_FONT, data->fixedFont},    {M_CREATE_ICON, data->createIcon},
+        {M_LIST, !data->listHidden},        {M_TOOL_BAR, !data->toolBarHidden},
+        {M_INFO_BAR, !data->infoBarHidden}, {M_CONVERT_TABS, data->convertTabs},
+    };
+    // Quietly: the toggles' notifications would pass these on as commands.
+    for (const auto &[number, on] : checks)
+        if (Object *it = menuItem(data, number))
+            nnset(it, MUIA_Menuitem_Checked, on ? TRUE : FALSE);
+    static constexpr LONG needPageState[] = {
+        M_SAVE,   M_SAVE_ALL, M_CLOSE_ALL, M_CLOSE_OTHERS, M_CUT,          M_COPY,          M_PASTE,
+        M_UNDO,   M_REDO,     M_ERASE,     M_FIND_MARKED,  M_JUSTIFY_LEFT, M_JUSTIFY_RIGHT, M_JUSTIFY_CENTER,
+        M_WRAP79, M_WRAPN,    M_UNWRAP,    M_UPPER,        M_LOWER};
+    enableItems(data, needPageState, FALSE);
+}
+
+void notifyMenu(WinData *data, Object *win)
+{
+    notifyProject(data, win);
+    notifyEdit(data);
+    notifyModify(data, win);
+    notifyNavigation(data);
+    notifySettings(data, win);
+    notifyPageState(data, win);
+}
+
+void runMenuStateHooks(WinData *data, Object *win)
+{
+    const std::pair<Hook *, IPTR> hooks[] = {{&checkChangesHook, MUIA_MGroup_Changes},
+                                             {&checkMenuEditHook, MUIA_MGroup_Marked},
+                                             {&checkUndoHook, MUIA_MGroup_Undo},
+                                             {&checkRedoHook, MUIA_MGroup_Redo}};
+    for (const auto &[hook, attr] : hooks)
+        CallHook(hook, win, data, xget(data->workspace, attr));
+}
+
+IPTR updateRecentsLabels(WinData *data, Object *win)
+{
+    STRPTR buffer = loadRecents();
+    data->recentPaths.clear();
+    data->recentLabels.clear();
+    if (buffer) {
+        const bool taken = takeRecents(data, buffer);
+        std::free(buffer);
+        if (!taken) {
+            // The items keep their titles but open nothing until the next rebuild.
+            data->recentPaths.clear();
+            data->recentLabels.clear();
+            runBufferedInput(data, win);
+            return 0;
+        }
+    }
+    // No file: no recent files either.
+    showRecentItems(data);
+    DoMethod(data->workspace, MUIM_MGroup_AskMeUpdateRecentsLabels, data->recentsMenuWidth);
+    return 1;
+}
+
+void disposeDetachedRecentItems(WinData *data)
+{
+    if (data->emptyItem && !data->emptyAttached)
+        DisposeObject(data->emptyItem);
+    data->emptyItem = nullptr;
+    for (int k = 0; k < RECENT_ITEMS; ++k) {
+        if (data->recentItems[k] && !data->recentAttached[k])
+            DisposeObject(data->recentItems[k]);
+        data->recentItems[k] = nullptr;
+    }
+}
+
+void checkToolBar(WinData *data, BOOL value)
+{
+    if (Object *it = menuItem(data, M_TOOL_BAR))
+        nnset(it, MUIA_Menuitem_Checked, value);
+}
+
+void openAllRecents(WinData *data)
+{
+    // Copies: opening the files rewrites the recents, which may rebuild the menu meanwhile.
+    std::vector<std::string> paths = data->recentPaths;
+    std::vector<STRPTR> list;
+    for (std::string &p : paths)
+        list.push_back(p.data());
+    list.push_back(nullptr);
+    DoMethod(data->workspace, MUIM_MGroup_AskMeOpenGivenFiles, paths.empty() ? nullptr : list.data(), FALSE);
+}
