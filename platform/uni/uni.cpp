@@ -1,0 +1,866 @@
+#include "uni/uni.h"
+#include "uni/codepages.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+
+constexpr ULONG kBad = 0xFFFFFFFF; // a malformed or unrepresentable character
+
+// Mask of the bytes with their high bit set among the 16 at p (bit i for byte i).
+inline unsigned highBits16(const UBYTE *p)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+#else
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    constexpr std::uint64_t hi = 0x8080808080808080ULL;
+    if (((a | b) & hi) == 0)
+        return 0;
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i)
+        m |= static_cast<unsigned>(p[i] >> 7) << i;
+    return m;
+#endif
+}
+
+// Like highBits16, but also marks NUL bytes.
+inline unsigned highOrNul16(const UBYTE *p)
+{
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i z = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, z)));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i)
+        m |= static_cast<unsigned>(p[i] >= 0x80 || p[i] == 0) << i;
+    return m;
+#endif
+}
+
+inline void copy16(UBYTE *dst, const UBYTE *src)
+{
+    std::memcpy(dst, src, 16);
+}
+
+// Mask of the high bytes among the 32 at p, which are copied to dst meanwhile (dst has room).
+inline std::uint32_t copyHighBits32(UBYTE *dst, const UBYTE *p)
+{
+#if defined(__SSE2__)
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), b);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(a)) |
+           (static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16);
+#else
+    std::memcpy(dst, p, 32);
+    return highBits16(p) | (static_cast<std::uint32_t>(highBits16(p + 16)) << 16);
+#endif
+}
+
+// One UTF-8 sequence at s (s < e, *s >= 0x80), strictly: the bytes it takes, and in cp the
+// code point or kBad. A malformed sequence takes its longest valid beginning, at least a byte.
+inline ULONG decodeOne(const UBYTE *s, const UBYTE *e, ULONG &cp)
+{
+    UBYTE c = s[0];
+    std::size_t avail = static_cast<std::size_t>(e - s);
+    if (c >= 0xC2 && c <= 0xDF) {
+        if (avail >= 2 && (s[1] & 0xC0) == 0x80) {
+            cp = (static_cast<ULONG>(c & 0x1F) << 6) | (s[1] & 0x3F);
+            return 2;
+        }
+        cp = kBad;
+        return 1;
+    }
+    UBYTE lo = 0x80, hi = 0xBF;
+    ULONG n;
+    ULONG v;
+    if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        v = c & 0x0F;
+        if (c == 0xE0)
+            lo = 0xA0; // overlong
+        else if (c == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        v = c & 0x07;
+        if (c == 0xF0)
+            lo = 0x90; // overlong
+        else if (c == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    } else {
+        cp = kBad;
+        return 1;
+    }
+    if (avail < 2 || s[1] < lo || s[1] > hi) {
+        cp = kBad;
+        return 1;
+    }
+    v = (v << 6) | (s[1] & 0x3F);
+    for (ULONG i = 2; i < n; ++i) {
+        if (i >= avail || (s[i] & 0xC0) != 0x80) {
+            cp = kBad;
+            return i;
+        }
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    cp = v;
+    return n;
+}
+
+inline bool validCodePoint(ULONG cp)
+{
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// The UTF-8 bytes of a valid code point, packed first byte lowest; returns their number.
+inline ULONG encodeOne(ULONG cp, std::uint32_t &packed)
+{
+    if (cp < 0x80) {
+        packed = cp;
+        return 1;
+    }
+    if (cp < 0x800) {
+        packed = (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
+        return 2;
+    }
+    if (cp < 0x10000) {
+        packed = (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+        return 3;
+    }
+    packed = (0xF0 | (cp >> 18)) | ((0x80 | ((cp >> 12) & 0x3F)) << 8) | ((0x80 | ((cp >> 6) & 0x3F)) << 16) |
+             ((0x80u | (cp & 0x3F)) << 24);
+    return 4;
+}
+
+// Writes the packed bytes of one character when they fit; false when they do not.
+inline bool put(UBYTE *&d, UBYTE *dEnd, std::uint32_t packed, ULONG n)
+{
+    if (static_cast<std::size_t>(dEnd - d) >= 4) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(d, &packed, 4);
+        } else {
+            for (ULONG i = 0; i < 4; ++i)
+                d[i] = static_cast<UBYTE>(packed >> (8 * i));
+        }
+        d += n;
+        return true;
+    }
+    if (static_cast<std::size_t>(dEnd - d) < n)
+        return false;
+    for (ULONG i = 0; i < n; ++i)
+        *d++ = static_cast<UBYTE>(packed >> (8 * i));
+    return true;
+}
+
+// The UTF-8 form of the 128 upper bytes of an 8-bit text under one mapping.
+struct UpperUTF8 {
+    std::uint32_t packed[128];
+    UBYTE length[128];
+    bool lost[128];
+
+    void set(unsigned i, ULONG cp)
+    {
+        lost[i] = !validCodePoint(cp);
+        length[i] = static_cast<UBYTE>(encodeOne(lost[i] ? UNI_REPLACEMENT : cp, packed[i]));
+    }
+};
+
+} // namespace
+
+struct UniCodePage {
+    ULONG codeSet = 0;
+    UWORD toUnicode[256] = {};
+    UpperUTF8 upper{};
+    // Reverse lookup for the Basic Multilingual Plane: blockOf[cp >> 8] selects a block of 256
+    // entries (block 0 holds none), each the byte of a code point or 0xFFFF.
+    UBYTE blockOf[256] = {};
+    std::vector<std::array<UWORD, 256>> blocks;
+    Hook hooks[2]{};
+
+    inline ULONG fromUnicode(ULONG cp) const
+    {
+        if (cp > 0xFFFF)
+            return UNIMAP_NONE;
+        UWORD b = blocks[blockOf[cp >> 8]][cp & 0xFF];
+        return b == 0xFFFF ? UNIMAP_NONE : b;
+    }
+};
+
+namespace
+{
+
+IPTR pageToUnicodeEntry(Hook *hook, APTR, APTR message)
+{
+    auto *page = static_cast<const UniCodePage *>(hook->h_Data);
+    IPTR v = reinterpret_cast<IPTR>(message);
+    return v <= 0xFF ? page->toUnicode[v] : v;
+}
+
+IPTR pageFromUnicodeEntry(Hook *hook, APTR, APTR message)
+{
+    auto *page = static_cast<const UniCodePage *>(hook->h_Data);
+    IPTR v = reinterpret_cast<IPTR>(message);
+    return v <= 0x10FFFF ? page->fromUnicode(static_cast<ULONG>(v)) : UNIMAP_NONE;
+}
+
+std::unique_ptr<UniCodePage> makePage(ULONG codeSet, const UWORD *upper)
+{
+    auto p = std::make_unique<UniCodePage>();
+    p->codeSet = codeSet;
+    for (unsigned b = 0; b < 256; ++b)
+        p->toUnicode[b] = static_cast<UWORD>(b <= 0xA0 ? b : upper[b - 0xA1]);
+    for (unsigned b = 0x80; b < 256; ++b)
+        p->upper.set(b - 0x80, p->toUnicode[b]);
+    std::array<UWORD, 256> none;
+    none.fill(0xFFFF);
+    p->blocks.push_back(none);
+    // Bytes are entered in order, and a code point keeps the first byte that holds it: a byte the
+    // standard leaves undefined comes after the standard's own byte for the same code point.
+    for (unsigned pass = 0; pass < 2; ++pass) {
+        for (unsigned b = 0; b < 256; ++b) {
+            UWORD cp = p->toUnicode[b];
+            bool selfMapped = b > 0xA0 && cp == b;
+            if ((pass == 0) == selfMapped)
+                continue;
+            UBYTE &blk = p->blockOf[cp >> 8];
+            if (blk == 0) {
+                blk = static_cast<UBYTE>(p->blocks.size());
+                p->blocks.push_back(none);
+            }
+            UWORD &slot = p->blocks[blk][cp & 0xFF];
+            if (slot == 0xFFFF)
+                slot = static_cast<UWORD>(b);
+        }
+    }
+    p->hooks[0].h_Entry = pageToUnicodeEntry;
+    p->hooks[0].h_Data = p.get();
+    p->hooks[1].h_Entry = pageFromUnicodeEntry;
+    p->hooks[1].h_Data = p.get();
+    return p;
+}
+
+struct Pages {
+    std::vector<std::unique_ptr<UniCodePage>> list;
+    Pages()
+    {
+        for (ULONG cs : uni::pageCodeSets)
+            list.push_back(makePage(cs, uni::upperHalf(cs)));
+    }
+};
+
+const Pages &pages()
+{
+    static const Pages p;
+    return p;
+}
+
+const UpperUTF8 &latin1Upper()
+{
+    static const UpperUTF8 u = [] {
+        UpperUTF8 t{};
+        for (unsigned i = 0; i < 128; ++i)
+            t.set(i, 0x80 + i);
+        return t;
+    }();
+    return u;
+}
+
+const UniCodePage *pageOfHook(const Hook *map, HookFunction entry)
+{
+    return map && map->h_Entry == entry ? static_cast<const UniCodePage *>(map->h_Data) : nullptr;
+}
+
+// ---- UTF-8 to 8-bit: the mappings of a code point of 0x80 and above to a byte (or above 0xFF).
+
+struct Latin1Map {
+    ULONG operator()(ULONG cp) const { return cp <= 0xFF ? cp : UNIMAP_NONE; }
+};
+
+struct PageMap {
+    const UniCodePage *page;
+    ULONG operator()(ULONG cp) const { return page->fromUnicode(cp); }
+};
+
+// A foreign hook, remembered per conversion: a hook answers the same for the same value.
+struct HookMap {
+    Hook *hook;
+    UWORD low[0x800];
+    struct Slot {
+        ULONG cp = kBad;
+        UWORD result = 0;
+    } high[256];
+
+    explicit HookMap(Hook *h) : hook(h) { std::memset(low, 0xFF, sizeof low); }
+    UWORD ask(ULONG cp)
+    {
+        IPTR r = CallHookPkt(hook, nullptr, reinterpret_cast<APTR>(static_cast<IPTR>(cp)));
+        return r <= 0xFF ? static_cast<UWORD>(r) : UWORD(0x100);
+    }
+    ULONG operator()(ULONG cp)
+    {
+        if (cp < 0x800) {
+            if (low[cp] == 0xFFFF)
+                low[cp] = ask(cp);
+            return low[cp];
+        }
+        Slot &s = high[(cp ^ (cp >> 8)) & 0xFF];
+        if (s.cp != cp) {
+            s.cp = cp;
+            s.result = ask(cp);
+        }
+        return s.result;
+    }
+};
+
+template <class Map>
+LONG utf8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Map &map, ULONG &lost)
+{
+    const UBYTE *s = src, *e = src + length;
+    UBYTE *d = dst, *dEnd = dst + dstSize;
+    for (;;) {
+        while (e - s >= 32 && dEnd - d >= 32) {
+            std::uint32_t m = copyHighBits32(d, s);
+            if (m == 0) {
+                s += 32;
+                d += 32;
+                continue;
+            }
+            unsigned n = static_cast<unsigned>(std::countr_zero(m));
+            s += n;
+            d += n;
+            ULONG cp;
+            s += decodeOne(s, e, cp);
+            ULONG b = cp == kBad ? UNIMAP_NONE : map(cp);
+            if (b > 0xFF) {
+                b = UNI_REPLACEMENT;
+                ++lost;
+            }
+            *d++ = static_cast<UBYTE>(b);
+        }
+        if (s == e)
+            break;
+        if (d == dEnd)
+            return -1;
+        if (*s < 0x80) {
+            *d++ = *s++;
+            continue;
+        }
+        ULONG cp;
+        s += decodeOne(s, e, cp);
+        ULONG b = cp == kBad ? UNIMAP_NONE : map(cp);
+        if (b > 0xFF) {
+            b = UNI_REPLACEMENT;
+            ++lost;
+        }
+        *d++ = static_cast<UBYTE>(b);
+    }
+    return static_cast<LONG>(d - dst);
+}
+
+} // namespace
+
+LONG UniDetectEncoding(const UBYTE *first, const UBYTE *end)
+{
+    if (!first || end <= first)
+        return UNIENC_ASCII;
+    std::size_t n = static_cast<std::size_t>(end - first);
+    const UBYTE *p = first;
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
+        return UNIENC_UTF32LE;
+    if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF)
+        return UNIENC_UTF32BE;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return UNIENC_UTF8_BOM;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+        return UNIENC_UTF16LE;
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+        return UNIENC_UTF16BE;
+
+    bool multi = false;
+    const UBYTE *s = first;
+    while (s < end) {
+        if (end - s >= 16) {
+            unsigned m = highOrNul16(s);
+            if (m == 0) {
+                s += 16;
+                continue;
+            }
+            s += std::countr_zero(m);
+        }
+        UBYTE c = *s;
+        if (c == 0)
+            return UNIENC_NONE;
+        if (c < 0x80) {
+            ++s;
+            continue;
+        }
+        ULONG cp;
+        s += decodeOne(s, end, cp);
+        if (cp == kBad)
+            return std::memchr(s, 0, static_cast<std::size_t>(end - s)) ? UNIENC_NONE : UNIENC_EIGHTBIT;
+        multi = true;
+    }
+    return multi ? UNIENC_UTF8 : UNIENC_ASCII;
+}
+
+ULONG UniMarkLength(LONG kind)
+{
+    switch (kind) {
+    case UNIENC_UTF8_BOM:
+        return 3;
+    case UNIENC_UTF16LE:
+    case UNIENC_UTF16BE:
+        return 2;
+    case UNIENC_UTF32LE:
+    case UNIENC_UTF32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void UniToHostOrder(UBYTE *first, UBYTE *end, LONG kind)
+{
+    if (!first || end <= first)
+        return;
+    bool big = kind == UNIENC_UTF16BE || kind == UNIENC_UTF32BE;
+    bool little = kind == UNIENC_UTF16LE || kind == UNIENC_UTF32LE;
+    if (!big && !little)
+        return;
+    if ((big && std::endian::native == std::endian::big) ||
+        (little && std::endian::native == std::endian::little))
+        return;
+    std::size_t n = static_cast<std::size_t>(end - first);
+    std::size_t i = 0;
+    if (kind == UNIENC_UTF16LE || kind == UNIENC_UTF16BE) {
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + i));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(first + i), v);
+        }
+#endif
+        for (; i + 2 <= n; i += 2) {
+            std::uint16_t u;
+            std::memcpy(&u, first + i, 2);
+            u = __builtin_bswap16(u);
+            std::memcpy(first + i, &u, 2);
+        }
+    } else {
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + i));
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);  // swap the halves of each unit
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); // and the bytes of each half
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(first + i), v);
+        }
+#endif
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t u;
+            std::memcpy(&u, first + i, 4);
+            u = __builtin_bswap32(u);
+            std::memcpy(first + i, &u, 4);
+        }
+    }
+}
+
+ULONG UniCodePointLength(ULONG cp)
+{
+    if (!validCodePoint(cp))
+        return 1;
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+ULONG UniUTF16UnitLength(UWORD unit)
+{
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
+}
+
+ULONG UniUTF8Chars(const UBYTE *src, ULONG length)
+{
+    if (!src)
+        return 0;
+    const UBYTE *s = src, *e = src + length;
+    ULONG chars = 0;
+    while (s < e) {
+        if (e - s >= 16) {
+            unsigned m = highBits16(s);
+            if (m == 0) {
+                s += 16;
+                chars += 16;
+                continue;
+            }
+            unsigned n = static_cast<unsigned>(std::countr_zero(m));
+            s += n;
+            chars += n;
+        }
+        if (*s < 0x80) {
+            ++s;
+        } else {
+            ULONG cp;
+            s += decodeOne(s, e, cp);
+        }
+        ++chars;
+    }
+    return chars;
+}
+
+ULONG UniUTF8StrLen(CONST_STRPTR text)
+{
+    return text ? UniUTF8Chars(reinterpret_cast<const UBYTE *>(text), static_cast<ULONG>(std::strlen(text)))
+                : 0;
+}
+
+namespace
+{
+
+// The UTF-8 forms of the upper bytes under a mapping hook: the page's own, or asked of a
+// foreign hook once per conversion.
+const UpperUTF8 *upperOf(Hook *map, std::unique_ptr<UpperUTF8> &own)
+{
+    if (!map)
+        return &latin1Upper();
+    if (const UniCodePage *page = pageOfHook(map, pageToUnicodeEntry))
+        return &page->upper;
+    own = std::make_unique<UpperUTF8>();
+    for (unsigned i = 0; i < 128; ++i)
+        own->set(i, static_cast<ULONG>(CallHookPkt(map, nullptr, reinterpret_cast<APTR>(IPTR(0x80 + i)))));
+    return own.get();
+}
+
+} // namespace
+
+ULONG Uni8BitUTF8Length(const UBYTE *src, ULONG length, Hook *map)
+{
+    if (!src)
+        return 0;
+    std::unique_ptr<UpperUTF8> own;
+    const UpperUTF8 *up = upperOf(map, own);
+    std::uint64_t total = length;
+    ULONG i = 0;
+    for (; i + 16 <= length; i += 16)
+        for (unsigned m = highBits16(src + i); m; m &= m - 1)
+            total += up->length[src[i + static_cast<unsigned>(std::countr_zero(m))] - 0x80u] - 1u;
+    for (; i < length; ++i)
+        if (src[i] >= 0x80)
+            total += up->length[src[i] - 0x80u] - 1u;
+    return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(total);
+}
+
+LONG Uni8BitToUTF8(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    if (!src && length)
+        return -1;
+    std::unique_ptr<UpperUTF8> own;
+    const UpperUTF8 *up = upperOf(map, own);
+    const UBYTE *s = src, *e = src + length;
+    UBYTE *d = dst, *dEnd = dst + dstSize;
+    ULONG bad = 0;
+    for (;;) {
+        while (e - s >= 16 && dEnd - d >= 16) {
+            unsigned m = highBits16(s);
+            copy16(d, s);
+            if (m == 0) {
+                s += 16;
+                d += 16;
+                continue;
+            }
+            unsigned n = static_cast<unsigned>(std::countr_zero(m));
+            s += n;
+            d += n;
+            unsigned i = *s++ - 0x80u;
+            bad += up->lost[i];
+            if (!put(d, dEnd, up->packed[i], up->length[i]))
+                return -1;
+        }
+        if (s == e)
+            break;
+        if (*s < 0x80) {
+            if (d == dEnd)
+                return -1;
+            *d++ = *s++;
+            continue;
+        }
+        unsigned i = *s++ - 0x80u;
+        bad += up->lost[i];
+        if (!put(d, dEnd, up->packed[i], up->length[i]))
+            return -1;
+    }
+    if (lost)
+        *lost += bad;
+    return static_cast<LONG>(d - dst);
+}
+
+LONG UniUTF8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    if (!src && length)
+        return -1;
+    ULONG bad = 0;
+    LONG r;
+    if (!map) {
+        Latin1Map m;
+        r = utf8To8Bit(src, length, dst, dstSize, m, bad);
+    } else if (const UniCodePage *page = pageOfHook(map, pageFromUnicodeEntry)) {
+        PageMap m{page};
+        r = utf8To8Bit(src, length, dst, dstSize, m, bad);
+    } else {
+        auto m = std::make_unique<HookMap>(map);
+        r = utf8To8Bit(src, length, dst, dstSize, *m, bad);
+    }
+    if (r >= 0 && lost)
+        *lost += bad;
+    return r;
+}
+
+namespace
+{
+
+// UTF-16 (sixteen) or UTF-32 host-order units straight to 8-bit text; the output is never
+// longer than the units, so dst may be src.
+template <bool sixteen, class Map>
+LONG unitsTo8Bit(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, Map &map, ULONG &lost)
+{
+    constexpr std::size_t unit = sixteen ? 2 : 4;
+    const UBYTE *s = src, *e = src + std::size_t(units) * unit;
+    UBYTE *d = dst, *dEnd = dst + dstSize;
+    while (s < e) {
+#if defined(__SSE2__)
+        // Sixteen bytes of units at a time while they are all ASCII.
+        while (e - s >= 32 && dEnd - d >= 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+            __m128i mask = sixteen ? _mm_set1_epi16(static_cast<short>(0xFF80))
+                                   : _mm_set1_epi32(static_cast<int>(0xFFFFFF80));
+            __m128i zero = _mm_setzero_si128();
+            // Bit per byte of the 32: set where the byte belongs to a unit of 0x80 or above.
+            std::uint32_t m = ~(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, mask), zero))) |
+                (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(b, mask), zero)))
+                 << 16));
+            // In place the block's own units lie under d: write only what has been read.
+            alignas(16) UBYTE packed[16];
+            if constexpr (sixteen) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(packed), _mm_packus_epi16(a, a));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(packed + 8), _mm_packus_epi16(b, b));
+            } else {
+                __m128i w = _mm_packs_epi32(a, b);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(packed), _mm_packus_epi16(w, w));
+            }
+            if (m != 0) {
+                // The ASCII units before the first other one; their bytes end before its unit.
+                std::size_t n = static_cast<std::size_t>(std::countr_zero(m)) / unit;
+                std::memcpy(d, packed, n);
+                s += n * unit;
+                d += n;
+                break;
+            }
+            std::memcpy(d, packed, 32 / unit);
+            d += 32 / unit;
+            s += 32;
+        }
+        if (s == e)
+            break;
+#endif
+        ULONG cp;
+        if constexpr (sixteen) {
+            std::uint16_t u;
+            std::memcpy(&u, s, 2);
+            s += 2;
+            cp = u;
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                std::uint16_t lo = 0;
+                if (u <= 0xDBFF && e - s >= 2)
+                    std::memcpy(&lo, s, 2);
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    s += 2;
+                    cp = 0x10000 + ((ULONG(u) - 0xD800) << 10) + (lo - 0xDC00);
+                } else {
+                    cp = kBad;
+                }
+            }
+        } else {
+            std::memcpy(&cp, s, 4);
+            s += 4;
+            if (!validCodePoint(cp))
+                cp = kBad;
+        }
+        if (d == dEnd)
+            return -1;
+        ULONG b = cp < 0x80 ? cp : cp == kBad ? UNIMAP_NONE : map(cp);
+        if (b > 0xFF) {
+            b = UNI_REPLACEMENT;
+            ++lost;
+        }
+        *d++ = static_cast<UBYTE>(b);
+    }
+    return static_cast<LONG>(d - dst);
+}
+
+template <bool sixteen>
+LONG unitsTo8Bit(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    if (!src && units)
+        return -1;
+    ULONG bad = 0;
+    LONG r;
+    if (!map) {
+        Latin1Map m;
+        r = unitsTo8Bit<sixteen>(src, units, dst, dstSize, m, bad);
+    } else if (const UniCodePage *page = pageOfHook(map, pageFromUnicodeEntry)) {
+        PageMap m{page};
+        r = unitsTo8Bit<sixteen>(src, units, dst, dstSize, m, bad);
+    } else {
+        auto m = std::make_unique<HookMap>(map);
+        r = unitsTo8Bit<sixteen>(src, units, dst, dstSize, *m, bad);
+    }
+    if (r >= 0 && lost)
+        *lost += bad;
+    return r;
+}
+
+} // namespace
+
+LONG UniUTF16To8Bit(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    return unitsTo8Bit<true>(src, units, dst, dstSize, map, lost);
+}
+
+LONG UniUTF32To8Bit(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    return unitsTo8Bit<false>(src, units, dst, dstSize, map, lost);
+}
+
+LONG UniUTF16ToUTF8(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, ULONG *lost)
+{
+    if (!src && units)
+        return -1;
+    const UBYTE *s = src, *e = src + std::size_t(units) * 2;
+    UBYTE *d = dst, *dEnd = dst + dstSize;
+    ULONG bad = 0;
+    while (s < e) {
+#if defined(__SSE2__)
+        // Eight units at a time while they are all ASCII.
+        while (e - s >= 16 && dEnd - d >= 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(v, v));
+            s += 16;
+            d += 8;
+        }
+        if (s == e)
+            break;
+#endif
+        std::uint16_t u;
+        std::memcpy(&u, s, 2);
+        s += 2;
+        ULONG cp = u;
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            std::uint16_t lo = 0;
+            if (u <= 0xDBFF && e - s >= 2)
+                std::memcpy(&lo, s, 2);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                s += 2;
+                cp = 0x10000 + ((ULONG(u) - 0xD800) << 10) + (lo - 0xDC00);
+            } else {
+                cp = UNI_REPLACEMENT;
+                ++bad;
+            }
+        }
+        std::uint32_t packed;
+        ULONG n = encodeOne(cp, packed);
+        if (!put(d, dEnd, packed, n))
+            return -1;
+    }
+    if (lost)
+        *lost += bad;
+    return static_cast<LONG>(d - dst);
+}
+
+LONG UniUTF32ToUTF8(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, ULONG *lost)
+{
+    if (!src && units)
+        return -1;
+    const UBYTE *s = src, *e = src + std::size_t(units) * 4;
+    UBYTE *d = dst, *dEnd = dst + dstSize;
+    ULONG bad = 0;
+    while (s < e) {
+#if defined(__SSE2__)
+        // Four units at a time while they are all ASCII; the write stays behind the read.
+        while (e - s >= 16 && dEnd - d >= 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            __m128i high = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFFFFFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            __m128i w = _mm_packs_epi32(v, v);
+            int four = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+            std::memcpy(d, &four, 4);
+            s += 16;
+            d += 4;
+        }
+        if (s == e)
+            break;
+#endif
+        std::uint32_t cp;
+        std::memcpy(&cp, s, 4);
+        s += 4;
+        if (!validCodePoint(cp)) {
+            cp = UNI_REPLACEMENT;
+            ++bad;
+        }
+        std::uint32_t packed;
+        ULONG n = encodeOne(cp, packed);
+        // In place the four bytes ahead of d may still be unread source: write only n.
+        if (static_cast<std::size_t>(dEnd - d) < n)
+            return -1;
+        for (ULONG i = 0; i < n; ++i)
+            *d++ = static_cast<UBYTE>(packed >> (8 * i));
+    }
+    if (lost)
+        *lost += bad;
+    return static_cast<LONG>(d - dst);
+}
+
+const UniCodePage *UniGetCodePage(ULONG codeSet)
+{
+    if (codeSet == 0 || codeSet == 3)
+        codeSet = 4;
+    for (const auto &p : pages().list)
+        if (p->codeSet == codeSet)
+            return p.get();
+    return nullptr;
+}
+
+ULONG UniPageToUnicode(const UniCodePage *page, UBYTE byte)
+{
+    return page ? page->toUnicode[byte] : byte;
+}
+
+ULONG UniPageFromUnicode(const UniCodePage *page, ULONG codePoint)
+{
+    if (!page)
+        return codePoint <= 0xFF ? codePoint : UNIMAP_NONE;
+    return page->fromUnicode(codePoint);
+}
+
+Hook *UniPageHook(ULONG codeSet, BOOL toUnicode)
+{
+    const UniCodePage *page = UniGetCodePage(codeSet);
+    return page ? const_cast<Hook *>(&page->hooks[toUnicode ? 0 : 1]) : nullptr;
+}
