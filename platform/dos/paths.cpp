@@ -1,6 +1,7 @@
 // Assigns, DOS names to POSIX paths, and the name helpers AddPart, FilePart and PathPart.
 #include "dos/dos.h"
 #include "dos/dosinternal.h"
+#include "utility/strings.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,18 +25,6 @@ std::mutex gMutex;
 std::string gProgDir;
 std::string gArgStr;
 std::set<std::string> gEnvFilled;
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if ((x >= 'a' && x <= 'z' ? x - 32 : x) != (y >= 'a' && y <= 'z' ? y - 32 : y))
-            return false;
-    }
-    return true;
-}
 
 // The assign a name starts with ("ENV" for "env:x"), or empty. The length of the prefix with
 // its colon goes to *prefixLength.

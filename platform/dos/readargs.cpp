@@ -1,5 +1,6 @@
 // ReadArgs: the template parser, the line parser and the "?" dialogue.
 #include "dos/rdargs.h"
+#include "utility/strings.h"
 
 #include <cctype>
 #include <climits>
@@ -38,16 +39,6 @@ bool isSpace(char c)
 bool isEnd(char c)
 {
     return c == '\n' || c == '\0';
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool parseTemplate(std::string_view tmpl, std::vector<Item> &items)

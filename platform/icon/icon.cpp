@@ -1,5 +1,6 @@
 // Icons and tool types in text sidecars.
 #include "icon/icon.h"
+#include "utility/strings.h"
 
 #include "dos/dos.h"
 
@@ -40,16 +41,6 @@ struct IconRecord : DiskObject {
         do_ToolTypes = toolTypePtrs.data();
     }
 };
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 IconRecord *newIcon(UBYTE type)
 {

@@ -1,4 +1,5 @@
 #include "mui/appmessage_p.h"
+#include "utility/strings.h"
 
 #include "dos/dos.h"
 #include "mui/application.h"
@@ -15,18 +16,6 @@
 
 namespace
 {
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool isLocalHost(std::string_view host)
 {

@@ -1,4 +1,5 @@
 #include "mui/configwindow.h"
+#include "utility/strings.h"
 
 #include "dos/dos.h"
 #include "mui/application.h"
@@ -53,18 +54,6 @@ std::string_view trimmed(std::string_view s)
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
     return s;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool hasControlBytes(std::string_view s)

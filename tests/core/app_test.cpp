@@ -1,6 +1,7 @@
 // The application object in process, with a main window that records what reaches it;
 // second starts come from the real program in another process.
 #include "core/app.h"
+#include "support/sandbox.h"
 
 #include "core/quillax.h"
 #include "dos/dos.h"
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
 // What the main window was asked to do.
 struct Calls {
@@ -63,8 +65,10 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
 }
 
 fs::path root;
+std::unique_ptr<Sandbox> sandbox;
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test
+{
   protected:
     static void SetUpTestSuite()
     {
@@ -115,12 +119,9 @@ class AppTest : public ::testing::Test {
 
     std::map<std::string, std::string> childEnv()
     {
-        return {{"QUILLAX_PROGDIR", (root / "progdir").string()},
-                {"QUILLAX_ENV", (root / "env").string()},
-                {"QUILLAX_ENVARC", (root / "envarc").string()},
-                {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
-                {"QUILLAX_RESPONDER", (root / "answers").string()},
-                {"QT_QPA_PLATFORM", "offscreen"}};
+        std::map<std::string, std::string> e = sandbox->env();
+        e["QT_QPA_PLATFORM"] = "offscreen";
+        return e;
     }
 
     static MUI_CustomClass *realWinClass;
@@ -137,7 +138,8 @@ TEST_F(AppTest, IntervalsAreMinutesInAndSecondsOut)
     static int *counter;
     counter = &notified;
     static Hook count{[](Hook *, APTR, APTR) -> IPTR { return ++*counter; }, nullptr, nullptr};
-    DoMethod(app, MUIM_Notify, MUIA_App_AutoSaveTime, MUIV_EveryTime, MUIV_Notify_Self, 2, MUIM_CallHook, &count);
+    DoMethod(app, MUIM_Notify, MUIA_App_AutoSaveTime, MUIV_EveryTime, MUIV_Notify_Self, 2, MUIM_CallHook,
+             &count);
     set(app, MUIA_App_AutoSaveTime, 5);
     EXPECT_EQ(xget(app, MUIA_App_AutoSaveTime), 300u);
     set(app, MUIA_App_AutoSaveTime, 5);
@@ -221,8 +223,8 @@ TEST_F(AppTest, SecondStartHandsItsFilesToTheFirst)
     ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, 20s));
     ChildResult r = second.finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(calls.openFiles[0],
-              (std::vector<std::string>{(root / "work" / "a.txt").string(), (root / "work" / "sub/b c.txt").string()}));
+    EXPECT_EQ(calls.openFiles[0], (std::vector<std::string>{(root / "work" / "a.txt").string(),
+                                                            (root / "work" / "sub/b c.txt").string()}));
 
     Child empty(QX_EXE_MOS, {}, childEnv(), (root / "work").string());
     ASSERT_TRUE(loopUntil([] { return calls.newPages == 1; }, 20s));
@@ -261,15 +263,15 @@ TEST(SingleInstanceFiles, OnlyWholeAbsolutePathsComeThrough)
         return v;
     };
     const std::vector<UBYTE> bad[] = {
-        {},                                    // nothing
-        {0, 0, 1},                             // a cut count
-        frame({1}),                            // a path missing
-        frame({1, 10}, "/short"),              // a path shorter than it says
-        frame({0xFFFFFFFF}),                   // a count beyond any limit
-        frame({1, 0xFFFFFFF0}, "/x"),          // a length beyond any limit
-        frame({1, 5}, "a.txt"),                // not absolute
+        {},                                       // nothing
+        {0, 0, 1},                                // a cut count
+        frame({1}),                               // a path missing
+        frame({1, 10}, "/short"),                 // a path shorter than it says
+        frame({0xFFFFFFFF}),                      // a count beyond any limit
+        frame({1, 0xFFFFFFF0}, "/x"),             // a length beyond any limit
+        frame({1, 5}, "a.txt"),                   // not absolute
         frame({1, 6}, std::string("/a\0.tx", 6)), // a NUL inside
-        frame({0}, "x"),                       // bytes left over
+        frame({0}, "x"),                          // bytes left over
     };
     for (const auto &b : bad)
         EXPECT_FALSE(decodeSingleInstanceFiles(b.data(), b.size(), out)) << b.size();
@@ -280,10 +282,10 @@ TEST_F(AppTest, WithoutItsMainWindowTheApplicationIsNotMadeAndLeavesNothing)
     MUI_DisposeObject(app);
     app = nullptr;
     MUI_CustomClass *recording = winClass;
-    winClass = MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, 0,
-                                     [](IClass *cl, Object *obj, Msg msg) -> IPTR {
-                                         return msg->MethodID == OM_NEW ? 0 : DoSuperMethodA(cl, obj, msg);
-                                     });
+    winClass =
+        MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, 0, [](IClass *cl, Object *obj, Msg msg) -> IPTR {
+            return msg->MethodID == OM_NEW ? 0 : DoSuperMethodA(cl, obj, msg);
+        });
     EXPECT_EQ(NewObject(appClass->mcc_Class, nullptr, TAG_DONE, 0), nullptr);
     EXPECT_FALSE(appStartHandedOver()) << "so the program reports it and ends with 10";
     Forbid();
@@ -298,17 +300,9 @@ TEST_F(AppTest, WithoutItsMainWindowTheApplicationIsNotMadeAndLeavesNothing)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    root = fs::temp_directory_path() / ("qx-app-" + std::to_string(::getpid()));
-    fs::create_directories(root / "progdir" / "images");
-    fs::create_directories(root / "env");
-    fs::create_directories(root / "envarc");
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all); // a private drawer, or the port stays local
-    std::ofstream(root / "answers").put('\n');
-    setenv("QUILLAX_PROGDIR", (root / "progdir").c_str(), 1);
-    setenv("QUILLAX_ENV", (root / "env").c_str(), 1);
-    setenv("QUILLAX_ENVARC", (root / "envarc").c_str(), 1);
-    setenv("QUILLAX_RUNTIME_DIR", (root / "run").c_str(), 1);
+    sandbox = std::make_unique<Sandbox>("app");
+    root = sandbox->root();
+    sandbox->exportEnv();
     setenv("QUILLAX_TIME_SCALE", "600", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setSystem(System::MOS);
@@ -316,6 +310,6 @@ int main(int argc, char **argv)
     registerPlatformLibraries();
     int rc = RUN_ALL_TESTS();
     UninstallBreakSignals();
-    fs::remove_all(root);
+    sandbox.reset();
     return rc;
 }

@@ -1,6 +1,7 @@
 // The main window's place and size, moved and resized on a virtual X display, come back at
 // the next start.
 #include "support/process.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -63,28 +64,16 @@ class Geometries : public ::testing::Test
   protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("qx-geom-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        for (const char *d : {"progdir/images", "env", "envarc", "run"})
-            fs::create_directories(root / d);
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "answers").put('\n');
+        box = std::make_unique<Sandbox>("geom");
+        root = box->root();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { box.reset(); }
 
     std::map<std::string, std::string> env() const
     {
-        return {
-            {"QUILLAX_PROGDIR", (root / "progdir").string()},
-            {"QUILLAX_ENV", (root / "env").string()},
-            {"QUILLAX_ENVARC", (root / "envarc").string()},
-            {"QUILLAX_RESPONDER", (root / "answers").string()},
-            {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
-            {"QUILLAX_FAKE_PLATFORM", ""},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"LANG", "C.UTF-8"},
-            {"LC_ALL", ""},
-        };
+        std::map<std::string, std::string> e = box->env();
+        e.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+        return e;
     }
 
     // The program's main window once it is on the screen (found by its title).
@@ -100,6 +89,7 @@ class Geometries : public ::testing::Test
         return {};
     }
 
+    std::unique_ptr<Sandbox> box;
     fs::path root;
 };
 

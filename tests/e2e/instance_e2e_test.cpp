@@ -1,5 +1,6 @@
 // Running instances of the real program: a second start, signals, a killed first instance.
 #include "support/process.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -22,25 +23,14 @@ class Instances : public ::testing::Test
   protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("qx-inst-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        for (const char *d : {"progdir/images", "env", "envarc", "run", "work"})
-            fs::create_directories(root / d);
-        fs::permissions(root / "run", fs::perms::owner_all); // a private drawer, or the port stays local
-        std::ofstream(root / "answers").put('\n');
+        box = std::make_unique<Sandbox>(std::string("inst-") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = box->root();
+        fs::create_directories(root / "work");
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { box.reset(); }
 
-    std::map<std::string, std::string> env()
-    {
-        return {{"QUILLAX_PROGDIR", (root / "progdir").string()},
-                {"QUILLAX_ENV", (root / "env").string()},
-                {"QUILLAX_ENVARC", (root / "envarc").string()},
-                {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
-                {"QUILLAX_RESPONDER", (root / "answers").string()},
-                {"QUILLAX_FAKE_PLATFORM", ""}};
-    }
+    std::map<std::string, std::string> env() { return box->env(); }
 
     // The program is up once its public port is there.
     bool waitForPort(std::chrono::milliseconds limit)
@@ -63,6 +53,7 @@ class Instances : public ::testing::Test
         return n;
     }
 
+    std::unique_ptr<Sandbox> box;
     fs::path root;
 };
 

@@ -1,6 +1,7 @@
 // Starts the real executables and checks what a user sees: exit codes, the Shell dialogue
 // and the start-up messages (answered by the scripted responder).
 #include "support/process.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,31 +26,16 @@ class Startup : public ::testing::Test
   protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("qx-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "progdir" / "images");
-        fs::create_directories(root / "env");
-        fs::create_directories(root / "envarc");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "answers").put('\n');
+        box = std::make_unique<Sandbox>(std::string("e2e-") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = box->root();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { box.reset(); }
 
     std::map<std::string, std::string> env(const std::string &fake = "")
     {
-        std::map<std::string, std::string> e = {
-            {"QUILLAX_PROGDIR", (root / "progdir").string()},
-            {"QUILLAX_ENV", (root / "env").string()},
-            {"QUILLAX_ENVARC", (root / "envarc").string()},
-            {"QUILLAX_RESPONDER", (root / "answers").string()},
-            {"QUILLAX_RUNTIME_DIR", (root / "run").string()},
-            {"QUILLAX_FAKE_PLATFORM", ""},
-            {"LANG", "C.UTF-8"},
-            {"LC_ALL", ""},
-            {"LC_MESSAGES", ""},
-        };
+        std::map<std::string, std::string> e = box->env();
+        e.insert({{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}});
         if (!fake.empty()) {
             std::ofstream(root / "fake") << fake;
             e["QUILLAX_FAKE_PLATFORM"] = (root / "fake").string();
@@ -75,6 +61,7 @@ class Startup : public ::testing::Test
         return c.finish();
     }
 
+    std::unique_ptr<Sandbox> box;
     fs::path root;
 };
 

@@ -411,9 +411,7 @@ TEST_F(BarTest, RecordsClassMakesItsButtonAndSubclassesTakePartInDrops)
         QWidget *tw = muiWidget(mine);
         ASSERT_TRUE(tw->acceptDrops());
         QMimeData mime;
-        mime.setData("application/x-quillax-object",
-                     QByteArray::number(static_cast<qulonglong>(getpid())) + ":" +
-                         QByteArray::number(static_cast<qulonglong>(toIPTR(plain))));
+        muitest::setObjectDrag(mime, plain);
         QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tw, &enter);
         EXPECT_TRUE(enter.isAccepted());

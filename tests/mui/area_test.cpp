@@ -477,9 +477,7 @@ TEST_F(WindowTest, DropsOnADropableObject)
     QWidget *tw = muiWidget(target);
     ASSERT_TRUE(tw->acceptDrops());
     QMimeData mime;
-    mime.setData("application/x-quillax-object",
-                 QByteArray::number(static_cast<qulonglong>(getpid())) + ":" +
-                     QByteArray::number(static_cast<qulonglong>(toIPTR(source))));
+    muitest::setObjectDrag(mime, source);
     QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tw, &enter);
     EXPECT_TRUE(enter.isAccepted());

@@ -3,7 +3,11 @@
 
 #include "mui/notify.h"
 
+#include <QByteArray>
+#include <QMimeData>
+
 #include <functional>
+#include <unistd.h>
 
 namespace muitest
 {
@@ -24,6 +28,14 @@ struct Action {
     Action(const Action &) = delete;
     Action &operator=(const Action &) = delete;
 };
+
+// What an object drag of `source` inside this program carries.
+inline void setObjectDrag(QMimeData &mime, Object *source)
+{
+    mime.setData("application/x-quillax-object",
+                 QByteArray::number(static_cast<qulonglong>(getpid())) + ":" +
+                     QByteArray::number(static_cast<qulonglong>(toIPTR(source))));
+}
 
 inline Object *newNotify()
 {

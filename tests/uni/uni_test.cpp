@@ -195,7 +195,9 @@ TEST(UniTransforms, UnitsStraightTo8BitAtEveryPositionOfABlock)
         ULONG lost = 0;
         ASSERT_EQ(UniUTF32To8Bit(u32.data(), 40, u32.data(), 160, nullptr, &lost), 40) << "over itself";
         EXPECT_EQ(lost, 1u);
-        EXPECT_EQ(std::string(u32.begin(), u32.begin() + 40), std::string(want).replace(at, 1, "?"));
+        std::string replaced = want;
+        replaced[at] = '?';
+        EXPECT_EQ(std::string(u32.begin(), u32.begin() + 40), replaced);
     }
 }
 

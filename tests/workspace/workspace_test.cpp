@@ -16,6 +16,7 @@
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/sandbox.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/findIntoFilesBar.h"
@@ -535,20 +536,15 @@ TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    root = fs::temp_directory_path() / ("qx-workspace-" + std::to_string(::getpid()));
-    for (const char *d : {"progdir/images", "env", "envarc", "run"})
-        fs::create_directories(root / d);
-    fs::permissions(root / "run", fs::perms::owner_all);
-    setenv("QUILLAX_PROGDIR", (root / "progdir").c_str(), 1);
-    setenv("QUILLAX_ENV", (root / "env").c_str(), 1);
-    setenv("QUILLAX_ENVARC", (root / "envarc").c_str(), 1);
-    setenv("QUILLAX_RUNTIME_DIR", (root / "run").c_str(), 1);
+    auto sandbox = std::make_unique<Sandbox>("workspace");
+    root = sandbox->root();
+    sandbox->exportEnv();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setSystem(System::MOS);
     InstallBreakSignals();
     registerPlatformLibraries();
     const int rc = RUN_ALL_TESTS();
     UninstallBreakSignals();
-    fs::remove_all(root);
+    sandbox.reset();
     return rc;
 }
