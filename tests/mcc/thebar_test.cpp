@@ -66,17 +66,6 @@ std::string dataDrawer()
     return std::string(d ? d : "tests") + "/mcc/data";
 }
 
-void click(QWidget *top, QWidget *at)
-{
-    const QPointF p = at->mapTo(top, at->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &release);
-}
-
 // Every value an attribute of an object is notified with, in order.
 struct Recorder {
     std::vector<IPTR> values;
@@ -267,28 +256,28 @@ TEST_F(BarTest, ClicksAsEachKindOfButtonReportsThem)
     Recorder spacerPress(button(bar, 500), MUIA_Pressed);
     open();
 
-    click(top(), muiWidget(button(bar, 1)));
+    muitest::click(top(), muiWidget(button(bar, 1)));
     EXPECT_EQ(pressed.values, (std::vector<IPTR>{TRUE, FALSE})) << "a press ends with Pressed FALSE";
     EXPECT_FALSE(xget(button(bar, 1), MUIA_Selected));
 
-    click(top(), muiWidget(button(bar, 2)));
+    muitest::click(top(), muiWidget(button(bar, 2)));
     EXPECT_EQ(toggled.values, (std::vector<IPTR>{TRUE})) << "one click, one selection change";
-    click(top(), muiWidget(button(bar, 2)));
+    muitest::click(top(), muiWidget(button(bar, 2)));
     EXPECT_EQ(toggled.values, (std::vector<IPTR>{TRUE, FALSE}));
 
-    click(top(), muiWidget(button(bar, 3)));
+    muitest::click(top(), muiWidget(button(bar, 3)));
     EXPECT_EQ(immediate.values, (std::vector<IPTR>{TRUE}));
     EXPECT_TRUE(xget(button(bar, 3), MUIA_Selected)) << "an immediate button stays selected";
 
-    click(top(), muiWidget(button(bar, 4)));
-    click(top(), muiWidget(button(bar, 500)));
+    muitest::click(top(), muiWidget(button(bar, 4)));
+    muitest::click(top(), muiWidget(button(bar, 500)));
     EXPECT_TRUE(noClick.values.empty());
     EXPECT_TRUE(noClickPress.values.empty());
     EXPECT_TRUE(spacerPress.values.empty());
 
     // A ghosted button takes no clicks.
     DoMethod(bar, MUIM_TheBar_SetAttr, 1, MUIV_TheBar_Attr_Disabled, TRUE);
-    click(top(), muiWidget(button(bar, 1)));
+    muitest::click(top(), muiWidget(button(bar, 1)));
     EXPECT_EQ(pressed.values.size(), 2u);
 }
 
@@ -324,14 +313,14 @@ TEST_F(BarTest, ViewModeChangesKeepTheButtonsAndWhatIsInstalledOnThem)
     EXPECT_GE(width(first), textW);
     EXPECT_GT(height(first), imageOnlyH) << "the label goes under the picture";
 
-    click(top(), muiWidget(first));
+    muitest::click(top(), muiWidget(first));
     EXPECT_EQ(pressed.values, (std::vector<IPTR>{TRUE, FALSE}));
 
     // Borderless buttons lose their frame and keep working.
     const LONG framed = width(first);
     SetAttrs(bar, MUIA_TheBar_Borderless, TRUE);
     EXPECT_LT(width(first), framed);
-    click(top(), muiWidget(first));
+    muitest::click(top(), muiWidget(first));
     EXPECT_EQ(pressed.values.size(), 4u);
 }
 

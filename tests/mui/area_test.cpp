@@ -161,17 +161,6 @@ void sendKey(QWidget *top, int key, Qt::KeyboardModifiers mods, const QString &t
     QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
-void click(QWidget *top, QWidget *at)
-{
-    const QPointF p = at->mapTo(top, at->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &release);
-}
-
 class WindowTest : public ::testing::Test
 {
   protected:
@@ -384,7 +373,7 @@ TEST_F(WindowTest, ClicksGoThroughTheObjectsOwnSet)
     Action onPressed([&](IPTR v) { pressed.push_back(v); });
     notifyHook(button, MUIA_Pressed, MUIV_EveryTime, onPressed);
     open(newGroup(false, {button}));
-    click(top(), muiWidget(button));
+    muitest::click(top(), muiWidget(button));
     EXPECT_EQ(pressed, (std::vector<IPTR>{TRUE, FALSE}));
     EXPECT_EQ(xget(button, MUIA_Selected), 0u);
 
@@ -405,12 +394,12 @@ TEST_F(WindowTest, SleepBlocksInputAndNests)
     SetAttrs(win, MUIA_Window_Sleep, TRUE);
     EXPECT_EQ(top()->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(muiWidget(button)->isEnabled()) << "asleep, not greyed";
-    click(top(), muiWidget(button));
+    muitest::click(top(), muiWidget(button));
     SetAttrs(win, MUIA_Window_Sleep, FALSE);
-    click(top(), muiWidget(button));
+    muitest::click(top(), muiWidget(button));
     EXPECT_EQ(clicks, 0) << "still asleep once";
     SetAttrs(win, MUIA_Window_Sleep, FALSE);
-    click(top(), muiWidget(button));
+    muitest::click(top(), muiWidget(button));
     EXPECT_EQ(clicks, 1);
 }
 
@@ -455,13 +444,13 @@ TEST_F(WindowTest, MouseEventsGoToHandlersByPriorityUntilEaten)
     probe(ph)->log = &high;
     open(newGroup(false, {pl, ph}));
     // A click on the low one's box still goes to both: handlers look at positions themselves.
-    click(top(), muiWidget(pl));
+    muitest::click(top(), muiWidget(pl));
     EXPECT_EQ(high, (std::vector<IPTR>{IDCMP_MOUSEBUTTONS, IDCMP_MOUSEBUTTONS}));
     EXPECT_EQ(low, high);
     high.clear();
     low.clear();
     probe(ph)->eatKeys = true; // eats everything it gets
-    click(top(), muiWidget(pl));
+    muitest::click(top(), muiWidget(pl));
     EXPECT_EQ(high.size(), 2u);
     EXPECT_TRUE(low.empty());
 }

@@ -4,7 +4,11 @@
 #include "mui/notify.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <unistd.h>
@@ -35,6 +39,18 @@ inline void setObjectDrag(QMimeData &mime, Object *source)
     mime.setData("application/x-quillax-object",
                  QByteArray::number(static_cast<qulonglong>(getpid())) + ":" +
                      QByteArray::number(static_cast<qulonglong>(toIPTR(source))));
+}
+
+// A left click in the middle of `at`, delivered as the window system would to `top`.
+inline void click(QWidget *top, QWidget *at)
+{
+    const QPointF p = at->mapTo(top, at->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
 inline Object *newNotify()
