@@ -2,17 +2,26 @@
 // with about 1 % non-ASCII characters and French with about 6 %. Every conversion goes from a
 // file's bytes to a new buffer in the editor's code set (ISO-8859-15), or back for saving; the
 // copy baseline allocates a new buffer and copies the same source bytes into it. After the
-// usual report a table puts the three side by side.
+// usual report a table puts the three side by side (the medians, with --benchmark_repetitions).
+//
+// Every allocation comes from the heap and freed memory stays there, so no round of any of the
+// three pays for first-touch page faults: without this a buffer above glibc's mmap threshold
+// (the 36 MB of UTF-32 at least) is mapped afresh, and faulted in, on every round.
+//
+// --narrow runs the codec without the processor's 512-bit vectors, as on a machine without them.
 #include "core/encodings.h"
 
 #include "exec/exec.h"
+#include "uni/uni.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -182,7 +191,7 @@ void BM_Ours(benchmark::State &state, int sample, Form form)
     std::vector<char> buf(src.size() + 1);
     std::memcpy(buf.data(), src.data(), src.size());
     // Reordering and converting over itself change the buffer: restore it between rounds.
-    bool changes = form >= F_UTF16LE && form <= F_UTF32BE;
+    bool changes = form != F_8BIT;
     for (auto _ : state) {
         if (changes) {
             state.PauseTiming();
@@ -259,13 +268,31 @@ std::string key(const char *who, int sample, Form form)
 class Collector : public benchmark::ConsoleReporter
 {
   public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
+    // Per benchmark, in the unit set below (ms): the median when repeated, else the one run.
+    std::map<std::string, double> median;
+    std::map<std::string, std::vector<double>> runs;
+    void ReportRuns(const std::vector<Run> &list) override
     {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime(); // in the unit set below: ms
-        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : list) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration)
+                runs[r.run_name.str()].push_back(r.GetAdjustedRealTime());
+            else if (r.aggregate_name == "median")
+                median[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(list);
+    }
+    double get(const std::string &name)
+    {
+        if (auto it = median.find(name); it != median.end())
+            return it->second;
+        auto it = runs.find(name);
+        if (it == runs.end() || it->second.empty())
+            return -1;
+        std::vector<double> v = it->second;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
     }
 };
 
@@ -273,6 +300,18 @@ class Collector : public benchmark::ConsoleReporter
 
 int main(int argc, char **argv)
 {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // --narrow: without the processor's 512-bit vectors, as on a machine that lacks them.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--narrow") == 0) {
+            UniWideVectors(0);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    std::printf("512-bit vectors: %s\n", UniWideVectors(-1) ? "used" : "not used");
     AddLibraryEntry("uni.library", 5, 14);
     AddLibraryEntry("locale.library", 50, 0);
     UniBase = OpenLibrary("uni.library", 5);
@@ -298,15 +337,23 @@ int main(int argc, char **argv)
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
-            auto get = [&](const char *who) {
-                auto it = collector.ms.find(key(who, s, form));
-                return it == collector.ms.end() ? -1.0 : it->second;
-            };
+            auto get = [&](const char *who) { return collector.get(key(who, s, form)); };
             double o = get("ours"), i = get("iconv"), c = get("copy");
-            if (o <= 0 || i <= 0 || c <= 0)
+            if (o <= 0)
                 continue;
-            std::printf("%-8s %-12s %9.2f %9.2f %9.2f %11.1fx %10.2fx\n", samples()[s].name.c_str(),
-                        f == F_8BIT ? "8-bit>UTF-8" : kFormNames[f], o, i, c, i / o, o / c);
+            // A baseline left out by --benchmark_filter shows as a dash.
+            auto cell = [](double v, int width, const char *suffix) {
+                char buf[32];
+                if (v > 0)
+                    std::snprintf(buf, sizeof buf, "%*.2f%s", width, v, suffix);
+                else
+                    std::snprintf(buf, sizeof buf, "%*s%s", width, "-", suffix[0] ? " " : "");
+                return std::string(buf);
+            };
+            std::printf("%-8s %-12s %9.2f %s %s %s %s\n", samples()[s].name.c_str(),
+                        f == F_8BIT ? "8-bit>UTF-8" : kFormNames[f], o, cell(i, 9, "").c_str(),
+                        cell(c, 9, "").c_str(), cell(i > 0 ? i / o : -1, 11, "x").c_str(),
+                        cell(c > 0 ? o / c : -1, 10, "x").c_str());
         }
     }
     for (const Sample &s : samples())

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 static_assert(ENC_NONE == UNIENC_NONE && ENC_UTF8_BOM == UNIENC_UTF8_BOM && ENC_UTF16LE == UNIENC_UTF16LE &&
               ENC_UTF16BE == UNIENC_UTF16BE && ENC_UTF32LE == UNIENC_UTF32LE &&
@@ -45,10 +46,19 @@ STRPTR allocResult(std::size_t n)
     return static_cast<STRPTR>(std::malloc(static_cast<std::size_t>(codecBufferSize(static_cast<LONG>(n)))));
 }
 
-const MappingTable *tableOf(LONG codeSet)
+// The 8-bit set a text given with this code set is in, ISO-8859-1 when there is none.
+LONG pageSetOf(LONG codeSet)
 {
-    const MappingTable *t = GetMappingTable(textCodeSet(codeSet));
-    return t ? t : &MT_ISO_8859_1;
+    LONG cs = textCodeSet(codeSet);
+    return GetMappingTable(cs) ? cs : 4;
+}
+
+// The library's mapping hook over the set: it gives what the hooks over our tables give
+// (both are built from the same code pages), and the library's converters recognise it and
+// use their lookup tables instead of calling it.
+Hook *pageHook(LONG codeSet, bool toUnicode)
+{
+    return UniPageHook(static_cast<ULONG>(pageSetOf(codeSet)), toUnicode);
 }
 
 void addLost(ULONG *lost, ULONG n)
@@ -57,18 +67,37 @@ void addLost(ULONG *lost, ULONG n)
         *lost += n;
 }
 
-// 8-bit text to a new UTF-8 buffer of the size counted for it.
-bool eightBitToUTF8(CONST_STRPTR text, LONG length, const MappingTable *table, LONG size, STRPTR *out,
-                    LONG *outBytes, ULONG *lost)
+// 8-bit text to a new UTF-8 buffer. Sized by a guess that holds Western text (up to one
+// byte in eight outside ASCII) and converted in one pass; only a text with more has the rest
+// counted and the buffer grown, so the common case reads the text once.
+bool eightBitToUTF8(CONST_STRPTR text, LONG length, Hook *hook, STRPTR *out, LONG *outBytes, ULONG *lost)
 {
-    STRPTR dst = size < 0 ? nullptr : allocResult(static_cast<std::size_t>(size));
+    constexpr std::size_t most = std::numeric_limits<LONG>::max() - 32;
+    std::size_t guess = std::min<std::size_t>(std::size_t(length) + std::size_t(length) / 8 + 64, most);
+    STRPTR dst = allocResult(guess);
     if (!dst)
         return false;
-    Hook hook;
-    InitLocalHook(&hook, LatinToUTF8MapChar, table);
-    ULONG bad = 0;
-    LONG r = Uni8BitToUTF8(bytes(text), static_cast<ULONG>(length), bytes(dst),
-                           static_cast<ULONG>(codecBufferSize(size)), &hook, &bad);
+    const UBYTE *src = bytes(text);
+    ULONG n = static_cast<ULONG>(length), used = 0, bad = 0;
+    // One byte of each buffer stays for the NUL.
+    ULONG room = static_cast<ULONG>(codecBufferSize(static_cast<LONG>(guess))) - 1;
+    LONG r = Uni8BitToUTF8Part(src, n, bytes(dst), room, hook, &used, &bad);
+    if (r >= 0 && used < n) {
+        std::size_t total = std::size_t(r) + Uni8BitUTF8Bound(src + used, n - used, hook);
+        STRPTR bigger = total > most ? nullptr
+                                     : static_cast<STRPTR>(std::realloc(
+                                           dst, std::size_t(codecBufferSize(static_cast<LONG>(total)))));
+        if (!bigger) {
+            std::free(dst);
+            return false;
+        }
+        dst = bigger;
+        room = static_cast<ULONG>(codecBufferSize(static_cast<LONG>(total))) - 1;
+        ULONG rest = 0;
+        LONG more = Uni8BitToUTF8Part(src + used, n - used, bytes(dst) + r, room - static_cast<ULONG>(r),
+                                      hook, &rest, &bad);
+        r = more < 0 || rest != n - used ? -1 : r + more;
+    }
     if (r < 0) {
         std::free(dst);
         return false;
@@ -332,9 +361,7 @@ BOOL UniConvertToUTF8(STRPTR buffer, LONG length, LONG codeSet, EncodingKind kin
     }
 
     // 8-bit text (kinds 0, 7 and 8).
-    const MappingTable *table = tableOf(codeSet);
-    LONG size = UniAccuUTF8StrLen(buffer, length, ENC_ASCII_EXT, table);
-    if (!eightBitToUTF8(buffer, length, table, size, out, outBytes, lost))
+    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, true), out, outBytes, lost))
         return FALSE;
     *outChars = length;
     return TRUE;
@@ -347,14 +374,12 @@ BOOL UniFromUTF8ToSces(CONST_STRPTR text, LONG bytesLength, LONG chars, STRPTR *
     *outLength = 0;
     if (bytesLength < 0 || chars < 0 || (!text && bytesLength > 0))
         return FALSE;
-    Hook hook;
-    InitLocalHook(&hook, UTF8ToLatinMapChar, tableOf(codeSet));
     STRPTR dst = allocResult(static_cast<std::size_t>(chars));
     if (!dst)
         return FALSE;
     ULONG bad = 0;
     LONG r = UniUTF8To8Bit(bytes(text), static_cast<ULONG>(bytesLength), bytes(dst),
-                           static_cast<ULONG>(chars) + 1, &hook, &bad);
+                           static_cast<ULONG>(chars) + 1, pageHook(codeSet, false), &bad);
     if (r < 0 || r >= codecBufferSize(chars)) {
         std::free(dst);
         return FALSE;
@@ -383,11 +408,10 @@ STRPTR unitsToText(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet, 
     STRPTR dst = allocResult(count + 1);
     if (!dst)
         return nullptr;
-    Hook hook;
-    InitLocalHook(&hook, UTF8ToLatinMapChar, tableOf(codeSet));
+    Hook *hook = pageHook(codeSet, false);
     ULONG bad = 0;
-    LONG r = sixteen ? UniUTF16To8Bit(units, count, bytes(dst), count, &hook, &bad)
-                     : UniUTF32To8Bit(units, count, bytes(dst), count, &hook, &bad);
+    LONG r = sixteen ? UniUTF16To8Bit(units, count, bytes(dst), count, hook, &bad)
+                     : UniUTF32To8Bit(units, count, bytes(dst), count, hook, &bad);
     if (r < 0) {
         std::free(dst);
         return nullptr;
@@ -418,13 +442,40 @@ STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet
     LONG bytesLength, chars;
     STRPTR made = nullptr;
     if (kind == ENC_UTF8_BOM || kind == ENC_UTF8) {
-        // Read where it lies: nothing to move.
-        ULONG mark = std::min<ULONG>(UniMarkLength(kind), static_cast<ULONG>(length));
-        utf8 = buffer + mark;
-        bytesLength = length - static_cast<LONG>(mark);
-        // No character makes more than one byte, so the byte length sizes the result without a
-        // counting pass.
-        chars = bytesLength;
+        // No character makes more than one byte, so the text is converted over itself: no
+        // second buffer for a large document, and no counting pass.
+        // Piece by piece through a small buffer, each piece ending before a character starts,
+        // so the text written never overtakes the text still to read.
+        const ULONG mark = std::min<ULONG>(UniMarkLength(kind), static_cast<ULONG>(length));
+        constexpr std::size_t kPiece = 1 << 16;
+        std::vector<UBYTE> piece(kPiece + 1);
+        const UBYTE *src = bytes(buffer) + mark;
+        std::size_t left = static_cast<std::size_t>(length) - mark;
+        UBYTE *dst = bytes(buffer);
+        Hook *hook = pageHook(cs, false);
+        ULONG bad = 0;
+        while (left) {
+            std::size_t n = std::min(left, kPiece);
+            if (n < left) {
+                std::size_t k = n;
+                while (k > n - 3 && (src[k] & 0xC0) == 0x80)
+                    --k;
+                n = k;
+            }
+            const LONG r = UniUTF8To8Bit(src, static_cast<ULONG>(n), piece.data(), kPiece + 1, hook, &bad);
+            if (r < 0)
+                return nullptr;
+            std::memcpy(dst, piece.data(), static_cast<std::size_t>(r));
+            dst += r;
+            src += n;
+            left -= n;
+        }
+        const auto r = static_cast<LONG>(dst - bytes(buffer));
+        buffer[r] = 0;
+        addLost(lost, bad);
+        if (outLength)
+            *outLength = r;
+        return buffer;
     } else if (kind >= ENC_UTF16LE && kind <= ENC_UTF32BE) {
         return unitsToText(buffer, length, kind, cs, outLength, lost);
     } else {
@@ -449,18 +500,18 @@ STRPTR convertbufToUTF(STRPTR buffer, LONG length, LONG codeSet, LONG *outLength
         *outLength = 0;
     if (length < 0 || (!buffer && length > 0))
         return nullptr;
-    const MappingTable *table = tableOf(codeSet);
-    LONG size = UniAccuUTF8StrLen(buffer, length, ENC_ASCII_EXT, table);
-    if (size == length) {
-        // 7-bit text is its own UTF-8 form.
+    STRPTR utf8;
+    LONG bytesLength;
+    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, true), &utf8, &bytesLength, nullptr))
+        return nullptr;
+    if (bytesLength == length) {
+        // 7-bit text is its own UTF-8 form (every upper byte of a page takes two bytes or
+        // more): the caller gets its buffer back, as for a text that needs nothing.
+        std::free(utf8);
         if (outLength)
             *outLength = length;
         return buffer;
     }
-    STRPTR utf8;
-    LONG bytesLength;
-    if (!eightBitToUTF8(buffer, length, table, size, &utf8, &bytesLength, nullptr))
-        return nullptr;
     if (outLength)
         *outLength = bytesLength;
     return utf8;

@@ -70,7 +70,9 @@ EncodingKind checkUTF(CONST_STRPTR buffer, LONG length, LONG *codeSet);
 
 // A loaded text of any kind (in practice 0 to 6) in the editor's code set (codeSet as above),
 // or NULL when there is no memory. The buffer must have one writable byte beyond length and
-// may be changed in place (UTF-16 and UTF-32 units reordered, UTF-32 converted over itself).
+// may be changed in place (UTF-16 and UTF-32 units reordered, UTF-32 converted over itself);
+// UTF-8 with or without mark is converted over itself and the buffer comes back. The caller
+// frees a result that differs from the buffer.
 // *outLength gets the result's length (a kind 0 text may hold NUL bytes), *lost the number
 // of characters that became '?'.
 STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet = 0,

@@ -48,7 +48,8 @@ std::string load(const std::string &bytes, EncodingKind kind, LONG cs, ULONG &lo
     STRPTR out = convertUTFbuf(b.data(), static_cast<LONG>(bytes.size()), kind, cs, &length, &lost);
     check(out != nullptr && length >= 0 && out[length] == '\0');
     std::string text(out, static_cast<std::size_t>(length));
-    std::free(out);
+    if (out != b.data())
+        std::free(out);
     return text;
 }
 

@@ -2,6 +2,7 @@
 #include "uni/codepages.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -167,25 +171,40 @@ inline bool put(UBYTE *&d, UBYTE *dEnd, std::uint32_t packed, ULONG n)
     return true;
 }
 
-// The UTF-8 form of the 128 upper bytes of an 8-bit text under one mapping.
-struct UpperUTF8 {
-    std::uint32_t packed[128];
-    UBYTE length[128];
-    bool lost[128];
+// The UTF-8 form of every byte of an 8-bit text under one mapping. All 256 entries, so the
+// converters can look a byte up before they know it is an upper one.
+struct ByteUTF8 {
+    std::uint32_t packed[256];
+    UBYTE length[256];
+    UBYTE lost[256];
+    UBYTE longest = 1; // of the upper bytes' forms
 
-    void set(unsigned i, ULONG cp)
+    ByteUTF8()
     {
-        lost[i] = !validCodePoint(cp);
-        length[i] = static_cast<UBYTE>(encodeOne(lost[i] ? UNI_REPLACEMENT : cp, packed[i]));
+        for (unsigned b = 0; b < 0x80; ++b)
+            set(b, b);
+    }
+    void set(unsigned b, ULONG cp)
+    {
+        lost[b] = !validCodePoint(cp);
+        length[b] = static_cast<UBYTE>(encodeOne(lost[b] ? UNI_REPLACEMENT : cp, packed[b]));
+        if (b >= 0x80 && length[b] > longest)
+            longest = length[b];
     }
 };
+
+// The byte of each code point below U+0800, for the two-byte UTF-8 sequences: the low eight
+// bits hold the byte, bit 8 marks a code point the page lacks (whose byte is then the '?').
+using TwoByteMap = std::array<UWORD, 0x800>;
+inline constexpr UWORD kTwoLost = 0x100 | UNI_REPLACEMENT;
 
 } // namespace
 
 struct UniCodePage {
     ULONG codeSet = 0;
     UWORD toUnicode[256] = {};
-    UpperUTF8 upper{};
+    ByteUTF8 utf8{};
+    TwoByteMap two{};
     // Reverse lookup for the Basic Multilingual Plane: blockOf[cp >> 8] selects a block of 256
     // entries (block 0 holds none), each the byte of a code point or 0xFFFF.
     UBYTE blockOf[256] = {};
@@ -225,7 +244,7 @@ std::unique_ptr<UniCodePage> makePage(ULONG codeSet, const UWORD *upper)
     for (unsigned b = 0; b < 256; ++b)
         p->toUnicode[b] = static_cast<UWORD>(b <= 0xA0 ? b : upper[b - 0xA1]);
     for (unsigned b = 0x80; b < 256; ++b)
-        p->upper.set(b - 0x80, p->toUnicode[b]);
+        p->utf8.set(b, p->toUnicode[b]);
     std::array<UWORD, 256> none;
     none.fill(0xFFFF);
     p->blocks.push_back(none);
@@ -246,6 +265,10 @@ std::unique_ptr<UniCodePage> makePage(ULONG codeSet, const UWORD *upper)
             if (slot == 0xFFFF)
                 slot = static_cast<UWORD>(b);
         }
+    }
+    for (ULONG cp = 0; cp < 0x800; ++cp) {
+        ULONG b = p->fromUnicode(cp);
+        p->two[cp] = b == UNIMAP_NONE ? kTwoLost : static_cast<UWORD>(b);
     }
     p->hooks[0].h_Entry = pageToUnicodeEntry;
     p->hooks[0].h_Data = p.get();
@@ -269,15 +292,26 @@ const Pages &pages()
     return p;
 }
 
-const UpperUTF8 &latin1Upper()
+const ByteUTF8 &latin1UTF8()
 {
-    static const UpperUTF8 u = [] {
-        UpperUTF8 t{};
-        for (unsigned i = 0; i < 128; ++i)
-            t.set(i, 0x80 + i);
+    static const ByteUTF8 u = [] {
+        ByteUTF8 t;
+        for (unsigned b = 0x80; b < 256; ++b)
+            t.set(b, b);
         return t;
     }();
     return u;
+}
+
+const TwoByteMap &latin1Two()
+{
+    static const TwoByteMap t = [] {
+        TwoByteMap m;
+        for (unsigned cp = 0; cp < 0x800; ++cp)
+            m[cp] = cp <= 0xFF ? static_cast<UWORD>(cp) : kTwoLost;
+        return m;
+    }();
+    return t;
 }
 
 const UniCodePage *pageOfHook(const Hook *map, HookFunction entry)
@@ -289,11 +323,13 @@ const UniCodePage *pageOfHook(const Hook *map, HookFunction entry)
 
 struct Latin1Map {
     ULONG operator()(ULONG cp) const { return cp <= 0xFF ? cp : UNIMAP_NONE; }
+    const TwoByteMap *two() const { return &latin1Two(); }
 };
 
 struct PageMap {
     const UniCodePage *page;
     ULONG operator()(ULONG cp) const { return page->fromUnicode(cp); }
+    const TwoByteMap *two() const { return &page->two; }
 };
 
 // A foreign hook, remembered per conversion: a hook answers the same for the same value.
@@ -325,15 +361,117 @@ struct HookMap {
         }
         return s.result;
     }
+    // Asked lazily, so the table-driven paths are not for it.
+    const TwoByteMap *two() const { return nullptr; }
 };
+
+// One character of 0x80 and above at s (s < e) to its byte, '?' when lost.
+template <class Map> inline UBYTE mapOne(const UBYTE *&s, const UBYTE *e, Map &map, ULONG &lost)
+{
+    ULONG cp;
+    s += decodeOne(s, e, cp);
+    ULONG b = cp == kBad ? UNIMAP_NONE : map(cp);
+    if (b > 0xFF) {
+        b = UNI_REPLACEMENT;
+        ++lost;
+    }
+    return static_cast<UBYTE>(b);
+}
+
+// AVX-512 with byte permutes and compression (VBMI, VBMI2), asked of the processor once.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define UNI_WIDE 1
+#define UNI_WIDE_TARGET                                                                                      \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+bool wideSupported()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                            __builtin_cpu_supports("popcnt");
+    return yes;
+}
+std::atomic<bool> wideWanted{true};
+bool wideVectors()
+{
+    return wideWanted.load(std::memory_order_relaxed) && wideSupported();
+}
+
+// UTF-8 to 8-bit text 64 source bytes at a time, without a branch on where the characters
+// outside ASCII are: a window whose only such characters are U+0080 to U+00FF (leads C2, C3)
+// has their bytes looked up in registers, the lead bytes squeezed out and the rest stored at
+// once. A window with anything else (a wider character, a malformed one, one cut off by the
+// window's end) has its first character outside ASCII converted alone, and the next window
+// starts after it. Stops with fewer than 128 bytes left on either side.
+template <class Map>
+UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
+                                    const TwoByteMap &two, Map &map, ULONG &lost)
+{
+    const UBYTE *s = sp;
+    UBYTE *d = dp;
+    std::uint64_t bad = 0;
+    // The bytes of U+0080 to U+00FF and which of them the page lacks, 64 to a register.
+    alignas(64) UBYTE bytes[128], missing[128];
+    for (unsigned i = 0; i < 128; ++i) {
+        bytes[i] = static_cast<UBYTE>(two[0x80 + i]);
+        missing[i] = static_cast<UBYTE>(two[0x80 + i] >> 8);
+    }
+    const __m512i bytesLo = _mm512_load_si512(bytes), bytesHi = _mm512_load_si512(bytes + 64);
+    const __m512i lostLo = _mm512_load_si512(missing), lostHi = _mm512_load_si512(missing + 64);
+    alignas(64) UBYTE before[64];
+    for (unsigned i = 0; i < 64; ++i)
+        before[i] = static_cast<UBYTE>((i + 63) % 64);
+    const __m512i previous = _mm512_load_si512(before);
+    while (e - s >= 128 && dEnd - d >= 128) {
+        __m512i v = _mm512_loadu_si512(s);
+        __mmask64 high = _mm512_movepi8_mask(v);
+        __mmask64 lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        __mmask64 other = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC4))) |
+                          (lead & _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))));
+        __mmask64 cont = high & ~lead;
+        if ((other != 0) | (cont != (lead << 1)) | ((lead >> 63) != 0)) {
+            // The ASCII before the first other byte as it is, that character alone, and on
+            // from right after it.
+            unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
+            _mm512_storeu_si512(d, v);
+            s += n;
+            d += n;
+            *d++ = mapOne(s, e, map, lost);
+            continue;
+        }
+        // Each continuation's index among U+0080 to U+00FF: bit 0 of its lead, its own low six.
+        // (Byte 0 is no continuation here, so what lands before it does not matter.)
+        __m512i prev = _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v);
+        __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(prev, 6), _mm512_set1_epi8(0x40),
+                                                  _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
+        __m512i mapped = _mm512_permutex2var_epi8(bytesLo, index, bytesHi);
+        __mmask64 lacked =
+            _mm512_test_epi8_mask(_mm512_permutex2var_epi8(lostLo, index, lostHi), _mm512_set1_epi8(1)) &
+            cont;
+        __m512i out = _mm512_maskz_compress_epi8(~lead, _mm512_mask_blend_epi8(cont, v, mapped));
+        _mm512_storeu_si512(d, out);
+        d += 64 - _mm_popcnt_u64(lead);
+        bad += static_cast<std::uint64_t>(_mm_popcnt_u64(lacked));
+        s += 64;
+    }
+    sp = s;
+    dp = d;
+    lost += static_cast<ULONG>(bad);
+}
+#endif
 
 template <class Map>
 LONG utf8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Map &map, ULONG &lost)
 {
     const UBYTE *s = src, *e = src + length;
     UBYTE *d = dst, *dEnd = dst + dstSize;
+    const TwoByteMap *two = map.two();
+#if defined(UNI_WIDE)
+    if (two && wideVectors())
+        utf8To8BitWide(s, e, d, dEnd, *two, map, lost);
+#endif
     for (;;) {
-        while (e - s >= 32 && dEnd - d >= 32) {
+        while (e - s > 32 && dEnd - d >= 32) {
             std::uint32_t m = copyHighBits32(d, s);
             if (m == 0) {
                 s += 32;
@@ -343,31 +481,25 @@ LONG utf8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Map &
             unsigned n = static_cast<unsigned>(std::countr_zero(m));
             s += n;
             d += n;
-            ULONG cp;
-            s += decodeOne(s, e, cp);
-            ULONG b = cp == kBad ? UNIMAP_NONE : map(cp);
-            if (b > 0xFF) {
-                b = UNI_REPLACEMENT;
-                ++lost;
+            // Two-byte sequences, most of what is not ASCII in Western text, by table.
+            UBYTE c0 = s[0], c1 = s[1];
+            if (two && static_cast<UBYTE>(c0 - 0xC2) < 30 && (c1 & 0xC0) == 0x80) {
+                UWORD w = (*two)[((c0 & 0x1Fu) << 6) | (c1 & 0x3Fu)];
+                *d++ = static_cast<UBYTE>(w);
+                lost += w >> 8;
+                s += 2;
+            } else {
+                *d++ = mapOne(s, e, map, lost);
             }
-            *d++ = static_cast<UBYTE>(b);
         }
         if (s == e)
             break;
         if (d == dEnd)
             return -1;
-        if (*s < 0x80) {
+        if (*s < 0x80)
             *d++ = *s++;
-            continue;
-        }
-        ULONG cp;
-        s += decodeOne(s, e, cp);
-        ULONG b = cp == kBad ? UNIMAP_NONE : map(cp);
-        if (b > 0xFF) {
-            b = UNI_REPLACEMENT;
-            ++lost;
-        }
-        *d++ = static_cast<UBYTE>(b);
+        else
+            *d++ = mapOne(s, e, map, lost);
     }
     return static_cast<LONG>(d - dst);
 }
@@ -529,19 +661,127 @@ ULONG UniUTF8StrLen(CONST_STRPTR text)
 namespace
 {
 
-// The UTF-8 forms of the upper bytes under a mapping hook: the page's own, or asked of a
-// foreign hook once per conversion.
-const UpperUTF8 *upperOf(Hook *map, std::unique_ptr<UpperUTF8> &own)
+// The UTF-8 forms of the bytes under a mapping hook: the page's own, or asked of a foreign
+// hook once per conversion.
+const ByteUTF8 *utf8Of(Hook *map, std::unique_ptr<ByteUTF8> &own)
 {
     if (!map)
-        return &latin1Upper();
+        return &latin1UTF8();
     if (const UniCodePage *page = pageOfHook(map, pageToUnicodeEntry))
-        return &page->upper;
-    own = std::make_unique<UpperUTF8>();
-    for (unsigned i = 0; i < 128; ++i)
-        own->set(i, static_cast<ULONG>(CallHookPkt(map, nullptr, reinterpret_cast<APTR>(IPTR(0x80 + i)))));
+        return &page->utf8;
+    own = std::make_unique<ByteUTF8>();
+    for (unsigned b = 0x80; b < 256; ++b)
+        own->set(b, static_cast<ULONG>(CallHookPkt(map, nullptr, reinterpret_cast<APTR>(IPTR(b)))));
     return own.get();
 }
+
+#if defined(UNI_WIDE)
+UNI_WIDE_TARGET std::size_t countUpperWide(const UBYTE *p, std::size_t n, std::size_t &i)
+{
+    std::size_t total = 0;
+    for (; n - i >= 256; i += 256)
+        total += _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(p + i))) +
+                 _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(p + i + 64))) +
+                 _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(p + i + 128))) +
+                 _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(p + i + 192)));
+    return total;
+}
+#endif
+
+// The number of bytes of 0x80 and above.
+std::size_t countUpper(const UBYTE *p, std::size_t n)
+{
+    std::size_t total = 0, i = 0;
+#if defined(UNI_WIDE)
+    if (wideVectors())
+        total = countUpperWide(p, n, i);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 64) {
+        // Each byte lane counts at most four per round: 63 rounds before it could overflow.
+        std::size_t rounds = std::min<std::size_t>((n - i) / 64, 63);
+        __m128i acc = zero;
+        for (std::size_t r = 0; r < rounds; ++r, i += 64) {
+            const auto *q = reinterpret_cast<const __m128i *>(p + i);
+            __m128i x = _mm_add_epi8(_mm_cmplt_epi8(_mm_loadu_si128(q), zero),
+                                     _mm_cmplt_epi8(_mm_loadu_si128(q + 1), zero));
+            __m128i y = _mm_add_epi8(_mm_cmplt_epi8(_mm_loadu_si128(q + 2), zero),
+                                     _mm_cmplt_epi8(_mm_loadu_si128(q + 3), zero));
+            acc = _mm_sub_epi8(acc, _mm_add_epi8(x, y)); // the compares give -1 per upper byte
+        }
+        __m128i sums = _mm_sad_epu8(acc, zero);
+        total += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; i < n; ++i)
+        total += p[i] >> 7;
+    return total;
+}
+
+#if defined(UNI_WIDE)
+// 8-bit text to UTF-8, 64 source bytes at a time without a branch on where the upper bytes
+// are: each byte's lead and continuation are looked up in registers and interleaved, and the
+// leads of the ASCII bytes squeezed out. A window with an upper byte whose form is not two
+// bytes long (a lost byte's '?' included) has its first upper byte converted alone, and the
+// next window starts after it. Stops with fewer than 64 bytes of source or 136 of room left.
+UNI_WIDE_TARGET void eightBitToUTF8Wide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
+                                        const ByteUTF8 &u, ULONG &lost)
+{
+    alignas(64) UBYTE leads[128], conts[128], notTwo[128], interleave[128];
+    for (unsigned i = 0; i < 128; ++i) {
+        leads[i] = static_cast<UBYTE>(u.packed[0x80 + i]);
+        conts[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 8);
+        notTwo[i] = u.length[0x80 + i] != 2;
+    }
+    for (unsigned i = 0; i < 64; ++i) {
+        interleave[2 * i] = static_cast<UBYTE>(i);
+        interleave[2 * i + 1] = static_cast<UBYTE>(64 + i);
+    }
+    const __m512i leadLo = _mm512_load_si512(leads), leadHi = _mm512_load_si512(leads + 64);
+    const __m512i contLo = _mm512_load_si512(conts), contHi = _mm512_load_si512(conts + 64);
+    const __m512i otherLo = _mm512_load_si512(notTwo), otherHi = _mm512_load_si512(notTwo + 64);
+    const __m512i pairsLo = _mm512_load_si512(interleave), pairsHi = _mm512_load_si512(interleave + 64);
+    const __m512i one = _mm512_set1_epi8(1);
+    const UBYTE *s = sp;
+    UBYTE *d = dp;
+    std::uint64_t bad = 0;
+    while (e - s >= 64 && dEnd - d >= 136) {
+        __m512i v = _mm512_loadu_si512(s);
+        std::uint64_t high = _mm512_movepi8_mask(v);
+        if (_mm512_test_epi8_mask(_mm512_permutex2var_epi8(otherLo, v, otherHi), one) & high) {
+            // The ASCII before the first upper byte as it is, that byte alone, and on from
+            // right after it.
+            unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
+            _mm512_storeu_si512(d, v);
+            UBYTE c = s[n];
+            std::memcpy(d + n, &u.packed[c], 4);
+            d += n + u.length[c];
+            bad += u.lost[c];
+            s += n + 1;
+            continue;
+        }
+        __m512i lead = _mm512_permutex2var_epi8(leadLo, v, leadHi);
+        __m512i cont = _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(contLo, v, contHi));
+        // Lead and continuation side by side, for the first 32 bytes and the last; every
+        // continuation (or ASCII byte) stays, and the leads of the upper bytes.
+        std::uint64_t first = static_cast<std::uint32_t>(high), second = high >> 32;
+        std::uint64_t keep1 = _pdep_u64(first, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        std::uint64_t keep2 = _pdep_u64(second, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        _mm512_storeu_si512(d,
+                            _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(lead, pairsLo, cont)));
+        d += 32 + _mm_popcnt_u64(first);
+        _mm512_storeu_si512(d,
+                            _mm512_maskz_compress_epi8(keep2, _mm512_permutex2var_epi8(lead, pairsHi, cont)));
+        d += 32 + _mm_popcnt_u64(second);
+        s += 64;
+    }
+    sp = s;
+    dp = d;
+    lost += static_cast<ULONG>(bad);
+}
+#endif
 
 } // namespace
 
@@ -549,28 +789,44 @@ ULONG Uni8BitUTF8Length(const UBYTE *src, ULONG length, Hook *map)
 {
     if (!src)
         return 0;
-    std::unique_ptr<UpperUTF8> own;
-    const UpperUTF8 *up = upperOf(map, own);
+    std::unique_ptr<ByteUTF8> own;
+    const ByteUTF8 *u = utf8Of(map, own);
     std::uint64_t total = length;
     ULONG i = 0;
     for (; i + 16 <= length; i += 16)
         for (unsigned m = highBits16(src + i); m; m &= m - 1)
-            total += up->length[src[i + static_cast<unsigned>(std::countr_zero(m))] - 0x80u] - 1u;
+            total += u->length[src[i + static_cast<unsigned>(std::countr_zero(m))]] - 1u;
     for (; i < length; ++i)
-        if (src[i] >= 0x80)
-            total += up->length[src[i] - 0x80u] - 1u;
+        total += u->length[src[i]] - 1u;
     return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(total);
 }
 
-LONG Uni8BitToUTF8(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+ULONG Uni8BitUTF8Bound(const UBYTE *src, ULONG length, Hook *map)
 {
+    if (!src)
+        return 0;
+    std::unique_ptr<ByteUTF8> own;
+    const ByteUTF8 *u = utf8Of(map, own);
+    std::uint64_t total = length + std::uint64_t(countUpper(src, length)) * (u->longest - 1u);
+    return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(total);
+}
+
+LONG Uni8BitToUTF8Part(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *used,
+                       ULONG *lost)
+{
+    if (used)
+        *used = 0;
     if (!src && length)
         return -1;
-    std::unique_ptr<UpperUTF8> own;
-    const UpperUTF8 *up = upperOf(map, own);
+    std::unique_ptr<ByteUTF8> own;
+    const ByteUTF8 *u = utf8Of(map, own);
     const UBYTE *s = src, *e = src + length;
     UBYTE *d = dst, *dEnd = dst + dstSize;
     ULONG bad = 0;
+#if defined(UNI_WIDE)
+    if (wideVectors())
+        eightBitToUTF8Wide(s, e, d, dEnd, *u, bad);
+#endif
     for (;;) {
         while (e - s >= 16 && dEnd - d >= 16) {
             unsigned m = highBits16(s);
@@ -583,27 +839,30 @@ LONG Uni8BitToUTF8(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Ho
             unsigned n = static_cast<unsigned>(std::countr_zero(m));
             s += n;
             d += n;
-            unsigned i = *s++ - 0x80u;
-            bad += up->lost[i];
-            if (!put(d, dEnd, up->packed[i], up->length[i]))
-                return -1;
+            if (!put(d, dEnd, u->packed[*s], u->length[*s]))
+                break;
+            bad += u->lost[*s++];
         }
-        if (s == e)
+        if (s == e || !put(d, dEnd, u->packed[*s], u->length[*s]))
             break;
-        if (*s < 0x80) {
-            if (d == dEnd)
-                return -1;
-            *d++ = *s++;
-            continue;
-        }
-        unsigned i = *s++ - 0x80u;
-        bad += up->lost[i];
-        if (!put(d, dEnd, up->packed[i], up->length[i]))
-            return -1;
+        bad += u->lost[*s++];
     }
+    if (used)
+        *used = static_cast<ULONG>(s - src);
     if (lost)
         *lost += bad;
     return static_cast<LONG>(d - dst);
+}
+
+LONG Uni8BitToUTF8(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
+{
+    ULONG used, bad = 0;
+    LONG r = Uni8BitToUTF8Part(src, length, dst, dstSize, map, &used, &bad);
+    if (r < 0 || used != length)
+        return -1;
+    if (lost)
+        *lost += bad;
+    return r;
 }
 
 LONG UniUTF8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *lost)
@@ -863,4 +1122,16 @@ Hook *UniPageHook(ULONG codeSet, BOOL toUnicode)
 {
     const UniCodePage *page = UniGetCodePage(codeSet);
     return page ? const_cast<Hook *>(&page->hooks[toUnicode ? 0 : 1]) : nullptr;
+}
+
+BOOL UniWideVectors(LONG use)
+{
+#if defined(UNI_WIDE)
+    if (use >= 0)
+        wideWanted.store(use != 0, std::memory_order_relaxed);
+    return wideVectors() ? TRUE : FALSE;
+#else
+    (void)use;
+    return FALSE;
+#endif
 }

@@ -53,6 +53,12 @@ ULONG UniUTF8Chars(const UBYTE *src, ULONG length);
 // -1 when dstSize is too small.
 LONG Uni8BitToUTF8(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map,
                    ULONG *lost = nullptr);
+// The same, but when dstSize runs out it stops before the first character that does not fit
+// instead of failing: *used gets the number of source bytes converted (all of them when the
+// text fits), the result the bytes written. So a caller can convert into a buffer of a
+// guessed size and grow it only when the guess was short, with no counting pass first.
+LONG Uni8BitToUTF8Part(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map, ULONG *used,
+                       ULONG *lost = nullptr);
 // UTF-8 to 8-bit text. The hook maps every code point of 0x80 and above to its byte, or to
 // UNIMAP_NONE (or anything above 0xFF) when the page does not hold it; without one only
 // U+0000 to U+00FF are held. Bytes written, or -1 when dstSize is too small.
@@ -75,6 +81,10 @@ LONG UniUTF32To8Bit(const UBYTE *src, ULONG units, UBYTE *dst, ULONG dstSize, Ho
 
 // The UTF-8 length of 8-bit text under a mapping hook as Uni8BitToUTF8 takes it.
 ULONG Uni8BitUTF8Length(const UBYTE *src, ULONG length, Hook *map);
+// An upper bound of that length, counted several times faster: each upper byte as long as the
+// longest form of any. It equals length exactly when the text is 7-bit (given a mapping whose
+// upper bytes all take more than one byte, as every page's do).
+ULONG Uni8BitUTF8Bound(const UBYTE *src, ULONG length, Hook *map);
 
 // The 8-bit pages: ISO-8859-1 to -11, -13 to -16 and Amiga-1251, by IANA number (US-ASCII
 // and 0 take ISO-8859-1).
@@ -87,3 +97,8 @@ ULONG UniPageFromUnicode(const UniCodePage *page, ULONG codePoint);
 // Ready mapping hooks over a page, for the converters above: toUnicode selects the hook for
 // Uni8BitToUTF8, else the one for UniUTF8To8Bit. nullptr for a code set without a page.
 Hook *UniPageHook(ULONG codeSet, BOOL toUnicode);
+
+// Whether the converters use the processor's 512-bit vectors (AVX-512 with byte permutes and
+// compression) where it has them: 0 turns them off, 1 back on, -1 only asks. TRUE when they are
+// in use. For comparing and testing the paths; the results are the same either way.
+BOOL UniWideVectors(LONG use);

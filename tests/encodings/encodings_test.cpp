@@ -70,7 +70,8 @@ Loaded load(const std::string &bytes, EncodingKind kind, LONG codeSet = 0)
         return {false, "", lost};
     EXPECT_EQ(out[length], '\0');
     std::string text(out, static_cast<std::size_t>(length));
-    std::free(out);
+    if (out != buf.data())
+        std::free(out);
     return {true, text, lost};
 }
 
@@ -261,6 +262,28 @@ TEST_F(Codec, SavingConvertsTheTextWithoutGuessingItsKind)
     for (const Case &c : cases)
         EXPECT_EQ(save(c.text, c.codeSet), c.utf8) << c.what;
 
+    // Texts whose UTF-8 form outgrows the first guess at its size, which holds Western text:
+    // the buffer is grown while converting, and nothing is lost or doubled where it was.
+    auto times = [](const std::string &s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    for (int n : {100, 3000}) {
+        EXPECT_EQ(save(times("\xE9", n) + "end", L15), times("\xC3\xA9", n) + "end") << n;
+        EXPECT_EQ(save(times("a\xA1", n), 2259), times("a\xE0\xB8\x81", n)) << n;
+        STRPTR out;
+        LONG bytes, chars;
+        std::string text = times("\xCF\xF0", n);
+        ASSERT_TRUE(UniConvertToUTF8(text.data(), static_cast<LONG>(text.size()), CYR, ENC_ASCII_EXT, &out,
+                                     &bytes, &chars));
+        EXPECT_EQ(std::string(out, static_cast<std::size_t>(bytes)), times("\xD0\x9F\xD1\x80", n)) << n;
+        EXPECT_EQ(out[bytes], '\0');
+        EXPECT_EQ(chars, 2 * n);
+        std::free(out);
+    }
+
     // 7-bit text needs no new buffer.
     char ascii[] = "just ascii";
     LONG length = 0;
@@ -320,7 +343,7 @@ TEST_F(Codec, MappingTablesAndHooksAgreeWithThePages)
 
 TEST_F(Codec, UTF8ResultsAreSizedAsCounted)
 {
-    // 8-bit to UTF-8 counts exactly; the allocation is the codec size of that count.
+    // The count of 8-bit text's UTF-8 bytes is exact.
     std::string text = "a\xA4\xE9";
     EXPECT_EQ(UniAccuUTF8StrLen(text.data(), 3, ENC_ASCII_EXT, &MT_ISO_8859_15), 6);
     EXPECT_EQ(UniAccuUTF8StrLen(text.data(), 3, ENC_ASCII_EXT, nullptr), 5);
@@ -344,3 +367,38 @@ TEST_F(Codec, UTF8ResultsAreSizedAsCounted)
 }
 
 } // namespace
+
+// UTF-8 is converted over itself: at every length and place around the wide windows, with and
+// without the wide vectors, the result equals the conversion into a buffer of its own.
+TEST(CodecInPlace, UTF8OverItselfEqualsAFreshBuffer)
+{
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xD0\x9F", "\xFF", "\xC3", " "};
+    for (LONG wide : {0, 1}) {
+        const BOOL before = UniWideVectors(wide);
+        for (int seed = 0; seed < 40; ++seed) {
+            std::string text;
+            unsigned x = static_cast<unsigned>(seed) * 2654435761u + 1;
+            for (int n = 0; n < 60 + seed * 7; ++n) {
+                x = x * 1103515245u + 12345u;
+                text +=
+                    (x >> 16) % 5 ? std::string("abcdefgh").substr((x >> 8) % 8, 1) : pieces[(x >> 4) % 7];
+            }
+            for (bool mark : {false, true}) {
+                const std::string bytes = (mark ? "\xEF\xBB\xBF" : "") + text;
+                STRPTR fresh = nullptr;
+                LONG freshLength = 0;
+                ULONG freshLost = 0;
+                ASSERT_TRUE(UniFromUTF8ToSces(text.data(), static_cast<LONG>(text.size()),
+                                              static_cast<LONG>(text.size()), &fresh, &freshLength, 111,
+                                              &freshLost));
+                const Loaded inPlace = load(bytes, mark ? ENC_UTF8_BOM : ENC_UTF8, 111);
+                ASSERT_TRUE(inPlace.ok);
+                EXPECT_EQ(inPlace.text, std::string(fresh, static_cast<std::size_t>(freshLength)))
+                    << "seed " << seed << " wide " << wide << " mark " << mark;
+                EXPECT_EQ(inPlace.lost, freshLost);
+                std::free(fresh);
+            }
+        }
+        UniWideVectors(before ? 1 : 0);
+    }
+}

@@ -201,6 +201,90 @@ TEST(UniTransforms, UnitsStraightTo8BitAtEveryPositionOfABlock)
     }
 }
 
+TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
+{
+    // Each kind of character at every place of a text long enough for the vector paths, with
+    // and without the processor's wide vectors: each path has its own way of cutting the text
+    // into windows and of finishing at its end. Latin-9, the page with the most exceptions in
+    // U+0080 to U+00FF.
+    struct Case {
+        const char *what;
+        std::string utf8, eightBit;
+        ULONG lost;
+        bool back; // the 8-bit text gives the UTF-8 back
+    } cases[] = {
+        {"two-byte, looked up in registers", "\xC3\xA9", "\xE9", 0, true},
+        {"two of them side by side", "\xC3\xA9\xC2\xBB", "\xE9\xBB", 0, true},
+        {"two-byte the page lacks", "\xC2\xA4", "?", 1, false},
+        {"two-byte above U+00FF", "\xC5\x92", "\xBC", 0, true},
+        {"three-byte", "\xE2\x82\xAC", "\xA4", 0, true},
+        {"lone continuation", "\x80", "?", 1, false},
+        {"overlong", "\xC1\xA9", "??", 2, false},
+        {"lead without continuation", "\xC3z", "?z", 1, false},
+    };
+    Hook *from = UniPageHook(111, FALSE), *to = UniPageHook(111, TRUE);
+    for (BOOL wide : {TRUE, FALSE}) {
+        UniWideVectors(wide);
+        for (const Case &c : cases) {
+            for (std::size_t at = 0; at < 200; at += (at < 140 ? 1 : 29)) {
+                std::string head(at, 'a'), tail(230 - at, 'b');
+                Bytes in = S(head + c.utf8 + tail);
+                std::string want = head + c.eightBit + tail;
+                Bytes out(want.size()); // exact, so an overrun shows under the sanitizers
+                ULONG lost = 0;
+                ASSERT_EQ(UniUTF8To8Bit(in.data(), static_cast<ULONG>(in.size()), out.data(),
+                                        static_cast<ULONG>(out.size()), from, &lost),
+                          static_cast<LONG>(want.size()))
+                    << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(str(out), want) << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(lost, c.lost) << c.what << " at " << at << " wide " << wide;
+                if (!c.back)
+                    continue;
+                Bytes latin = S(want), utf8(in.size());
+                ASSERT_EQ(Uni8BitToUTF8(latin.data(), static_cast<ULONG>(latin.size()), utf8.data(),
+                                        static_cast<ULONG>(utf8.size()), to),
+                          static_cast<LONG>(in.size()))
+                    << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(utf8, in) << c.what << " at " << at << " wide " << wide;
+            }
+        }
+    }
+    UniWideVectors(TRUE);
+}
+
+TEST(UniTransforms, PartialConversionStopsBetweenCharacters)
+{
+    // Room runs out in the middle of a character's form: the conversion stops before it, and
+    // the rest converted on its own completes the text.
+    std::string latin = std::string(150, 'a') + std::string(100, '\xA4') + "end"; // euros, three bytes each
+    Bytes in = S(latin);
+    std::string want = std::string(150, 'a');
+    for (int i = 0; i < 100; ++i)
+        want += "\xE2\x82\xAC";
+    want += "end";
+    for (BOOL wide : {TRUE, FALSE}) {
+        UniWideVectors(wide);
+        for (ULONG room : {0u, 149u, 151u, 152u, 200u, 449u}) {
+            Bytes out(want.size());
+            ULONG used = 0;
+            LONG r = Uni8BitToUTF8Part(in.data(), static_cast<ULONG>(in.size()), out.data(), room,
+                                       UniPageHook(111, TRUE), &used);
+            ASSERT_GE(r, 0);
+            ASSERT_LE(static_cast<ULONG>(r), room) << room;
+            EXPECT_EQ(std::string(out.begin(), out.begin() + r), want.substr(0, static_cast<std::size_t>(r)))
+                << room;
+            EXPECT_EQ(static_cast<ULONG>(r), used <= 150 ? used : 150 + 3 * (used - 150)) << room;
+            EXPECT_LE(room - static_cast<ULONG>(r), 2u) << "stopped early at " << room;
+            LONG more = Uni8BitToUTF8Part(
+                in.data() + used, static_cast<ULONG>(in.size()) - used, out.data() + r,
+                static_cast<ULONG>(want.size()) - static_cast<ULONG>(r), UniPageHook(111, TRUE), &used);
+            EXPECT_EQ(r + more, static_cast<LONG>(want.size())) << room;
+            EXPECT_EQ(str(out), want) << room;
+        }
+    }
+    UniWideVectors(TRUE);
+}
+
 TEST(UniTransforms, Utf8To8BitReplacesEachMalformedSequenceOnce)
 {
     struct Case {
