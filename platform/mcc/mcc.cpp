@@ -1,5 +1,6 @@
 #include "mcc/mcc.h"
 
+#include "mcc/texteditor.h"
 #include "mcc/thebar.h"
 #include "mui/group.h"
 #include "mui/text.h"
@@ -114,7 +115,7 @@ void mccRegisterClasses()
 {
     adopt(MUIC_TheButton, TheButtonClass());
     adopt(MUIC_TheBar, TheBarClass());
-    make(MUIC_TextEditor, AreaClass(), 0, passDispatcher);
+    adopt(MUIC_TextEditor, TextEditorClass());
     make(MUIC_BetterString, StringClass(), 0, passDispatcher);
     make(MUIC_HotkeyString, StringClass(), 0, passDispatcher);
     make(MUIC_NBalance, BalanceClass(), 0, passDispatcher);

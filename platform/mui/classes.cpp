@@ -5,6 +5,7 @@
 #include "mui/eventloop.h"
 #include "mui/group.h"
 #include "mui/menu.h"
+#include "mui/scrollbar.h"
 #include "mui/scrollgroup.h"
 #include "mui/text.h"
 #include "mui/widgets.h"
@@ -37,6 +38,7 @@ void muiRegisterBuiltinClasses()
     RectangleClass();
     BalanceClass();
     GaugeClass();
+    ScrollbarClass();
     StringClass();
     MenustripClass();
     MenuClass();

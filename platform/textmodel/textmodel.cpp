@@ -1,0 +1,1474 @@
+// Storage: the whole text is one gap buffer of bytes; a line-start index sits beside it. The
+// index has a gap of its own: entries below `lgap` hold absolute offsets, entries from `lgap` on
+// hold their distance from the end of the text, so an edit only converts the entries between
+// the old and the new edit line and never shifts every later line. With 300,000 lines this costs
+// 8 bytes a line instead of a string object and a heap block each.
+//
+// Visual rows: each line's row count is kept, with a Fenwick tree over the counts for row <->
+// line lookups; the row starts themselves are computed on demand and cached for a few lines.
+// An edit re-breaks only the edited lines, and inside a long line only from two rows before the
+// edit until the breaks fall back in step with the old ones.
+#include "textmodel/textmodel.h"
+#include "textmodel/dospattern.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+
+namespace textmodel
+{
+
+namespace
+{
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::uint64_t kNeverSaved = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kBreakCacheLines = 256;
+
+bool isSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Letters (anything with a case partner, and the upper half's letter area, which also holds
+// the caseless scripts' letters), digits and '_'.
+bool isWordByte(unsigned char c, const CaseTable &t)
+{
+    if ((c >= '0' && c <= '9') || c == '_')
+        return true;
+    if (t.upper[c] != t.lower[c])
+        return true;
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}
+
+int byteClass(unsigned char c, const CaseTable &t)
+{
+    if (isWordByte(c, t))
+        return 0;
+    return isSpace(c) ? 1 : 2;
+}
+
+// Breaks every line longer than `col`: after the last space at or before the column (the
+// space becomes the line end), else hard at the column. Spaces are never lost otherwise, so
+// joining the lines with blanks gives the text back when it was broken at spaces.
+std::string wrapLines(std::string_view text, std::size_t col)
+{
+    if (col == 0)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / col + 1);
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', pos);
+        std::string_view ln = text.substr(pos, nl == npos ? npos : nl - pos);
+        std::size_t s = 0;
+        while (ln.size() - s > col) {
+            std::size_t sp = ln.substr(0, s + col + 1).rfind(' ');
+            if (sp != npos && sp > s) {
+                out.append(ln.substr(s, sp - s));
+                s = sp + 1;
+            } else {
+                out.append(ln.substr(s, col));
+                s += col;
+            }
+            out += '\n';
+        }
+        out.append(ln.substr(s));
+        if (nl == npos)
+            break;
+        out += '\n';
+        pos = nl + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+CaseTable CaseTable::ascii()
+{
+    CaseTable t;
+    for (int i = 0; i < 256; ++i) {
+        t.upper[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+        t.lower[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    }
+    return t;
+}
+
+// The text's bytes with the gap. Large texts live in their own mapping, grown and shrunk with
+// mremap: nothing is copied or zero-filled on growth, and what a shrink gives back really goes
+// back to the system. Small ones use the heap.
+class ByteBuffer
+{
+  public:
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer &) = delete;
+    ByteBuffer &operator=(const ByteBuffer &) = delete;
+    ~ByteBuffer() { release(); }
+    char *data() { return p_; }
+    const char *data() const { return p_; }
+    std::size_t size() const { return n_; }
+    char &operator[](std::size_t i) { return p_[i]; }
+    const char &operator[](std::size_t i) const { return p_[i]; }
+    void resize(std::size_t n)
+    {
+        const bool big = n >= kMapped;
+        if (big && mapped_) {
+            void *q = ::mremap(p_, pages(n_), pages(n), MREMAP_MAYMOVE);
+            if (q == MAP_FAILED)
+                throw std::bad_alloc();
+            p_ = static_cast<char *>(q);
+            ::madvise(p_, pages(n), MADV_HUGEPAGE);
+        } else if (big) {
+            void *q = ::mmap(nullptr, pages(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (q == MAP_FAILED)
+                throw std::bad_alloc();
+            // Large pages where the system offers them: filling a big text costs few faults.
+            ::madvise(q, pages(n), MADV_HUGEPAGE);
+            if (n_)
+                std::memcpy(q, p_, std::min(n_, n));
+            std::free(p_);
+            p_ = static_cast<char *>(q);
+            mapped_ = true;
+        } else if (mapped_) {
+            auto *q = static_cast<char *>(std::malloc(n ? n : 1));
+            if (!q)
+                throw std::bad_alloc();
+            std::memcpy(q, p_, n);
+            ::munmap(p_, pages(n_));
+            p_ = q;
+            mapped_ = false;
+        } else {
+            void *q = std::realloc(p_, n ? n : 1);
+            if (!q)
+                throw std::bad_alloc();
+            p_ = static_cast<char *>(q);
+        }
+        n_ = n;
+    }
+    void release()
+    {
+        if (mapped_)
+            ::munmap(p_, pages(n_));
+        else
+            std::free(p_);
+        p_ = nullptr;
+        n_ = 0;
+        mapped_ = false;
+    }
+
+  private:
+    static constexpr std::size_t kMapped = 1 << 20;
+    static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
+    char *p_ = nullptr;
+    std::size_t n_ = 0;
+    bool mapped_ = false;
+};
+
+struct TextModel::Impl {
+    // ---- bytes ----
+    ByteBuffer buf;
+    std::size_t gs = 0, ge = 0; // the gap [gs, ge) in buf
+    std::size_t gapLen() const { return ge - gs; }
+    std::size_t size() const { return buf.size() - gapLen(); }
+    unsigned char at(std::size_t i) const
+    {
+        return static_cast<unsigned char>(buf[i < gs ? i : i + gapLen()]);
+    }
+
+    void moveGap(std::size_t to)
+    {
+        if (to == gs)
+            return;
+        if (to < gs)
+            std::memmove(buf.data() + to + gapLen(), buf.data() + to, gs - to);
+        else if (to > gs)
+            std::memmove(buf.data() + gs, buf.data() + ge, to - gs);
+        ge = to + gapLen();
+        gs = to;
+    }
+
+    void reserveGap(std::size_t need)
+    {
+        if (gapLen() >= need)
+            return;
+        std::size_t n = size();
+        // A quarter more than needed keeps a load in chunks linear and its memory near the text's;
+        // a bulk load doubles, and gives the room back when it ends.
+        const std::size_t spare = bulk ? n + need : (n + need) / 4;
+        std::size_t cap = n + need + std::max<std::size_t>(spare, 64);
+        const std::size_t tail = buf.size() - ge;
+        buf.resize(cap);
+        if (tail)
+            std::memmove(buf.data() + cap - tail, buf.data() + ge, tail);
+        ge = cap - tail;
+    }
+
+    bool bulk = false;
+
+    // Leaves a modest gap and returns the rest of the storage.
+    void trimGap()
+    {
+        const std::size_t n = size();
+        const std::size_t keep = std::max<std::size_t>(4096, n / 64);
+        if (gapLen() <= keep * 2)
+            return;
+        const std::size_t tail = buf.size() - ge;
+        const std::size_t cap = n + keep;
+        std::memmove(buf.data() + gs + keep, buf.data() + ge, tail);
+        ge = gs + keep;
+        buf.resize(cap);
+    }
+
+    void copyOut(std::size_t a, std::size_t b, std::string &out) const
+    {
+        if (a < gs)
+            out.append(buf.data() + a, std::min(b, gs) - a);
+        if (b > gs) {
+            std::size_t from = std::max(a, gs);
+            out.append(buf.data() + from + gapLen(), b - from);
+        }
+    }
+
+    // ---- lines ----
+    std::vector<std::size_t> ls{0};
+    std::size_t lgap = 1;
+    std::size_t lineCount() const { return ls.size(); }
+    std::size_t lineStart(std::size_t i) const { return i < lgap ? ls[i] : size() - ls[i]; }
+    std::size_t lineEnd(std::size_t i) const { return i + 1 < ls.size() ? lineStart(i + 1) - 1 : size(); }
+    std::size_t lineLen(std::size_t i) const { return lineEnd(i) - lineStart(i); }
+
+    void moveLgap(std::size_t to)
+    {
+        std::size_t n = size();
+        for (std::size_t i = std::min(to, lgap); i < std::max(to, lgap); ++i)
+            ls[i] = n - ls[i];
+        lgap = to;
+    }
+
+    std::size_t lineOf(std::size_t off) const
+    {
+        std::size_t lo = 0, hi = ls.size(); // the answer is in [lo, hi)
+        while (hi - lo > 1) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (lineStart(mid) <= off)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    std::size_t offsetOf(Pos p) const { return lineStart(p.line) + p.col; }
+    Pos posOf(std::size_t off) const
+    {
+        std::size_t l = lineOf(off);
+        return {l, off - lineStart(l)};
+    }
+    Pos clamp(Pos p) const
+    {
+        p.line = std::min(p.line, lineCount() - 1);
+        p.col = std::min(p.col, lineLen(p.line));
+        return p;
+    }
+
+    // A line as one run of bytes; when the gap lies inside it the gap moves to the nearer end
+    // of the line, which moves only this line's bytes, so views of other lines stay valid.
+    std::string_view lineView(std::size_t i)
+    {
+        std::size_t s = lineStart(i), e = lineEnd(i);
+        if (gs > s && gs < e)
+            moveGap(gs - s < e - gs ? s : e);
+        const char *base = buf.data() + (s < gs || (s == gs && e == s) ? s : s + gapLen());
+        return {base, e - s};
+    }
+
+    // ---- cursor and marking ----
+    Pos cur, anchor;
+    bool marking = false;
+    bool hasMark() const { return marking && anchor != cur; }
+    Range markRange() const { return anchor < cur ? Range{anchor, cur} : Range{cur, anchor}; }
+
+    // ---- alignment: one entry a line, empty while every line is left ----
+    std::vector<Flow> flows;
+    Flow flowOf(std::size_t line) const { return line < flows.size() ? flows[line] : Flow::Left; }
+
+    // ---- undo ----
+    enum Kind { OTHER = 0, TYPING = 1, BACKSPACE = 2, DELETE = 3 };
+    struct Step {
+        std::size_t at;
+        std::string removed, inserted;
+        Pos curBefore, anchorBefore;
+        bool markBefore;
+        std::uint64_t idBefore, idAfter;
+        Kind kind;
+    };
+    std::deque<Step> steps;
+    std::size_t done = 0; // steps [0, done) are applied; the rest can be redone
+    int levels = 500;
+    // Every text state has an id; the changed flag is "the current id is not the saved one", so
+    // undoing back to the saved text clears it again.
+    std::uint64_t stateId = 1, savedId = 1, nextId = 1;
+    Kind lastKind = OTHER, prevKind = OTHER;
+
+    // ---- options ----
+    bool convertTabs = false;
+    std::size_t exportWrap = 0;
+    CaseTable caseTable = CaseTable::ascii();
+
+    // ---- visual rows ----
+    enum class Wrap { Off, Column, Width } wrap = Wrap::Off;
+    std::size_t wrapCol = 0;
+    int wrapPixels = 0;
+    Measure measure;
+    std::array<int, 256> byteWidth{};
+    std::vector<std::uint32_t> rowCounts, fen; // fen is 1-based
+    std::unordered_map<std::size_t, std::vector<std::size_t>> breakCache;
+
+    // ---- notification ----
+    Listener listener;
+    int depth = 0;
+    unsigned pending = 0;
+    std::size_t pendingLine = npos;
+
+    void touched(unsigned what, std::size_t line = npos)
+    {
+        pending |= what;
+        if (line != npos)
+            pendingLine = std::min(pendingLine, line);
+    }
+
+    // ======== row breaking ========
+    int widthOf(unsigned char c)
+    {
+        if (byteWidth[c] < 0) {
+            char ch = static_cast<char>(c);
+            byteWidth[c] = std::max(0, measure(std::string_view(&ch, 1)));
+        }
+        return byteWidth[c];
+    }
+
+    // The end of the row that starts at s, or the line's length when the rest fits. Rows break
+    // after the last space that fits (a space right at the border may hang past it), else hard.
+    std::size_t nextBreak(std::string_view v, std::size_t s)
+    {
+        const std::size_t len = v.size();
+        std::size_t fit;
+        if (wrap == Wrap::Column) {
+            if (len - s <= wrapCol)
+                return len;
+            fit = wrapCol;
+        } else {
+            long sum = 0;
+            std::size_t k = s;
+            while (k < len) {
+                int w = widthOf(static_cast<unsigned char>(v[k]));
+                if (sum + w > wrapPixels && k > s)
+                    break;
+                sum += w;
+                ++k;
+            }
+            if (k >= len)
+                return len;
+            fit = k - s;
+        }
+        for (int tries = 0;; ++tries) {
+            std::size_t e = s + fit;
+            const void *sp = memrchr(v.data() + s + 1, ' ', fit);
+            if (sp)
+                e = static_cast<std::size_t>(static_cast<const char *>(sp) - v.data()) + 1;
+            if (e >= len)
+                return len;
+            if (wrap == Wrap::Column || tries == 4 || fit <= 1)
+                return e;
+            // Shaping and kerning can make a run wider than its bytes' sum: check the row once.
+            std::size_t shown = e - s - (v[e - 1] == ' ' ? 1 : 0);
+            if (shown == 0 || measure(v.substr(s, shown)) <= wrapPixels)
+                return e;
+            fit = std::min(fit, e - s) - 1;
+        }
+    }
+
+    std::vector<std::size_t> breakAll(std::string_view v)
+    {
+        std::vector<std::size_t> b{0};
+        for (std::size_t s = 0;;) {
+            std::size_t e = nextBreak(v, s);
+            if (e >= v.size())
+                break;
+            b.push_back(e);
+            s = e;
+        }
+        return b;
+    }
+
+    const std::vector<std::size_t> &breaksOf(std::size_t line)
+    {
+        auto it = breakCache.find(line);
+        if (it != breakCache.end())
+            return it->second;
+        if (breakCache.size() >= kBreakCacheLines)
+            breakCache.clear();
+        return breakCache.emplace(line, breakAll(lineView(line))).first->second;
+    }
+
+    // Re-breaks a line after an edit at column c that removed r bytes and inserted ins. `old`
+    // holds the line's breaks before the edit, when known; rows more than one before the edit
+    // keep their breaks, and with `resync` the breaks after the edit are taken over shifted as
+    // soon as one matches.
+    std::vector<std::size_t> rebreak(std::size_t line, const std::vector<std::size_t> *old, std::size_t c,
+                                     std::size_t r, std::size_t ins, bool resync)
+    {
+        std::string_view v = lineView(line);
+        std::vector<std::size_t> nb;
+        std::size_t m = 0; // the next old break that may resync
+        if (old && old->size() > 1) {
+            std::size_t j =
+                static_cast<std::size_t>(std::upper_bound(old->begin(), old->end(), c) - old->begin()) - 1;
+            std::size_t keep = std::max<std::size_t>(j, 2) - 1;
+            nb.assign(old->begin(), old->begin() + static_cast<std::ptrdiff_t>(keep));
+            m = keep;
+            while (m < old->size() && (*old)[m] < c + r)
+                ++m;
+        } else {
+            nb.push_back(0);
+            resync = false;
+        }
+        for (std::size_t s = nb.back();;) {
+            std::size_t e = nextBreak(v, s);
+            if (e >= v.size())
+                break;
+            if (resync && old) {
+                while (m < old->size() && (*old)[m] + ins < e + r)
+                    ++m;
+                if (m < old->size() && (*old)[m] + ins == e + r) {
+                    for (; m < old->size(); ++m)
+                        nb.push_back((*old)[m] + ins - r);
+                    return nb;
+                }
+            }
+            nb.push_back(e);
+            s = e;
+        }
+        return nb;
+    }
+
+    // ---- Fenwick tree over rowCounts ----
+    std::size_t prefixRows(std::size_t lines) const // rows of lines [0, lines)
+    {
+        std::size_t s = 0;
+        for (std::size_t i = lines; i > 0; i -= i & (~i + 1))
+            s += fen[i];
+        return s;
+    }
+    void addRows(std::size_t line, long delta)
+    {
+        for (std::size_t i = line + 1; i < fen.size(); i += i & (~i + 1))
+            fen[i] = static_cast<std::uint32_t>(static_cast<long>(fen[i]) + delta);
+    }
+    // Rebuilds the entries of lines from `line` on; entries below stay valid.
+    void rebuildFenFrom(std::size_t line)
+    {
+        const std::size_t m = rowCounts.size();
+        fen.resize(m + 1);
+        const std::size_t from = line + 1; // 1-based
+        if (from > m)
+            return;
+        std::vector<std::size_t> pre(m - from + 2); // pre[k] = rows of lines [0, from - 1 + k)
+        pre[0] = prefixRows(from - 1);
+        for (std::size_t i = from; i <= m; ++i)
+            pre[i - from + 1] = pre[i - from] + rowCounts[i - 1];
+        for (std::size_t i = from; i <= m; ++i) {
+            std::size_t lo = i - (i & (~i + 1));
+            std::size_t plo = lo + 1 >= from ? pre[lo + 1 - from] : prefixRows(lo);
+            fen[i] = static_cast<std::uint32_t>(pre[i - from + 1] - plo);
+        }
+    }
+    // The line holding visual row `row`.
+    std::size_t lineOfRow(std::size_t row) const
+    {
+        std::size_t pos = 0, rem = row, step = 1;
+        while (step * 2 < fen.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (pos + step < fen.size() && fen[pos + step] <= rem) {
+                pos += step;
+                rem -= fen[pos];
+            }
+        return std::min(pos, lineCount() - 1);
+    }
+
+    void rebuildRows()
+    {
+        breakCache.clear();
+        rowCounts.clear();
+        fen.clear();
+        if (wrap == Wrap::Off)
+            return;
+        byteWidth.fill(-1);
+        rowCounts.resize(lineCount());
+        for (std::size_t i = 0; i < lineCount(); ++i) {
+            std::string_view v = lineView(i);
+            std::size_t rows = 1;
+            for (std::size_t s = 0; (s = nextBreak(v, s)) < v.size();)
+                ++rows;
+            rowCounts[i] = static_cast<std::uint32_t>(rows);
+        }
+        rebuildFenFrom(0);
+        touched(CHANGE_ROWS);
+    }
+
+    // ======== the one edit primitive ========
+    // Replaces [a, b) by t and keeps lines, alignment and rows in step. Returns the first line.
+    std::size_t replaceRaw(std::size_t a, std::size_t b, std::string_view t)
+    {
+        const std::size_t la = lineOf(a), lb = lineOf(b);
+        const std::size_t colA = a - lineStart(la);
+
+        moveLgap(la + 1);
+        moveGap(a);
+        ge += b - a;
+        reserveGap(t.size());
+        if (!t.empty())
+            std::memcpy(buf.data() + gs, t.data(), t.size());
+        gs += t.size();
+
+        std::vector<std::size_t> starts;
+        for (const char *p = t.data(), *e = t.data() + t.size();
+             p != e &&
+             (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(e - p))));)
+            starts.push_back(a + static_cast<std::size_t>(++p - t.data()));
+        const std::size_t k = starts.size();
+        const std::size_t removedLines = lb - la;
+        auto first = ls.begin() + static_cast<std::ptrdiff_t>(la + 1);
+        if (removedLines == 0 && k > 0 && la + 1 == ls.size()) {
+            if (ls.size() + k > ls.capacity())
+                ls.reserve(std::max(ls.size() + k, ls.capacity() + ls.capacity() / 4));
+            ls.insert(ls.end(), starts.begin(), starts.end());
+        } else {
+            ls.erase(first, first + static_cast<std::ptrdiff_t>(removedLines));
+            ls.insert(ls.begin() + static_cast<std::ptrdiff_t>(la + 1), starts.begin(), starts.end());
+        }
+        lgap = la + 1 + k;
+
+        if (!flows.empty()) {
+            Flow f = flows[la];
+            auto fb = flows.begin() + static_cast<std::ptrdiff_t>(la + 1);
+            flows.erase(fb, fb + static_cast<std::ptrdiff_t>(removedLines));
+            flows.insert(flows.begin() + static_cast<std::ptrdiff_t>(la + 1), k, f);
+        }
+
+        if (wrap != Wrap::Off)
+            updateRows(la, removedLines, k, colA, b - a, t.size());
+        touched(CHANGE_TEXT | CHANGE_ROWS, la);
+        return la;
+    }
+
+    void updateRows(std::size_t la, std::size_t removedLines, std::size_t k, std::size_t colA,
+                    std::size_t removed, std::size_t inserted)
+    {
+        std::vector<std::size_t> old;
+        bool haveOld = false;
+        if (auto it = breakCache.find(la); it != breakCache.end()) {
+            old = std::move(it->second);
+            haveOld = true;
+        }
+        if (removedLines > 0 || k > 0 || haveOld) {
+            std::unordered_map<std::size_t, std::vector<std::size_t>> moved;
+            for (auto &[line, br] : breakCache)
+                if (line < la)
+                    moved.emplace(line, std::move(br));
+                else if (line > la + removedLines)
+                    moved.emplace(line + k - removedLines, std::move(br));
+            breakCache.swap(moved);
+        } else {
+            breakCache.erase(la);
+        }
+
+        auto fb = rowCounts.begin() + static_cast<std::ptrdiff_t>(la + 1);
+        std::vector<std::uint32_t> oldCounts(rowCounts.begin() + static_cast<std::ptrdiff_t>(la), fb);
+        rowCounts.erase(fb, fb + static_cast<std::ptrdiff_t>(removedLines));
+        rowCounts.insert(rowCounts.begin() + static_cast<std::ptrdiff_t>(la + 1), k, 0);
+
+        bool single = removedLines == 0 && k == 0;
+        std::vector<std::size_t> nb = rebreak(la, haveOld ? &old : nullptr, colA, removed, inserted, single);
+        rowCounts[la] = static_cast<std::uint32_t>(nb.size());
+        if (nb.size() > 1 || haveOld)
+            breakCache[la] = std::move(nb);
+        for (std::size_t i = la + 1; i <= la + k; ++i) {
+            std::vector<std::size_t> br = breakAll(lineView(i));
+            rowCounts[i] = static_cast<std::uint32_t>(br.size());
+            if (br.size() > 1 && breakCache.size() < kBreakCacheLines)
+                breakCache[i] = std::move(br);
+        }
+        if (single)
+            addRows(la, static_cast<long>(rowCounts[la]) - static_cast<long>(oldCounts[0]));
+        else
+            rebuildFenFrom(la);
+    }
+
+    // ======== edits with undo ========
+    void recordAndApply(std::size_t a, std::size_t b, std::string_view t, Kind kind)
+    {
+        if (a == b && t.empty())
+            return;
+        std::string removed;
+        if (levels > 0)
+            copyOut(a, b, removed);
+        std::uint64_t before = stateId;
+        stateId = ++nextId;
+        if (levels > 0) {
+            steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end());
+            bool merged = false;
+            if (!steps.empty() && prevKind == kind && kind != OTHER && steps.back().kind == kind &&
+                before != savedId && steps.back().idAfter == before) {
+                Step &s = steps.back();
+                if (kind == TYPING && a == b && s.removed.empty() && s.at + s.inserted.size() == a &&
+                    !(t.size() == 1 && t[0] != ' ' && !s.inserted.empty() && s.inserted.back() == ' ')) {
+                    s.inserted.append(t);
+                    merged = true;
+                } else if (kind == BACKSPACE && s.inserted.empty() && b == s.at) {
+                    s.removed.insert(0, removed);
+                    s.at = a;
+                    merged = true;
+                } else if (kind == DELETE && s.inserted.empty() && a == s.at) {
+                    s.removed.append(removed);
+                    merged = true;
+                }
+                if (merged)
+                    s.idAfter = stateId;
+            }
+            if (!merged) {
+                steps.push_back(
+                    {a, std::move(removed), std::string(t), cur, anchor, marking, before, stateId, kind});
+                done = steps.size();
+                while (steps.size() > static_cast<std::size_t>(levels)) {
+                    steps.pop_front();
+                    --done;
+                }
+            }
+            done = steps.size();
+        }
+        replaceRaw(a, b, t);
+        lastKind = kind;
+    }
+
+    // Replaces the marking (or nothing at the cursor) by t; the cursor ends after it.
+    void typeOver(std::string_view t, Kind kind)
+    {
+        std::size_t a, b;
+        if (hasMark()) {
+            Range r = markRange();
+            a = offsetOf(r.start);
+            b = offsetOf(r.end);
+            kind = OTHER;
+        } else {
+            a = b = offsetOf(cur);
+        }
+        recordAndApply(a, b, t, kind);
+        cur = posOf(a + t.size());
+        marking = false;
+    }
+
+    void caseMap(const std::array<unsigned char, 256> &map)
+    {
+        std::size_t a, b;
+        bool mark = hasMark();
+        if (mark) {
+            Range r = markRange();
+            a = offsetOf(r.start);
+            b = offsetOf(r.end);
+        } else {
+            a = offsetOf(cur);
+            b = cur.col < lineLen(cur.line) ? a + 1 : a;
+        }
+        std::string text;
+        copyOut(a, b, text);
+        std::string mapped = text;
+        for (char &c : mapped) {
+            auto u = static_cast<unsigned char>(c);
+            unsigned char m = map[u];
+            if (u != '\n' && m != '\n') // line ends stay where they are
+                c = static_cast<char>(m);
+        }
+        if (mapped != text) {
+            Pos keepCur = cur, keepAnchor = anchor;
+            recordAndApply(a, b, mapped, OTHER);
+            cur = keepCur;
+            anchor = keepAnchor;
+            marking = mark;
+        }
+        if (!mark && b > a)
+            cur = posOf(b);
+    }
+
+    // ======== search ========
+    // First match of needle at or after `from` in the bytes [from, n), or npos.
+    std::size_t findSpan(const char *hay, std::size_t len, std::string_view needle, bool cs) const
+    {
+        if (needle.size() > len)
+            return npos;
+        if (cs) {
+            const void *p = memmem(hay, len, needle.data(), needle.size());
+            return p ? static_cast<std::size_t>(static_cast<const char *>(p) - hay) : npos;
+        }
+        const auto &fold = caseTable.lower;
+        const std::size_t m = needle.size();
+        // Scan for the rarer-looking of the first and last bytes in all its cases, then compare.
+        std::size_t k = 0;
+        auto common = [](unsigned char c) {
+            c = static_cast<unsigned char>(c | 0x20);
+            return c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' ||
+                   c == 's';
+        };
+        if (common(static_cast<unsigned char>(needle[0])) &&
+            !common(static_cast<unsigned char>(needle[m - 1])))
+            k = m - 1;
+        unsigned char key = fold[static_cast<unsigned char>(needle[k])];
+        unsigned char alts[4];
+        int nalt = 0;
+        for (int c = 0; c < 256 && nalt <= 2; ++c)
+            if (fold[c] == key)
+                alts[nalt++] = static_cast<unsigned char>(c);
+        auto matchesAt = [&](std::size_t i) {
+            for (std::size_t j = 0; j < m; ++j)
+                if (fold[static_cast<unsigned char>(hay[i + j])] !=
+                    fold[static_cast<unsigned char>(needle[j])])
+                    return false;
+            return true;
+        };
+        const std::size_t last = len - m; // the last start
+        if (nalt > 2) {
+            for (std::size_t i = 0; i <= last; ++i)
+                if (fold[static_cast<unsigned char>(hay[i + k])] == key && matchesAt(i))
+                    return i;
+            return npos;
+        }
+        const char *base = hay + k;
+        const std::size_t span = last + 1;
+        const char *p1 = static_cast<const char *>(std::memchr(base, alts[0], span));
+        const char *p2 = nalt == 2 ? static_cast<const char *>(std::memchr(base, alts[1], span)) : nullptr;
+        while (p1 || p2) {
+            const char *p = !p2 || (p1 && p1 < p2) ? p1 : p2;
+            std::size_t i = static_cast<std::size_t>(p - base);
+            if (matchesAt(i))
+                return i;
+            std::size_t rest = span - i - 1;
+            if (p == p1)
+                p1 = static_cast<const char *>(std::memchr(p + 1, alts[0], rest));
+            else
+                p2 = static_cast<const char *>(std::memchr(p + 1, alts[1], rest));
+        }
+        return npos;
+    }
+
+    // Last match of needle in [0, len), or npos.
+    std::size_t rfindSpan(const char *hay, std::size_t len, std::string_view needle, bool cs) const
+    {
+        const std::size_t m = needle.size();
+        if (m > len)
+            return npos;
+        const auto &fold = caseTable.lower;
+        auto eq = [&](unsigned char x, unsigned char y) { return cs ? x == y : fold[x] == fold[y]; };
+        auto lastByte = static_cast<unsigned char>(needle[m - 1]);
+        for (std::size_t i = len - m + 1; i-- > 0;) {
+            if (!eq(static_cast<unsigned char>(hay[i + m - 1]), lastByte))
+                continue;
+            std::size_t j = 0;
+            while (j < m && eq(static_cast<unsigned char>(hay[i + j]), static_cast<unsigned char>(needle[j])))
+                ++j;
+            if (j == m)
+                return i;
+        }
+        return npos;
+    }
+
+    // The first match starting at or after `from`, over both sides of the gap.
+    std::size_t findForward(std::string_view needle, std::size_t from, bool cs)
+    {
+        const std::size_t n = size(), m = needle.size();
+        if (from < gs) {
+            std::size_t r = findSpan(buf.data() + from, gs - from, needle, cs);
+            if (r != npos)
+                return from + r;
+            // Matches across the gap: a small window around it.
+            std::size_t wa = std::max(from, gs >= m - 1 ? gs - (m - 1) : 0);
+            std::size_t wb = std::min(n, gs + m - 1);
+            if (wb > gs && wb - wa >= m) {
+                std::string w;
+                copyOut(wa, wb, w);
+                r = findSpan(w.data(), w.size(), needle, cs);
+                if (r != npos)
+                    return wa + r;
+            }
+        }
+        std::size_t b = std::max(from, gs);
+        if (b >= n)
+            return npos;
+        std::size_t r = findSpan(buf.data() + b + gapLen(), n - b, needle, cs);
+        return r == npos ? npos : b + r;
+    }
+
+    // The last match ending at or before `limit`.
+    std::size_t findBackward(std::string_view needle, std::size_t limit, bool cs)
+    {
+        const std::size_t m = needle.size();
+        if (limit > gs) {
+            std::size_t r = rfindSpan(buf.data() + ge, limit - gs, needle, cs);
+            if (r != npos)
+                return gs + r;
+            std::size_t wa = gs >= m - 1 ? gs - (m - 1) : 0;
+            std::size_t wb = std::min(limit, gs + m - 1);
+            if (gs > wa && wb - wa >= m) {
+                std::string w;
+                copyOut(wa, wb, w);
+                r = rfindSpan(w.data(), w.size(), needle, cs);
+                if (r != npos)
+                    return wa + r;
+            }
+        }
+        std::size_t a = std::min(limit, gs);
+        std::size_t r = rfindSpan(buf.data(), a, needle, cs);
+        return r;
+    }
+
+    bool searchPattern(std::string_view text, std::size_t from, bool cs, bool back, std::size_t &mStart,
+                       std::size_t &mLen)
+    {
+        DosPattern pat;
+        if (!pat.compile(text, cs, caseTable.lower))
+            return false;
+        Pos p = posOf(from);
+        if (!back) {
+            for (std::size_t l = p.line; l < lineCount(); ++l) {
+                std::size_t s, len;
+                if (pat.find(lineView(l), l == p.line ? p.col : 0, false, s, len)) {
+                    mStart = lineStart(l) + s;
+                    mLen = len;
+                    return true;
+                }
+            }
+            return false;
+        }
+        for (std::size_t l = p.line + 1; l-- > 0;) {
+            std::size_t s, len;
+            if (pat.find(lineView(l), l == p.line ? p.col : lineLen(l), true, s, len)) {
+                mStart = lineStart(l) + s;
+                mLen = len;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Every public change runs inside one of these: the outermost reports what changed, once.
+class TextModel::Batch
+{
+  public:
+    explicit Batch(Impl &d) : d_(d), outer_(d.depth++ == 0)
+    {
+        if (!outer_)
+            return;
+        cur_ = d.cur;
+        mark_ = d.hasMark();
+        if (mark_)
+            range_ = d.markRange();
+        undo_ = d.done > 0;
+        redo_ = d.done < d.steps.size();
+        changed_ = d.stateId != d.savedId;
+        flow_ = d.flowOf(d.cur.line);
+        d.prevKind = d.lastKind;
+        d.lastKind = Impl::OTHER;
+    }
+    ~Batch()
+    {
+        if (--d_.depth != 0)
+            return;
+        ChangeInfo info;
+        info.what = d_.pending;
+        info.firstLine = d_.pendingLine == npos ? 0 : d_.pendingLine;
+        d_.pending = 0;
+        d_.pendingLine = npos;
+        if (d_.cur != cur_)
+            info.what |= CHANGE_CURSOR;
+        bool mark = d_.hasMark();
+        if (mark != mark_ ||
+            (mark && (d_.markRange().start != range_.start || d_.markRange().end != range_.end)))
+            info.what |= CHANGE_MARK;
+        if ((d_.done > 0) != undo_ || (d_.done < d_.steps.size()) != redo_)
+            info.what |= CHANGE_UNDO;
+        if ((d_.stateId != d_.savedId) != changed_)
+            info.what |= CHANGE_MODIFIED;
+        if (d_.flowOf(d_.cur.line) != flow_)
+            info.what |= CHANGE_FLOW;
+        if (info.what && d_.listener) {
+            Listener l = d_.listener; // the listener may replace itself
+            l(info);
+        }
+    }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+  private:
+    Impl &d_;
+    bool outer_;
+    Pos cur_;
+    bool mark_ = false;
+    Range range_;
+    bool undo_ = false, redo_ = false, changed_ = false;
+    Flow flow_ = Flow::Left;
+};
+
+TextModel::TextModel() : d(std::make_unique<Impl>()) {}
+TextModel::~TextModel() = default;
+
+void TextModel::setListener(Listener listener)
+{
+    d->listener = std::move(listener);
+}
+
+// ---- content ----
+std::size_t TextModel::lineCount() const
+{
+    return d->lineCount();
+}
+std::string_view TextModel::line(std::size_t index) const
+{
+    if (index >= d->lineCount())
+        return {};
+    return d->lineView(index);
+}
+std::size_t TextModel::size() const
+{
+    return d->size();
+}
+
+void TextModel::insertText(std::string_view text, bool atCursor)
+{
+    if (text.empty())
+        return;
+    Batch b(*d);
+    if (atCursor) {
+        std::size_t a = d->offsetOf(d->cur);
+        d->recordAndApply(a, a, text, Impl::OTHER);
+        d->cur = d->posOf(a + text.size());
+        d->marking = false;
+    } else {
+        std::size_t n = d->size();
+        d->recordAndApply(n, n, text, Impl::OTHER);
+    }
+}
+
+std::string TextModel::exportText() const
+{
+    std::string out;
+    out.reserve(d->size());
+    d->copyOut(0, d->size(), out);
+    return out;
+}
+
+std::string TextModel::markedText() const
+{
+    std::string out;
+    if (d->hasMark()) {
+        Range r = d->markRange();
+        d->copyOut(d->offsetOf(r.start), d->offsetOf(r.end), out);
+    }
+    return out;
+}
+
+std::string TextModel::exportBlock() const
+{
+    return wrapLines(markedText(), d->exportWrap);
+}
+
+void TextModel::setBulkLoad(bool on)
+{
+    d->bulk = on;
+    if (!on)
+        d->trimGap();
+}
+
+void TextModel::clearText()
+{
+    Batch b(*d);
+    d->buf.release();
+    d->gs = d->ge = 0;
+    d->ls.assign(1, 0);
+    d->ls.shrink_to_fit();
+    d->lgap = 1;
+    d->flows.clear();
+    d->steps.clear();
+    d->done = 0;
+    d->stateId = d->savedId = ++d->nextId;
+    d->cur = d->anchor = {};
+    d->marking = false;
+    d->rebuildRows();
+    d->touched(CHANGE_TEXT | CHANGE_ROWS, 0);
+}
+
+// ---- cursor and marking ----
+Pos TextModel::cursor() const
+{
+    return d->cur;
+}
+
+void TextModel::setCursor(Pos pos, bool extend)
+{
+    Batch b(*d);
+    pos = d->clamp(pos);
+    if (extend && !d->marking) {
+        d->anchor = d->cur;
+        d->marking = true;
+    } else if (!extend) {
+        d->marking = false;
+    }
+    d->cur = pos;
+}
+
+bool TextModel::hasMark() const
+{
+    return d->hasMark();
+}
+Range TextModel::mark() const
+{
+    return d->hasMark() ? d->markRange() : Range{d->cur, d->cur};
+}
+
+void TextModel::setMark(Pos anchor, Pos cursor)
+{
+    Batch b(*d);
+    d->anchor = d->clamp(anchor);
+    d->cur = d->clamp(cursor);
+    d->marking = true;
+}
+
+void TextModel::clearMark()
+{
+    Batch b(*d);
+    d->marking = false;
+}
+
+void TextModel::selectAll()
+{
+    Batch b(*d);
+    d->anchor = {};
+    d->cur = d->posOf(d->size());
+    d->marking = true;
+}
+
+Range TextModel::wordAt(Pos pos) const
+{
+    pos = d->clamp(pos);
+    std::string_view v = d->lineView(pos.line);
+    if (v.empty())
+        return {pos, pos};
+    std::size_t c = std::min(pos.col, v.size() - 1);
+    int cls = byteClass(static_cast<unsigned char>(v[c]), d->caseTable);
+    std::size_t a = c, e = c + 1;
+    while (a > 0 && byteClass(static_cast<unsigned char>(v[a - 1]), d->caseTable) == cls)
+        --a;
+    if (cls != 2) // punctuation goes one byte at a time
+        while (e < v.size() && byteClass(static_cast<unsigned char>(v[e]), d->caseTable) == cls)
+            ++e;
+    else
+        a = c;
+    return {{pos.line, a}, {pos.line, e}};
+}
+
+Range TextModel::lineAt(Pos pos) const
+{
+    pos = d->clamp(pos);
+    if (pos.line + 1 < d->lineCount())
+        return {{pos.line, 0}, {pos.line + 1, 0}};
+    return {{pos.line, 0}, {pos.line, d->lineLen(pos.line)}};
+}
+
+Pos TextModel::wordLeft(Pos pos) const
+{
+    pos = d->clamp(pos);
+    if (pos.col == 0)
+        return pos.line > 0 ? Pos{pos.line - 1, d->lineLen(pos.line - 1)} : pos;
+    std::string_view v = d->lineView(pos.line);
+    std::size_t c = pos.col;
+    while (c > 0 && !isWordByte(static_cast<unsigned char>(v[c - 1]), d->caseTable))
+        --c;
+    while (c > 0 && isWordByte(static_cast<unsigned char>(v[c - 1]), d->caseTable))
+        --c;
+    return {pos.line, c};
+}
+
+Pos TextModel::wordRight(Pos pos) const
+{
+    pos = d->clamp(pos);
+    std::string_view v = d->lineView(pos.line);
+    if (pos.col >= v.size())
+        return pos.line + 1 < d->lineCount() ? Pos{pos.line + 1, 0} : pos;
+    std::size_t c = pos.col;
+    while (c < v.size() && isWordByte(static_cast<unsigned char>(v[c]), d->caseTable))
+        ++c;
+    while (c < v.size() && !isWordByte(static_cast<unsigned char>(v[c]), d->caseTable))
+        ++c;
+    return {pos.line, c};
+}
+
+// ---- editing ----
+void TextModel::typeChar(unsigned char c)
+{
+    if (c == '\n') {
+        newline();
+        return;
+    }
+    Batch b(*d);
+    if (c == '\t' && d->convertTabs) {
+        Pos at = d->hasMark() ? d->markRange().start : d->cur;
+        // The column as shown, with earlier real TABs expanded.
+        std::string_view v = d->lineView(at.line);
+        std::size_t col = 0;
+        for (std::size_t i = 0; i < at.col; ++i)
+            col = v[i] == '\t' ? (col / tabWidth + 1) * tabWidth : col + 1;
+        d->typeOver(std::string(tabWidth - col % tabWidth, ' '), Impl::TYPING);
+        return;
+    }
+    char ch = static_cast<char>(c);
+    d->typeOver(std::string_view(&ch, 1), Impl::TYPING);
+}
+
+void TextModel::newline()
+{
+    Batch b(*d);
+    d->typeOver("\n", Impl::OTHER);
+}
+
+void TextModel::backspace()
+{
+    Batch b(*d);
+    if (d->hasMark()) {
+        d->typeOver({}, Impl::OTHER);
+        return;
+    }
+    std::size_t off = d->offsetOf(d->cur);
+    if (off == 0)
+        return;
+    d->recordAndApply(off - 1, off, {}, Impl::BACKSPACE);
+    d->cur = d->posOf(off - 1);
+    d->marking = false;
+}
+
+void TextModel::deleteForward()
+{
+    Batch b(*d);
+    if (d->hasMark()) {
+        d->typeOver({}, Impl::OTHER);
+        return;
+    }
+    std::size_t off = d->offsetOf(d->cur);
+    if (off >= d->size())
+        return;
+    d->recordAndApply(off, off + 1, {}, Impl::DELETE);
+    d->marking = false;
+}
+
+bool TextModel::deleteMarked()
+{
+    if (!d->hasMark())
+        return false;
+    Batch b(*d);
+    d->typeOver({}, Impl::OTHER);
+    return true;
+}
+
+bool TextModel::replaceMarked(std::string_view text)
+{
+    if (!d->hasMark())
+        return false;
+    Batch b(*d);
+    d->typeOver(text, Impl::OTHER);
+    return true;
+}
+
+void TextModel::toUpper(const CaseTable &table)
+{
+    Batch b(*d);
+    d->caseMap(table.upper);
+}
+
+void TextModel::toLower(const CaseTable &table)
+{
+    Batch b(*d);
+    d->caseMap(table.lower);
+}
+
+// ---- undo ----
+void TextModel::setUndoLevels(int levels)
+{
+    Batch b(*d);
+    d->levels = std::max(levels, 0);
+    auto max = static_cast<std::size_t>(d->levels);
+    while (d->steps.size() > max && d->done > 0) {
+        d->steps.pop_front();
+        --d->done;
+    }
+    while (d->steps.size() > max)
+        d->steps.pop_back();
+}
+
+int TextModel::undoLevels() const
+{
+    return d->levels;
+}
+bool TextModel::canUndo() const
+{
+    return d->done > 0;
+}
+bool TextModel::canRedo() const
+{
+    return d->done < d->steps.size();
+}
+
+bool TextModel::undo()
+{
+    if (d->done == 0)
+        return false;
+    Batch b(*d);
+    const Impl::Step &s = d->steps[d->done - 1];
+    d->replaceRaw(s.at, s.at + s.inserted.size(), s.removed);
+    d->cur = d->clamp(s.curBefore);
+    d->anchor = d->clamp(s.anchorBefore);
+    d->marking = s.markBefore;
+    d->stateId = s.idBefore;
+    --d->done;
+    return true;
+}
+
+bool TextModel::redo()
+{
+    if (d->done >= d->steps.size())
+        return false;
+    Batch b(*d);
+    const Impl::Step &s = d->steps[d->done];
+    d->replaceRaw(s.at, s.at + s.removed.size(), s.inserted);
+    d->cur = d->posOf(s.at + s.inserted.size());
+    d->marking = false;
+    d->stateId = s.idAfter;
+    ++d->done;
+    return true;
+}
+
+// ---- state ----
+bool TextModel::hasChanged() const
+{
+    return d->stateId != d->savedId;
+}
+
+void TextModel::setChanged(bool changed)
+{
+    Batch b(*d);
+    d->savedId = changed ? kNeverSaved : d->stateId;
+}
+
+void TextModel::setConvertTabs(bool on)
+{
+    d->convertTabs = on;
+}
+bool TextModel::convertTabs() const
+{
+    return d->convertTabs;
+}
+void TextModel::setCaseTable(const CaseTable &table)
+{
+    d->caseTable = table;
+}
+const CaseTable &TextModel::caseTable() const
+{
+    return d->caseTable;
+}
+
+// ---- alignment ----
+Flow TextModel::flow(std::size_t line) const
+{
+    return d->flowOf(line);
+}
+
+void TextModel::setFlow(Flow flow)
+{
+    Batch b(*d);
+    std::size_t first = d->cur.line, last = d->cur.line;
+    if (d->hasMark()) {
+        Range r = d->markRange();
+        first = r.start.line;
+        last = r.end.line;
+        if (r.end.col == 0 && last > first) // a marking that ends at a line's start leaves it
+            --last;
+    }
+    if (d->flows.empty()) {
+        if (flow == Flow::Left)
+            return;
+        d->flows.assign(d->lineCount(), Flow::Left);
+    }
+    std::fill(d->flows.begin() + static_cast<std::ptrdiff_t>(first),
+              d->flows.begin() + static_cast<std::ptrdiff_t>(last + 1), flow);
+    d->touched(CHANGE_FLOW, first);
+}
+
+// ---- search ----
+// The start: with FROM_TOP the top (backwards: the bottom). Otherwise the cursor, or with a
+// marking its far edge in the search direction under FROM_CURSOR (so the marked match is not
+// found again) and its near edge without it (so it is). Forward, a match starts at or after
+// the start; backwards it ends at or before it.
+bool TextModel::search(std::string_view text, unsigned flags)
+{
+    if (text.empty())
+        return false;
+    const bool back = flags & SEARCH_BACKWARDS, cs = flags & SEARCH_CASE;
+    std::size_t from;
+    if (flags & SEARCH_FROM_TOP) {
+        from = back ? d->size() : 0;
+    } else if (d->hasMark()) {
+        Range r = d->markRange();
+        bool farEdge = flags & SEARCH_FROM_CURSOR;
+        from = d->offsetOf(back == farEdge ? r.start : r.end);
+    } else {
+        from = d->offsetOf(d->cur);
+    }
+    std::size_t at, len = text.size();
+    if (flags & SEARCH_PATTERN) {
+        if (!d->searchPattern(text, from, cs, back, at, len))
+            return false;
+    } else {
+        at = back ? d->findBackward(text, from, cs) : d->findForward(text, from, cs);
+        if (at == npos)
+            return false;
+    }
+    Batch b(*d);
+    d->anchor = d->posOf(at);
+    d->cur = d->posOf(at + len);
+    d->marking = true;
+    return true;
+}
+
+std::size_t TextModel::gotoLine(long n)
+{
+    Batch b(*d);
+    auto count = static_cast<long>(d->lineCount());
+    long target = std::clamp(n, 1L, count);
+    d->cur = {static_cast<std::size_t>(target - 1), 0};
+    d->marking = false;
+    return static_cast<std::size_t>(target);
+}
+
+// ---- visual rows ----
+void TextModel::setWrapColumn(std::size_t column)
+{
+    Batch b(*d);
+    d->wrap = column ? Impl::Wrap::Column : Impl::Wrap::Off;
+    d->wrapCol = column;
+    d->measure = nullptr;
+    d->rebuildRows();
+    d->touched(CHANGE_ROWS);
+}
+
+void TextModel::setWrapWidth(int pixels, Measure measure)
+{
+    Batch b(*d);
+    bool on = pixels > 0 && measure;
+    d->wrap = on ? Impl::Wrap::Width : Impl::Wrap::Off;
+    d->wrapPixels = pixels;
+    d->measure = on ? std::move(measure) : nullptr;
+    d->rebuildRows();
+    d->touched(CHANGE_ROWS);
+}
+
+std::size_t TextModel::rowCount() const
+{
+    return d->wrap == Impl::Wrap::Off ? d->lineCount() : d->prefixRows(d->lineCount());
+}
+
+std::size_t TextModel::rowsOfLine(std::size_t line) const
+{
+    if (line >= d->lineCount())
+        return 0;
+    return d->wrap == Impl::Wrap::Off ? 1 : d->rowCounts[line];
+}
+
+std::size_t TextModel::firstRowOfLine(std::size_t line) const
+{
+    line = std::min(line, d->lineCount());
+    return d->wrap == Impl::Wrap::Off ? line : d->prefixRows(line);
+}
+
+std::size_t TextModel::rowOf(Pos pos) const
+{
+    pos = d->clamp(pos);
+    if (d->wrap == Impl::Wrap::Off)
+        return pos.line;
+    std::size_t first = d->prefixRows(pos.line);
+    if (d->rowCounts[pos.line] == 1)
+        return first;
+    const auto &br = d->breaksOf(pos.line);
+    return first + static_cast<std::size_t>(std::upper_bound(br.begin(), br.end(), pos.col) - br.begin()) - 1;
+}
+
+TextModel::Row TextModel::row(std::size_t index) const
+{
+    if (d->wrap == Impl::Wrap::Off) {
+        std::size_t l = std::min(index, d->lineCount() - 1);
+        return {l, 0, d->lineLen(l)};
+    }
+    index = std::min(index, rowCount() - 1);
+    std::size_t l = d->lineOfRow(index);
+    std::size_t local = index - d->prefixRows(l);
+    std::size_t len = d->lineLen(l);
+    if (d->rowCounts[l] == 1)
+        return {l, 0, len};
+    const auto &br = d->breaksOf(l);
+    local = std::min(local, br.size() - 1);
+    return {l, br[local], local + 1 < br.size() ? br[local + 1] : len};
+}
+
+namespace
+{
+// A place in a row: a row that ends at a soft break cannot hold its end (that is the next
+// row's start).
+Pos placeInRow(const TextModel &m, const TextModel::Row &r, std::size_t goal)
+{
+    std::size_t width = r.end - r.start;
+    bool soft = r.end < m.line(r.line).size();
+    if (soft && width > 0)
+        --width;
+    return {r.line, r.start + std::min(goal, width)};
+}
+} // namespace
+
+Pos TextModel::rowUp(Pos pos, std::size_t goalCol) const
+{
+    std::size_t r = rowOf(pos);
+    if (r == 0)
+        return d->clamp(pos);
+    return placeInRow(*this, row(r - 1), goalCol);
+}
+
+Pos TextModel::rowDown(Pos pos, std::size_t goalCol) const
+{
+    std::size_t r = rowOf(pos);
+    if (r + 1 >= rowCount())
+        return d->clamp(pos);
+    return placeInRow(*this, row(r + 1), goalCol);
+}
+
+// ---- export wrap ----
+void TextModel::setExportWrap(std::size_t column)
+{
+    d->exportWrap = column;
+}
+std::size_t TextModel::exportWrap() const
+{
+    return d->exportWrap;
+}
+
+} // namespace textmodel

@@ -1,0 +1,830 @@
+#include "textmodel/textmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace textmodel;
+
+namespace
+{
+
+std::vector<std::string> splitLines(const std::string &t)
+{
+    std::vector<std::string> out(1);
+    for (char c : t) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+void expectLines(const TextModel &m, const std::string &text)
+{
+    auto lines = splitLines(text);
+    ASSERT_EQ(m.lineCount(), lines.size()) << text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(m.line(i), lines[i]) << "line " << i;
+    ASSERT_EQ(m.size(), text.size());
+    ASSERT_EQ(m.exportText(), text);
+}
+
+// Every row of a model against a model that broke the same text from scratch.
+void expectRowsLikeFresh(const TextModel &m, std::size_t column)
+{
+    TextModel fresh;
+    fresh.insertText(m.exportText(), false);
+    fresh.setWrapColumn(column);
+    ASSERT_EQ(m.rowCount(), fresh.rowCount());
+    for (std::size_t r = 0; r < fresh.rowCount(); ++r) {
+        auto a = m.row(r), b = fresh.row(r);
+        ASSERT_EQ(a.line, b.line) << "row " << r;
+        ASSERT_EQ(a.start, b.start) << "row " << r;
+        ASSERT_EQ(a.end, b.end) << "row " << r;
+    }
+    for (std::size_t l = 0; l < fresh.lineCount(); ++l) {
+        ASSERT_EQ(m.rowsOfLine(l), fresh.rowsOfLine(l));
+        ASSERT_EQ(m.firstRowOfLine(l), fresh.firstRowOfLine(l));
+    }
+}
+
+CaseTable latin9()
+{
+    CaseTable t = CaseTable::ascii();
+    auto pair = [&](unsigned up, unsigned low) {
+        t.upper[low] = static_cast<unsigned char>(up);
+        t.lower[up] = static_cast<unsigned char>(low);
+    };
+    for (unsigned c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7)
+            pair(c, c + 0x20);
+    pair(0xA6, 0xA8); // S and s with caron
+    pair(0xB4, 0xB8); // Z and z with caron
+    pair(0xBC, 0xBD); // OE ligature
+    return t;
+}
+
+CaseTable cyrillic1251()
+{
+    CaseTable t = CaseTable::ascii();
+    for (unsigned c = 0xC0; c <= 0xDF; ++c) {
+        t.upper[c + 0x20] = static_cast<unsigned char>(c);
+        t.lower[c] = static_cast<unsigned char>(c + 0x20);
+    }
+    return t;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- content
+
+TEST(TextModelContent, ChunkedInsertAtBottomGivesTheTextBack)
+{
+    const std::vector<std::string> texts = {
+        "",         "a",          "a\n",
+        "\n",       "\n\n",       "ab\ncd",
+        "ab\ncd\n", "x\n\ny\n\n", std::string(1000, 'q') + "\n" + std::string(3, '\n') + "end"};
+    for (const auto &t : texts)
+        for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u}) {
+            TextModel m;
+            for (std::size_t i = 0; i < t.size(); i += chunk)
+                m.insertText(std::string_view(t).substr(i, chunk), false);
+            expectLines(m, t);
+            EXPECT_EQ(m.cursor(), (Pos{0, 0})) << "a bottom insert leaves the cursor";
+        }
+}
+
+TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
+{
+    std::mt19937 rng(7);
+    TextModel m;
+    m.setWrapColumn(7);
+    std::string ref = "first line\nsecond\n\nfourth line is longer than the wrap\nlast";
+    m.setUndoLevels(0); // loaded, as a file is: not undoable
+    m.insertText(ref, false);
+    m.setUndoLevels(100000);
+    m.setChanged(false);
+    std::vector<std::string> history{ref};
+    const char *pieces[] = {"x", "\n", "ab cd", "\n\n", " ", "long piece of text with spaces", "z\nq"};
+    auto posIn = [&](std::size_t off) {
+        std::size_t nl = off == 0 ? std::string::npos : ref.rfind('\n', off - 1);
+        std::size_t line =
+            static_cast<std::size_t>(std::count(ref.begin(), ref.begin() + static_cast<long>(off), '\n'));
+        return Pos{line, nl == std::string::npos ? off : off - nl - 1};
+    };
+    for (int step = 0; step < 400; ++step) {
+        std::size_t off = rng() % (ref.size() + 1);
+        m.setCursor(posIn(off));
+        ASSERT_EQ(m.cursor(), posIn(off));
+        switch (rng() % 5) {
+        case 0: {
+            std::string p = pieces[rng() % 7];
+            m.insertText(p, true);
+            ref.insert(off, p);
+            break;
+        }
+        case 1:
+            m.backspace();
+            if (off > 0)
+                ref.erase(off - 1, 1);
+            break;
+        case 2:
+            m.deleteForward();
+            if (off < ref.size())
+                ref.erase(off, 1);
+            break;
+        case 3: {
+            std::size_t len = std::min<std::size_t>(rng() % 30, ref.size() - off);
+            m.setMark(posIn(off), posIn(off + len));
+            std::string p = pieces[rng() % 7];
+            if (m.replaceMarked(p))
+                ref.replace(off, len, p);
+            break;
+        }
+        default: {
+            char c = "ab \n"[rng() % 4];
+            m.typeChar(static_cast<unsigned char>(c));
+            ref.insert(off, 1, c);
+            break;
+        }
+        }
+        history.push_back(ref);
+        ASSERT_NO_FATAL_FAILURE(expectLines(m, ref)) << "step " << step;
+        if (step % 50 == 0) {
+            ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
+    while (m.undo()) {
+    }
+    EXPECT_EQ(m.exportText(), history.front());
+    EXPECT_FALSE(m.hasChanged()) << "undone back to the saved text";
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
+    while (m.redo()) {
+    }
+    EXPECT_EQ(m.exportText(), history.back());
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
+}
+
+TEST(TextModelContent, ClearTextEmptiesAndLeavesNothingChanged)
+{
+    TextModel m;
+    m.insertText("some\ntext", true);
+    ASSERT_TRUE(m.hasChanged());
+    m.clearText();
+    expectLines(m, "");
+    EXPECT_FALSE(m.hasChanged());
+    EXPECT_FALSE(m.canUndo());
+    EXPECT_EQ(m.cursor(), (Pos{0, 0}));
+}
+
+// ---------------------------------------------------------------- editing and marking
+
+TEST(TextModelEditing, KeysAtLineEdges)
+{
+    TextModel m;
+    m.insertText("ab\ncd", false);
+    m.setCursor({1, 0});
+    m.backspace(); // joins
+    expectLines(m, "abcd");
+    EXPECT_EQ(m.cursor(), (Pos{0, 2}));
+    m.newline();
+    expectLines(m, "ab\ncd");
+    EXPECT_EQ(m.cursor(), (Pos{1, 0}));
+    m.setCursor({0, 2});
+    m.deleteForward(); // joins again
+    expectLines(m, "abcd");
+    m.setCursor({0, 4});
+    m.deleteForward(); // at the end: nothing
+    m.setCursor({0, 0});
+    m.backspace(); // at the start: nothing
+    expectLines(m, "abcd");
+    m.setCursor({9, 9}); // clamped
+    EXPECT_EQ(m.cursor(), (Pos{0, 4}));
+}
+
+TEST(TextModelEditing, TypingReplacesTheMarkingAndTabsFollowConvertTabs)
+{
+    TextModel m;
+    m.insertText("hello world", false);
+    m.setMark({0, 6}, {0, 11});
+    m.typeChar('W');
+    expectLines(m, "hello W");
+    EXPECT_FALSE(m.hasMark());
+
+    struct Case {
+        std::string line;
+        std::size_t col;
+        std::string want;
+    };
+    for (const Case &c : std::vector<Case>{{"", 0, "        "},
+                                           {"abc", 3, "abc     "},
+                                           {"abcdefgh", 8, "abcdefgh        "},
+                                           {"\tab", 3, "\tab      "}}) { // after a real TAB: column 10 -> 16
+        TextModel t;
+        t.insertText(c.line, false);
+        t.setConvertTabs(true);
+        t.setCursor({0, c.col});
+        t.typeChar('\t');
+        EXPECT_EQ(t.exportText(), c.want) << c.line;
+    }
+    TextModel raw;
+    raw.typeChar('\t');
+    EXPECT_EQ(raw.exportText(), "\t");
+}
+
+TEST(TextModelEditing, MarkingExtendsFromTheAnchorInEitherDirection)
+{
+    TextModel m;
+    m.insertText("one two\nthree", false);
+    m.setCursor({0, 4});
+    m.setCursor({1, 2}, true);
+    ASSERT_TRUE(m.hasMark());
+    EXPECT_EQ(m.mark().start, (Pos{0, 4}));
+    EXPECT_EQ(m.mark().end, (Pos{1, 2}));
+    EXPECT_EQ(m.markedText(), "two\nth");
+    m.setCursor({0, 1}, true); // past the anchor: the range flips
+    EXPECT_EQ(m.markedText(), "ne ");
+    m.setCursor({0, 4}, true); // back on the anchor: nothing marked
+    EXPECT_FALSE(m.hasMark());
+    m.selectAll();
+    EXPECT_EQ(m.markedText(), "one two\nthree");
+    EXPECT_TRUE(m.deleteMarked());
+    EXPECT_FALSE(m.deleteMarked());
+    expectLines(m, "");
+}
+
+TEST(TextModelEditing, WordsAndLines)
+{
+    TextModel m;
+    m.insertText("foo_1, bar  baz\nnext", false);
+    struct Case {
+        std::size_t col, start, end;
+    };
+    for (Case c : {Case{1, 0, 5}, Case{5, 5, 6}, Case{7, 7, 10}, Case{10, 10, 12}, Case{15, 12, 15}}) {
+        Range r = m.wordAt({0, c.col});
+        EXPECT_EQ(r.start.col, c.start) << c.col;
+        EXPECT_EQ(r.end.col, c.end) << c.col;
+    }
+    EXPECT_EQ(m.wordRight({0, 0}), (Pos{0, 7}));
+    EXPECT_EQ(m.wordRight({0, 15}), (Pos{1, 0}));
+    EXPECT_EQ(m.wordLeft({0, 12}), (Pos{0, 7}));
+    EXPECT_EQ(m.wordLeft({1, 0}), (Pos{0, 15}));
+    EXPECT_EQ(m.lineAt({0, 3}).end, (Pos{1, 0}));
+    EXPECT_EQ(m.lineAt({1, 3}).end, (Pos{1, 4}));
+}
+
+// ---------------------------------------------------------------- undo
+
+TEST(TextModelUndo, LevelsBoundTheHistory)
+{
+    struct Case {
+        int levels;
+        int edits;
+        int undoable;
+    };
+    for (Case c : {Case{3, 5, 3}, Case{10, 5, 5}, Case{1, 2, 1}, Case{0, 4, 0}}) {
+        TextModel m;
+        m.setUndoLevels(c.levels);
+        for (int i = 0; i < c.edits; ++i)
+            m.insertText("line\n", true); // each insert is its own step
+        int undone = 0;
+        while (m.undo())
+            ++undone;
+        EXPECT_EQ(undone, c.undoable) << c.levels;
+        int redone = 0;
+        while (m.redo())
+            ++redone;
+        EXPECT_EQ(redone, c.undoable);
+    }
+    TextModel m;
+    m.insertText("a", true);
+    m.insertText("b", true);
+    m.setUndoLevels(0); // switches undo off and empties it
+    EXPECT_FALSE(m.canUndo());
+    m.insertText("c", true);
+    EXPECT_FALSE(m.canUndo());
+    m.setUndoLevels(5);
+    m.insertText("d", true);
+    ASSERT_TRUE(m.undo());
+    EXPECT_EQ(m.exportText(), "abc");
+}
+
+TEST(TextModelUndo, TypingMergesPerWordAndAnyMoveBreaksIt)
+{
+    TextModel m;
+    for (char c : std::string("hello world"))
+        m.typeChar(static_cast<unsigned char>(c));
+    ASSERT_TRUE(m.undo());
+    EXPECT_EQ(m.exportText(), "hello ");
+    ASSERT_TRUE(m.undo());
+    EXPECT_EQ(m.exportText(), "");
+    ASSERT_TRUE(m.redo());
+    ASSERT_TRUE(m.redo());
+    EXPECT_EQ(m.exportText(), "hello world");
+    EXPECT_EQ(m.cursor(), (Pos{0, 11}));
+
+    m.setCursor({0, 5});
+    m.typeChar('X');
+    m.setCursor({0, 0});
+    m.typeChar('Y');
+    ASSERT_TRUE(m.undo());
+    EXPECT_EQ(m.exportText(), "helloX world");
+    // Backspaces in a row go in one step; a new edit drops the redo.
+    m.setCursor({0, 12});
+    m.backspace();
+    m.backspace();
+    m.backspace();
+    EXPECT_EQ(m.exportText(), "helloX wo");
+    ASSERT_TRUE(m.undo());
+    EXPECT_EQ(m.exportText(), "helloX world");
+    m.typeChar('!');
+    EXPECT_FALSE(m.canRedo());
+}
+
+TEST(TextModelUndo, ChangedFlagFollowsTheSavedState)
+{
+    TextModel m;
+    m.insertText("base", false);
+    m.setChanged(false);
+    m.setCursor({0, 4});
+    m.typeChar('1');
+    EXPECT_TRUE(m.hasChanged());
+    m.undo();
+    EXPECT_FALSE(m.hasChanged()) << "back at the saved text";
+    m.redo();
+    EXPECT_TRUE(m.hasChanged());
+    m.setChanged(false); // saved here, in the middle of a typing run
+    m.typeChar('2');
+    m.undo();
+    EXPECT_EQ(m.exportText(), "base1") << "a save splits the typing step";
+    EXPECT_FALSE(m.hasChanged());
+    m.setChanged(true); // set by hand: no undo brings the saved state back
+    m.undo();
+    m.redo();
+    EXPECT_TRUE(m.hasChanged());
+    // Without undo, an edit still changes the text.
+    TextModel off;
+    off.setUndoLevels(0);
+    off.insertText("x", false);
+    EXPECT_TRUE(off.hasChanged());
+}
+
+TEST(TextModelUndo, UndoRestoresTheMarkingOfAReplace)
+{
+    TextModel m;
+    m.insertText("alpha beta", false);
+    m.setMark({0, 6}, {0, 10});
+    ASSERT_TRUE(m.replaceMarked("gamma\ndelta"));
+    EXPECT_EQ(m.cursor(), (Pos{1, 5})) << "the cursor ends after the new text";
+    m.undo();
+    EXPECT_EQ(m.exportText(), "alpha beta");
+    ASSERT_TRUE(m.hasMark());
+    EXPECT_EQ(m.markedText(), "beta");
+    m.clearMark();
+    EXPECT_FALSE(m.replaceMarked("x"));
+}
+
+// ---------------------------------------------------------------- notifications
+
+TEST(TextModelNotify, OneReportPerChangeWithWhatChanged)
+{
+    TextModel m;
+    std::vector<ChangeInfo> got;
+    m.setListener([&](const ChangeInfo &c) { got.push_back(c); });
+    m.typeChar('a');
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what & (CHANGE_TEXT | CHANGE_CURSOR | CHANGE_UNDO | CHANGE_MODIFIED),
+              unsigned(CHANGE_TEXT | CHANGE_CURSOR | CHANGE_UNDO | CHANGE_MODIFIED));
+    got.clear();
+    m.typeChar('b'); // undo and changed flag are already on
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what & (CHANGE_UNDO | CHANGE_MODIFIED), 0u);
+    got.clear();
+    m.setCursor(m.cursor()); // nothing changes: no report
+    EXPECT_TRUE(got.empty());
+    m.selectAll();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].what & CHANGE_MARK);
+    got.clear();
+    EXPECT_FALSE(m.search("zzz", SEARCH_FROM_TOP));
+    EXPECT_TRUE(got.empty()) << "a failed search changes nothing";
+    m.insertText("\nx\ny", false);
+    got.clear();
+    m.setCursor({2, 0});
+    m.setFlow(Flow::Center);
+    m.setCursor({0, 0});
+    m.setCursor({2, 1});
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_TRUE(got[2].what & CHANGE_FLOW) << "moving into a line of another alignment";
+    EXPECT_TRUE(got[3].what & CHANGE_FLOW);
+}
+
+TEST(TextModelFlow, PerParagraphAndCarriedBySplits)
+{
+    TextModel m;
+    m.insertText("a\nb\nc\nd", false);
+    m.setMark({1, 0}, {3, 0}); // ends at line 3's start: lines 1 and 2
+    m.setFlow(Flow::Right);
+    EXPECT_EQ(m.flow(0), Flow::Left);
+    EXPECT_EQ(m.flow(1), Flow::Right);
+    EXPECT_EQ(m.flow(2), Flow::Right);
+    EXPECT_EQ(m.flow(3), Flow::Left);
+    m.setCursor({1, 1});
+    m.newline();
+    EXPECT_EQ(m.flow(2), Flow::Right) << "the new paragraph keeps the alignment";
+    EXPECT_EQ(m.flow(4), Flow::Left);
+    EXPECT_EQ(m.exportText(), "a\nb\n\nc\nd") << "alignment never enters the text";
+}
+
+// ---------------------------------------------------------------- search
+
+struct SearchCase {
+    const char *name;
+    std::string text;
+    Pos anchor, cursor; // a marking when they differ
+    std::string needle;
+    unsigned flags;
+    bool found;
+    Pos start, end;
+};
+
+TEST(TextModelSearch, FlagsAndStartingPoints)
+{
+    const std::string t = "Foo bar foo\nbar FOO\nend";
+    const std::vector<SearchCase> cases = {
+        {"from the top", t, {1, 0}, {1, 0}, "foo", SEARCH_FROM_TOP, true, {0, 0}, {0, 3}},
+        {"from the cursor", t, {0, 1}, {0, 1}, "foo", 0, true, {0, 8}, {0, 11}},
+        {"case-sensitive", t, {0, 0}, {0, 0}, "FOO", SEARCH_CASE, true, {1, 4}, {1, 7}},
+        {"case-sensitive miss", t, {0, 0}, {0, 0}, "fOO", SEARCH_CASE, false, {}, {}},
+        {"flag 0 finds the marked match again", t, {0, 8}, {0, 11}, "foo", 0, true, {0, 8}, {0, 11}},
+        {"flag 2 goes past the marking", t, {0, 8}, {0, 11}, "foo", SEARCH_FROM_CURSOR, true, {1, 4}, {1, 7}},
+        {"across a line end", t, {0, 0}, {0, 0}, "foo\nbar", 0, true, {0, 8}, {1, 3}},
+        {"backwards from the cursor", t, {1, 4}, {1, 4}, "foo", SEARCH_BACKWARDS, true, {0, 8}, {0, 11}},
+        {"backwards from the bottom",
+         t,
+         {0, 0},
+         {0, 0},
+         "foo",
+         SEARCH_BACKWARDS | SEARCH_FROM_TOP,
+         true,
+         {1, 4},
+         {1, 7}},
+        {"backwards, flag 2 past the marking",
+         t,
+         {0, 8},
+         {0, 11},
+         "foo",
+         SEARCH_BACKWARDS | SEARCH_FROM_CURSOR,
+         true,
+         {0, 0},
+         {0, 3}},
+        {"backwards, flag 0 the marking again",
+         t,
+         {0, 8},
+         {0, 11},
+         "foo",
+         SEARCH_BACKWARDS,
+         true,
+         {0, 8},
+         {0, 11}},
+        {"backwards, case", t, {2, 3}, {2, 3}, "Foo", SEARCH_BACKWARDS | SEARCH_CASE, true, {0, 0}, {0, 3}},
+        {"at the end: nothing after", t, {2, 3}, {2, 3}, "end", 0, false, {}, {}},
+        {"pattern", t, {0, 0}, {0, 0}, "b#?r", SEARCH_PATTERN, true, {0, 4}, {0, 7}},
+        {"pattern, longest at the first start",
+         t,
+         {0, 0},
+         {0, 0},
+         "o#?o",
+         SEARCH_PATTERN,
+         true,
+         {0, 1},
+         {0, 11}},
+        {"pattern stays in a line", t, {0, 0}, {0, 0}, "foo?end", SEARCH_PATTERN, false, {}, {}},
+        {"pattern, case", t, {0, 1}, {0, 1}, "[A-Z]#?", SEARCH_PATTERN | SEARCH_CASE, true, {1, 4}, {1, 7}},
+        {"pattern backwards",
+         t,
+         {2, 0},
+         {2, 0},
+         "(foo|bar)",
+         SEARCH_PATTERN | SEARCH_BACKWARDS,
+         true,
+         {1, 4},
+         {1, 7}},
+        {"pattern from the top, flag 2 ignored",
+         t,
+         {1, 0},
+         {1, 3},
+         "f?o",
+         SEARCH_PATTERN | SEARCH_FROM_TOP | SEARCH_FROM_CURSOR,
+         true,
+         {0, 0},
+         {0, 3}},
+        {"bad pattern", t, {0, 0}, {0, 0}, "(foo", SEARCH_PATTERN, false, {}, {}},
+        {"empty needle", t, {0, 0}, {0, 0}, "", SEARCH_FROM_TOP, false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        TextModel m;
+        m.insertText(c.text, false);
+        if (c.anchor != c.cursor)
+            m.setMark(c.anchor, c.cursor);
+        else
+            m.setCursor(c.cursor);
+        bool hadMark = m.hasMark();
+        EXPECT_EQ(m.search(c.needle, c.flags), c.found) << c.name;
+        if (c.found) {
+            ASSERT_TRUE(m.hasMark()) << c.name;
+            EXPECT_EQ(m.mark().start, c.start) << c.name;
+            EXPECT_EQ(m.mark().end, c.end) << c.name;
+            EXPECT_EQ(m.cursor(), c.end) << c.name << ": the cursor at the match's end";
+        } else {
+            EXPECT_EQ(m.cursor(), c.cursor) << c.name;
+            EXPECT_EQ(m.hasMark(), hadMark) << c.name;
+        }
+    }
+}
+
+TEST(TextModelSearch, MatchesAcrossTheEditPointAndInLongTexts)
+{
+    // The storage splits where the last edit was; matches over that place must still be found,
+    // in both directions and both cases.
+    TextModel m;
+    std::string filler(5000, 'x');
+    m.insertText(filler + "needle in\nthe haystack" + filler, false);
+    for (std::size_t split : {5000u, 5001u, 5003u, 5006u, 5009u, 5010u, 5013u}) {
+        std::size_t line = split > 5009 ? 1 : 0, col = split > 5009 ? split - 5010 : split;
+        m.setCursor({line, col});
+        m.typeChar('#');
+        m.backspace(); // the split now sits at `split`
+        for (unsigned flags : {0u, unsigned(SEARCH_CASE), unsigned(SEARCH_BACKWARDS | SEARCH_FROM_TOP),
+                               unsigned(SEARCH_BACKWARDS | SEARCH_FROM_TOP | SEARCH_CASE)}) {
+            m.setCursor({0, 0});
+            ASSERT_TRUE(m.search("NEEDLE IN\nTHE", flags & ~unsigned(SEARCH_CASE))) << split << " " << flags;
+            EXPECT_EQ(m.mark().start, (Pos{0, 5000}));
+            EXPECT_EQ(m.mark().end, (Pos{1, 3}));
+            m.setCursor({0, 0});
+            ASSERT_TRUE(m.search("needle in\nthe", flags)) << split << " " << flags;
+            EXPECT_EQ(m.mark().start, (Pos{0, 5000}));
+        }
+    }
+}
+
+TEST(TextModelSearch, ReplaceAllLoopAndCaseTables)
+{
+    TextModel m;
+    m.insertText("cat dog cat\ncatcat", false);
+    int replaced = 0;
+    ASSERT_TRUE(m.search("cat", SEARCH_FROM_TOP));
+    while (m.replaceMarked("kitten")) {
+        ++replaced;
+        if (!m.search("cat", SEARCH_FROM_CURSOR))
+            break;
+    }
+    EXPECT_EQ(replaced, 4);
+    EXPECT_EQ(m.exportText(), "kitten dog kitten\nkittenkitten");
+
+    // Case-insensitive search folds through the code set's table.
+    TextModel l;
+    l.setCaseTable(latin9());
+    l.insertText("x \xC9t\xC9 \xBC", false); // "ÉtÉ Œ"
+    EXPECT_TRUE(l.search("\xE9t\xE9", 0));   // "été"
+    EXPECT_TRUE(l.search("\xBD", SEARCH_FROM_TOP));
+    EXPECT_FALSE(l.search("\xE9t\xE9", SEARCH_FROM_TOP | SEARCH_CASE));
+    EXPECT_TRUE(l.search("\xE9t\xE9", SEARCH_FROM_TOP | SEARCH_PATTERN));
+}
+
+TEST(TextModelCase, UpperAndLowerInTwoCodeSets)
+{
+    struct Case {
+        const char *name;
+        CaseTable table;
+        std::string text, upper, lower;
+    };
+    const std::vector<Case> cases = {
+        {"latin-9", latin9(), "caf\xE9 \xBD\xA8 1!", "CAF\xC9 \xBC\xA6 1!", "caf\xE9 \xBD\xA8 1!"},
+        {"cyrillic", cyrillic1251(), "\xEC\xE8\xF0 ok", "\xCC\xC8\xD0 OK", "\xEC\xE8\xF0 ok"},
+    };
+    for (const auto &c : cases) {
+        TextModel m;
+        m.insertText(c.text, false);
+        m.selectAll();
+        m.toUpper(c.table);
+        EXPECT_EQ(m.exportText(), c.upper) << c.name;
+        EXPECT_EQ(m.markedText(), c.upper) << c.name << ": the marking stays";
+        m.toLower(c.table);
+        EXPECT_EQ(m.exportText(), c.lower) << c.name;
+        m.undo();
+        EXPECT_EQ(m.exportText(), c.upper) << c.name;
+    }
+    // Without a marking: the byte under the cursor, and the cursor moves on.
+    TextModel m;
+    m.insertText("ab\ncd", false);
+    m.setCursor({0, 1});
+    m.toUpper(CaseTable::ascii());
+    m.toUpper(CaseTable::ascii()); // at the line end: nothing to change
+    EXPECT_EQ(m.exportText(), "aB\ncd");
+    EXPECT_EQ(m.cursor(), (Pos{0, 2}));
+}
+
+TEST(TextModelGoto, ClampedAndReportsTheLineReached)
+{
+    TextModel m;
+    m.insertText("1\n2\n3\n4", false);
+    struct Case {
+        long n;
+        std::size_t reached;
+    };
+    for (Case c :
+         {Case{1, 1}, Case{3, 3}, Case{4, 4}, Case{5, 4}, Case{1000000, 4}, Case{0, 1}, Case{-7, 1}}) {
+        m.setMark({0, 0}, {1, 1});
+        EXPECT_EQ(m.gotoLine(c.n), c.reached) << c.n;
+        EXPECT_EQ(m.cursor(), (Pos{c.reached - 1, 0}));
+        EXPECT_FALSE(m.hasMark());
+    }
+}
+
+// ---------------------------------------------------------------- export wrap
+
+TEST(TextModelExport, BlockBreaksLongLinesAtTheLastSpace)
+{
+    struct Case {
+        std::string block;
+        std::size_t column;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"aaa bbb ccc", 0, "aaa bbb ccc"},
+        {"aaa bbb ccc", 11, "aaa bbb ccc"},
+        {"aaa bbb ccc", 7, "aaa bbb\nccc"},  // the space right at the column becomes the break
+        {"aaa bbb ccc", 6, "aaa\nbbb\nccc"}, // last space before the column
+        {"abcdefghij", 4, "abcd\nefgh\nij"}, // no space: hard at the column
+        {"ab cdefghijk", 4, "ab\ncdef\nghij\nk"},
+        {" abcdef", 3, " ab\ncde\nf"}, // a leading space makes no empty line
+        {"short\nlonger line here", 8, "short\nlonger\nline\nhere"},
+        {"x\n", 3, "x\n"},
+    };
+    for (const auto &c : cases) {
+        TextModel m;
+        m.insertText(c.block, false);
+        m.setExportWrap(c.column);
+        m.selectAll();
+        EXPECT_EQ(m.exportBlock(), c.want) << c.block << " at " << c.column;
+    }
+    TextModel none;
+    none.insertText("text", false);
+    EXPECT_EQ(none.exportBlock(), "") << "nothing marked";
+}
+
+// ---------------------------------------------------------------- visual rows
+
+TEST(TextModelRows, ColumnWrapBreaksAfterSpacesWithoutTouchingTheText)
+{
+    TextModel m;
+    m.insertText("aaa bbb ccc\n\nabcdefghij", false);
+    m.setWrapColumn(6);
+    struct Row {
+        std::size_t line, start, end;
+    };
+    const std::vector<Row> want = {{0, 0, 4}, {0, 4, 8}, {0, 8, 11}, {1, 0, 0}, {2, 0, 6}, {2, 6, 10}};
+    ASSERT_EQ(m.rowCount(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        auto r = m.row(i);
+        EXPECT_EQ(r.line, want[i].line) << i;
+        EXPECT_EQ(r.start, want[i].start) << i;
+        EXPECT_EQ(r.end, want[i].end) << i;
+    }
+    EXPECT_EQ(m.rowOf({0, 3}), 0u);
+    EXPECT_EQ(m.rowOf({0, 4}), 1u) << "a break position starts the next row";
+    EXPECT_EQ(m.rowOf({0, 11}), 2u);
+    EXPECT_EQ(m.rowOf({2, 10}), 5u) << "the line end sits on its last row";
+    EXPECT_EQ(m.firstRowOfLine(2), 4u);
+    EXPECT_EQ(m.exportText(), "aaa bbb ccc\n\nabcdefghij");
+    m.setWrapColumn(0);
+    EXPECT_EQ(m.rowCount(), 3u);
+}
+
+TEST(TextModelRows, UpAndDownMoveByRows)
+{
+    TextModel m;
+    m.insertText("aaa bbb ccc\nxy", false);
+    m.setWrapColumn(6);
+    EXPECT_EQ(m.rowDown({0, 1}, 1), (Pos{0, 5}));
+    EXPECT_EQ(m.rowDown({0, 5}, 3), (Pos{0, 11}));
+    EXPECT_EQ(m.rowDown({0, 9}, 3), (Pos{1, 2})) << "clamped to the shorter row";
+    EXPECT_EQ(m.rowUp({1, 0}, 9), (Pos{0, 11}));
+    EXPECT_EQ(m.rowUp({0, 4}, 9), (Pos{0, 3})) << "a row that ends at a break cannot hold its end";
+    EXPECT_EQ(m.rowUp({0, 2}, 0), (Pos{0, 2})) << "the first row stays";
+    EXPECT_EQ(m.rowDown({1, 1}, 0), (Pos{1, 1})) << "the last row stays";
+}
+
+TEST(TextModelRows, WidthWrapUsesTheMeasure)
+{
+    TextModel m;
+    int calls = 0;
+    // 10 pixels a byte, 'W' 30; a run with "WW" in it is 5 pixels wider than its bytes (kerning).
+    auto measure = [&](std::string_view s) {
+        ++calls;
+        int w = 0;
+        for (char c : s)
+            w += c == 'W' ? 30 : 10;
+        return w + (s.find("WW") != std::string_view::npos ? 5 : 0);
+    };
+    m.insertText("ab cd ef\nWWabcd\nabcdefg", false);
+    m.setWrapWidth(60, measure);
+    struct Row {
+        std::size_t line, start, end;
+    };
+    // "WWabcd" is 100 px: "WW" fits by the sum (60) but measures 65, so one byte goes back.
+    const std::vector<Row> want = {{0, 0, 6}, {0, 6, 8}, {1, 0, 1}, {1, 1, 5},
+                                   {1, 5, 6}, {2, 0, 6}, {2, 6, 7}};
+    ASSERT_EQ(m.rowCount(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        auto r = m.row(i);
+        EXPECT_EQ(r.line, want[i].line) << i;
+        EXPECT_EQ(r.start, want[i].start) << i;
+        EXPECT_EQ(r.end, want[i].end) << i;
+    }
+    m.setWrapWidth(0, measure);
+    EXPECT_EQ(m.rowCount(), 3u) << "no width: no wrap";
+}
+
+TEST(TextModelRows, EditsInALongWrappedLineReBreakLocally)
+{
+    // Typing at the end of a long line with cached rows must not re-measure the whole line.
+    TextModel m;
+    std::string words;
+    while (words.size() < 200000)
+        words += "word ";
+    m.insertText(words, false);
+    long calls = 0;
+    m.setWrapWidth(400, [&](std::string_view s) {
+        ++calls;
+        return static_cast<int>(s.size()) * 8;
+    });
+    m.row(m.rowCount() - 1); // the view has drawn the line: its rows are known
+    calls = 0;
+    m.setCursor({0, words.size()});
+    for (char c : std::string("more"))
+        m.typeChar(static_cast<unsigned char>(c));
+    m.setCursor({0, 100000});
+    m.typeChar('x');
+    m.backspace();
+    EXPECT_LT(calls, 50);
+    ASSERT_NO_FATAL_FAILURE(expectLines(m, words + "more"));
+    TextModel fresh;
+    fresh.insertText(m.exportText(), false);
+    fresh.setWrapWidth(400, [](std::string_view s) { return static_cast<int>(s.size()) * 8; });
+    ASSERT_EQ(m.rowCount(), fresh.rowCount());
+    for (std::size_t r = 0; r < m.rowCount(); r += 97)
+        ASSERT_EQ(m.row(r).start, fresh.row(r).start) << r;
+}
+
+// ---------------------------------------------------------------- DOS patterns
+
+TEST(DosPatternMatch, FindsTheFirstLongestMatchInALine)
+{
+    static const std::string longLine(3000, 'q');
+    struct Case {
+        const char *pattern, *line;
+        bool cs, back;
+        std::size_t from;
+        bool found;
+        std::size_t start, length;
+    };
+    const std::vector<Case> cases = {
+        {"a?c", "xxabcx", false, false, 0, true, 2, 3},
+        {"#?", "abc", false, false, 0, true, 0, 3},
+        {"#?", "", false, false, 0, false, 0, 0},
+        {"#a", "baaab", false, false, 0, true, 1, 3}, // an empty match never counts
+        {"(cat|dog)s", "a dogs cats", false, false, 0, true, 2, 4},
+        {"(cat|dog)s", "a dogs cats", false, false, 3, true, 7, 4},
+        {"(cat|dog)s", "a dogs cats", false, true, 11, true, 7, 4},
+        {"(cat|dog)s", "a dogs cats", false, true, 10, true, 2, 4},
+        {"[a-c]#[0-9]", "zz b12 c", false, false, 0, true, 3, 3},
+        {"[~a-z]", "abc1", false, false, 0, true, 3, 1},
+        {"'#1", "x#1", false, false, 0, true, 1, 2},
+        {"'?", "a?", false, false, 0, true, 1, 1},
+        {"ABC", "xabc", false, false, 0, true, 1, 3},
+        {"ABC", "xabc", true, false, 0, false, 0, 0},
+        {"a~(b)c", "abc axc", false, false, 0, true, 0, 7},
+        {"x~(b)", "xb", false, false, 0, true, 0, 1},
+        {"a%b", "ab", false, false, 0, true, 0, 2},
+        {"(a", "a", false, false, 0, false, 0, 0},
+        {"[ab", "a", false, false, 0, false, 0, 0},
+        {"a)", "a", false, false, 0, false, 0, 0},
+        {"#?zzz", longLine.c_str(), false, false, 0, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        std::size_t s = 99, l = 99;
+        EXPECT_EQ(matchPatternInLine(c.pattern, c.line, c.cs, c.from, c.back, s, l), c.found) << c.pattern;
+        if (c.found) {
+            EXPECT_EQ(s, c.start) << c.pattern << " in " << c.line;
+            EXPECT_EQ(l, c.length) << c.pattern << " in " << c.line;
+        }
+    }
+}
