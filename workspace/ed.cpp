@@ -1,12 +1,543 @@
 #include "workspace/ed.h"
 
-// Plain text editor until the editor gadget exists.
-static IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/loc.h"
+#include "core/utils.h"
+#include "devices/keymap.h"
+#include "intuition/intuition.h"
+#include "mcc/mcc.h"
+#include "mcc/texteditor.h"
+#include "mui/area.h"
+#include "mui/menu.h"
+#include "mui/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+struct SmartCutTable;
+
+namespace
 {
+
+constexpr int SNIPPETS = 12;
+
+struct EDData {
+    Object *contextMenu = nullptr;
+    APTR notFoundBubble = nullptr;
+    APTR previewBubble = nullptr;
+    BOOL inserting = FALSE;
+    BOOL selectAll = FALSE;
+    BOOL menuTitlesSet = FALSE;
+    LONG eol = EOL_LF;
+    BOOL areaMarked = FALSE;
+    MUI_EventHandlerNode handler;
+    BOOL handlerAdded = FALSE;
+    LONG gaugeMax = 0;
+    LONG gaugeCurrent = 0;
+    char **functionKeys = nullptr;
+};
+
+EDData *data(IClass *cl, Object *obj)
+{
+    return INST<EDData>(cl, obj);
+}
+
+// ---- loading ----
+
+// Hands text to the editor in chunks, so the gauge can move between them. The line ends were
+// decided and converted over the whole text before, so no pair is split at a chunk border.
+void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bool load)
+{
+    EDData &d = *data(cl, obj);
+    const size_t chunk = ED_CHUNK;
+    if (length > chunk)
+        SetAttrs(obj, MUIA_ED_GaugeMax, static_cast<LONG>(length / chunk));
+    std::vector<char> buffer(chunk + 2);
+    LONG number = 1;
+    for (size_t at = 0; at < length; at += chunk, ++number) {
+        SetAttrs(obj, MUIA_ED_GaugeCurrent, number);
+        const size_t n = std::min(chunk, length - at);
+        std::memcpy(buffer.data(), text + at, n);
+        buffer[n] = '\0';
+        d.inserting = TRUE;
+        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(),
+                      load ? MUIV_TextEditor_InsertText_Bottom : MUIV_TextEditor_InsertText_Cursor);
+        d.inserting = FALSE;
+    }
+    SetAttrs(obj, MUIA_ED_GaugeMax, 0);
+}
+
+void takeText(IClass *cl, Object *obj, const char *text, bool load)
+{
+    EDData &d = *data(cl, obj);
+    if (!text)
+        return;
+    const size_t length = std::strlen(text);
+    const LONG kind = detectLineEnds(text, length);
+    if (load) {
+        if (kind == EOL_LF)
+            d.eol = EOL_LF; // stored quietly, as a text without CR always was
+        else
+            SetAttrs(obj, MUIA_ED_EOL, kind);
+    } else if (kind != EOL_LF) {
+        SetAttrs(obj, MUIA_ED_EOL, d.eol); // the document keeps its own line ends
+    }
+    if (kind == EOL_LF) {
+        insertInChunks(cl, obj, text, length, load);
+    } else {
+        const std::string lines = toLineFeeds(text, length, kind);
+        insertInChunks(cl, obj, lines.data(), lines.size(), load);
+    }
+}
+
+// The whole text with the document's line ends.
+char *contents(IClass *cl, Object *obj, LONG eol)
+{
+    auto *text = reinterpret_cast<char *>(DoSuperMethod(cl, obj, MUIM_TextEditor_ExportText));
+    if (!text || eol == EOL_LF)
+        return text;
+    if (eol == EOL_CR) {
+        std::replace(text, text + std::strlen(text), '\n', '\r');
+        return text;
+    }
+    const size_t length = std::strlen(text);
+    const size_t lines = static_cast<size_t>(std::count(text, text + length, '\n'));
+    auto *out = static_cast<char *>(std::calloc(length + lines + 1, 1));
+    if (out) {
+        char *w = out;
+        for (const char *r = text; *r; ++r) {
+            if (*r == '\n')
+                *w++ = '\r';
+            *w++ = *r;
+        }
+    }
+    std::free(text);
+    return out;
+}
+
+// ---- the bubbles ----
+
+void deleteBubble(Object *obj, APTR &bubble)
+{
+    if (bubble)
+        DoMethod(obj, MUIM_DeleteBubble, bubble);
+    bubble = nullptr;
+}
+
+APTR bubbleAtCursor(Object *obj, CONST_STRPTR text)
+{
+    auto *r = reinterpret_cast<Rectangle *>(xget(obj, MUIA_TextEditor_CursorPosition));
+    if (!r)
+        return nullptr;
+    return reinterpret_cast<APTR>(DoMethod(obj, MUIM_CreateBubble, r->MinX - 1, r->MinY, text, 1));
+}
+
+IPTR deleteNotFoundFunc(Hook *, APTR object, APTR message)
+{
+    auto *obj = static_cast<Object *>(object);
+    auto *d = reinterpret_cast<EDData *>(static_cast<IPTR *>(message)[0]);
+    deleteBubble(obj, d->notFoundBubble);
+    return 0;
+}
+
+Hook deleteNotFoundHook{deleteNotFoundFunc, nullptr, nullptr};
+
+// ---- methods on the marked text ----
+
+char *exportBlock(IClass *cl, Object *obj)
+{
+    return reinterpret_cast<char *>(DoSuperMethod(cl, obj, MUIM_TextEditor_ExportBlock, 0));
+}
+
+// The marked text as it stands, without the breaks the export wrap column would add.
+char *markedAsItStands(IClass *cl, Object *obj)
+{
+    const IPTR wrap = xget(obj, MUIA_TextEditor_ExportWrap);
+    if (!wrap)
+        return exportBlock(cl, obj);
+    SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_TextEditor_ExportWrap, 0);
+    char *block = exportBlock(cl, obj);
+    SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_TextEditor_ExportWrap, wrap);
+    return block;
+}
+
+IPTR wrapMarked(IClass *cl, Object *obj, LONG column)
+{
+    const IPTR before = xget(obj, MUIA_TextEditor_ExportWrap);
+    SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_TextEditor_ExportWrap, column);
+    char *block = exportBlock(cl, obj);
+    SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_TextEditor_ExportWrap, before);
+    if (block && *block)
+        DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, block, 0);
+    std::free(block);
+    return 1;
+}
+
+IPTR unwrapMarked(IClass *cl, Object *obj)
+{
+    char *block = markedAsItStands(cl, obj);
+    if (block && *block) {
+        std::replace(block, block + std::strlen(block), '\n', ' ');
+        DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, block, 0);
+    }
+    std::free(block);
+    return 1;
+}
+
+IPTR findMarked(IClass *cl, Object *obj)
+{
+    EDData &d = *data(cl, obj);
+    char *block = markedAsItStands(cl, obj);
+    if (!block || !*block) {
+        std::free(block);
+        return 0;
+    }
+    deleteBubble(obj, d.notFoundBubble);
+    LONG x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    DoSuperMethod(cl, obj, MUIM_TextEditor_BlockInfo, &x1, &y1, &x2, &y2);
+    // The search starts behind the marked text: the whole cursor position, so a wrapped or
+    // multi-line block is not searched from its own start again.
+    SetAttrs(obj, MUIA_TextEditor_CursorY, y2, MUIA_TextEditor_CursorX, x2);
+    const IPTR found = DoSuperMethod(cl, obj, MUIM_TextEditor_Search, block, 0);
+    if (!found)
+        d.notFoundBubble = bubbleAtCursor(obj, _(244));
+    std::free(block);
+    return found;
+}
+
+IPTR clipboardPI(IClass *cl, Object *obj, CONST_STRPTR command)
+{
+    EDData &d = *data(cl, obj);
+    if (!command)
+        return 0;
+    if (std::strncmp(command, "GOTOLINE", 8) == 0) {
+        const IPTR reply = DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, command);
+        if (reply <= 1)
+            return FALSE;
+        auto *text = reinterpret_cast<char *>(reply);
+        const bool reached = std::strlen(command) > 9 && std::strcmp(text, command + 9) == 0;
+        std::free(text);
+        return reached ? TRUE : FALSE;
+    }
+    if (std::strcmp(command, "SELECTALL") == 0) {
+        DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, d.selectAll ? "SELECTNONE" : "SELECTALL");
+        d.selectAll = !d.selectAll;
+        return 1;
+    }
+    const IPTR reply = DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, command);
+    if (reply > 1)
+        std::free(reinterpret_cast<char *>(reply));
+    return 1;
+}
+
+// ---- function keys ----
+
+int snippetOfKey(UWORD code)
+{
+    if (code >= RAWKEY_F1 && code <= RAWKEY_F1 + 9)
+        return code - RAWKEY_F1;
+    if (code == RAWKEY_F11)
+        return 10;
+    if (code == RAWKEY_F12)
+        return 11;
+    return -1;
+}
+
+IPTR handleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
+{
+    EDData &d = *data(cl, obj);
+    IntuiMessage *im = msg->imsg;
+    if (!d.functionKeys || !im || im->Class != IDCMP_RAWKEY)
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (im->Code & IECODE_UP_PREFIX) {
+        deleteBubble(obj, d.previewBubble);
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+    const bool control = (im->Qualifier & IEQUALIFIER_CONTROL) != 0;
+    InputEvent ie;
+    ie.ie_Class = IECLASS_RAWKEY;
+    ie.ie_Code = im->Code;
+    ie.ie_Qualifier = im->Qualifier;
+    char keys[4];
+    // The window's own Control keys (find previous, replace all, tool-bar settings).
+    if (MapRawKey(&ie, keys, sizeof keys, nullptr) == 1 && control &&
+        (keys[0] == '.' || keys[0] == 'r' || keys[0] == 't'))
+        return MUI_EventHandlerRC_Eat;
+    const int snippet = snippetOfKey(im->Code);
+    if (snippet < 0)
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    const char *text = d.functionKeys[snippet];
+    if (!control) {
+        if (text && *text) {
+            if (d.areaMarked)
+                DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, text, 0);
+            else
+                DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, text, MUIV_TextEditor_InsertText_Cursor);
+        }
+    } else if (!(im->Qualifier & IEQUALIFIER_REPEAT)) {
+        if (d.previewBubble)
+            deleteBubble(obj, d.previewBubble);
+        else
+            d.previewBubble = bubbleAtCursor(obj, text ? text : "");
+    }
+    return MUI_EventHandlerRC_Eat;
+}
+
+// ---- context menu ----
+
+Object *menuItem(Object *strip, LONG number)
+{
+    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, number));
+}
+
+IPTR contextMenuBuild(IClass *, Object *obj, EDData &d)
+{
+    if (!d.contextMenu)
+        return 0;
+    if (!d.menuTitlesSet) {
+        SetAttrs(menuItem(d.contextMenu, 186), MUIA_Menu_Title, _(186));
+        for (LONG n : {187, 188, 189, 242})
+            SetAttrs(menuItem(d.contextMenu, n), MUIA_Menuitem_Title, _(n));
+        d.menuTitlesSet = TRUE;
+    }
+    const BOOL marked = static_cast<BOOL>(xget(obj, MUIA_TextEditor_AreaMarked));
+    for (LONG n : {187, 188, 242})
+        SetAttrs(menuItem(d.contextMenu, n), MUIA_Menuitem_Enabled, marked);
+    SetAttrs(menuItem(d.contextMenu, 189), MUIA_Menuitem_Enabled, clipContent());
+    return toIPTR(d.contextMenu);
+}
+
+IPTR contextMenuChoice(IClass *cl, Object *obj, Object *item)
+{
+    switch (static_cast<LONG>(xget(item, MUIA_UserData))) {
+    case 187:
+        DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "CUT");
+        break;
+    case 188:
+        DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "COPY");
+        break;
+    case 189:
+        DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "PASTE");
+        break;
+    case 242:
+        DoMethod(obj, MUIM_ED_FindMarked);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+Object *buildContextMenu()
+{
+    auto item = [](LONG number) {
+        return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
+    };
+    return MUI_NewObject(MUIC_Menustrip, MUIA_Family_Child,
+                         MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, 186, MUIA_Family_Child,
+                                       item(187), MUIA_Family_Child, item(188), MUIA_Family_Child, item(189),
+                                       MUIA_Family_Child,
+                                       MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL),
+                                       MUIA_Family_Child, item(242)));
+}
+
+// ---- life ----
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    TagItem *tags = msg->ops_AttrList;
+    const IPTR keys = GetTagData(MUIA_ED_FunctionKeys, 0, tags);
+    obj = DoSuperNew(cl, obj, tags, MUIA_TextEditor_Slider, GetTagData(MUIA_TextEditor_Slider, 0, tags),
+                     MUIA_TextEditor_FixedFont, GetTagData(MUIA_TextEditor_FixedFont, FALSE, tags),
+                     MUIA_TextEditor_ConvertTabs, GetTagData(MUIA_TextEditor_ConvertTabs, FALSE, tags),
+                     MUIA_TextEditor_Option_0039, GetTagData(MUIA_TextEditor_Option_0039, 0, tags),
+                     MUIA_TextEditor_Option_0034, FALSE, MUIA_TextEditor_Option_001B, TRUE,
+                     MUIA_TextEditor_Option_003B, 0, MUIA_TextEditor_Option_003C, 0);
+    if (!obj)
+        return 0;
+    EDData &d = *new (INST_DATA(cl, obj)) EDData;
+    d.functionKeys = reinterpret_cast<char **>(keys);
+    d.contextMenu = buildContextMenu();
+    d.eol = EOL_LF;
+    DoMethod(obj, MUIM_Notify, MUIA_TextEditor_AreaMarked, FALSE, obj, 3, MUIM_CallHook, &deleteNotFoundHook,
+             &d);
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    EDData &d = *data(cl, obj);
+    if (d.contextMenu)
+        MUI_DisposeObject(d.contextMenu);
+    deleteBubble(obj, d.notFoundBubble);
+    deleteBubble(obj, d.previewBubble);
+    d.~EDData();
     return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    EDData &d = *data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        switch (t->ti_Tag) {
+        case MUIA_ED_Contents:
+            takeText(cl, obj, reinterpret_cast<const char *>(v), true);
+            break;
+        case MUIA_ED_InsertText:
+            takeText(cl, obj, reinterpret_cast<const char *>(v), false);
+            break;
+        case MUIA_ED_EOL:
+            d.eol = static_cast<LONG>(v);
+            break;
+        case MUIA_ED_FunctionKeys:
+            d.functionKeys = reinterpret_cast<char **>(v);
+            break;
+        case MUIA_ED_GaugeMax:
+            d.gaugeMax = static_cast<LONG>(v);
+            break;
+        case MUIA_ED_GaugeCurrent:
+            d.gaugeCurrent = static_cast<LONG>(v);
+            break;
+        case MUIA_TextEditor_HasChanged:
+            if (d.inserting)
+                t->ti_Tag = TAG_IGNORE;
+            break;
+        case MUIA_TextEditor_AreaMarked:
+            if (static_cast<BOOL>(v) == d.areaMarked)
+                t->ti_Tag = TAG_IGNORE;
+            d.areaMarked = static_cast<BOOL>(v);
+            break;
+        default:
+            break;
+        }
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    EDData &d = *data(cl, obj);
+    IPTR *store = msg->opg_Storage;
+    switch (msg->opg_AttrID) {
+    case MUIA_ED_Contents:
+        *store = toIPTR(contents(cl, obj, d.eol));
+        return TRUE;
+    case MUIA_ED_EOL:
+        *store = static_cast<IPTR>(d.eol);
+        return TRUE;
+    case MUIA_ED_RawText:
+        *store = DoSuperMethod(cl, obj, MUIM_TextEditor_ExportText);
+        return TRUE;
+    case MUIA_ED_FunctionKeys:
+        *store = toIPTR(d.functionKeys);
+        return TRUE;
+    case MUIA_ED_MarkedText: {
+        char *block = d.areaMarked ? markedAsItStands(cl, obj) : nullptr;
+        if (block && !*block) {
+            std::free(block);
+            block = nullptr;
+        }
+        *store = toIPTR(block);
+        return TRUE;
+    }
+    case MUIA_ED_GaugeMax:
+        *store = static_cast<IPTR>(d.gaugeMax);
+        return TRUE;
+    case MUIA_ED_GaugeCurrent:
+        *store = static_cast<IPTR>(d.gaugeCurrent);
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_Setup: {
+        if (!DoSuperMethodA(cl, obj, msg))
+            return FALSE;
+        EDData &d = *data(cl, obj);
+        d.handler = MUI_EventHandlerNode{};
+        d.handler.ehn_Priority = 1;
+        d.handler.ehn_Events = IDCMP_RAWKEY;
+        d.handler.ehn_Object = obj;
+        d.handler.ehn_Class = cl;
+        DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_AddEventHandler,
+                 &d.handler);
+        d.handlerAdded = TRUE;
+        return TRUE;
+    }
+    case MUIM_Cleanup: {
+        EDData &d = *data(cl, obj);
+        if (d.handlerAdded) {
+            DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_RemEventHandler,
+                     &d.handler);
+            d.handlerAdded = FALSE;
+        }
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    case MUIM_HandleEvent:
+        return handleEvent(cl, obj, reinterpret_cast<MUIP_HandleEvent *>(msg));
+    case MUIM_ContextMenuBuild:
+        return contextMenuBuild(cl, obj, *data(cl, obj));
+    case MUIM_ContextMenuChoice:
+        return contextMenuChoice(cl, obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
+    case MUIM_ED_ClipboardPI:
+        return clipboardPI(cl, obj, reinterpret_cast<CONST_STRPTR>(w[1]));
+    case MUIM_ED_WrapMarkedToN:
+        return wrapMarked(cl, obj, static_cast<LONG>(w[1]));
+    case MUIM_ED_UnwrapMarkedT:
+        return unwrapMarked(cl, obj);
+    case MUIM_ED_FindMarked:
+        return findMarked(cl, obj);
+    case MUIM_ED_ClearText:
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_ClearText);
+    case MUIM_ED_Search:
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, w[1], w[2]);
+    case MUIM_ED_Replace:
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, w[1], w[2]);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+LONG detectLineEnds(const char *text, size_t length)
+{
+    const void *cr = std::memchr(text, '\r', length);
+    if (!cr)
+        return EOL_LF;
+    const size_t at = static_cast<size_t>(static_cast<const char *>(cr) - text);
+    return at + 1 < length && text[at + 1] == '\n' ? EOL_CRLF : EOL_CR;
+}
+
+std::string toLineFeeds(const char *text, size_t length, LONG eol)
+{
+    std::string out(text, length);
+    if (eol == EOL_CR) {
+        std::replace(out.begin(), out.end(), '\r', '\n');
+    } else if (eol == EOL_CRLF) {
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    }
+    return out;
 }
 
 MUI_CustomClass *initEDClass()
 {
-    return MUI_CreateCustomClass(nullptr, "TextEditor.mcc", nullptr, 0, eDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_TextEditor, nullptr, sizeof(EDData), eDispatcher);
 }

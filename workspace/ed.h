@@ -1,6 +1,44 @@
-// The ED class.
+// The editor gadget of a page: the text editor with the document's line ends, chunked loads
+// with a progress count, the snippets on the function keys, its context menu and the commands
+// on the marked text.
 #pragma once
 
 #include "mui/muimaster.h"
 
+#include <string>
+
+// The line ends of a document. Inside the editor every line ends with LF.
+inline constexpr LONG EOL_CR = 1000;
+inline constexpr LONG EOL_CRLF = 2000;
+inline constexpr LONG EOL_LF = 3000;
+
+// Texts handed out (Contents, RawText, MarkedText) are new malloc() copies the caller frees
+// with free().
+inline constexpr IPTR MUIA_ED_Contents = 0x8000000A;
+inline constexpr IPTR MUIA_ED_EOL = 0x8000000C;
+inline constexpr IPTR MUIA_ED_RawText = 0x8000000D;
+inline constexpr IPTR MUIA_ED_FunctionKeys = 0x8000000E;
+inline constexpr IPTR MUIA_ED_InsertText = 0x8000000F;
+inline constexpr IPTR MUIA_ED_MarkedText = 0x80000010;
+inline constexpr IPTR MUIA_ED_GaugeMax = 0x80000011;
+inline constexpr IPTR MUIA_ED_GaugeCurrent = 0x80000012;
+
+inline constexpr IPTR MUIM_ED_ClipboardPI = 0x80000032;
+inline constexpr IPTR MUIM_ED_WrapMarkedToN = 0x80000033;
+inline constexpr IPTR MUIM_ED_UnwrapMarkedT = 0x80000034;
+inline constexpr IPTR MUIM_ED_FindMarked = 0x80000035;
+inline constexpr IPTR MUIM_ED_ClearText = 0x80000036;
+inline constexpr IPTR MUIM_ED_Search = 0x80000037;
+inline constexpr IPTR MUIM_ED_Replace = 0x80000038;
+
+// The size of one chunk handed to the text editor during a load.
+inline constexpr LONG ED_CHUNK = 27075;
+
 MUI_CustomClass *initEDClass();
+
+// The line ends of a whole text: the first CR decides (followed by LF: CR+LF, else CR); no CR
+// gives LF.
+LONG detectLineEnds(const char *text, size_t length);
+// The text with LF line ends: with CR+LF every CR LF becomes LF and a CR without LF goes;
+// with CR every CR becomes LF; with LF the text as it is.
+std::string toLineFeeds(const char *text, size_t length, LONG eol);

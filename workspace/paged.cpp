@@ -1,12 +1,872 @@
 #include "workspace/paged.h"
 
-// Plain group until the document page exists.
-static IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/encodings.h"
+#include "core/format.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "core/utils.h"
+#include "dos/dos.h"
+#include "exec/errors.h"
+#include "exec/exec.h"
+#include "exec/memory.h"
+#include "icon/icon.h"
+#include "mcc/texteditor.h"
+#include "mui/area.h"
+#include "mui/group.h"
+#include "mui/scrollbar.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+#include "system/system.h"
+#include "workspace/ed.h"
+#include "workspace/mgroup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SmartCutTable;
+
+namespace
 {
+
+struct PagEDData {
+    std::string fileName;
+    std::string untitledName;
+    Object *editor = nullptr;
+    Object *editorGroup = nullptr;
+    Object *gaugeGroup = nullptr;
+    Object *gauge = nullptr;
+    Object *scrollBar = nullptr;
+    std::string path;
+    BOOL changed = FALSE, areaMarked = FALSE, undo = FALSE, redo = FALSE;
+    LONG cursorX = -1, cursorY = -1;
+    BOOL fixedFont = TRUE, convertTabs = TRUE;
+    LONG eol = -1;
+    LONG encoding = -1;
+    LONG codeSet = 0;
+    BOOL contextMenu = TRUE, wrapEnabled = FALSE;
+    LONG wrapColumn = 0;
+    BOOL notificationsInstalled = FALSE;
+    LONG align = 2;
+    BOOL gaugeShown = FALSE;
+    LONG gaugeCurrent = 0;
+    APTR functionKeys = nullptr;
+    // The page holds only part of its file (cut at the read limit or at a NUL byte): saving
+    // over that file would cut it.
+    BOOL partial = FALSE;
+    // The match the last successful find marked; only that is replaced.
+    bool foundValid = false;
+    LONG found[4] = {};
+};
+
+PagEDData *data(IClass *cl, Object *obj)
+{
+    return INST<PagEDData>(cl, obj);
+}
+
+Object *application(Object *obj)
+{
+    return reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
+}
+
+void error(Object *obj, LONG text)
+{
+    requestSupportApp(0, text, 1, application(obj));
+}
+
+void errorText(Object *obj, const std::string &text)
+{
+    requestSupportTextApp(0, text.c_str(), 1, application(obj));
+}
+
+// A catalog text with one name in it.
+std::string withName(LONG number, CONST_STRPTR name)
+{
+    return formatText(_(number), builtinString(number), {name});
+}
+
+// ---- state hooks ----
+
+void mirror(Object *page, IPTR attr, LONG value, LONG stored)
+{
+    if (value != stored)
+        SetAttrs(page, attr, value);
+}
+
+IPTR stateFunc(Hook *hook, APTR object, APTR message)
+{
+    auto *page = static_cast<Object *>(object);
+    auto *args = static_cast<IPTR *>(message);
+    auto &d = *reinterpret_cast<PagEDData *>(args[0]);
+    const auto value = static_cast<LONG>(args[1]);
+    switch (reinterpret_cast<IPTR>(hook->h_Data)) {
+    case MUIA_pagED_Changed:
+        mirror(page, MUIA_pagED_Changed, value, d.changed);
+        break;
+    case MUIA_pagED_AreaMarked:
+        mirror(page, MUIA_pagED_AreaMarked, value, d.areaMarked);
+        break;
+    case MUIA_pagED_UndoAvailable:
+        mirror(page, MUIA_pagED_UndoAvailable, value, d.undo);
+        break;
+    case MUIA_pagED_RedoAvailable:
+        mirror(page, MUIA_pagED_RedoAvailable, value, d.redo);
+        break;
+    case MUIA_pagED_CursorX:
+        mirror(page, MUIA_pagED_CursorX, value, d.cursorX);
+        break;
+    case MUIA_pagED_CursorY:
+        mirror(page, MUIA_pagED_CursorY, value, d.cursorY);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+Hook hasChangedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_Changed)};
+Hook areaMarkedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_AreaMarked)};
+Hook undoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_UndoAvailable)};
+Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_RedoAvailable)};
+Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorX)};
+Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorY)};
+
+IPTR syncAlignValueFunc(Hook *, APTR object, APTR message)
+{
+    const auto flow = static_cast<LONG>(static_cast<IPTR *>(message)[1]);
+    const LONG align = flow == 0 ? ALIGN_LEFT : flow == 2 ? ALIGN_RIGHT : ALIGN_CENTER;
+    SetAttrs(static_cast<Object *>(object), MUIA_pagED_Align, align);
+    return 0;
+}
+
+Hook syncAlignValueHook{syncAlignValueFunc, nullptr, nullptr};
+
+void notifyState(Object *obj, PagEDData &d, IPTR attr, Hook *hook)
+{
+    DoMethod(d.editor, MUIM_Notify, attr, MUIV_EveryTime, obj, 4, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
+}
+
+// ---- helpers on the editor ----
+
+IPTR editorGet(PagEDData &d, IPTR attr)
+{
+    return xget(d.editor, attr);
+}
+
+void applyWrap(PagEDData &d)
+{
+    const LONG column = d.wrapEnabled ? d.wrapColumn : 0;
+    SetAttrs(d.editor, MUIA_TextEditor_WrapBorder, column, MUIA_TextEditor_ExportWrap, column);
+}
+
+bool blockInfo(PagEDData &d, LONG out[4])
+{
+    return DoMethod(d.editor, MUIM_TextEditor_BlockInfo, &out[0], &out[1], &out[2], &out[3]) != 0;
+}
+
+// ---- load ----
+
+struct LoadedText {
+    // The text in the editor's code set, line ends as in the file: the read buffer itself or
+    // the converted copy, NUL-ended.
+    char *read = nullptr;
+    char *converted = nullptr;
+    const char *text = "";
+    ~LoadedText()
+    {
+        std::free(converted);
+        FreeVec(read);
+    }
+    EncodingKind kind = ENC_ASCII;
+    LONG codeSet = 0;
+    ULONG lost = 0;
+    bool cut = false; // stopped at the read limit or at a NUL byte
+};
+
+// Reads and converts the whole file before the page is touched, so a failure changes nothing.
+// 0 when loaded; otherwise the message to show (already shown for the special ones: -1).
+LONG readDocument(CONST_STRPTR path, LoadedText &out)
+{
+    const BPTR lock = Lock(path, ACCESS_READ);
+    if (!lock) {
+        switch (IoErr()) {
+        case ERROR_OBJECT_NOT_FOUND:
+            return 317;
+        case ERROR_DEVICE_NOT_MOUNTED:
+            return 318;
+        case ERROR_READ_PROTECTED:
+            return 17;
+        default:
+            return 13;
+        }
+    }
+    FileInfoBlock fib;
+    const bool examined = Examine(lock, &fib);
+    UnLock(lock);
+    if (!examined || fib.fib_DirEntryType >= 0)
+        return 13; // a drawer is no document
+    if (fib.fib_Size == 0)
+        return 0; // an empty file is an empty page
+    AnyFile *file = openFile(path, MODE_OLDFILE);
+    if (!file)
+        return IoErr() == ERROR_READ_PROTECTED ? 17 : 13;
+    const LONG size = fib.fib_Size > PAGE_READ_LIMIT ? PAGE_READ_LIMIT : static_cast<LONG>(fib.fib_Size);
+    out.cut = fib.fib_Size > PAGE_READ_LIMIT;
+    // Not cleared: every byte that is used is read first.
+    out.read = static_cast<char *>(AllocVec(static_cast<ULONG>(size) + 17, MEMF_ANY));
+    if (!out.read) {
+        closeFile(file);
+        return 5;
+    }
+    char *buffer = out.read;
+    LONG got = 0;
+    while (got < size) {
+        const LONG n = readFile(file, buffer + got, size - got);
+        if (n < 1)
+            break;
+        got += n;
+    }
+    closeFile(file);
+    if (got < size)
+        return 13; // a read error: the file is not what it claimed
+    buffer[got] = '\0';
+
+    out.codeSet = 0;
+    out.kind = checkUTF(buffer, got, &out.codeSet);
+    LONG length = got;
+    out.text = buffer;
+    if (out.kind != ENC_ASCII_EXT && out.kind != ENC_ASCII) {
+        STRPTR converted = convertUTFbuf(buffer, got, out.kind, out.codeSet, &length, &out.lost);
+        if (!converted)
+            return 6;
+        if (converted != buffer)
+            out.converted = converted;
+        out.text = converted;
+    }
+    // The editor takes text up to a NUL byte.
+    out.cut = out.cut || std::strlen(out.text) < static_cast<size_t>(length);
+    return 0;
+}
+
+IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
+{
+    PagEDData &d = *data(cl, obj);
+    if (!path || !*path)
+        return 0;
+    const bool load = mode == PAGE_OPEN_LOAD;
+    LoadedText doc;
+    if (const LONG message = readDocument(path, doc)) {
+        error(obj, message);
+        return 0;
+    }
+    const IPTR undoLevels = editorGet(d, MUIA_TextEditor_UndoLevels);
+    if (load)
+        SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, 0);
+    SetAttrs(d.editor, MUIA_TextEditor_Quiet, TRUE);
+    if (load) {
+        d.encoding = doc.kind;
+        d.codeSet = doc.codeSet;
+        DoMethod(d.editor, MUIM_ED_ClearText);
+        SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
+        SetAttrs(d.editor, MUIA_ED_Contents, doc.text);
+    } else {
+        SetAttrs(d.editor, MUIA_ED_InsertText, doc.text);
+    }
+    if (load)
+        SetAttrs(d.editor, MUIA_TextEditor_CursorY, 0, MUIA_TextEditor_CursorX, 0);
+    SetAttrs(d.editor, MUIA_TextEditor_Quiet, FALSE);
+    if (load)
+        SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, undoLevels);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, load ? FALSE : TRUE);
+    if (load) {
+        d.partial = doc.cut;
+        SetAttrs(obj, MUIA_pagED_FileName, FilePart(path));
+        SetAttrs(obj, MUIA_pagED_Path, path);
+        SetAttrs(obj, MUIA_pagED_Encoding, doc.kind);
+    }
+    if (doc.cut)
+        errorText(obj, formatText(_(474), builtinString(474), {path}));
+    if (doc.lost)
+        errorText(obj, formatText(_(475), builtinString(475), {static_cast<long>(doc.lost)}));
+    return 1;
+}
+
+// ---- save ----
+
+bool samePath(const std::string &a, CONST_STRPTR b)
+{
+    return b && a == b;
+}
+
+// The bytes to write: the editor's text with the page's line ends, in the page's encoding.
+// Empty optional: the conversion failed (no memory).
+bool documentBytes(PagEDData &d, std::string &out)
+{
+    auto *text = reinterpret_cast<char *>(xget(d.editor, MUIA_ED_Contents));
+    if (!text)
+        return false;
+    const auto length = static_cast<LONG>(std::strlen(text));
+    if (d.encoding == ENC_ASCII_EXT || d.encoding == ENC_ASCII) {
+        out.assign(text, static_cast<size_t>(length));
+        std::free(text);
+        return true;
+    }
+    LONG utfLength = 0;
+    STRPTR utf = convertbufToUTF(text, length, d.codeSet, &utfLength);
+    if (!utf) {
+        std::free(text);
+        return false;
+    }
+    out.clear();
+    if (d.encoding == ENC_UTF8_BOM)
+        out = "\xEF\xBB\xBF";
+    out.append(utf, static_cast<size_t>(utfLength));
+    if (utf != text)
+        std::free(utf);
+    std::free(text);
+    return true;
+}
+
+IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BOOL autosave)
+{
+    PagEDData &d = *data(cl, obj);
+    const std::string target = newPath ? std::string(newPath) : d.path;
+    if (!newPath && !editorGet(d, MUIA_TextEditor_HasChanged))
+        return 0;
+    if (d.encoding >= ENC_UTF16LE && d.encoding <= ENC_UTF32BE) {
+        error(obj, 14);
+        return 0;
+    }
+    if (target.empty())
+        return 0;
+    // Writing a cut text over its own file would cut the file.
+    if (d.partial && samePath(target, d.path.c_str())) {
+        errorText(obj, withName(476, target.c_str()));
+        return 0;
+    }
+    if (newPath) {
+        if (const BPTR lock = Lock(target.c_str(), SHARED_LOCK)) {
+            UnLock(lock);
+            if (requestSupportApp(2, 7, 4, application(obj)) != 1)
+                return 0;
+        }
+    }
+    std::string bytes;
+    if (!documentBytes(d, bytes)) {
+        error(obj, 14);
+        return 0;
+    }
+    // A failed write leaves the old file as it was; nothing is created before the text is whole.
+    if (const LONG err = WriteFileSafely(target.c_str(), std::as_bytes(std::span(bytes.data(), bytes.size())),
+                                         SafeWriteKind::Document)) {
+        if (err == ERROR_WRITE_PROTECTED)
+            errorText(obj, withName(248, target.c_str()));
+        else if (err == ERROR_OBJECT_IN_USE)
+            error(obj, 363);
+        else
+            errorText(obj, withName(477, target.c_str()));
+        return 0;
+    }
+    SetAttrs(obj, MUIA_pagED_FileName, FilePart(target.c_str()));
+    if (target != d.path) {
+        SetAttrs(obj, MUIA_pagED_Path, target.c_str());
+        d.partial = FALSE; // the new file holds all the page shows
+    }
+    if (createIcon) {
+        DiskObject *icon = GetDefDiskObject(WBPROJECT);
+        if (!icon || !PutDiskObject(target.c_str(), icon))
+            error(obj, 18);
+        if (icon)
+            FreeDiskObject(icon);
+    }
+    if (autosave)
+        SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_pagED_Changed, FALSE);
+    else
+        SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
+    return 1;
+}
+
+IPTR exportProc(IClass *cl, Object *obj, BOOL createIcon, LONG encoding, LONG eol, CONST_STRPTR path)
+{
+    PagEDData &d = *data(cl, obj);
+    const LONG oldEncoding = d.encoding;
+    const auto oldEol = static_cast<LONG>(editorGet(d, MUIA_ED_EOL));
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, eol);
+    d.encoding = encoding == ENC_UTF8 || encoding == ENC_UTF8_BOM ? encoding : ENC_ASCII_EXT;
+    if (saveProc(cl, obj, createIcon, path, FALSE)) {
+        SetAttrs(d.editor, MUIA_ED_EOL, eol);
+        const LONG exported = d.encoding;
+        d.encoding = oldEncoding;
+        SetAttrs(obj, MUIA_pagED_Encoding, exported);
+        return 1;
+    }
+    d.encoding = oldEncoding;
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, oldEol);
+    return 0;
+}
+
+// ---- search and replace ----
+
+IPTR search(PagEDData &d, CONST_STRPTR text, ULONG flags)
+{
+    const IPTR found = DoMethod(d.editor, MUIM_ED_Search, text, flags);
+    d.foundValid = found && blockInfo(d, d.found);
+    return found;
+}
+
+// Replaces the marking only when it is the match the last find marked.
+IPTR replace(PagEDData &d, CONST_STRPTR text, ULONG flags)
+{
+    LONG now[4];
+    if (!d.foundValid || !blockInfo(d, now) || std::memcmp(now, d.found, sizeof now) != 0)
+        return 0;
+    d.foundValid = false;
+    return DoMethod(d.editor, MUIM_ED_Replace, text, flags);
+}
+
+IPTR replaceAll(PagEDData &d, CONST_STRPTR what, CONST_STRPTR with, ULONG flags)
+{
+    if (!what || !with)
+        return 0;
+    // The user's case and pattern choices hold for every match.
+    const ULONG kind = flags & (MUIF_TextEditor_Search_CaseSensitive | MUIF_TextEditor_Search_DOSPattern);
+    // Where this run began: the pass from the top stops there, so no match is replaced twice
+    // (also when the replacement holds the searched text).
+    const bool bounded = d.foundValid;
+    LONG stopLine = d.found[1], stopCol = d.found[0];
+    while (replace(d, with, 0))
+        search(d, what, MUIF_TextEditor_Search_Next | kind);
+    if (!(flags & MUIF_TextEditor_Search_FromTop))
+        return 1;
+    search(d, what, MUIF_TextEditor_Search_FromTop | kind);
+    while (d.foundValid) {
+        const LONG sl = d.found[1], sc = d.found[0], el = d.found[3], ec = d.found[2];
+        if (bounded && (sl > stopLine || (sl == stopLine && sc >= stopCol) || el > stopLine ||
+                        (el == stopLine && ec > stopCol)))
+            break;
+        if (!replace(d, with, 0))
+            break;
+        if (bounded) {
+            // The stop place moves with the text before it.
+            const auto endLine = static_cast<LONG>(editorGet(d, MUIA_TextEditor_CursorY));
+            const auto endCol = static_cast<LONG>(editorGet(d, MUIA_TextEditor_CursorX));
+            if (el == stopLine)
+                stopCol = endCol + (stopCol - ec);
+            stopLine += endLine - el;
+        }
+        search(d, what, MUIF_TextEditor_Search_Next | kind);
+    }
+    return 1;
+}
+
+// ---- gauge ----
+
+IPTR addRemoveGauge(Object *obj, PagEDData &d, LONG count)
+{
+    if (count > 0 && !d.gaugeShown) {
+        d.gaugeShown = TRUE;
+        DoMethod(obj, MUIM_Group_InitChange);
+        d.gaugeCurrent = 0;
+        SetAttrs(d.gauge, MUIA_Gauge_Max, count, MUIA_Gauge_Current, 0);
+        DoMethod(obj, OM_ADDMEMBER, d.gaugeGroup);
+        DoMethod(obj, MUIM_Group_Sort, d.gaugeGroup, d.editorGroup, nullptr);
+        DoMethod(obj, MUIM_Group_ExitChange);
+    } else if (count == 0 && d.gaugeShown) {
+        DoMethod(obj, MUIM_Group_InitChange);
+        DoMethod(obj, OM_REMMEMBER, d.gaugeGroup);
+        DoMethod(obj, MUIM_Group_ExitChange);
+        d.gaugeShown = FALSE;
+    }
+    return 1;
+}
+
+// ---- the rest of the methods ----
+
+IPTR isChanged(Object *obj, PagEDData &d)
+{
+    if (!editorGet(d, MUIA_TextEditor_HasChanged))
+        return 0;
+    const std::string text = withName(11, d.path.empty() ? _(65) : d.path.c_str());
+    const LONG answer = requestSupportTextApp(2, text.c_str(), 12, application(obj));
+    return answer == 1 ? 1 : answer == 2 ? 2 : 0;
+}
+
+IPTR clipED(Object *obj, PagEDData &d, CONST_STRPTR command)
+{
+    if (!command)
+        return 0;
+    if (std::strncmp(command, "UNDO", 4) == 0 || std::strncmp(command, "REDO", 4) == 0) {
+        const IPTR rc = DoMethod(d.editor, MUIM_ED_ClipboardPI, command);
+        SetAttrs(obj, MUIA_pagED_Changed, editorGet(d, MUIA_TextEditor_HasChanged));
+        return rc;
+    }
+    if (std::strncmp(command, "GOTOLINE", 8) == 0) {
+        DoMethod(d.editor, MUIM_KillNotifyObj, MUIA_TextEditor_CursorY, obj);
+        const IPTR rc = DoMethod(d.editor, MUIM_ED_ClipboardPI, command);
+        DoMethod(d.editor, MUIM_Notify, MUIA_TextEditor_CursorY, MUIV_EveryTime, obj, 3, MUIM_Set,
+                 MUIA_pagED_CursorY, MUIV_TriggerValue);
+        SetAttrs(obj, MUIA_pagED_CursorY, editorGet(d, MUIA_TextEditor_CursorY));
+        return rc;
+    }
+    return DoMethod(d.editor, MUIM_ED_ClipboardPI, command);
+}
+
+IPTR updateNotify(Object *obj, PagEDData &d, BOOL withChanged)
+{
+    if (withChanged)
+        SetAttrs(obj, MUIA_pagED_Changed, editorGet(d, MUIA_TextEditor_HasChanged));
+    SetAttrs(obj, MUIA_pagED_AreaMarked, editorGet(d, MUIA_TextEditor_AreaMarked));
+    SetAttrs(obj, MUIA_pagED_UndoAvailable, editorGet(d, MUIA_TextEditor_UndoAvailable));
+    SetAttrs(obj, MUIA_pagED_RedoAvailable, editorGet(d, MUIA_TextEditor_RedoAvailable));
+    SetAttrs(obj, MUIA_pagED_CursorX, editorGet(d, MUIA_TextEditor_CursorX));
+    SetAttrs(obj, MUIA_pagED_CursorY, editorGet(d, MUIA_TextEditor_CursorY));
+    SetAttrs(obj, MUIA_pagED_EOL, editorGet(d, MUIA_ED_EOL));
+    SetAttrs(obj, MUIA_pagED_Encoding, d.encoding);
+    SetAttrs(obj, MUIA_pagED_ContextMenu, d.contextMenu);
+    return 1;
+}
+
+IPTR restoreInitialStatus(PagEDData &d)
+{
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
+    const IPTR levels = editorGet(d, MUIA_TextEditor_UndoLevels);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, 0);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_CursorX, 0, MUIA_TextEditor_CursorY, 0);
+    d.encoding = ENC_ASCII;
+    d.codeSet = 0;
+    d.partial = FALSE;
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
+    DoMethod(d.editor, MUIM_ED_ClearText);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, levels);
+    d.fileName.clear();
+    d.untitledName.clear();
+    d.path.clear();
+    return 1;
+}
+
+// ---- life ----
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    TagItem *tags = msg->ops_AttrList;
+    PagEDData local;
+    local.fixedFont = static_cast<BOOL>(GetTagData(MUIA_pagED_FixedFont, TRUE, tags));
+    local.convertTabs = static_cast<BOOL>(GetTagData(MUIA_pagED_ConvertTabs, TRUE, tags));
+    local.contextMenu = static_cast<BOOL>(GetTagData(MUIA_pagED_ContextMenu, TRUE, tags));
+    local.functionKeys = reinterpret_cast<APTR>(GetTagData(MUIA_pagED_FunctionKeys, 0, tags));
+    local.wrapEnabled = static_cast<BOOL>(GetTagData(MUIA_pagED_WrapEnabled, FALSE, tags));
+    local.wrapColumn = static_cast<LONG>(GetTagData(MUIA_pagED_WrapColumn, 0, tags));
+
+    local.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
+                                MUIA_Gauge_Current, 0, MUIA_Gauge_InfoText, _(349));
+    local.gaugeGroup =
+        local.gauge
+            ? MUI_NewObject(MUIC_Group, MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle), MUIA_Group_Child,
+                            MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Spacing, 0,
+                                          MUIA_Group_Child, local.gauge))
+            : nullptr;
+    local.scrollBar = MUI_NewObject(MUIC_Scrollbar);
+    local.editor =
+        NewObject(EDClass->mcc_Class, nullptr, MUIA_CycleChain, TRUE, MUIA_ContextMenu, local.contextMenu,
+                  MUIA_TextEditor_Slider, local.scrollBar, MUIA_TextEditor_FixedFont, local.fixedFont,
+                  MUIA_TextEditor_ConvertTabs, local.convertTabs, MUIA_TextEditor_Option_0039, TRUE,
+                  MUIA_ED_FunctionKeys, local.functionKeys);
+    if (local.editor && local.scrollBar)
+        local.editorGroup = MUI_NewObject(MUIC_Group, MUIA_Group_Columns, 2, MUIA_Group_Spacing, 0,
+                                          MUIA_Group_Child, local.editor, MUIA_Group_Child, local.scrollBar);
+    Object *self = local.editorGroup && local.gaugeGroup
+                       ? DoSuperNew(cl, obj, tags, MUIA_Group_Child, local.editorGroup)
+                       : nullptr;
+    if (!self) {
+        if (local.editorGroup) {
+            MUI_DisposeObject(local.editorGroup);
+        } else {
+            if (local.editor)
+                MUI_DisposeObject(local.editor);
+            if (local.scrollBar)
+                MUI_DisposeObject(local.scrollBar);
+        }
+        if (local.gaugeGroup)
+            MUI_DisposeObject(local.gaugeGroup);
+        else if (local.gauge)
+            MUI_DisposeObject(local.gauge);
+        return 0;
+    }
+    PagEDData &d = *new (INST_DATA(cl, self)) PagEDData(std::move(local));
+    d.cursorX = d.cursorY = -1;
+    d.eol = -1;
+    d.encoding = -1;
+    applyWrap(d);
+    DoMethod(d.editor, MUIM_Notify, MUIA_ED_EOL, MUIV_EveryTime, self, 3, MUIM_Set, MUIA_pagED_EOL,
+             MUIV_TriggerValue);
+    DoMethod(self, MUIM_Notify, MUIA_pagED_ContextMenu, MUIV_EveryTime, d.editor, 3, MUIM_Set,
+             MUIA_ContextMenu, MUIV_TriggerValue);
+    DoMethod(d.editor, MUIM_Notify, MUIA_TextEditor_Flow, MUIV_EveryTime, self, 4, MUIM_CallHook,
+             &syncAlignValueHook, &d, MUIV_TriggerValue);
+    DoMethod(self, MUIM_Notify, MUIA_pagED_FunctionKeys, MUIV_EveryTime, d.editor, 3, MUIM_Set,
+             MUIA_ED_FunctionKeys, MUIV_TriggerValue);
+    DoMethod(d.editor, MUIM_Notify, MUIA_ED_GaugeMax, MUIV_EveryTime, self, 2, MUIM_pagED_AddRemoveGauge,
+             MUIV_TriggerValue);
+    DoMethod(d.editor, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, self, 3, MUIM_Set,
+             MUIA_pagED_GaugeCurrent, MUIV_TriggerValue);
+    SetAttrs(self, MUIA_pagED_Encoding, ENC_ASCII, MUIA_pagED_EOL, EOL_LF, MUIA_pagED_Align, 2);
+    return toIPTR(self);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    PagEDData &d = *data(cl, obj);
+    if (!d.gaugeShown)
+        MUI_DisposeObject(d.gaugeGroup);
+    d.~PagEDData();
     return DoSuperMethodA(cl, obj, msg);
 }
 
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    // Every set notifies, also with an unchanged value.
+    const IPTR rc = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    PagEDData &d = *data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        const auto text = [v] { return v ? std::string(reinterpret_cast<CONST_STRPTR>(v)) : std::string(); };
+        switch (t->ti_Tag) {
+        case MUIA_pagED_FileName:
+            d.fileName = text();
+            break;
+        case MUIA_pagED_UntitledName:
+            d.untitledName = text();
+            break;
+        case MUIA_pagED_Path:
+            d.path = text();
+            break;
+        case MUIA_pagED_Changed:
+            d.changed = static_cast<BOOL>(v);
+            break;
+        case MUIA_pagED_AreaMarked:
+            d.areaMarked = static_cast<BOOL>(v);
+            break;
+        case MUIA_pagED_UndoAvailable:
+            d.undo = static_cast<BOOL>(v);
+            break;
+        case MUIA_pagED_RedoAvailable:
+            d.redo = static_cast<BOOL>(v);
+            break;
+        case MUIA_pagED_CursorX:
+            d.cursorX = static_cast<LONG>(v);
+            break;
+        case MUIA_pagED_CursorY:
+            d.cursorY = static_cast<LONG>(v);
+            break;
+        case MUIA_pagED_Activate:
+            if (v) {
+                if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
+                    SetAttrs(win, MUIA_Window_ActiveObject, d.editor);
+            }
+            break;
+        case MUIA_pagED_Align:
+            d.align = static_cast<LONG>(v);
+            break;
+        case MUIA_pagED_Encoding:
+            d.encoding = static_cast<LONG>(v);
+            break;
+        case MUIA_pagED_EOL:
+            d.eol = static_cast<LONG>(v);
+            break;
+        case MUIA_pagED_ContextMenu:
+            d.contextMenu = static_cast<BOOL>(v);
+            break;
+        case MUIA_pagED_FunctionKeys:
+            d.functionKeys = reinterpret_cast<APTR>(v);
+            break;
+        case MUIA_pagED_WrapEnabled:
+            d.wrapEnabled = static_cast<BOOL>(v);
+            applyWrap(d);
+            break;
+        case MUIA_pagED_WrapColumn:
+            d.wrapColumn = static_cast<LONG>(v);
+            if (d.wrapEnabled)
+                applyWrap(d);
+            break;
+        case MUIA_pagED_ConvertTabs:
+            d.convertTabs = static_cast<BOOL>(v);
+            SetAttrs(d.editor, MUIA_TextEditor_ConvertTabs, d.convertTabs);
+            break;
+        case MUIA_pagED_GaugeCurrent:
+            if (static_cast<LONG>(v) != d.gaugeCurrent) {
+                d.gaugeCurrent = static_cast<LONG>(v);
+                SetAttrs(d.gauge, MUIA_Gauge_Current, d.gaugeCurrent);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return rc;
+}
+
+bool mGet(PagEDData &d, opGet *msg)
+{
+    IPTR *s = msg->opg_Storage;
+    auto put = [s](IPTR v) {
+        *s = v;
+        return true;
+    };
+    switch (msg->opg_AttrID) {
+    case MUIA_pagED_FileName:
+        return put(toIPTR(d.fileName.c_str()));
+    case MUIA_pagED_UntitledName:
+        return put(toIPTR(d.untitledName.c_str()));
+    case MUIA_pagED_Path:
+        return put(toIPTR(d.path.c_str()));
+    case MUIA_pagED_Changed:
+        return put(static_cast<IPTR>(d.changed));
+    case MUIA_pagED_AreaMarked:
+        return put(static_cast<IPTR>(d.areaMarked));
+    case MUIA_pagED_UndoAvailable:
+        return put(static_cast<IPTR>(d.undo));
+    case MUIA_pagED_RedoAvailable:
+        return put(static_cast<IPTR>(d.redo));
+    case MUIA_pagED_CursorX:
+        return put(static_cast<IPTR>(d.cursorX));
+    case MUIA_pagED_CursorY:
+        return put(static_cast<IPTR>(d.cursorY));
+    case MUIA_pagED_FixedFont:
+        return put(static_cast<IPTR>(d.fixedFont));
+    case MUIA_pagED_Align:
+        return put(static_cast<IPTR>(d.align));
+    case MUIA_pagED_Encoding:
+        return put(static_cast<IPTR>(d.encoding));
+    case MUIA_pagED_EOL:
+        return put(static_cast<IPTR>(d.eol));
+    case MUIA_pagED_ContextMenu:
+        return put(static_cast<IPTR>(d.contextMenu));
+    case MUIA_pagED_FunctionKeys:
+        return put(toIPTR(d.functionKeys));
+    case MUIA_pagED_WrapEnabled:
+        return put(static_cast<IPTR>(d.wrapEnabled));
+    case MUIA_pagED_WrapColumn:
+        return put(static_cast<IPTR>(d.wrapColumn));
+    case MUIA_pagED_ConvertTabs:
+        return put(static_cast<IPTR>(d.convertTabs));
+    case MUIA_pagED_MarkedText:
+        return put(xget(d.editor, MUIA_ED_MarkedText));
+    case MUIA_pagED_Text:
+        return put(xget(d.editor, MUIA_ED_Contents));
+    case MUIA_pagED_TextLength: {
+        auto *text = reinterpret_cast<char *>(xget(d.editor, MUIA_ED_Contents));
+        const size_t n = text ? std::strlen(text) : 0;
+        std::free(text);
+        return put(n);
+    }
+    case MUIA_pagED_TextLF: {
+        const IPTR eol = xget(d.editor, MUIA_ED_EOL);
+        SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
+        auto *text = reinterpret_cast<char *>(xget(d.editor, MUIA_ED_Contents));
+        SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, eol);
+        if (text && !*text) {
+            std::free(text);
+            text = nullptr;
+        }
+        return put(toIPTR(text));
+    }
+    default:
+        return false;
+    }
+}
+
+IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        if (mGet(*data(cl, obj), reinterpret_cast<opGet *>(msg)))
+            return TRUE;
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Setup: {
+        if (!DoSuperMethodA(cl, obj, msg))
+            return FALSE;
+        PagEDData &d = *data(cl, obj);
+        if (!d.notificationsInstalled) {
+            d.notificationsInstalled = TRUE;
+            notifyState(obj, d, MUIA_TextEditor_HasChanged, &hasChangedHook);
+            notifyState(obj, d, MUIA_TextEditor_AreaMarked, &areaMarkedHook);
+            notifyState(obj, d, MUIA_TextEditor_UndoAvailable, &undoAvailableHook);
+            notifyState(obj, d, MUIA_TextEditor_RedoAvailable, &redoAvailableHook);
+            notifyState(obj, d, MUIA_TextEditor_CursorX, &cursorXHook);
+            notifyState(obj, d, MUIA_TextEditor_CursorY, &cursorYHook);
+        }
+        return TRUE;
+    }
+    default:
+        break;
+    }
+    PagEDData &d = *data(cl, obj);
+    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
+    auto str = [w](int i) { return reinterpret_cast<CONST_STRPTR>(w[i]); };
+    switch (msg->MethodID) {
+    case MUIM_pagED_SaveProcQ:
+        return saveProc(cl, obj, static_cast<BOOL>(w[1]), str(3), static_cast<BOOL>(w[4]));
+    case MUIM_pagED_ClipED:
+        return clipED(obj, d, str(1));
+    case MUIM_pagED_isChanged:
+        return isChanged(obj, d);
+    case MUIM_pagED_isChangedQuiet:
+        return editorGet(d, MUIA_TextEditor_HasChanged);
+    case MUIM_pagED_UpdateNotify:
+        return updateNotify(obj, d, static_cast<BOOL>(w[1]));
+    case MUIM_pagED_Search:
+        if (w[3] == MUIV_pagED_Search_Replace)
+            return replace(d, str(1), static_cast<ULONG>(w[2]));
+        return search(d, str(1), static_cast<ULONG>(w[2]));
+    case MUIM_pagED_OpenProcQ:
+        return openProc(cl, obj, str(1), static_cast<LONG>(w[2]));
+    case MUIM_pagED_ExportProc:
+        return exportProc(cl, obj, static_cast<BOOL>(w[1]), static_cast<LONG>(w[2]), static_cast<LONG>(w[3]),
+                          str(4));
+    case MUIM_pagED_WrapMarkedToN:
+        return DoMethod(d.editor, MUIM_ED_WrapMarkedToN, w[1]);
+    case MUIM_pagED_UnwrapMarkedT:
+        return DoMethod(d.editor, MUIM_ED_UnwrapMarkedT);
+    case MUIM_pagED_FindMarked:
+        return DoMethod(d.editor, MUIM_ED_FindMarked);
+    case MUIM_pagED_RestoreInitialStatusED:
+        return restoreInitialStatus(d);
+    case MUIM_pagED_ReplaceAll:
+        return replaceAll(d, str(1), str(2), static_cast<ULONG>(w[3]));
+    case MUIM_pagED_ChangeAlignText: {
+        const auto code = static_cast<LONG>(w[1]);
+        SetAttrs(d.editor, MUIA_TextEditor_Flow, code == ALIGN_LEFT ? 0 : code == ALIGN_RIGHT ? 2 : 1);
+        return 1;
+    }
+    case MUIM_pagED_InsertLink:
+        if (str(1)) {
+            SetAttrs(d.editor, MUIA_ED_InsertText, str(1));
+            SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, TRUE);
+            SetAttrs(obj, MUIA_pagED_Changed, TRUE);
+        }
+        return 1;
+    case MUIM_pagED_AddRemoveGauge:
+        return addRemoveGauge(obj, d, static_cast<LONG>(w[1]));
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
 MUI_CustomClass *initpagEDClass()
 {
-    return MUI_CreateCustomClass(nullptr, "Group.mui", nullptr, 0, pagEDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_Group, nullptr, sizeof(PagEDData), pagEDispatcher);
 }

@@ -1,6 +1,57 @@
-// The pagED class.
+// One document page: the editor gadget with its scroll bar and loading gauge, the document's
+// name, path, encoding and line ends, the editor's state mirrored as attributes, and the
+// load, save and export of the document.
 #pragma once
 
 #include "mui/muimaster.h"
+
+// Texts handed out (MarkedText, TextLF, Text) are new malloc() copies the caller frees.
+inline constexpr IPTR MUIA_pagED_FileName = 0x80000046;
+inline constexpr IPTR MUIA_pagED_Changed = 0x80000047;
+inline constexpr IPTR MUIA_pagED_AreaMarked = 0x80000048;
+inline constexpr IPTR MUIA_pagED_UndoAvailable = 0x80000049;
+inline constexpr IPTR MUIA_pagED_RedoAvailable = 0x8000004A;
+inline constexpr IPTR MUIA_pagED_CursorX = 0x8000004B;
+inline constexpr IPTR MUIA_pagED_CursorY = 0x8000004C;
+inline constexpr IPTR MUIA_pagED_Activate = 0x8000004E;
+inline constexpr IPTR MUIA_pagED_TextLength = 0x80000050;
+inline constexpr IPTR MUIA_pagED_FixedFont = 0x80000051;
+inline constexpr IPTR MUIA_pagED_Align = 0x80000052;
+inline constexpr IPTR MUIA_pagED_Encoding = 0x80000053;
+inline constexpr IPTR MUIA_pagED_EOL = 0x80000054;
+inline constexpr IPTR MUIA_pagED_Path = 0x80000056;
+inline constexpr IPTR MUIA_pagED_ContextMenu = 0x80000057;
+inline constexpr IPTR MUIA_pagED_FunctionKeys = 0x80000058;
+inline constexpr IPTR MUIA_pagED_WrapEnabled = 0x80000059;
+inline constexpr IPTR MUIA_pagED_WrapColumn = 0x8000005A;
+inline constexpr IPTR MUIA_pagED_MarkedText = 0x8000005B;
+inline constexpr IPTR MUIA_pagED_TextLF = 0x8000005C;
+inline constexpr IPTR MUIA_pagED_Text = 0x8000005D;
+inline constexpr IPTR MUIA_pagED_UntitledName = 0x8000005E;
+inline constexpr IPTR MUIA_pagED_GaugeCurrent = 0x8000005F;
+inline constexpr IPTR MUIA_pagED_ConvertTabs = 0x80000060;
+
+inline constexpr IPTR MUIM_pagED_SaveProcQ = 0x8000006F;
+inline constexpr IPTR MUIM_pagED_ClipED = 0x80000070;
+inline constexpr IPTR MUIM_pagED_isChanged = 0x80000071;
+inline constexpr IPTR MUIM_pagED_isChangedQuiet = 0x80000072;
+inline constexpr IPTR MUIM_pagED_UpdateNotify = 0x80000073;
+inline constexpr IPTR MUIM_pagED_Search = 0x80000074;
+inline constexpr IPTR MUIM_pagED_OpenProcQ = 0x80000075;
+inline constexpr IPTR MUIM_pagED_ExportProc = 0x80000076;
+inline constexpr IPTR MUIM_pagED_WrapMarkedToN = 0x80000077;
+inline constexpr IPTR MUIM_pagED_UnwrapMarkedT = 0x80000078;
+inline constexpr IPTR MUIM_pagED_FindMarked = 0x80000079;
+inline constexpr IPTR MUIM_pagED_RestoreInitialStatusED = 0x8000007A;
+inline constexpr IPTR MUIM_pagED_ReplaceAll = 0x8000007B;
+inline constexpr IPTR MUIM_pagED_ChangeAlignText = 0x8000007C;
+inline constexpr IPTR MUIM_pagED_InsertLink = 0x8000007D;
+inline constexpr IPTR MUIM_pagED_AddRemoveGauge = 0x8000007F;
+
+inline constexpr IPTR MUIV_pagED_Search_Find = 0x80000074;
+inline constexpr IPTR MUIV_pagED_Search_Replace = 0x80000080;
+
+// The most of a file a page reads.
+inline constexpr LONG PAGE_READ_LIMIT = 0x7FFFFF;
 
 MUI_CustomClass *initpagEDClass();

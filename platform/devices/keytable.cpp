@@ -375,6 +375,8 @@ constexpr Command programCommands[] = {
     menuItem(294, "Settings"),
     menuItem(104, "Settings"),
     menuItem(108, "Settings"),
+    functionKeys(false, "Types the snippet of that key (replaces the marked text)"),
+    functionKeys(true, "Shows the snippet of that key while the key is held"),
     plainKey(Key::Return, "Chooses the default button (the one with the frame)", "Requesters",
              Scope::Requester),
     plainKey(Key::Escape, "Chooses the rightmost button, which cancels", "Requesters", Scope::Requester),

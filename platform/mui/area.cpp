@@ -436,6 +436,13 @@ IPTR areaDispatcher(IClass *cl, Object *obj, Msg msg)
         return 0;
     case MUIM_ContextMenuBuild:
         return mContextMenuBuild(cl, obj);
+    case MUIM_CreateBubble: {
+        auto *m = reinterpret_cast<MUIP_CreateBubble *>(msg);
+        return toIPTR(muiCreateBubble(obj, static_cast<LONG>(m->x), static_cast<LONG>(m->y), m->text));
+    }
+    case MUIM_DeleteBubble:
+        muiDeleteBubble(reinterpret_cast<MUIP_DeleteBubble *>(msg)->bubble);
+        return 0;
     case MUIM_DragQuery:
         return MUIV_DragQuery_Refuse;
     case MUIM_DragReport:

@@ -2,6 +2,8 @@
 // object for set-up, showing, sizes, drawing, context menus, input events and drag and drop.
 #pragma once
 
+#include <string>
+
 #include "intuition/intuition.h"
 #include "mui/notify.h"
 
@@ -25,6 +27,9 @@ inline constexpr IPTR MUIM_HandleEvent = 0x8F42030B;       // IntuiMessage *, LO
 inline constexpr IPTR MUIM_Hide = 0x8F42030C;              //
 inline constexpr IPTR MUIM_Setup = 0x8F42030D;             // MUI_RenderInfo *
 inline constexpr IPTR MUIM_Show = 0x8F42030E;              //
+// LONG x, LONG y (in the window), CONST_STRPTR text, ULONG flags: a bubble handle or NULL.
+inline constexpr IPTR MUIM_CreateBubble = 0x8F42030F;
+inline constexpr IPTR MUIM_DeleteBubble = 0x8F420310; // APTR bubble (NULL does nothing)
 
 // ---- attributes ----
 inline constexpr IPTR MUIA_Background = 0x8F420320;    // IS. an image description or MUII_ number
@@ -153,7 +158,17 @@ struct MUIP_HandleEvent {
 };
 struct MUIP_ContextMenuBuild {
     IPTR MethodID;
-    LONG mx, my;
+    SIPTR mx, my; // one message word each
+};
+struct MUIP_CreateBubble {
+    IPTR MethodID;
+    SIPTR x, y; // one message word each
+    CONST_STRPTR text;
+    IPTR flags;
+};
+struct MUIP_DeleteBubble {
+    IPTR MethodID;
+    APTR bubble;
 };
 struct MUIP_ContextMenuChoice {
     IPTR MethodID;
@@ -193,6 +208,12 @@ IClass *AreaClass();
 // ---- for the platform's own classes ----
 
 // The object's widget (null for objects that are not areas).
+// Bubbles: a small frameless text shown at a place of an object's window until deleted.
+APTR muiCreateBubble(Object *obj, LONG x, LONG y, CONST_STRPTR text);
+void muiDeleteBubble(APTR bubble);
+// The text of a bubble that is shown (for tests); empty when it is gone.
+std::string muiBubbleText(APTR bubble);
+
 QWidget *muiWidget(Object *obj);
 // The area object a widget belongs to: the nearest area widget at or above it.
 Object *muiObjectOfWidget(QWidget *widget);

@@ -1,0 +1,164 @@
+// Opening a large document: the page's whole path (read, detect, convert, insert in chunks with
+// the gauge, first paint) against QPlainTextEdit::setPlainText of the same text and its first
+// paint, side by side in one run. The text is 8,388,607 bytes of UTF-8 prose with LF ends.
+#include "core/quillax.h"
+#include "exec/exec.h"
+#include "mui/application.h"
+#include "mui/muimaster.h"
+#include "mui/window.h"
+#include "system/entry.h"
+#include "system/system.h"
+#include "workspace/mgroup.h"
+#include "workspace/paged.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr std::size_t kBytes = 8388607;
+
+fs::path textFile;
+std::string textBytes;
+
+void makeText()
+{
+    static const char *words[] = {"the",   "editor",  "writes", "articles", "caf\xC3\xA9", "line",
+                                  "with",  "many",    "words",  "and",      "some",        "na\xC3\xAFve",
+                                  "prose", "quickly", "for",    "people",   "who",         "write"};
+    std::mt19937 rng(7);
+    std::size_t line = 0;
+    while (textBytes.size() < kBytes) {
+        const std::string w = words[rng() % std::size(words)];
+        textBytes += w;
+        line += w.size() + 1;
+        if (line > 70) {
+            textBytes += '\n';
+            line = 0;
+        } else {
+            textBytes += ' ';
+        }
+    }
+    textBytes.resize(kBytes);
+    // Never end inside a UTF-8 sequence.
+    while (!textBytes.empty() && (static_cast<unsigned char>(textBytes.back()) & 0x80))
+        textBytes.back() = 'x';
+    std::ofstream(textFile, std::ios::binary) << textBytes;
+}
+
+void paint(QWidget *w)
+{
+    w->repaint();
+    QApplication::processEvents();
+}
+
+void BM_PageOpen(benchmark::State &state)
+{
+    Object *app = MUI_NewObject(MUIC_Application);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Object *page = NewObject(pagEDClass->mcc_Class, nullptr);
+        Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, page, MUIA_Window_Width, 900,
+                                    MUIA_Window_Height, 700);
+        DoMethod(app, OM_ADDMEMBER, win);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (DoMethod(page, MUIM_pagED_OpenProcQ, textFile.c_str(), PAGE_OPEN_LOAD) != 1)
+            state.SkipWithError("the page did not open the file");
+        paint(muiWindowWidget(win));
+        state.PauseTiming();
+        DoMethod(app, OM_REMMEMBER, win);
+        MUI_DisposeObject(win);
+        state.ResumeTiming();
+    }
+    MUI_DisposeObject(app);
+}
+
+void BM_PlainTextEdit(benchmark::State &state)
+{
+    const QString text = QString::fromUtf8(textBytes.data(), static_cast<qsizetype>(textBytes.size()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *edit = new QPlainTextEdit;
+        edit->resize(900, 700);
+        edit->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        edit->setPlainText(text);
+        paint(edit);
+        state.PauseTiming();
+        delete edit;
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_PageOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Prints the two side by side once the runs are done.
+class Ratio : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
+            (r.benchmark_name().rfind("BM_PageOpen", 0) == 0 ? page : plain) = r.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (page > 0 && plain > 0)
+            std::printf("\nopen 8,388,607 bytes: page %.1f ms, QPlainTextEdit %.1f ms, ratio %.3f (goal at "
+                        "most 0.2)\n",
+                        page, plain, page / plain);
+    }
+
+  private:
+    double page = 0, plain = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const fs::path root = fs::temp_directory_path() / ("qx-page-bench-" + std::to_string(::getpid()));
+    for (const char *d : {"progdir/images", "env", "envarc", "run"})
+        fs::create_directories(root / d);
+    fs::permissions(root / "run", fs::perms::owner_all);
+    setenv("QUILLAX_PROGDIR", (root / "progdir").c_str(), 1);
+    setenv("QUILLAX_ENV", (root / "env").c_str(), 1);
+    setenv("QUILLAX_ENVARC", (root / "envarc").c_str(), 1);
+    setenv("QUILLAX_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    textFile = root / "large.txt";
+    makeText();
+    setSystem(System::MOS);
+    registerPlatformLibraries();
+    if (openStuff() != 0)
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    Ratio reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    closeStuff();
+    fs::remove_all(root);
+    return 0;
+}

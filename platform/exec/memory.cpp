@@ -1,0 +1,54 @@
+#include "exec/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace
+{
+
+// Blocks from this size on are mapped on their own.
+constexpr std::size_t kMapped = 1 << 20;
+constexpr std::size_t kHuge = 2 << 20;
+
+struct Header {
+    std::size_t total; // bytes of the whole allocation, header included
+    std::size_t mapped;
+    std::size_t pad[2]; // keeps the block 32-byte aligned
+};
+
+} // namespace
+
+APTR AllocVec(ULONG size, ULONG flags)
+{
+    const std::size_t total = sizeof(Header) + size;
+    Header *h = nullptr;
+    if (total >= kMapped) {
+        const std::size_t length = (total + kHuge - 1) & ~(kHuge - 1);
+        void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        ::madvise(p, length, MADV_HUGEPAGE); // a hint; fresh mappings read as zeros anyway
+        h = static_cast<Header *>(p);
+        h->total = length;
+        h->mapped = 1;
+    } else {
+        h = static_cast<Header *>((flags & MEMF_CLEAR) ? std::calloc(1, total) : std::malloc(total));
+        if (!h)
+            return nullptr;
+        h->total = total;
+        h->mapped = 0;
+    }
+    return h + 1;
+}
+
+void FreeVec(APTR block)
+{
+    if (!block)
+        return;
+    Header *h = static_cast<Header *>(block) - 1;
+    if (h->mapped)
+        ::munmap(h, h->total);
+    else
+        std::free(h);
+}

@@ -1,0 +1,446 @@
+// A document page with the real editor: files in every encoding and line-end convention go in
+// and come out byte for byte; what cannot be kept is said before anything is lost.
+#include "core/encodings.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "devices/keymap.h"
+#include "exec/exec.h"
+#include "intuition/intuition.h"
+#include "intuition/responder.h"
+#include "mcc/texteditor.h"
+#include "mui/application.h"
+#include "mui/area.h"
+#include "mui/group.h"
+#include "mui/mui_test_support.h"
+#include "mui/muimaster.h"
+#include "mui/window.h"
+#include "support/sandbox.h"
+#include "system/entry.h"
+#include "system/system.h"
+#include "workspace/ed.h"
+#include "workspace/mgroup.h"
+#include "workspace/paged.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::unique_ptr<Sandbox> sandbox;
+
+std::string readBytes(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Records every requester and answers with a given button (default: the default button).
+class Recorder : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        texts.push_back(q.text);
+        return {answer >= 0 ? answer : q.defaultButton, {}, false};
+    }
+    std::vector<std::string> texts;
+    LONG answer = -1;
+};
+
+std::string taken(IPTR text)
+{
+    auto *p = reinterpret_cast<char *>(text);
+    std::string out = p ? p : "";
+    std::free(p);
+    return out;
+}
+
+class Page : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
+    static void TearDownTestSuite() { closeStuff(); }
+    void SetUp() override
+    {
+        dir = sandbox->root() / ("page-" + std::to_string(++counter));
+        fs::create_directories(dir);
+        app = MUI_NewObject(MUIC_Application);
+        page = NewObject(pagEDClass->mcc_Class, nullptr);
+        ASSERT_NE(page, nullptr);
+        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, page, MUIA_Window_Width, 600,
+                            MUIA_Window_Height, 400);
+        DoMethod(app, OM_ADDMEMBER, win);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        recorder = std::make_shared<Recorder>();
+        previous = setResponder(recorder);
+    }
+    void TearDown() override
+    {
+        setResponder(previous);
+        MUI_DisposeObject(app);
+    }
+
+    // As the register group does: after a load the page publishes its whole state again.
+    bool open(const fs::path &p, LONG mode = PAGE_OPEN_LOAD)
+    {
+        const bool ok = DoMethod(page, MUIM_pagED_OpenProcQ, p.c_str(), mode) == 1;
+        if (ok)
+            DoMethod(page, MUIM_pagED_UpdateNotify, TRUE);
+        return ok;
+    }
+    bool saveAs(const fs::path &p)
+    {
+        return DoMethod(page, MUIM_pagED_SaveProcQ, FALSE, 0, p.c_str(), FALSE) == 1;
+    }
+    bool save() { return DoMethod(page, MUIM_pagED_SaveProcQ, FALSE, 0, 0, FALSE) == 1; }
+    bool exportAs(const fs::path &p, LONG encoding, LONG eol)
+    {
+        return DoMethod(page, MUIM_pagED_ExportProc, FALSE, encoding, eol, p.c_str()) == 1;
+    }
+    Object *findEditor()
+    {
+        // The editor is the page's editor group's first member.
+        auto **rows = reinterpret_cast<Object **>(xget(page, MUIA_Group_ChildList));
+        auto **cells = reinterpret_cast<Object **>(xget(rows[0], MUIA_Group_ChildList));
+        return cells[0];
+    }
+    std::string textLF() { return taken(xget(page, MUIA_pagED_TextLF)); }
+    void type(const char *text) { DoMethod(findEditor(), MUIM_TextEditor_InsertText, text, 0); }
+    LONG encoding() { return static_cast<LONG>(xget(page, MUIA_pagED_Encoding)); }
+    LONG eol() { return static_cast<LONG>(xget(page, MUIA_pagED_EOL)); }
+    std::string path() { return reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_Path)); }
+
+    static inline int counter = 0;
+    fs::path dir;
+    Object *app = nullptr, *win = nullptr, *page = nullptr;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<Responder> previous;
+};
+
+TEST_F(Page, TextsTheCodeSetHoldsComeBackByteForByte)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        LONG kind;
+        LONG eol;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<Case> cases = {
+        {"ascii lf", "one\ntwo\n", ENC_ASCII, EOL_LF},
+        {"ascii crlf", "one\r\ntwo\r\nthree", ENC_ASCII, EOL_CRLF},
+        {"ascii cr", "one\rtwo\r", ENC_ASCII, EOL_CR},
+        {"8-bit lf", "caf\xE9\nna\xEFve", ENC_ASCII_EXT, EOL_LF},
+        {"8-bit crlf", "caf\xE9\r\n\xE0 la carte\r\n", ENC_ASCII_EXT, EOL_CRLF},
+        {"utf-8 lf", "caf\xC3\xA9\nd\xC3\xA9j\xC3\xA0", ENC_UTF8, EOL_LF},
+        {"utf-8 cr", "caf\xC3\xA9\r\xE2\x82\xAC 5\r", ENC_UTF8, EOL_CR},
+        {"utf-8 bom crlf", bom + "caf\xC3\xA9\r\nx", ENC_UTF8_BOM, EOL_CRLF},
+        {"utf-8 bom lf", bom + "\xC5\x93uvre\n", ENC_UTF8_BOM, EOL_LF},
+    };
+    for (const Case &c : cases) {
+        const fs::path in = dir / (std::string(c.name) + ".txt"), out = dir / (std::string(c.name) + ".out");
+        writeBytes(in, c.bytes);
+        ASSERT_TRUE(open(in)) << c.name;
+        EXPECT_EQ(encoding(), c.kind) << c.name;
+        EXPECT_EQ(eol(), c.eol) << c.name;
+        EXPECT_EQ(path(), in.string());
+        ASSERT_TRUE(saveAs(out)) << c.name;
+        EXPECT_EQ(readBytes(out), c.bytes) << c.name;
+    }
+    EXPECT_TRUE(recorder->texts.empty());
+}
+
+TEST_F(Page, WideTextsLoadRefuseAPlainSaveAndExport)
+{
+    // "é\r\nx" in the four wide forms, each with its mark.
+    const std::vector<std::pair<LONG, std::string>> cases = {
+        {ENC_UTF16LE, std::string("\xFF\xFE\xE9\x00\x0D\x00\x0A\x00x\x00", 10)},
+        {ENC_UTF16BE, std::string("\xFE\xFF\x00\xE9\x00\x0D\x00\x0A\x00x", 10)},
+        {ENC_UTF32LE,
+         std::string("\xFF\xFE\x00\x00\xE9\x00\x00\x00\x0D\x00\x00\x00\x0A\x00\x00\x00x\x00\x00\x00", 20)},
+        {ENC_UTF32BE,
+         std::string("\x00\x00\xFE\xFF\x00\x00\x00\xE9\x00\x00\x00\x0D\x00\x00\x00\x0A\x00\x00\x00x", 20)},
+    };
+    const std::vector<std::tuple<LONG, LONG, std::string>> exports = {
+        {ENC_ASCII_EXT, EOL_LF, "\xE9\nx"},
+        {ENC_UTF8, EOL_CRLF, "\xC3\xA9\r\nx"},
+        {ENC_UTF8_BOM, EOL_CR, "\xEF\xBB\xBF\xC3\xA9\rx"},
+    };
+    int n = 0;
+    for (const auto &[kind, bytes] : cases) {
+        for (const auto &[to, lineEnds, want] : exports) {
+            const fs::path in = dir / ("wide" + std::to_string(n) + ".txt");
+            const fs::path out = dir / ("wide" + std::to_string(n++) + ".out");
+            writeBytes(in, bytes);
+            ASSERT_TRUE(open(in));
+            EXPECT_EQ(encoding(), kind);
+            EXPECT_EQ(textLF(), "\xE9\nx");
+            type("y");
+            recorder->texts.clear();
+            EXPECT_FALSE(save());
+            ASSERT_EQ(recorder->texts.size(), 1u);
+            EXPECT_EQ(recorder->texts[0], _(14));
+            EXPECT_EQ(readBytes(in), bytes);
+            DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "UNDO");
+            ASSERT_TRUE(exportAs(out, to, lineEnds));
+            EXPECT_EQ(readBytes(out), want);
+            EXPECT_EQ(encoding(), to);
+            EXPECT_EQ(eol(), lineEnds);
+            EXPECT_EQ(path(), out.string());
+        }
+    }
+}
+
+TEST_F(Page, LineEndsAreDecidedOverTheWholeText)
+{
+    // A CR LF pair split by the chunk border, a last chunk without CR, a lone CR at a chunk start.
+    std::string split(ED_CHUNK - 1, 'a');
+    split += "\r\nb\r\n";
+    std::string lastChunkPlain = "x\r\n" + std::string(ED_CHUNK * 2, 'c');
+    std::string loneAtStart = "y\r\n" + std::string(ED_CHUNK - 3, 'd') + "\rz\r\nw\r\n";
+    for (const std::string &bytes : {split, lastChunkPlain}) {
+        const fs::path in = dir / "eol.txt", out = dir / "eol.out";
+        writeBytes(in, bytes);
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(eol(), EOL_CRLF);
+        EXPECT_EQ(textLF().find("\n\n"), std::string::npos);
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), bytes);
+        fs::remove(out);
+    }
+    const fs::path in = dir / "lone.txt";
+    writeBytes(in, loneAtStart);
+    ASSERT_TRUE(open(in));
+    EXPECT_EQ(eol(), EOL_CRLF);
+    EXPECT_EQ(textLF().find("\n\n"), std::string::npos);
+}
+
+TEST_F(Page, ReplaceAllReplacesEachMatchOnceAndOnlyWhatAFindMarked)
+{
+    const fs::path in = dir / "cats.txt";
+    writeBytes(in, "a cat\nthe cat sat\ncat");
+    ASSERT_TRUE(open(in));
+    // Start in the middle: the pass from the top must stop where this one began.
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 2");
+    ASSERT_TRUE(DoMethod(page, MUIM_pagED_Search, "cat", 2, MUIV_pagED_Search_Find));
+    DoMethod(page, MUIM_pagED_ReplaceAll, "cat", "cats", 1);
+    EXPECT_EQ(textLF(), "a cats\nthe cats sat\ncats");
+
+    // A marking the user made is no find.
+    DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "SELECTALL");
+    EXPECT_EQ(DoMethod(page, MUIM_pagED_Search, "dog", 0, MUIV_pagED_Search_Replace), 0u);
+    EXPECT_EQ(textLF(), "a cats\nthe cats sat\ncats");
+}
+
+TEST_F(Page, FindMarkedSearchesTheMarkedTextAsItStandsWithWrapOn)
+{
+    const std::string phrase = "a fairly long phrase that the wrap column breaks";
+    const fs::path in = dir / "find.txt";
+    writeBytes(in, phrase + "\nfiller\n" + phrase + "\n");
+    ASSERT_TRUE(open(in));
+    SetAttrs(page, MUIA_pagED_WrapColumn, 10, MUIA_pagED_WrapEnabled, TRUE);
+    Object *ed = findEditor();
+    DoMethod(ed, MUIM_TextEditor_Search, phrase.c_str(), 1);
+    ASSERT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked));
+    EXPECT_NE(DoMethod(page, MUIM_pagED_FindMarked), 0u);
+    EXPECT_EQ(xget(ed, MUIA_TextEditor_CursorY), 2u);
+}
+
+TEST_F(Page, SavingNeverLosesTheFileOnDisk)
+{
+    const fs::path in = dir / "keep.txt";
+    writeBytes(in, "original\n");
+    ASSERT_TRUE(open(in));
+    type("changed ");
+    // Write protected: said, and the file stays.
+    ::chmod(in.c_str(), 0444);
+    if (::access(in.c_str(), W_OK) != 0) {
+        EXPECT_FALSE(save());
+        ASSERT_FALSE(recorder->texts.empty());
+        EXPECT_NE(recorder->texts.back().find("write protected"), std::string::npos);
+        EXPECT_EQ(readBytes(in), "original\n");
+    }
+    ::chmod(in.c_str(), 0644);
+    // A drawer that does not exist: the save fails, says so and creates nothing.
+    recorder->texts.clear();
+    const fs::path nowhere = dir / "missing" / "x.txt";
+    EXPECT_FALSE(saveAs(nowhere));
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(recorder->texts.size(), 1u);
+    // Save As onto an existing file, cancelled: untouched, nothing left behind.
+    const fs::path other = dir / "other.txt";
+    writeBytes(other, "other\n");
+    recorder->answer = 0;
+    EXPECT_FALSE(saveAs(other));
+    EXPECT_EQ(readBytes(other), "other\n");
+    recorder->answer = -1;
+    // A file deleted since it was loaded is saved again under its own name.
+    fs::remove(in);
+    EXPECT_TRUE(save());
+    EXPECT_EQ(readBytes(in), "changed original\n");
+}
+
+TEST_F(Page, AFailedLoadLeavesThePageAsItWas)
+{
+    const fs::path in = dir / "first.txt";
+    writeBytes(in, "first\r\n");
+    ASSERT_TRUE(open(in));
+    fs::create_directories(dir / "drawer");
+    for (const fs::path &bad : {dir / "drawer", dir / "vanished.txt"}) {
+        recorder->texts.clear();
+        EXPECT_FALSE(open(bad));
+        EXPECT_EQ(recorder->texts.size(), 1u);
+        EXPECT_EQ(path(), in.string());
+        EXPECT_EQ(textLF(), "first\n");
+        EXPECT_EQ(eol(), EOL_CRLF);
+    }
+}
+
+TEST_F(Page, APartOfAFileIsSaidAndNeverSavedOverIt)
+{
+    const fs::path in = dir / "nul.txt";
+    const std::string bytes = std::string("head\0tail\n", 10);
+    writeBytes(in, bytes);
+    ASSERT_TRUE(open(in));
+    ASSERT_EQ(recorder->texts.size(), 1u);
+    type("x");
+    recorder->texts.clear();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(recorder->texts.size(), 1u);
+    EXPECT_EQ(readBytes(in), bytes);
+    EXPECT_TRUE(saveAs(dir / "copy.txt"));
+    EXPECT_EQ(readBytes(dir / "copy.txt"), "xhead");
+}
+
+TEST_F(Page, CharactersTheCodeSetCannotHoldAreCountedAtTheLoad)
+{
+    const fs::path in = dir / "cyr.txt";
+    writeBytes(in, "\xD0\x9F\xD1\x80\xD0\xB8 ok"); // three Cyrillic letters
+    ASSERT_TRUE(open(in));
+    ASSERT_EQ(recorder->texts.size(), 1u);
+    EXPECT_NE(recorder->texts[0].find('3'), std::string::npos);
+    EXPECT_EQ(textLF(), "??? ok");
+}
+
+TEST_F(Page, AnEmptyFileIsAnEmptyPageThatSavesBack)
+{
+    const fs::path in = dir / "empty.txt";
+    writeBytes(in, "");
+    const fs::path before = dir / "before.txt";
+    writeBytes(before, "old text");
+    ASSERT_TRUE(open(before));
+    ASSERT_TRUE(open(in));
+    EXPECT_EQ(path(), in.string());
+    EXPECT_EQ(textLF(), "");
+    type("new");
+    EXPECT_TRUE(save());
+    EXPECT_EQ(readBytes(in), "new");
+}
+
+TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
+{
+    std::vector<IPTR> maxima, currents;
+    muitest::Action recMax([&](IPTR v) { maxima.push_back(v); });
+    muitest::Action recCur([&](IPTR v) { currents.push_back(v); });
+    Object *ed = findEditor();
+    DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeMax, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recMax.hook,
+             MUIV_TriggerValue);
+    DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recCur.hook,
+             MUIV_TriggerValue);
+    const std::string text(60000, 'g');
+    SetAttrs(ed, MUIA_ED_Contents, text.c_str());
+    EXPECT_EQ(maxima, (std::vector<IPTR>{2, 0}));
+    EXPECT_EQ(currents, (std::vector<IPTR>{1, 2, 3}));
+    maxima.clear();
+    SetAttrs(ed, MUIA_ED_Contents, "short");
+    EXPECT_EQ(maxima, (std::vector<IPTR>{0}));
+}
+
+TEST_F(Page, TheEditorsCommandsAndKeys)
+{
+    Object *ed = findEditor();
+    SetAttrs(ed, MUIA_ED_Contents, "alpha beta");
+    // Select all alternates with select none.
+    DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
+    EXPECT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked));
+    DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
+    EXPECT_FALSE(xget(ed, MUIA_TextEditor_AreaMarked));
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1"), 1u);
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 9"), 0u);
+
+    // The snippets: F4 types it, Control with F4 shows it until the key goes up.
+    static char f4[] = "[snippet]";
+    static char empty[] = "";
+    static char *keys[13] = {empty, empty, empty, f4,    empty, empty,  empty,
+                             empty, empty, empty, empty, empty, nullptr};
+    SetAttrs(ed, MUIA_ED_FunctionKeys, keys);
+    auto key = [&](UWORD code, UWORD qualifier) {
+        IntuiMessage im;
+        im.Class = IDCMP_RAWKEY;
+        im.Code = code;
+        im.Qualifier = qualifier;
+        MUIP_HandleEvent msg{MUIM_HandleEvent, &im, 0};
+        return DoMethodA(ed, reinterpret_cast<Msg>(&msg));
+    };
+    DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1");
+    EXPECT_EQ(key(RAWKEY_F1 + 3, 0), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+    EXPECT_EQ(textLF(), "[snippet]alpha beta");
+    EXPECT_EQ(key(RAWKEY_F1 + 3, IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+    EXPECT_EQ(textLF(), "[snippet]alpha beta");
+    key((RAWKEY_F1 + 3) | IECODE_UP_PREFIX, IEQUALIFIER_CONTROL);
+    // The window's own Control keys never reach the editor.
+    EXPECT_EQ(key(rawKeyForChar('.'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+    EXPECT_EQ(key(rawKeyForChar('r'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+}
+
+TEST_F(Page, TheTextWithLineFeedsLeavesThePagesLineEndsAlone)
+{
+    EXPECT_EQ(xget(page, MUIA_pagED_TextLF), 0u); // an empty page
+    const fs::path in = dir / "crlf.txt";
+    writeBytes(in, "a\r\nb");
+    ASSERT_TRUE(open(in));
+    int told = 0;
+    muitest::Action count([&](IPTR) { ++told; });
+    DoMethod(page, MUIM_Notify, MUIA_pagED_EOL, MUIV_EveryTime, page, 3, MUIM_CallHook, &count.hook,
+             MUIV_TriggerValue);
+    EXPECT_EQ(textLF(), "a\nb");
+    EXPECT_EQ(eol(), EOL_CRLF);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(taken(xget(page, MUIA_pagED_Text)), "a\r\nb");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    sandbox = std::make_unique<Sandbox>("page");
+    sandbox->exportEnv();
+    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setSystem(System::MOS);
+    InstallBreakSignals();
+    registerPlatformLibraries();
+    const int rc = RUN_ALL_TESTS();
+    UninstallBreakSignals();
+    sandbox.reset();
+    return rc;
+}
