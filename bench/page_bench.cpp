@@ -65,24 +65,34 @@ void paint(QWidget *w)
     QApplication::processEvents();
 }
 
+// One open of the page, returning false when the file did not load.
+bool openOnce(Object *app, benchmark::State *state)
+{
+    Object *page = NewObject(pagEDClass->mcc_Class, nullptr);
+    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, page, MUIA_Window_Width, 900,
+                                MUIA_Window_Height, 700);
+    DoMethod(app, OM_ADDMEMBER, win);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    QApplication::processEvents();
+    if (state)
+        state->ResumeTiming();
+    const bool ok = DoMethod(page, MUIM_pagED_OpenProcQ, textFile.c_str(), PAGE_OPEN_LOAD) == 1;
+    paint(muiWindowWidget(win));
+    if (state)
+        state->PauseTiming();
+    DoMethod(app, OM_REMMEMBER, win);
+    MUI_DisposeObject(win);
+    return ok;
+}
+
 void BM_PageOpen(benchmark::State &state)
 {
     Object *app = MUI_NewObject(MUIC_Application);
+    openOnce(app, nullptr); // warm: fonts, caches and the system's large pages, as for the baseline
     for (auto _ : state) {
         state.PauseTiming();
-        Object *page = NewObject(pagEDClass->mcc_Class, nullptr);
-        Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, page, MUIA_Window_Width, 900,
-                                    MUIA_Window_Height, 700);
-        DoMethod(app, OM_ADDMEMBER, win);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        QApplication::processEvents();
-        state.ResumeTiming();
-        if (DoMethod(page, MUIM_pagED_OpenProcQ, textFile.c_str(), PAGE_OPEN_LOAD) != 1)
+        if (!openOnce(app, &state))
             state.SkipWithError("the page did not open the file");
-        paint(muiWindowWidget(win));
-        state.PauseTiming();
-        DoMethod(app, OM_REMMEMBER, win);
-        MUI_DisposeObject(win);
         state.ResumeTiming();
     }
     MUI_DisposeObject(app);
@@ -91,6 +101,13 @@ void BM_PageOpen(benchmark::State &state)
 void BM_PlainTextEdit(benchmark::State &state)
 {
     const QString text = QString::fromUtf8(textBytes.data(), static_cast<qsizetype>(textBytes.size()));
+    {
+        QPlainTextEdit warm; // as the page: one untimed round first
+        warm.resize(900, 700);
+        warm.show();
+        warm.setPlainText(text);
+        paint(&warm);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto *edit = new QPlainTextEdit;
@@ -106,8 +123,8 @@ void BM_PlainTextEdit(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_PageOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Prints the two side by side once the runs are done.
 class Ratio : public benchmark::ConsoleReporter

@@ -84,6 +84,8 @@ void takeText(IClass *cl, Object *obj, const char *text, bool load)
     } else if (kind != EOL_LF) {
         SetAttrs(obj, MUIA_ED_EOL, d.eol); // the document keeps its own line ends
     }
+    // The text's size is known: the editor makes room once.
+    SetAttrs(obj, MUIA_TextEditor_Reserve, length);
     if (kind == EOL_LF) {
         insertInChunks(cl, obj, text, length, load);
     } else {

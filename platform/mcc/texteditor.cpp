@@ -320,6 +320,9 @@ void applyTags(EditorState *s, TagItem *list, bool creation)
         case MUIA_TextEditor_ExportWrap:
             s->model.setExportWrap(static_cast<std::size_t>(std::max<LONG>(0, asLong(v))));
             break;
+        case MUIA_TextEditor_Reserve:
+            s->model.reserve(static_cast<std::size_t>(v));
+            break;
         case MUIA_TextEditor_WrapBorder:
             s->wrapBorder = std::max<LONG>(0, asLong(v));
             if (s->view)

@@ -43,6 +43,8 @@ inline constexpr IPTR MUIA_TextEditor_ExportWrap =
 inline constexpr IPTR MUIA_TextEditor_PasteLost = 0x8F421A10;
 // S: marks a set as the editor's report of its own state (the values are already in force).
 inline constexpr IPTR MUIA_TextEditor_Report = 0x8F421A11;
+// S. ULONG: room for so many more bytes of text, asked for before a load of known size.
+inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;

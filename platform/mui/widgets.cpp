@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStyleOption>
 #include <QValidator>
 
@@ -238,11 +237,75 @@ IPTR balanceDispatcher(IClass *cl, Object *obj, Msg msg)
 
 // ================= Gauge =================
 
+// A plain bar of our own: a load sets it hundreds of times in a row and each set repaints at
+// once, so drawing it must cost next to nothing.
+class GaugeBar : public QWidget
+{
+  public:
+    explicit GaugeBar(bool horiz) : horiz_(horiz)
+    {
+        setSizePolicy(horiz ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                      horiz ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void set(LONG value, LONG max, const QString &text)
+    {
+        const bool changed = value != value_ || max != max_ || text != text_;
+        value_ = value;
+        max_ = max;
+        if (text != text_) {
+            text_ = text;
+            setAccessibleName(text); // what a screen reader (and a test) reads
+            setProperty("text", text);
+        }
+        if (changed && isVisible())
+            repaint(); // shown now, also in the middle of a long operation
+    }
+    const QString &text() const { return text_; }
+    QSize sizeHint() const override
+    {
+        const int h = fontMetrics().height() + 6;
+        return horiz_ ? QSize(std::max(120, fontMetrics().horizontalAdvance(text_) + 16), h) : QSize(h, 120);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return horiz_ ? QSize(40, sizeHint().height()) : QSize(sizeHint().width(), 40);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        p.fillRect(rect(), palette().color(QPalette::Base));
+        const double part = max_ > 0 ? std::clamp(static_cast<double>(value_) / max_, 0.0, 1.0) : 0.0;
+        QRect fill = r.adjusted(1, 1, 0, 0);
+        if (horiz_) {
+            fill.setWidth(static_cast<int>(fill.width() * part));
+        } else {
+            const int h = static_cast<int>(fill.height() * part);
+            fill.setTop(fill.bottom() - h + 1);
+        }
+        p.fillRect(fill, palette().color(QPalette::Highlight));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r);
+        if (!text_.isEmpty()) {
+            p.setPen(palette().color(QPalette::Text));
+            p.drawText(r, Qt::AlignCenter, text_);
+        }
+    }
+
+  private:
+    bool horiz_;
+    LONG value_ = 0, max_ = 1;
+    QString text_;
+};
+
 struct GaugeState {
     LONG current = 0, max = 100, divide = 0;
     bool horiz = true;
     std::string info;
-    QProgressBar *bar = nullptr;
+    GaugeBar *bar = nullptr;
 };
 struct GaugeData {
     GaugeState *s;
@@ -252,13 +315,11 @@ IClass *gaugeClass = nullptr;
 void gaugeRefresh(GaugeState *s)
 {
     const LONG shown = s->divide > 0 ? s->current / s->divide : s->current;
-    s->bar->setRange(0, std::max<LONG>(1, s->max));
-    s->bar->setValue(std::clamp<LONG>(s->current, 0, std::max<LONG>(1, s->max)));
     const IPTR args[] = {static_cast<IPTR>(static_cast<SIPTR>(shown)), 0};
     const std::string text =
         s->info.empty() ? std::string() : muiStripTextCodes(formatArgs(s->info.c_str(), args));
-    s->bar->setTextVisible(!text.empty());
-    s->bar->setFormat(muiTextToQString(text).replace('%', "%%"));
+    s->bar->set(std::clamp<LONG>(s->current, 0, std::max<LONG>(1, s->max)), std::max<LONG>(1, s->max),
+                muiTextToQString(text));
 }
 
 void gaugeTags(GaugeState *s, TagItem *list)
@@ -296,11 +357,7 @@ IPTR gaugeDispatcher(IClass *cl, Object *obj, Msg msg)
         INST<GaugeData>(cl, obj)->s = s;
         TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
         s->horiz = GetTagData(MUIA_Gauge_Horiz, FALSE, list) != 0;
-        s->bar = new QProgressBar;
-        s->bar->setOrientation(s->horiz ? Qt::Horizontal : Qt::Vertical);
-        s->bar->setAlignment(Qt::AlignCenter);
-        s->bar->setSizePolicy(s->horiz ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                              s->horiz ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        s->bar = new GaugeBar(s->horiz);
         gaugeTags(s, list);
         gaugeRefresh(s);
         muiAreaSetContent(obj, s->bar);

@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 #include <deque>
 #include <limits>
+#include <new>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace textmodel
@@ -125,8 +125,8 @@ class ByteBuffer
             p_ = static_cast<char *>(q);
             ::madvise(p_, pages(n), MADV_HUGEPAGE);
         } else if (big) {
-            void *q = ::mmap(nullptr, pages(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (q == MAP_FAILED)
+            void *q = mapAligned(pages(n));
+            if (!q)
                 throw std::bad_alloc();
             // Large pages where the system offers them: filling a big text costs few faults.
             ::madvise(q, pages(n), MADV_HUGEPAGE);
@@ -163,6 +163,23 @@ class ByteBuffer
     }
 
   private:
+    // A mapping that starts on a large-page border, so large pages can back all of it.
+    static void *mapAligned(std::size_t length)
+    {
+        constexpr std::size_t huge = 2 << 20;
+        void *raw =
+            ::mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + huge - 1) & ~(huge - 1);
+        if (aligned > start)
+            ::munmap(raw, aligned - start);
+        const std::size_t tail = huge - (aligned - start);
+        if (tail)
+            ::munmap(reinterpret_cast<void *>(aligned + length), tail);
+        return reinterpret_cast<void *>(aligned);
+    }
     static constexpr std::size_t kMapped = 1 << 20;
     static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
     char *p_ = nullptr;
@@ -985,6 +1002,11 @@ std::string TextModel::markedText() const
 std::string TextModel::exportBlock() const
 {
     return wrapLines(markedText(), d->exportWrap);
+}
+
+void TextModel::reserve(std::size_t more)
+{
+    d->reserveGap(more);
 }
 
 void TextModel::setBulkLoad(bool on)

@@ -130,6 +130,8 @@ class TextModel
     // While a bulk load runs (text put in chunk after chunk) the storage grows in big steps;
     // at its end the spare room is given back.
     void setBulkLoad(bool on);
+    // Room for so many more bytes, so a load of known size grows the storage once.
+    void reserve(std::size_t more);
 
     // ---- state ----
     bool hasChanged() const; // differs from the last load or save

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -365,10 +367,24 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
              MUIV_TriggerValue);
     DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recCur.hook,
              MUIV_TriggerValue);
+    // The gauge is drawn at every chunk, while the load holds the input loop.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QApplication::processEvents(); // the window is on the screen, as when a user opens a file
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->accessibleName() == QString::fromLatin1(_(349)))
+            w->installEventFilter(&counter);
     const std::string text(60000, 'g');
     SetAttrs(ed, MUIA_ED_Contents, text.c_str());
     EXPECT_EQ(maxima, (std::vector<IPTR>{2, 0}));
     EXPECT_EQ(currents, (std::vector<IPTR>{1, 2, 3}));
+    EXPECT_GE(counter.paints, 2); // the last chunk fills the bar already full
     maxima.clear();
     SetAttrs(ed, MUIA_ED_Contents, "short");
     EXPECT_EQ(maxima, (std::vector<IPTR>{0}));
