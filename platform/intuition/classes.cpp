@@ -233,3 +233,14 @@ void SetCrossTaskCall(CrossTaskCall fn)
 {
     crossTaskCall.store(fn);
 }
+
+IClass *makePublicClass(IClass *&slot, CONST_STRPTR name, IClass *super, ULONG instanceSize,
+                        ClassDispatcher dispatcher)
+{
+    if (!slot) {
+        slot = MakeClass(name, nullptr, super, instanceSize, 0);
+        slot->cl_Dispatcher = dispatcher;
+        AddClass(slot);
+    }
+    return slot;
+}

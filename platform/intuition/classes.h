@@ -67,6 +67,9 @@ IClass *MakeClass(CONST_STRPTR classID, CONST_STRPTR superClassID, IClass *super
 // Fails (FALSE) while objects or subclasses of the class exist.
 BOOL FreeClass(IClass *cl);
 void AddClass(IClass *cl); // makes a class findable by its name
+// Makes a public class once, with its dispatcher, and keeps it in the slot.
+IClass *makePublicClass(IClass *&slot, CONST_STRPTR name, IClass *super, ULONG instanceSize,
+                        ClassDispatcher dispatcher);
 void RemoveClass(IClass *cl);
 IClass *FindClass(CONST_STRPTR classID);
 

@@ -579,12 +579,7 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
 
 IClass *TextEditorClass()
 {
-    if (!editorClass) {
-        editorClass = MakeClass(MUIC_TextEditor, nullptr, AreaClass(), sizeof(EditorData), 0);
-        editorClass->cl_Dispatcher = editorDispatcher;
-        AddClass(editorClass);
-    }
-    return editorClass;
+    return makePublicClass(editorClass, MUIC_TextEditor, AreaClass(), sizeof(EditorData), editorDispatcher);
 }
 
 QAbstractScrollArea *textEditorView(Object *obj)

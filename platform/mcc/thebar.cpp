@@ -935,22 +935,12 @@ IPTR barDispatcher(IClass *cl, Object *obj, Msg msg)
 
 IClass *TheButtonClass()
 {
-    if (!buttonClass) {
-        buttonClass = MakeClass(MUIC_TheButton, nullptr, AreaClass(), sizeof(ButtonData), 0);
-        buttonClass->cl_Dispatcher = buttonDispatcher;
-        AddClass(buttonClass);
-    }
-    return buttonClass;
+    return makePublicClass(buttonClass, MUIC_TheButton, AreaClass(), sizeof(ButtonData), buttonDispatcher);
 }
 
 IClass *TheBarClass()
 {
-    if (!barClass) {
-        barClass = MakeClass(MUIC_TheBar, nullptr, GroupClass(), sizeof(BarData), 0);
-        barClass->cl_Dispatcher = barDispatcher;
-        AddClass(barClass);
-    }
-    return barClass;
+    return makePublicClass(barClass, MUIC_TheBar, GroupClass(), sizeof(BarData), barDispatcher);
 }
 
 bool theButtonPicture(Object *button, LONG which, TheButtonPicture *out)

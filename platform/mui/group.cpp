@@ -672,10 +672,5 @@ bool muiGroupInChange(Object *group)
 
 IClass *GroupClass()
 {
-    if (!groupClass) {
-        groupClass = MakeClass(MUIC_Group, nullptr, AreaClass(), sizeof(GroupData), 0);
-        groupClass->cl_Dispatcher = groupDispatcher;
-        AddClass(groupClass);
-    }
-    return groupClass;
+    return makePublicClass(groupClass, MUIC_Group, AreaClass(), sizeof(GroupData), groupDispatcher);
 }

@@ -298,12 +298,7 @@ IPTR notifyDispatcher(IClass *cl, Object *obj, Msg msg)
 
 IClass *NotifyClass()
 {
-    if (!notifyClass) {
-        notifyClass = MakeClass(MUIC_Notify, nullptr, RootClass(), sizeof(NotifyData), 0);
-        notifyClass->cl_Dispatcher = notifyDispatcher;
-        AddClass(notifyClass);
-    }
-    return notifyClass;
+    return makePublicClass(notifyClass, MUIC_Notify, RootClass(), sizeof(NotifyData), notifyDispatcher);
 }
 
 void muiSetFamily(Object *obj, Object *parent, Object *window, Object *application)

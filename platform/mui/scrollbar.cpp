@@ -116,12 +116,7 @@ IPTR dispatcher(IClass *cl, Object *obj, Msg msg)
 
 IClass *ScrollbarClass()
 {
-    if (!scrollbarClass) {
-        scrollbarClass = MakeClass(MUIC_Scrollbar, nullptr, AreaClass(), sizeof(ScrollbarData), 0);
-        scrollbarClass->cl_Dispatcher = dispatcher;
-        AddClass(scrollbarClass);
-    }
-    return scrollbarClass;
+    return makePublicClass(scrollbarClass, MUIC_Scrollbar, AreaClass(), sizeof(ScrollbarData), dispatcher);
 }
 
 QScrollBar *muiScrollbar(Object *obj)

@@ -307,10 +307,5 @@ IPTR scrollDispatcher(IClass *cl, Object *obj, Msg msg)
 
 IClass *ScrollgroupClass()
 {
-    if (!scrollClass) {
-        scrollClass = MakeClass(MUIC_Scrollgroup, nullptr, GroupClass(), sizeof(ScrollData), 0);
-        scrollClass->cl_Dispatcher = scrollDispatcher;
-        AddClass(scrollClass);
-    }
-    return scrollClass;
+    return makePublicClass(scrollClass, MUIC_Scrollgroup, GroupClass(), sizeof(ScrollData), scrollDispatcher);
 }

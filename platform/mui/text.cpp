@@ -343,10 +343,5 @@ std::string muiQStringToCodeset(const QString &text)
 
 IClass *TextClass()
 {
-    if (!textClass) {
-        textClass = MakeClass(MUIC_Text, nullptr, AreaClass(), sizeof(TextData), 0);
-        textClass->cl_Dispatcher = textDispatcher;
-        AddClass(textClass);
-    }
-    return textClass;
+    return makePublicClass(textClass, MUIC_Text, AreaClass(), sizeof(TextData), textDispatcher);
 }

@@ -291,10 +291,5 @@ void muiVirtgroupOnChange(Object *group, std::function<void()> fn)
 
 IClass *VirtgroupClass()
 {
-    if (!virtClass) {
-        virtClass = MakeClass(MUIC_Virtgroup, nullptr, GroupClass(), sizeof(VirtData), 0);
-        virtClass->cl_Dispatcher = virtDispatcher;
-        AddClass(virtClass);
-    }
-    return virtClass;
+    return makePublicClass(virtClass, MUIC_Virtgroup, GroupClass(), sizeof(VirtData), virtDispatcher);
 }

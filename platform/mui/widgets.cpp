@@ -554,33 +554,23 @@ IPTR stringDispatcher(IClass *cl, Object *obj, Msg msg)
     }
 }
 
-IClass *makeClass(IClass *&slot, const char *name, IClass *super, ULONG size, ClassDispatcher d)
-{
-    if (!slot) {
-        slot = MakeClass(name, nullptr, super, size, 0);
-        slot->cl_Dispatcher = d;
-        AddClass(slot);
-    }
-    return slot;
-}
-
 } // namespace
 
 IClass *RectangleClass()
 {
-    return makeClass(rectClass, MUIC_Rectangle, AreaClass(), sizeof(RectData), rectDispatcher);
+    return makePublicClass(rectClass, MUIC_Rectangle, AreaClass(), sizeof(RectData), rectDispatcher);
 }
 IClass *BalanceClass()
 {
-    return makeClass(balanceClass, MUIC_Balance, AreaClass(), 0, balanceDispatcher);
+    return makePublicClass(balanceClass, MUIC_Balance, AreaClass(), 0, balanceDispatcher);
 }
 IClass *GaugeClass()
 {
-    return makeClass(gaugeClass, MUIC_Gauge, AreaClass(), sizeof(GaugeData), gaugeDispatcher);
+    return makePublicClass(gaugeClass, MUIC_Gauge, AreaClass(), sizeof(GaugeData), gaugeDispatcher);
 }
 IClass *StringClass()
 {
-    return makeClass(stringClass, MUIC_String, AreaClass(), sizeof(StringData), stringDispatcher);
+    return makePublicClass(stringClass, MUIC_String, AreaClass(), sizeof(StringData), stringDispatcher);
 }
 
 std::pair<LONG, LONG> muiBalanceWeights(const BalanceSide &a, const BalanceSide &b, int delta)
