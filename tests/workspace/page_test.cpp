@@ -443,6 +443,19 @@ TEST_F(Page, TheTextWithLineFeedsLeavesThePagesLineEndsAlone)
     EXPECT_EQ(taken(xget(page, MUIA_pagED_Text)), "a\r\nb");
 }
 
+TEST_F(Page, TheModifiedTextQuestion)
+{
+    EXPECT_EQ(DoMethod(page, MUIM_pagED_isChanged), 0u); // nothing to ask
+    EXPECT_TRUE(recorder->texts.empty());
+    type("words");
+    for (const auto &[answer, result] : {std::pair{1, 1u}, {2, 2u}, {0, 0u}}) {
+        recorder->answer = answer;
+        EXPECT_EQ(DoMethod(page, MUIM_pagED_isChanged), result);
+    }
+    ASSERT_EQ(recorder->texts.size(), 3u);
+    EXPECT_NE(recorder->texts[0].find(_(65)), std::string::npos); // an untitled page says New File
+}
+
 } // namespace
 
 int main(int argc, char **argv)
