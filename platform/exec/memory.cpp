@@ -1,5 +1,6 @@
 #include "exec/memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -25,10 +26,9 @@ APTR AllocVec(ULONG size, ULONG flags)
     Header *h = nullptr;
     if (total >= kMapped) {
         const std::size_t length = (total + kHuge - 1) & ~(kHuge - 1);
-        void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void *p = MapLargePages(length); // fresh mappings read as zeros
+        if (!p)
             return nullptr;
-        ::madvise(p, length, MADV_HUGEPAGE); // a hint; fresh mappings read as zeros anyway
         h = static_cast<Header *>(p);
         h->total = length;
         h->mapped = 1;
@@ -51,4 +51,24 @@ void FreeVec(APTR block)
         ::munmap(h, h->total);
     else
         std::free(h);
+}
+
+void AdviseLargePages(void *start, std::size_t length)
+{
+    ::madvise(start, length, MADV_HUGEPAGE); // a hint: nothing changes where the system says no
+}
+
+void *MapLargePages(std::size_t length)
+{
+    void *raw = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const std::size_t tail = kHuge - (aligned - start))
+        ::munmap(reinterpret_cast<void *>(aligned + length), tail);
+    AdviseLargePages(reinterpret_cast<void *>(aligned), length);
+    return reinterpret_cast<void *>(aligned);
 }

@@ -4,6 +4,8 @@
 
 #include "exec/types.h"
 
+#include <cstddef>
+
 inline constexpr ULONG MEMF_ANY = 0;
 inline constexpr ULONG MEMF_CLEAR = 1 << 16;
 
@@ -11,3 +13,10 @@ inline constexpr ULONG MEMF_CLEAR = 1 << 16;
 APTR AllocVec(ULONG size, ULONG flags);
 // NULL does nothing.
 void FreeVec(APTR block);
+
+// A mapping of its own for a big buffer (length a multiple of the page size), starting on a
+// large-page border and marked for large pages, so filling it costs few page faults; NULL when
+// there is no memory. Free it with munmap; grow it with mremap and mark the result again with
+// AdviseLargePages.
+void *MapLargePages(std::size_t length);
+void AdviseLargePages(void *start, std::size_t length);

@@ -11,6 +11,8 @@
 #include "textmodel/textmodel.h"
 #include "textmodel/dospattern.h"
 
+#include "exec/memory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -123,13 +125,11 @@ class ByteBuffer
             if (q == MAP_FAILED)
                 throw std::bad_alloc();
             p_ = static_cast<char *>(q);
-            ::madvise(p_, pages(n), MADV_HUGEPAGE);
+            AdviseLargePages(p_, pages(n));
         } else if (big) {
-            void *q = mapAligned(pages(n));
+            void *q = MapLargePages(pages(n));
             if (!q)
                 throw std::bad_alloc();
-            // Large pages where the system offers them: filling a big text costs few faults.
-            ::madvise(q, pages(n), MADV_HUGEPAGE);
             if (n_)
                 std::memcpy(q, p_, std::min(n_, n));
             std::free(p_);
@@ -163,23 +163,6 @@ class ByteBuffer
     }
 
   private:
-    // A mapping that starts on a large-page border, so large pages can back all of it.
-    static void *mapAligned(std::size_t length)
-    {
-        constexpr std::size_t huge = 2 << 20;
-        void *raw =
-            ::mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            return nullptr;
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + huge - 1) & ~(huge - 1);
-        if (aligned > start)
-            ::munmap(raw, aligned - start);
-        const std::size_t tail = huge - (aligned - start);
-        if (tail)
-            ::munmap(reinterpret_cast<void *>(aligned + length), tail);
-        return reinterpret_cast<void *>(aligned);
-    }
     static constexpr std::size_t kMapped = 1 << 20;
     static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
     char *p_ = nullptr;

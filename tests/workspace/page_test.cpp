@@ -14,7 +14,7 @@
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
-#include "support/sandbox.h"
+#include "support/program_main.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/ed.h"
@@ -40,8 +40,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::unique_ptr<Sandbox> sandbox;
 
 std::string readBytes(const fs::path &p)
 {
@@ -82,7 +80,7 @@ class Page : public ::testing::Test
     static void TearDownTestSuite() { closeStuff(); }
     void SetUp() override
     {
-        dir = sandbox->root() / ("page-" + std::to_string(++counter));
+        dir = testSandbox().root() / ("page-" + std::to_string(++counter));
         fs::create_directories(dir);
         app = MUI_NewObject(MUIC_Application);
         page = NewObject(pagEDClass->mcc_Class, nullptr);
@@ -457,19 +455,3 @@ TEST_F(Page, TheModifiedTextQuestion)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    sandbox = std::make_unique<Sandbox>("page");
-    sandbox->exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    InstallBreakSignals();
-    registerPlatformLibraries();
-    const int rc = RUN_ALL_TESTS();
-    UninstallBreakSignals();
-    sandbox.reset();
-    return rc;
-}

@@ -17,7 +17,7 @@
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
-#include "support/sandbox.h"
+#include "support/program_main.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/findIntoFilesBar.h"
@@ -45,8 +45,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-fs::path root;
 
 std::vector<Object *> members(Object *group)
 {
@@ -450,7 +448,7 @@ TEST_F(Workspace, IconsDroppedWhileIconifiedOpenInOrderWhenTheWindowReturns)
 {
     MGroupClass = recording;
     Object *win = openWin();
-    const fs::path dir = root / "drops";
+    const fs::path dir = testSandbox().root() / "drops";
     fs::create_directories(dir / "sub");
     for (const char *name : {"a", "b.txt", "c.txt"})
         std::ofstream(dir / name) << "x";
@@ -524,23 +522,7 @@ TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
     EXPECT_EQ(types, (std::vector<std::string>{"(NOFXFONT)", "HLIST", "OTHER=1", "(CREATEICON)", "(HTBAR)",
                                                "(HINFOBAR)", "CONVERTTABS"}));
     MUI_DisposeObject(quillax);
-    fs::remove(root / "progdir" / "Quillax_MOS.info");
+    fs::remove(testSandbox().root() / "progdir" / "Quillax_MOS.info");
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    auto sandbox = std::make_unique<Sandbox>("workspace");
-    root = sandbox->root();
-    sandbox->exportEnv();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    InstallBreakSignals();
-    registerPlatformLibraries();
-    const int rc = RUN_ALL_TESTS();
-    UninstallBreakSignals();
-    sandbox.reset();
-    return rc;
-}
