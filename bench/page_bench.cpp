@@ -6,6 +6,7 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/sandbox.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/mgroup.h"
@@ -156,17 +157,11 @@ class Ratio : public benchmark::ConsoleReporter
 
 int main(int argc, char **argv)
 {
-    const fs::path root = fs::temp_directory_path() / ("qx-page-bench-" + std::to_string(::getpid()));
-    for (const char *d : {"progdir/images", "env", "envarc", "run"})
-        fs::create_directories(root / d);
-    fs::permissions(root / "run", fs::perms::owner_all);
-    setenv("QUILLAX_PROGDIR", (root / "progdir").c_str(), 1);
-    setenv("QUILLAX_ENV", (root / "env").c_str(), 1);
-    setenv("QUILLAX_ENVARC", (root / "envarc").c_str(), 1);
-    setenv("QUILLAX_RUNTIME_DIR", (root / "run").c_str(), 1);
+    const Sandbox sandbox("page-bench");
+    sandbox.exportEnv();
     setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    textFile = root / "large.txt";
+    textFile = sandbox.root() / "large.txt";
     makeText();
     setSystem(System::MOS);
     registerPlatformLibraries();
@@ -176,6 +171,5 @@ int main(int argc, char **argv)
     Ratio reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     closeStuff();
-    fs::remove_all(root);
     return 0;
 }

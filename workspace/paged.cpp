@@ -298,11 +298,6 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
 
 // ---- save ----
 
-bool samePath(const std::string &a, CONST_STRPTR b)
-{
-    return b && a == b;
-}
-
 // The bytes to write: the editor's text with the page's line ends, in the page's encoding.
 // Empty optional: the conversion failed (no memory).
 bool documentBytes(PagEDData &d, std::string &out)
@@ -345,7 +340,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (target.empty())
         return 0;
     // Writing a cut text over its own file would cut the file.
-    if (d.partial && samePath(target, d.path.c_str())) {
+    if (d.partial && target == d.path) {
         errorText(obj, withName(476, target.c_str()));
         return 0;
     }

@@ -89,7 +89,6 @@ void pathInTitleChanged(IClass *cl, WinData &d, Object *obj)
 
 void collectDrops(WinData &d, const AppMessage *msg)
 {
-    d.dropsCollected = d.iconified;
     if (!d.iconified || !msg)
         return;
     // A second drop before the window is back adds to the first.
@@ -103,16 +102,14 @@ void collectDrops(WinData &d, const AppMessage *msg)
             continue;
         d.droppedPaths.emplace_back(path.data());
     }
-    d.dropsCollected = !d.droppedPaths.empty();
 }
 
 void openDropped(WinData &d)
 {
-    if (!d.dropsCollected && d.droppedPaths.empty())
+    if (d.droppedPaths.empty())
         return;
     const std::vector<std::string> paths = std::move(d.droppedPaths);
     d.droppedPaths.clear();
-    d.dropsCollected = FALSE;
     for (const std::string &p : paths)
         openPath(d, p.c_str());
 }

@@ -35,8 +35,8 @@ struct WinData {
     BOOL localClasses = FALSE;
     LONG recentsMenuWidth = 20;
 
-    // Files dropped on the application icon while iconified, opened when the window comes back.
-    BOOL dropsCollected = FALSE;
+    // Files dropped on the application icon while iconified, opened when the window comes back;
+    // drops were collected exactly when this holds any.
     std::vector<std::string> droppedPaths;
 
     // The lines of the recent-files file and their shortened copies shown as item titles.
