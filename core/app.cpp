@@ -63,11 +63,6 @@ struct AppData {
     bool inSleepHook = false;
 };
 
-constexpr ULONG windowID(char a, char b, char c, char d)
-{
-    return (ULONG(UBYTE(a)) << 24) | (ULONG(UBYTE(b)) << 16) | (ULONG(UBYTE(c)) << 8) | ULONG(UBYTE(d));
-}
-
 constexpr ULONG NRF_RECENTS = NRF_SEND_MESSAGE | NRF_WAIT_REPLY;
 constexpr const char *versionLine = "$VER: Quillax 0.83 (29.07.2012)\r\n";
 CONST_STRPTR usedClasses[] = {"TextEditor.mcc", "BetterString.mcc", "TheBar.mcc", "Urltext.mcc",

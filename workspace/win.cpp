@@ -5,6 +5,7 @@
 #include "core/quillax.h"
 #include "core/utils.h"
 #include "dos/dos.h"
+#include "iffparse/iffparse.h"
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/menu.h"
@@ -21,11 +22,6 @@
 
 namespace
 {
-
-constexpr ULONG windowID(char a, char b, char c, char d)
-{
-    return (ULONG(UBYTE(a)) << 24) | (ULONG(UBYTE(b)) << 16) | (ULONG(UBYTE(c)) << 8) | ULONG(UBYTE(d));
-}
 
 constexpr size_t PATH_SIZE = 2048;
 
@@ -645,7 +641,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     obj = DoSuperNew(cl, obj, tags, MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
-                     windowID('Q', 'L', 'X', '1'), MUIA_Window_AppWindow, TRUE, MUIA_Window_RootObject,
+                     MAKE_ID('Q', 'L', 'X', '1'), MUIA_Window_AppWindow, TRUE, MUIA_Window_RootObject,
                      workspace, MUIA_Window_Menustrip, strip, MUIA_Window_UseRightBorderScroller, FALSE);
     if (!obj) {
         MUI_DisposeObject(strip);

@@ -2,8 +2,6 @@
 // object for set-up, showing, sizes, drawing, context menus, input events and drag and drop.
 #pragma once
 
-#include <string>
-
 #include "intuition/intuition.h"
 #include "mui/notify.h"
 
@@ -211,8 +209,6 @@ IClass *AreaClass();
 // Bubbles: a small frameless text shown at a place of an object's window until deleted.
 APTR muiCreateBubble(Object *obj, LONG x, LONG y, CONST_STRPTR text);
 void muiDeleteBubble(APTR bubble);
-// The text of a bubble that is shown (for tests); empty when it is gone.
-std::string muiBubbleText(APTR bubble);
 
 QWidget *muiWidget(Object *obj);
 // The area object a widget belongs to: the nearest area widget at or above it.

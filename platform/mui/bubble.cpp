@@ -43,11 +43,3 @@ void muiDeleteBubble(APTR bubble)
     delete b->label.data();
     delete b;
 }
-
-std::string muiBubbleText(APTR bubble)
-{
-    auto *b = static_cast<Bubble *>(bubble);
-    if (!b || !b->label)
-        return {};
-    return b->label->text().toStdString();
-}

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdlib>
@@ -417,9 +418,17 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1");
     EXPECT_EQ(key(RAWKEY_F1 + 3, 0), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(textLF(), "[snippet]alpha beta");
+    auto bubbleShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->isVisible() && l->text() == "[snippet]")
+                return true;
+        return false;
+    };
     EXPECT_EQ(key(RAWKEY_F1 + 3, IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(textLF(), "[snippet]alpha beta");
+    EXPECT_TRUE(bubbleShown());
     key((RAWKEY_F1 + 3) | IECODE_UP_PREFIX, IEQUALIFIER_CONTROL);
+    EXPECT_FALSE(bubbleShown());
     // The window's own Control keys never reach the editor.
     EXPECT_EQ(key(rawKeyForChar('.'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(key(rawKeyForChar('r'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
