@@ -12,8 +12,8 @@ namespace
 // The platform of these tests refuses the third custom class of a run. Read once, before the
 // first custom class is made.
 const bool fakePlatformSet = [] {
-    const std::string here = __FILE__;
-    const std::string file = here.substr(0, here.rfind('/') + 1) + "refuse_third_class.fake";
+    const char *data = std::getenv("QUILLAX_TEST_DATA"); // set by the test runner
+    const std::string file = std::string(data ? data : "tests") + "/mui/refuse_third_class.fake";
     return setenv("QUILLAX_FAKE_PLATFORM", file.c_str(), 0) == 0;
 }();
 
