@@ -164,9 +164,12 @@ enum class SafeWriteKind {
 };
 
 // Writes a user's file so that a failure leaves the old one as it was: the link's target is
-// written, an existing target we may not write gives ERROR_WRITE_PROTECTED, the new content goes
-// to a temporary file beside the target that is renamed over it; in place when the drawer is
-// not writable or the file has other hard links. Returns 0 or the IoErr number (also set).
+// written, an existing target we may not write gives ERROR_WRITE_PROTECTED and one that is no
+// plain file (a FIFO, a device) ERROR_OBJECT_WRONG_TYPE. The new content goes to a temporary
+// file ".NAME.quillax-XXXXXX" beside the target that is renamed over it; ones that a killed
+// save of the same target left behind are removed first. In place when the drawer is not
+// writable or the file has other hard links, with the room reserved (or the part beyond the
+// old end written) before any old byte changes. Returns 0 or the IoErr number (also set).
 LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind);
 
 // Opens a file whose content is collected in memory and written with WriteFileSafely when it
