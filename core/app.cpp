@@ -1,5 +1,6 @@
 #include "core/app.h"
 
+#include "core/format.h"
 #include "core/loc.h"
 #include "core/manageArgs.h"
 #include "core/quillax.h"
@@ -684,8 +685,17 @@ IPTR mAppLoadFiles(IClass *cl, Object *obj)
     return answered;
 }
 
+// Tells why the program icon could not be written; its file stays as it was.
+void reportIconNotWritten(Object *app, CONST_STRPTR iconName, LONG err)
+{
+    const std::string sidecar = std::string(iconName) + ".info";
+    const std::string shown = dosPathToPosix(sidecar).value_or(sidecar);
+    const LONG text = err == ERROR_WRITE_PROTECTED ? 248 : 477;
+    requestSupportTextApp(0, formatText(_(text), builtinString(text), {shown.c_str()}).c_str(), 1, app);
+}
+
 // Writes the six switches the main window holds into the program icon's tool types.
-IPTR mAppSaveToolTypes(IClass *cl, Object *obj)
+IPTR saveToolTypes(IClass *cl, Object *obj)
 {
     AppData &d = *data(cl, obj);
     CONST_STRPTR path = nullptr;
@@ -740,16 +750,28 @@ IPTR mAppSaveToolTypes(IClass *cl, Object *obj)
         made.push_back(next);
         current = next;
     }
+    IPTR done = TRUE;
     if (!made.empty()) {
         icon->do_ToolTypes = current;
-        PutIconTags(path, icon);
+        LONG err = 0;
+        if (!PutIconTags(path, icon, ICONA_ErrorCode, &err)) {
+            reportIconNotWritten(obj, path, err);
+            done = FALSE;
+        }
         icon->do_ToolTypes = own;
         release();
     }
     if (found)
         FreeDiskObject(found);
-    SetAttrs(win, MUIA_NoNotify, TRUE, MUIA_Win_SaveToolTypes, FALSE);
-    return TRUE;
+    return done;
+}
+
+// Whatever the outcome, the request is set back quietly, so the next one notifies again.
+IPTR mAppSaveToolTypes(IClass *cl, Object *obj)
+{
+    const IPTR done = saveToolTypes(cl, obj);
+    SetAttrs(data(cl, obj)->mainWindow, MUIA_NoNotify, TRUE, MUIA_Win_SaveToolTypes, FALSE);
+    return done;
 }
 
 IPTR mAppExecute(Object *obj)

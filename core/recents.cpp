@@ -23,7 +23,7 @@ template <typename Fn> void forEachLine(std::string_view text, Fn fn)
     }
 }
 
-// The size the file had when examined: fib_Size for a file, 0 for anything else; -1 without it.
+// The size of a plain file when it was examined; -1 without one (IoErr says why).
 std::int64_t examinedSize(CONST_STRPTR name)
 {
     BPTR lock = Lock(name, ACCESS_READ);
@@ -34,7 +34,12 @@ std::int64_t examinedSize(CONST_STRPTR name)
     UnLock(lock);
     if (!known)
         return -1;
-    return fib.fib_DirEntryType < 0 ? fib.fib_Size : 0;
+    // Only a plain file is read: a FIFO or a device could hold the reader up or never end.
+    if (fib.fib_DirEntryType != ST_FILE) {
+        SetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    return fib.fib_Size;
 }
 
 bool continuationByte(char c)

@@ -106,15 +106,13 @@ LONG writeFile(AnyFile *file, CONST_APTR buffer, LONG length)
     return file->async ? WriteAsync(file->async, buffer, length) : Write(file->dos, buffer, length);
 }
 
-void closeFile(AnyFile *file)
+BOOL closeFile(AnyFile *file)
 {
     if (!file)
-        return;
-    if (file->async)
-        CloseAsync(file->async);
-    else
-        Close(file->dos);
+        return TRUE;
+    const BOOL written = file->async ? CloseAsync(file->async) == 0 : Close(file->dos) != DOSFALSE;
     delete file;
+    return written;
 }
 
 BOOL clipContent()

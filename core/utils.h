@@ -23,8 +23,9 @@ AnyFile *openFile(CONST_STRPTR name, LONG mode);
 LONG readFile(AnyFile *file, APTR buffer, LONG length);
 // Bytes written, negative on error: the library's result unchanged.
 LONG writeFile(AnyFile *file, CONST_APTR buffer, LONG length);
-// NULL does nothing.
-void closeFile(AnyFile *file);
+// TRUE when everything written reached the file; FALSE with IoErr when the last buffered write
+// or the close failed. NULL does nothing (TRUE).
+BOOL closeFile(AnyFile *file);
 
 // TRUE when clipboard unit 0 holds IFF text (a FORM FTXT with a CHRS chunk); every failure
 // gives FALSE. Opens and closes the clipboard on every call.

@@ -52,6 +52,7 @@ inline constexpr LONG ST_ROOT = 1;
 inline constexpr LONG ST_USERDIR = 2;
 inline constexpr LONG ST_SOFTLINK = 3;
 inline constexpr LONG ST_FILE = -3;
+inline constexpr LONG ST_PIPEFILE = -5; // a FIFO, a device or a socket: not a plain file
 
 // Days since 1 January 1978, minutes since midnight, ticks (1/50 s) in the minute; local time.
 struct DateStamp {
@@ -163,15 +164,25 @@ enum class SafeWriteKind {
 };
 
 // Writes a user's file so that a failure leaves the old one as it was: the link's target is
-// written, an existing target we may not write gives ERROR_WRITE_PROTECTED, the new content goes
-// to a temporary file beside the target that is renamed over it; in place when the drawer is
-// not writable or the file has other hard links. Returns 0 or the IoErr number (also set).
+// written, an existing target we may not write gives ERROR_WRITE_PROTECTED and one that is no
+// plain file (a FIFO, a device) ERROR_OBJECT_WRONG_TYPE. The new content goes to a temporary
+// file ".NAME.quillax-XXXXXX" beside the target that is renamed over it; ones that a killed
+// save of the same target left behind are removed first. In place when the drawer is not
+// writable or the file has other hard links, with the room reserved (or the part beyond the
+// old end written) before any old byte changes. Returns 0 or the IoErr number (also set).
 LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind);
 
 // Opens a file whose content is collected in memory and written with WriteFileSafely when it
 // is closed; Close then returns DOSFALSE with IoErr on a failed write. The write-protection
 // check happens here already, so a protected target fails to open with ERROR_WRITE_PROTECTED.
 BPTR OpenSafely(CONST_STRPTR name, SafeWriteKind kind);
+
+// Outside files (settings, catalogs, icons, lists) are read only when they are plain files: a
+// FIFO, a device or a socket gives 0 with ERROR_OBJECT_WRONG_TYPE, without waiting on it.
+BPTR OpenRegularFile(CONST_STRPTR name);
+// The whole content of such a file when it holds at most limit bytes; nullopt with IoErr set
+// (ERROR_OBJECT_NOT_FOUND, ERROR_OBJECT_WRONG_TYPE, ERROR_BUFFER_OVERFLOW when larger).
+std::optional<std::string> ReadRegularFile(CONST_STRPTR name, std::size_t limit);
 
 // ---- names ----
 LONG AddPart(STRPTR dirName, CONST_STRPTR fileName, ULONG size); // refuses what does not fit

@@ -178,6 +178,50 @@ BPTR OpenSafely(CONST_STRPTR name, SafeWriteKind kind)
     return reinterpret_cast<BPTR>(h);
 }
 
+BPTR OpenRegularFile(CONST_STRPTR name)
+{
+    auto path = name ? dosPathToPosix(name) : std::nullopt;
+    if (!path) {
+        if (!name)
+            SetIoErr(ERROR_OBJECT_NOT_FOUND);
+        return 0;
+    }
+    // Asked before opening: opening a device may already do something.
+    struct stat st;
+    if (::stat(path->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        SetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    BPTR fh = Open(name, MODE_OLDFILE);
+    if (fh && !handleOf(fh)->regular) { // replaced since it was asked
+        Close(fh);
+        SetIoErr(ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    return fh;
+}
+
+std::optional<std::string> ReadRegularFile(CONST_STRPTR name, std::size_t limit)
+{
+    BPTR fh = OpenRegularFile(name);
+    if (!fh)
+        return std::nullopt;
+    std::string text;
+    char buf[8192];
+    LONG n = 0;
+    // One byte past the limit tells a file that is too large, whatever its size said.
+    while (text.size() <= limit &&
+           (n = Read(fh, buf, static_cast<LONG>(std::min(sizeof buf, limit + 1 - text.size())))) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+    const LONG err = n < 0 ? IoErr() : text.size() > limit ? ERROR_BUFFER_OVERFLOW : 0;
+    Close(fh);
+    if (err) {
+        SetIoErr(err);
+        return std::nullopt;
+    }
+    return text;
+}
+
 LONG Close(BPTR file)
 {
     FileHandle *h = handleOf(file);

@@ -183,7 +183,9 @@ void fillFib(FileInfoBlock *fib, const std::string &name, const struct stat &st)
     std::size_t n = std::min(name.size(), sizeof fib->fib_FileName - 1);
     std::memcpy(fib->fib_FileName, name.data(), n);
     fib->fib_FileName[n] = '\0';
-    LONG type = S_ISDIR(st.st_mode) ? (name == "/" ? ST_ROOT : ST_USERDIR) : ST_FILE;
+    LONG type = S_ISDIR(st.st_mode)   ? (name == "/" ? ST_ROOT : ST_USERDIR)
+                : S_ISREG(st.st_mode) ? ST_FILE
+                                      : ST_PIPEFILE;
     fib->fib_DirEntryType = fib->fib_EntryType = type;
     fib->fib_Protection = protectionFromMode(st.st_mode);
     fib->fib_Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,11 @@ namespace
 
 constexpr int kMaxLinks = 40;
 constexpr std::size_t kMaxTempStem = 200;
+// Our temporary files are ".NAME" + this + six random characters: recognisably ours, so the
+// ones a killed save left behind can be found again.
+constexpr std::string_view kTempMark = ".quillax-";
+constexpr std::size_t kTempRandom = 6;
+constexpr int kTempAttempts = 8;
 
 // Follows a chain of symbolic links to the file that is really written (which may not exist).
 std::optional<std::string> resolveLinks(std::string path)
@@ -85,22 +92,79 @@ void syncDirectory(const std::string &dir)
     }
 }
 
+std::string tempPrefix(const std::string &target)
+{
+    std::string stem = baseOf(target);
+    if (stem.size() > kMaxTempStem)
+        stem.resize(kMaxTempStem);
+    return "." + stem + std::string(kTempMark);
+}
+
+// A save in progress holds a lock on its temporary file until the rename; one we can lock was
+// left by a save that was killed, and goes. Only regular files of our own user are touched.
+void removeStaleTemporaries(const std::string &dir, const std::string &prefix)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    while (const dirent *e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + kTempRandom || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st, now;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// A new temporary file beside the target, locked as in use; -1 with errno.
+int createTemporary(const std::string &dir, const std::string &prefix, std::string &name)
+{
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string tmpl = dir + (dir == "/" ? "" : "/") + prefix + std::string(kTempRandom, 'X');
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        name.assign(buf.data());
+        // A cleaner may have taken the file for stale before our lock: then its name is gone.
+        struct stat mine, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL && errno != ENOSYS) {
+            ::close(fd);
+            continue;
+        }
+        if (::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+            mine.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 LONG viaTemporary(const std::string &target, std::span<const std::byte> content, mode_t mode,
                   const struct stat *old)
 {
     const std::string dir = parentOf(target);
-    std::string stem = baseOf(target);
-    if (stem.size() > kMaxTempStem)
-        stem.resize(kMaxTempStem);
-    std::string tmpl = dir + (dir == "/" ? "." : "/.") + stem + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const std::string prefix = tempPrefix(target);
+    removeStaleTemporaries(dir, prefix);
+    std::string name;
+    const int fd = createTemporary(dir, prefix, name);
     if (fd < 0)
         return failErrno(errno, true);
     auto abandon = [&](int err) {
+        ::unlink(name.c_str());
         ::close(fd);
-        ::unlink(name.data());
         return failErrno(err, true);
     };
     if (!writeAll(fd, content, 0) || ::fsync(fd) != 0)
@@ -114,41 +178,65 @@ LONG viaTemporary(const std::string &target, std::span<const std::byte> content,
     }
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        return failErrno(err, true);
-    }
-    if (::rename(name.data(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        return failErrno(err, true);
-    }
+    // The lock stays until the rename, so no other save takes the file for a killed one's.
+    if (::rename(name.c_str(), target.c_str()) != 0)
+        return abandon(errno);
+    ::close(fd); // written and synced already
     syncDirectory(dir);
     return 0;
 }
 
+// Bytes beyond the old end are written first where space cannot be reserved, so a full disk
+// is found before an old byte changes; the file is then cut back to its old length. Sets how
+// many leading bytes are still to be written.
+bool reserveRoom(int fd, std::span<const std::byte> content, off_t oldSize, std::size_t &pending)
+{
+    pending = content.size();
+    const off_t size = static_cast<off_t>(content.size());
+    if (size <= oldSize || ::fallocate(fd, 0, 0, size) == 0)
+        return true;
+    int err = errno;
+    if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) {
+        pending = static_cast<std::size_t>(oldSize);
+        if (writeAll(fd, content.subspan(pending), oldSize))
+            return true;
+        err = errno;
+    }
+    // A reservation or write that failed part way may have made the file longer.
+    if (::ftruncate(fd, oldSize) != 0) {
+        // the old bytes are untouched either way
+    }
+    errno = err;
+    return false;
+}
+
 // Used when no temporary file can be put beside the target, or when renaming would cut the
-// target off its other hard links. Space is reserved first, so a full disk fails before any
+// target off its other hard links. Room is reserved first, so a full disk fails before any
 // byte of the old file changes.
 LONG inPlace(const std::string &target, std::span<const std::byte> content, const struct stat &old,
              SafeWriteKind kind)
 {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return failErrno(errno, true);
     auto failWith = [&](int err) {
         ::close(fd);
         return failErrno(err, true);
     };
-    const off_t size = static_cast<off_t>(content.size());
-    if (size > old.st_size && ::fallocate(fd, 0, 0, size) != 0) {
-        if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-            return failWith(errno);
-    }
-    if (!writeAll(fd, content, 0))
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
         return failWith(errno);
-    if (size < old.st_size && ::ftruncate(fd, size) != 0)
+    if (!S_ISREG(now.st_mode) || now.st_ino != old.st_ino || now.st_dev != old.st_dev) {
+        ::close(fd);
+        return fail(ERROR_OBJECT_WRONG_TYPE);
+    }
+    const off_t size = static_cast<off_t>(content.size());
+    std::size_t pending = 0;
+    if (!reserveRoom(fd, content, now.st_size, pending))
+        return failWith(errno);
+    if (!writeAll(fd, content.first(pending), 0))
+        return failWith(errno);
+    if (size < now.st_size && ::ftruncate(fd, size) != 0)
         return failWith(errno);
     if (::fsync(fd) != 0)
         return failWith(errno);
@@ -179,7 +267,8 @@ LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, S
     if (!exists && errno != ENOENT)
         return failErrno(errno, false);
     if (exists) {
-        if (S_ISDIR(st.st_mode))
+        // A FIFO or a device is never written as a file, nor replaced by one.
+        if (!S_ISREG(st.st_mode))
             return fail(ERROR_OBJECT_WRONG_TYPE);
         if (::access(target->c_str(), W_OK) != 0)
             return fail(ERROR_WRITE_PROTECTED);

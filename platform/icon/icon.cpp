@@ -71,7 +71,7 @@ DiskObject *damaged()
 
 bool readWhole(const std::string &name, std::vector<std::byte> &out)
 {
-    BPTR fh = Open(name.c_str(), MODE_OLDFILE);
+    BPTR fh = OpenRegularFile(name.c_str());
     if (!fh)
         return false;
     std::byte buf[8192];

@@ -197,7 +197,7 @@ Catalog *OpenCatalogA(Locale *locale, CONST_STRPTR name, TagItem *tagList)
             break;
         }
         std::string path = std::string("PROGDIR:Catalogs/") + lang + "/" + name;
-        BPTR fh = Open(path.c_str(), MODE_OLDFILE);
+        BPTR fh = OpenRegularFile(path.c_str());
         if (!fh) {
             if (IoErr() == ERROR_OBJECT_NOT_FOUND)
                 continue;

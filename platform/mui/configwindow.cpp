@@ -21,19 +21,22 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
 
 // A settings file beyond this is not one we wrote: it is left alone and set aside on a save.
-constexpr std::uintmax_t kMaxFileSize = 256 * 1024;
+constexpr std::size_t kMaxFileSize = 256 * 1024;
+constexpr int kMaxSetAside = 100;
 constexpr std::size_t kMaxLineLength = 4096;
 constexpr std::size_t kMaxFamilyLength = 200;
 
@@ -155,26 +158,35 @@ struct FileContent {
 FileContent readSettingsFile(const std::string &path)
 {
     FileContent c;
-    std::error_code ec;
-    const auto st = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(st))
-        return c;
-    c.exists = true;
-    const std::uintmax_t size =
-        std::filesystem::is_regular_file(st) ? std::filesystem::file_size(path, ec) : 0;
-    if (!std::filesystem::is_regular_file(st) || ec || size > kMaxFileSize) {
-        c.readable = false;
-        return c;
+    std::optional<std::string> text = ReadRegularFile(path.c_str(), kMaxFileSize);
+    if (text) {
+        c.exists = true;
+        c.text = std::move(*text);
+    } else if (IoErr() != ERROR_OBJECT_NOT_FOUND) {
+        c.exists = true;
+        c.readable = false; // a FIFO, a device, too large or not ours to read
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        c.readable = false;
-        return c;
-    }
-    c.text.resize(static_cast<std::size_t>(size));
-    in.read(c.text.data(), static_cast<std::streamsize>(c.text.size()));
-    c.text.resize(static_cast<std::size_t>(in.gcount()));
     return c;
+}
+
+// Moves the file to the first free name of settings.cfg.damaged, .damaged.1, ...: a file set
+// aside before is never overwritten.
+std::optional<std::string> setAside(const std::string &path)
+{
+    for (int n = 0; n < kMaxSetAside; ++n) {
+        const std::string aside = path + ".damaged" + (n ? "." + std::to_string(n) : "");
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EINVAL || errno == ENOSYS) { // a file system without RENAME_NOREPLACE
+            if (::link(path.c_str(), aside.c_str()) == 0) {
+                ::unlink(path.c_str());
+                return aside;
+            }
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void reportProblems(const std::string &path, const std::vector<std::string> &problems)
@@ -498,14 +510,13 @@ LONG muiSaveFontTable(const MuiFontTable &fonts)
     std::vector<std::string> lines;
     if (c.exists && !c.readable) {
         // Not ours to rewrite: it is kept beside the new one.
-        const std::string aside = path + ".damaged";
-        std::filesystem::rename(path, aside, ec);
-        if (ec) {
+        const std::optional<std::string> aside = setAside(path);
+        if (!aside) {
             std::fprintf(stderr, "MUI settings %s: cannot be read nor set aside; not saved.\n", path.c_str());
             return ERROR_WRITE_PROTECTED;
         }
         std::fprintf(stderr, "MUI settings %s: could not be read; kept as %s.\n", path.c_str(),
-                     aside.c_str());
+                     aside->c_str());
     } else if (c.exists) {
         lines = muiParseSettings(c.text).lines;
     }

@@ -8,6 +8,7 @@
 #include "mui/group.h"
 #include "mui/menu.h"
 #include "mui/text.h"
+#include "mui/windowsfile.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -24,8 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -107,7 +106,7 @@ using Boxes = std::map<ULONG, QRect>;
 Boxes readBoxes()
 {
     Boxes boxes;
-    std::ifstream in(muiWindowGeometryFile());
+    std::istringstream in(muiReadWindowsFile().value_or(""));
     for (std::string line; std::getline(in, line);) {
         std::istringstream ls(line);
         std::string id;
@@ -127,27 +126,13 @@ void writeBox(ULONG id, QRect box)
 {
     Boxes boxes = readBoxes();
     boxes[id] = box;
-    const std::filesystem::path file = muiWindowGeometryFile();
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".new";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out)
-            return;
-        for (const auto &[key, r] : boxes) {
-            char idText[16];
-            std::snprintf(idText, sizeof idText, "%08lx", static_cast<unsigned long>(key));
-            out << idText << ' ' << r.x() << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << '\n';
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            return;
-        }
+    std::ostringstream out;
+    for (const auto &[key, r] : boxes) {
+        char idText[16];
+        std::snprintf(idText, sizeof idText, "%08lx", static_cast<unsigned long>(key));
+        out << idText << ' ' << r.x() << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << '\n';
     }
-    std::filesystem::rename(tmp, file, ec);
+    muiWriteWindowsFile(out.str());
 }
 
 // ---- the top-level widget ----

@@ -99,6 +99,25 @@ TEST_F(RecentsTest, FirstStartHasNoFileAndTheFirstWriteCreatesIt)
     EXPECT_EQ(dostest::readFile(file), "Work:a\n");
 }
 
+TEST_F(RecentsTest, AFifoOrADeviceIsNoListAndIsLeftAsItIs)
+{
+    // A writer keeps the FIFO open, so a reader of it would wait.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    const int writer = ::open(file.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(loadRecents(), nullptr);
+    EXPECT_FALSE(remember("Work:a"));
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::close(writer);
+
+    ::unlink(file.c_str());
+    ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+    EXPECT_EQ(loadRecents(), nullptr);
+    EXPECT_FALSE(remember("Work:a"));
+}
+
 TEST_F(RecentsTest, OpeningAPathRewritesTheFileAsTheMenuExpects)
 {
     struct Case {

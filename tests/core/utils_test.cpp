@@ -42,8 +42,7 @@ bool writeText(const char *name, const std::string &text)
     if (!f)
         return false;
     LONG n = writeFile(f, text.data(), static_cast<LONG>(text.size()));
-    closeFile(f);
-    return n == static_cast<LONG>(text.size());
+    return closeFile(f) && n == static_cast<LONG>(text.size());
 }
 
 } // namespace
@@ -162,11 +161,28 @@ TEST_F(FileAccessTest, HandleStaysWithTheFamilyThatOpenedIt)
     EXPECT_EQ(dostest::readFile(b), "dos");
 }
 
+TEST_F(FileAccessTest, AFullDiskIsReportedByTheWriteOrTheClose)
+{
+    // /dev/full takes nothing; the buffered family only learns it when the buffer goes out.
+    for (bool withAsync : {true, false}) {
+        SCOPED_TRACE(withAsync ? "asyncio" : "DOS");
+        use(System::MOS, withAsync);
+        AnyFile *f = openFile("/dev/full", MODE_NEWFILE);
+        ASSERT_NE(f, nullptr);
+        SetIoErr(0);
+        const bool written = writeFile(f, "text", 4) == 4;
+        const LONG writeErr = IoErr();
+        EXPECT_EQ(written, withAsync); // buffered: the write only fills the buffer
+        EXPECT_EQ(closeFile(f), withAsync ? FALSE : TRUE);
+        EXPECT_EQ(withAsync ? IoErr() : writeErr, ERROR_DISK_FULL);
+    }
+}
+
 TEST_F(FileAccessTest, NoHandleIsHarmless)
 {
     for (bool withAsync : {true, false}) {
         use(System::MOS, withAsync);
-        closeFile(nullptr);
+        EXPECT_EQ(closeFile(nullptr), TRUE);
         char c;
         EXPECT_LT(readFile(nullptr, &c, 1), 0);
         EXPECT_LT(writeFile(nullptr, &c, 1), 0);

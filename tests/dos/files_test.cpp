@@ -267,6 +267,45 @@ TEST(DosErrors, ErrnoTable)
         EXPECT_EQ(ioErrFromErrno(c.err, c.write), c.code) << std::strerror(c.err);
 }
 
+TEST_F(FilesTest, OutsideFilesAreReadOnlyWhenPlainAndSmallEnough)
+{
+    writeFile(path("small"), std::string(99, 'a'));
+    writeFile(path("exact"), std::string(100, 'b'));
+    writeFile(path("over"), std::string(101, 'c'));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    const int writer = ::open(path("fifo").c_str(), O_RDWR | O_NONBLOCK); // a reader would wait
+    ASSERT_EQ(::symlink("/dev/zero", path("zero").c_str()), 0);
+    ASSERT_EQ(::symlink("small", path("link").c_str()), 0);
+    struct Case {
+        const char *name;
+        LONG err;
+        std::size_t size;
+    } cases[] = {
+        {"small", 0, 99},
+        {"exact", 0, 100},
+        {"link", 0, 99},
+        {"over", ERROR_BUFFER_OVERFLOW, 0},
+        {"fifo", ERROR_OBJECT_WRONG_TYPE, 0},
+        {"zero", ERROR_OBJECT_WRONG_TYPE, 0},
+        {"", ERROR_OBJECT_WRONG_TYPE, 0}, // the drawer itself
+        {"missing", ERROR_OBJECT_NOT_FOUND, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetIoErr(0);
+        const std::optional<std::string> text = ReadRegularFile(path(c.name).c_str(), 100);
+        EXPECT_EQ(text.has_value(), c.err == 0);
+        EXPECT_EQ(text ? text->size() : 0, c.size);
+        if (c.err) {
+            EXPECT_EQ(IoErr(), c.err);
+        }
+        BPTR fh = OpenRegularFile(path(c.name).c_str());
+        EXPECT_EQ(fh != 0, c.err == 0 || c.err == ERROR_BUFFER_OVERFLOW);
+        Close(fh);
+    }
+    ::close(writer);
+}
+
 TEST_F(FilesTest, FaultAndPrintFault)
 {
     char buf[64];

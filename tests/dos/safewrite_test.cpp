@@ -1,9 +1,19 @@
 // The safe write of a user's file, one test per branch.
 #include "dos/dostest.h"
 
+#include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <dirent.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 
 using namespace dostest;
 
@@ -37,6 +47,50 @@ mode_t modeOf(const std::string &p)
     };
     ::stat(p.c_str(), &st);
     return st.st_mode & 07777;
+}
+
+// No file of this process may grow past the limit; a write beyond it fails (no signal).
+bool limitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {
+        bytes, bytes
+    };
+    return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+}
+
+// From here on this process's file system cannot reserve space, as on ext2.
+bool withoutFallocate()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+std::string pattern(std::size_t n, char first)
+{
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(first + i % 23);
+    return s;
+}
+
+// Large contents compared without printing them: sizes and the first byte that differs.
+::testing::AssertionResult sameBytes(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return ::testing::AssertionFailure()
+           << got.size() << " bytes, " << want.size() << " wanted; first difference at " << i;
 }
 
 } // namespace
@@ -197,4 +251,102 @@ TEST_F(SafeWriteTest, SafeHandleWritesAtClose)
     SetIoErr(0);
     EXPECT_EQ(OpenSafely(root.c_str(), SafeWriteKind::Document), 0u);
     EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+}
+
+TEST_F(SafeWriteTest, InPlaceWriteWithoutReservationNeverMixesOldAndNew)
+{
+    // A hard-linked 10 KB file on a disk that has room for 12 KB and cannot reserve space.
+    const std::string old = pattern(10 * 1024, 'a');
+    struct Case {
+        std::size_t size;
+        LONG result;
+    } cases[] = {{20 * 1024, ERROR_DISK_FULL}, {11 * 1024, 0}, {10 * 1024, 0}, {3 * 1024, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string f = path("doc.txt"), other = path("doc-link.txt");
+        ::unlink(other.c_str());
+        writeFile(f, old);
+        ASSERT_EQ(::link(f.c_str(), other.c_str()), 0);
+        const std::string content = pattern(c.size, 'A');
+        const int rc = runChild(
+            [&] {
+                if (!limitFileSize(12 * 1024) || !withoutFallocate())
+                    return 90;
+                const LONG r = WriteFileSafely(f.c_str(), bytes(content), SafeWriteKind::Document);
+                return r == c.result ? 0 : r == 0 ? 91 : 92;
+            },
+            false);
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(sameBytes(readFile(other), c.result == 0 ? content : old));
+    }
+}
+
+TEST_F(SafeWriteTest, TemporariesOfKilledSavesGoAtTheNextSave)
+{
+    // Each save dies part way (its file outgrows the limit), leaving its temporary file behind
+    // until the next save of that file.
+    const std::string f = path("doc.txt");
+    writeFile(f, "old");
+    for (int i = 0; i < 3; ++i) {
+        const int rc = runChild(
+            [&] {
+                struct rlimit lim {
+                    4096, 4096
+                };
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+                WriteFileSafely(f.c_str(), bytes(std::string(64 * 1024, 'x')), SafeWriteKind::Document);
+                return 1;
+            },
+            false);
+        ASSERT_EQ(rc, 100 + SIGXFSZ);
+    }
+    EXPECT_EQ(leftovers(root), 1);
+
+    // Not ours to remove: a save still running (it holds its file), another file's temporary,
+    // names that only look like ours, and a link.
+    const std::string running = path(".doc.txt.quillax-RUNNNG");
+    writeFile(running, "busy");
+    const int holder = ::open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    writeFile(path(".other.txt.quillax-abcdef"), "x");
+    writeFile(path(".doc.txt.quillax-abcdefg"), "x");
+    writeFile(path(".doc.txt.abcdef"), "x");
+    writeFile(path("elsewhere"), "x");
+    ASSERT_EQ(::symlink("elsewhere", path(".doc.txt.quillax-linked").c_str()), 0);
+
+    ASSERT_EQ(WriteFileSafely(f.c_str(), bytes("new"), SafeWriteKind::Document), 0);
+    EXPECT_EQ(readFile(f), "new");
+    EXPECT_EQ(leftovers(root), 5);
+    for (const char *kept : {".doc.txt.quillax-RUNNNG", ".other.txt.quillax-abcdef",
+                             ".doc.txt.quillax-abcdefg", ".doc.txt.abcdef", ".doc.txt.quillax-linked"})
+        EXPECT_TRUE(exists(path(kept))) << kept;
+    ::close(holder);
+}
+
+TEST_F(SafeWriteTest, OnlyPlainFilesAreWritten)
+{
+    // A FIFO or a socket, named or behind a link, stays what it is.
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = path("sock");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::symlink("fifo", path("to-fifo").c_str()), 0);
+    for (const char *name : {"fifo", "sock", "to-fifo"}) {
+        SCOPED_TRACE(name);
+        SetIoErr(0);
+        EXPECT_EQ(WriteFileSafely(path(name).c_str(), bytes("x"), SafeWriteKind::Other),
+                  ERROR_OBJECT_WRONG_TYPE);
+        EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(path("sock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(leftovers(root), 0);
+    ::close(sock);
 }

@@ -75,6 +75,26 @@ TEST_F(IconTest, MissingForeignOrDamagedSidecarsGiveNull)
     FreeDiskObject(icon);
 }
 
+TEST_F(IconTest, ASidecarThatIsNoPlainFileIsNotReadNorReplaced)
+{
+    // A FIFO whose writer never writes would hold the reader up.
+    const std::string fifo = path("tool.info");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    SetIoErr(0);
+    EXPECT_EQ(GetDiskObject(path("tool").c_str()), nullptr);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    DiskObject *icon = GetDefDiskObject(WBTOOL);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(PutDiskObject(path("tool").c_str(), icon));
+    FreeDiskObject(icon);
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::close(writer);
+}
+
 TEST_F(IconTest, UnwritableToolTypeIsRefusedAndOldSidecarKept)
 {
     writeFile(path("doc.txt.info"), "QUILLAX-ICON 1\nTYPE WBPROJECT\nTOOL\n");

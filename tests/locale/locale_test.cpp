@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -366,6 +369,24 @@ TEST_F(CatalogTest, RefusesBrokenCatalogs)
     // A broken file in the drawer: refused with its reason, nothing else is tried.
     std::ofstream(catalogPath(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(good.data()), std::streamsize(good.size() / 2));
+    EXPECT_EQ(OpenCatalog(nullptr, "Quillax.catalog"), nullptr);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+}
+
+TEST_F(CatalogTest, ACatalogThatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    // A FIFO whose writer never writes would hold up the start; a device never ends.
+    fs::create_directories(catalogPath().parent_path());
+    ASSERT_EQ(::mkfifo(catalogPath().c_str(), 0644), 0);
+    const int writer = ::open(catalogPath().c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    SetIoErr(0);
+    EXPECT_EQ(OpenCatalog(nullptr, "Quillax.catalog"), nullptr);
+    EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    ::close(writer);
+
+    fs::remove(catalogPath());
+    fs::create_symlink("/dev/zero", catalogPath());
     EXPECT_EQ(OpenCatalog(nullptr, "Quillax.catalog"), nullptr);
     EXPECT_EQ(IoErr(), ERROR_OBJECT_WRONG_TYPE);
 }

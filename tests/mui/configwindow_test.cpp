@@ -18,9 +18,13 @@
 #include <QSpinBox>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -290,6 +294,42 @@ TEST_F(ConfigWindow, ADamagedFileGivesTheSystemFontsWithAMessageAndLosesNothingO
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fs::file_size(file + ".damaged"), 300u * 1024);
     EXPECT_EQ(muiParseSettings(readFile(file)).fonts, t);
+}
+
+TEST_F(ConfigWindow, FilesThatAreNotSettingsAreSetAsideWithoutLosingAnEarlierOne)
+{
+    // Too large, a FIFO that a writer keeps open (a reader would wait for ever), a link to a
+    // device that never ends: none is read, each is kept beside the others.
+    fs::create_directories(fs::path(file).parent_path());
+    int writer = -1;
+    const std::function<void()> makers[] = {
+        [&] { std::ofstream(file, std::ios::binary) << std::string(300 * 1024, 'z'); },
+        [&] {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+            writer = ::open(file.c_str(), O_RDWR | O_NONBLOCK);
+        },
+        [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+    };
+    MuiFontTable t;
+    t[MuiFontSlot::Fixed] = {"DejaVu Serif", 12};
+    for (const auto &make : makers) {
+        fs::remove(file);
+        make();
+        ::testing::internal::CaptureStderr();
+        muiLoadFontTable();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(file), std::string::npos);
+        EXPECT_EQ(muiFontTable(), MuiFontTable{});
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(muiSaveFontTable(t), 0);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(muiParseSettings(readFile(file)).fonts, t);
+    }
+    EXPECT_EQ(fs::file_size(file + ".damaged"), 300u * 1024);
+    EXPECT_TRUE(fs::is_fifo(file + ".damaged.1"));
+    EXPECT_TRUE(fs::is_symlink(file + ".damaged.2"));
+    fs::remove(file + ".damaged.1");
+    fs::remove(file + ".damaged.2");
+    ::close(writer);
 }
 
 TEST_F(ConfigWindow, AFailedSaveKeepsTheWindowOpenAndSaysSo)

@@ -6,6 +6,7 @@
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "dos/dos.h"
+#include "dos/dostest.h"
 #include "exec/exec.h"
 #include "icon/icon.h"
 #include "intuition/responder.h"
@@ -523,6 +524,48 @@ TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
                                                "(HINFOBAR)", "CONVERTTABS"}));
     MUI_DisposeObject(quillax);
     fs::remove(testSandbox().root() / "progdir" / "Quillax_MOS.info");
+}
+
+TEST_F(Workspace, SaveToolTypesSaysWhenTheIconCannotBeWrittenAndTakesTheNextRequest)
+{
+    const fs::path progdir = testSandbox().root() / "progdir";
+    const std::string info = (progdir / "Quillax_MOS.info").string();
+    Object *quillax = NewObject(appClass->mcc_Class, nullptr, MUIA_App_ListHidden, TRUE);
+    ASSERT_NE(quillax, nullptr);
+    Object *win = muiApplicationWindows(quillax).at(0);
+
+    // An installed program's folder is often read-only; root could write it, so nobody tries.
+    if (::geteuid() != 0)
+        fs::permissions(progdir, fs::perms::owner_write, fs::perm_options::remove);
+    const int rc = dostest::runChild(
+        [&] {
+            for (std::size_t request = 1; request <= 2; ++request) {
+                SetAttrs(win, MUIA_Win_SaveToolTypes, TRUE);
+                if (xget(win, MUIA_Win_SaveToolTypes) != 0)
+                    return 10 + int(request);
+                if (responder->texts.size() != request)
+                    return 20 + int(request); // each request runs and says so
+                if (responder->texts.back().find(info) == std::string::npos ||
+                    responder->texts.back().find("write protected") == std::string::npos)
+                    return 30 + int(request);
+            }
+            return dostest::exists(info) ? 40 : 0;
+        },
+        true);
+    fs::permissions(progdir, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(rc, 0);
+
+    // A failure of another kind, then the same request once the way is clear.
+    fs::create_directory(info);
+    SetAttrs(win, MUIA_Win_SaveToolTypes, TRUE);
+    ASSERT_EQ(responder->texts.size(), 1u);
+    EXPECT_NE(responder->texts[0].find("could not be written"), std::string::npos) << responder->texts[0];
+    fs::remove(info);
+    SetAttrs(win, MUIA_Win_SaveToolTypes, TRUE);
+    EXPECT_EQ(responder->texts.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(info));
+    MUI_DisposeObject(quillax);
+    fs::remove(info);
 }
 
 } // namespace
