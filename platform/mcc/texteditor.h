@@ -64,7 +64,7 @@ inline constexpr IPTR MUIM_TextEditor_ClearText = 0x8F421A44; // -: TRUE
 inline constexpr IPTR MUIM_TextEditor_Search = 0x8F421A45;    // STRPTR text, ULONG flags: TRUE when found
 inline constexpr IPTR MUIM_TextEditor_Replace = 0x8F421A46;   // STRPTR text, ULONG flags: TRUE when marked
 // STRPTR command: 0 for an unknown command or one that failed, 1 when it ran, and for
-// "GOTOLINE n" a malloc'd reply text (the line reached, from 1) the caller frees with free().
+// "GOTOLINE n" a malloc'd reply text (the line reached, from 0) the caller frees with free().
 inline constexpr IPTR MUIM_TextEditor_ARexxCmd = 0x8F421A47;
 
 struct MUIP_TextEditor_InsertText {

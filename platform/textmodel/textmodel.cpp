@@ -1360,9 +1360,9 @@ bool TextModel::search(std::string_view text, unsigned flags)
 std::size_t TextModel::gotoLine(long n)
 {
     Batch b(*d);
-    auto count = static_cast<long>(d->lineCount());
-    long target = std::clamp(n, 1L, count);
-    d->cur = {static_cast<std::size_t>(target - 1), 0};
+    const auto last = static_cast<long>(d->lineCount()) - 1;
+    const long target = std::clamp(n, 0L, std::max(last, 0L));
+    d->cur = {static_cast<std::size_t>(target), 0};
     d->marking = false;
     return static_cast<std::size_t>(target);
 }

@@ -150,7 +150,7 @@ class TextModel
     // ---- search ----
     // True when found: the match is marked, the cursor at its end. No hit changes nothing.
     bool search(std::string_view text, unsigned flags);
-    // "GOTOLINE n": the cursor to line n (from 1), clamped; returns the line reached (from 1).
+    // "GOTOLINE n": the cursor to line n (from 0), clamped; returns the line reached (from 0).
     std::size_t gotoLine(long n);
 
     // ---- visual rows ----

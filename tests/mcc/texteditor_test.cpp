@@ -495,8 +495,8 @@ TEST_F(EditorTest, ARexxCommandsAndTheGotoLineReply)
         LONG line;         // the cursor's line afterwards
     };
     const std::vector<Case> cases = {
-        {"GOTOLINE 2", "2", 0, 1},     {"gotoline 9", "3", 0, 2},     {"GOTOLINE 1", "1", 0, 0},
-        {"GOTOLINE 0", "1", 0, 0},     {"GOTOLINE", nullptr, 0, 0},   {"GOTOLINE x", nullptr, 0, 0},
+        {"GOTOLINE 1", "1", 0, 1},     {"gotoline 9", "2", 0, 2},     {"GOTOLINE 0", "0", 0, 0},
+        {"GOTOLINE -1", "0", 0, 0},    {"GOTOLINE", nullptr, 0, 0},   {"GOTOLINE x", nullptr, 0, 0},
         {"FROBNICATE", nullptr, 0, 0}, {"SELECTNONE", nullptr, 1, 0},
     };
     for (const Case &c : cases) {

@@ -240,7 +240,7 @@ TEST_F(Page, ReplaceAllReplacesEachMatchOnceAndOnlyWhatAFindMarked)
     writeBytes(in, "a cat\nthe cat sat\ncat");
     ASSERT_TRUE(open(in));
     // Start in the middle: the pass from the top must stop where this one began.
-    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 2");
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 1");
     ASSERT_TRUE(DoMethod(page, MUIM_pagED_Search, "cat", 2, MUIV_pagED_Search_Find));
     DoMethod(page, MUIM_pagED_ReplaceAll, "cat", "cats", 1);
     EXPECT_EQ(textLF(), "a cats\nthe cats sat\ncats");
@@ -398,8 +398,10 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     EXPECT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked));
     DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
     EXPECT_FALSE(xget(ed, MUIA_TextEditor_AreaMarked));
-    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1"), 1u);
-    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 9"), 0u);
+    // Lines count from 0: line 0 is the first, and a line past the last is not reached.
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 0"), 1u);
+    EXPECT_EQ(xget(ed, MUIA_TextEditor_CursorY), 0u);
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1"), 0u);
 
     // The snippets: F4 types it, Control with F4 shows it until the key goes up.
     static char f4[] = "[snippet]";
@@ -415,7 +417,7 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
         MUIP_HandleEvent msg{MUIM_HandleEvent, &im, 0};
         return DoMethodA(ed, reinterpret_cast<Msg>(&msg));
     };
-    DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1");
+    DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 0");
     EXPECT_EQ(key(RAWKEY_F1 + 3, 0), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(textLF(), "[snippet]alpha beta");
     auto bubbleShown = [] {
