@@ -62,8 +62,11 @@ void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bo
         std::memcpy(buffer.data(), text + at, n);
         buffer[n] = '\0';
         d.inserting = TRUE;
-        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(),
-                      load ? MUIV_TextEditor_InsertText_Bottom : MUIV_TextEditor_InsertText_Cursor);
+        // An insert is one undo step however many chunks it takes.
+        const LONG where = load      ? MUIV_TextEditor_InsertText_Bottom
+                           : at == 0 ? MUIV_TextEditor_InsertText_Cursor
+                                     : MUIV_TextEditor_InsertText_CursorMore;
+        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(), where);
         d.inserting = FALSE;
     }
     SetAttrs(obj, MUIA_ED_GaugeMax, 0);

@@ -103,6 +103,9 @@ struct MUIP_TextEditor_ARexxCmd {
 // ---- values ----
 inline constexpr LONG MUIV_TextEditor_InsertText_Cursor = 0;
 inline constexpr LONG MUIV_TextEditor_InsertText_Bottom = 2;
+// At the cursor, in the same undo step as the insert just before it (a text handed over in
+// pieces).
+inline constexpr LONG MUIV_TextEditor_InsertText_CursorMore = 0x100;
 
 inline constexpr LONG MUIV_TextEditor_Flow_Left = 0;
 inline constexpr LONG MUIV_TextEditor_Flow_Center = 1;

@@ -83,8 +83,9 @@ class TextModel
     std::string_view line(std::size_t index) const;
     std::size_t size() const; // bytes of the whole text with its LFs
     // Inserts at the cursor (the cursor ends after the text) or at the end of the text (the
-    // cursor stays). One undo step.
-    void insertText(std::string_view text, bool atCursor);
+    // cursor stays). One undo step; with sameStep an insert at the cursor joins the step of the
+    // insert just before it, so a text handed over in pieces is undone at once.
+    void insertText(std::string_view text, bool atCursor, bool sameStep = false);
     std::string exportText() const;
     // The marked text with its lines broken at the export-wrap column (0: unbroken).
     std::string exportBlock() const;

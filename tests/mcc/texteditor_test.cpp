@@ -389,7 +389,7 @@ TEST_F(EditorTest, StateChangesAreReportedThroughOwnSetAndNotify)
     keys(typed("ab") + press(Qt::Key_Left, Qt::ShiftModifier));
     EXPECT_EQ(x.values, (std::vector<IPTR>{1, 2, 1}));
     EXPECT_EQ(marked.values, (std::vector<IPTR>{TRUE}));
-    EXPECT_EQ(changed.values, (std::vector<IPTR>{TRUE}));
+    EXPECT_EQ(changed.values, (std::vector<IPTR>{TRUE, TRUE})) << "each edit reports the changed text";
     EXPECT_EQ(undo.values, (std::vector<IPTR>{TRUE}));
     EXPECT_TRUE(y.values.empty());
 

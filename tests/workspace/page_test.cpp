@@ -465,4 +465,40 @@ TEST_F(Page, TheModifiedTextQuestion)
     EXPECT_NE(recorder->texts[0].find(_(65)), std::string::npos); // an untitled page says New File
 }
 
+TEST_F(Page, AfterAnAutosaveTheNextEditMarksThePageChangedAgain)
+{
+    const fs::path in = dir / "auto.txt";
+    writeBytes(in, "base\n");
+    ASSERT_TRUE(open(in));
+    auto autosave = [&] { return DoMethod(page, MUIM_pagED_SaveProcQ, FALSE, 0, 0, TRUE) == 1; };
+    auto changed = [&] { return xget(page, MUIA_pagED_Changed) != 0; };
+    type("one ");
+    EXPECT_TRUE(changed());
+    ASSERT_TRUE(autosave());
+    EXPECT_FALSE(changed());
+    EXPECT_EQ(readBytes(in), "one base\n");
+    type("two ");
+    EXPECT_TRUE(changed()) << "an edit after the autosave is a change";
+    ASSERT_TRUE(autosave());
+    EXPECT_EQ(readBytes(in), "one two base\n");
+}
+
+TEST_F(Page, InsertingAFileIsOneUndoStep)
+{
+    const fs::path base = dir / "base.txt", big = dir / "big.txt";
+    writeBytes(base, "head\ntail\n");
+    std::string bytes;
+    while (bytes.size() < 3 * ED_CHUNK)
+        bytes += "line of the inserted file\n";
+    writeBytes(big, bytes);
+    ASSERT_TRUE(open(base));
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 1");
+    ASSERT_TRUE(open(big, PAGE_OPEN_INSERT));
+    EXPECT_EQ(textLF(), "head\n" + bytes + "tail\n");
+    DoMethod(page, MUIM_pagED_ClipED, "UNDO");
+    EXPECT_EQ(textLF(), "head\ntail\n");
+    DoMethod(page, MUIM_pagED_ClipED, "REDO");
+    EXPECT_EQ(textLF(), "head\n" + bytes + "tail\n");
+}
+
 } // namespace
