@@ -433,6 +433,9 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     case MUIA_TextEditor_HasChanged:
         v = m.hasChanged();
         break;
+    case MUIA_TextEditor_TextBytes:
+        v = static_cast<IPTR>(m.size());
+        break;
     case MUIA_TextEditor_AreaMarked:
         v = m.hasMark();
         break;
