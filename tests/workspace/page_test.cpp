@@ -31,10 +31,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,6 +101,8 @@ class Page : public ::testing::Test
     {
         setResponder(previous);
         MUI_DisposeObject(app);
+        for (const fs::path &p : scratch)
+            fs::remove_all(p);
     }
 
     // As the register group does: after a load the page publishes its whole state again.
@@ -124,6 +130,30 @@ class Page : public ::testing::Test
         return cells[0];
     }
     std::string textLF() { return taken(xget(page, MUIA_pagED_TextLF)); }
+    // A drawer every user may enter and write, for checks that run as nobody.
+    fs::path protectedDir()
+    {
+        char name[] = "/tmp/qxpage.XXXXXX";
+        EXPECT_NE(::mkdtemp(name), nullptr);
+        ::chmod(name, 0777);
+        scratch.emplace_back(name);
+        return name;
+    }
+    // Runs fn in a child process, as nobody when we are root (root ignores permission bits);
+    // fn's result, or 100 + the signal that ended the child.
+    static int asNobody(const std::function<int()> &fn)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+            ::_exit(fn());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
     void type(const char *text) { DoMethod(findEditor(), MUIM_TextEditor_InsertText, text, 0); }
     LONG encoding() { return static_cast<LONG>(xget(page, MUIA_pagED_Encoding)); }
     LONG eol() { return static_cast<LONG>(xget(page, MUIA_pagED_EOL)); }
@@ -131,6 +161,7 @@ class Page : public ::testing::Test
 
     static inline int counter = 0;
     fs::path dir;
+    std::vector<fs::path> scratch;
     Object *app = nullptr, *win = nullptr, *page = nullptr;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<Responder> previous;
@@ -138,34 +169,43 @@ class Page : public ::testing::Test
 
 TEST_F(Page, TextsTheCodeSetHoldsComeBackByteForByte)
 {
-    struct Case {
+    // Every kind the page saves as it loaded, with every line end, the last line with and
+    // without its end.
+    struct Kind {
         const char *name;
-        std::string bytes;
+        std::string prefix, body; // body lines end with \n, replaced by the line end
         LONG kind;
-        LONG eol;
     };
-    const std::string bom = "\xEF\xBB\xBF";
-    const std::vector<Case> cases = {
-        {"ascii lf", "one\ntwo\n", ENC_ASCII, EOL_LF},
-        {"ascii crlf", "one\r\ntwo\r\nthree", ENC_ASCII, EOL_CRLF},
-        {"ascii cr", "one\rtwo\r", ENC_ASCII, EOL_CR},
-        {"8-bit lf", "caf\xE9\nna\xEFve", ENC_ASCII_EXT, EOL_LF},
-        {"8-bit crlf", "caf\xE9\r\n\xE0 la carte\r\n", ENC_ASCII_EXT, EOL_CRLF},
-        {"utf-8 lf", "caf\xC3\xA9\nd\xC3\xA9j\xC3\xA0", ENC_UTF8, EOL_LF},
-        {"utf-8 cr", "caf\xC3\xA9\r\xE2\x82\xAC 5\r", ENC_UTF8, EOL_CR},
-        {"utf-8 bom crlf", bom + "caf\xC3\xA9\r\nx", ENC_UTF8_BOM, EOL_CRLF},
-        {"utf-8 bom lf", bom + "\xC5\x93uvre\n", ENC_UTF8_BOM, EOL_LF},
+    const std::vector<Kind> kinds = {
+        {"7-bit", "", "one\ntwo", ENC_ASCII},
+        {"8-bit", "", "caf\xE9\nna\xEFve", ENC_ASCII_EXT},
+        {"utf-8", "", "caf\xC3\xA9\n\xE2\x82\xAC 5", ENC_UTF8},
+        {"utf-8 mark", "\xEF\xBB\xBF", "\xC5\x93uvre\nd\xC3\xA9j\xC3\xA0", ENC_UTF8_BOM},
     };
-    for (const Case &c : cases) {
-        const fs::path in = dir / (std::string(c.name) + ".txt"), out = dir / (std::string(c.name) + ".out");
-        writeBytes(in, c.bytes);
-        ASSERT_TRUE(open(in)) << c.name;
-        EXPECT_EQ(encoding(), c.kind) << c.name;
-        EXPECT_EQ(eol(), c.eol) << c.name;
-        EXPECT_EQ(path(), in.string());
-        ASSERT_TRUE(saveAs(out)) << c.name;
-        EXPECT_EQ(readBytes(out), c.bytes) << c.name;
+    const std::vector<std::pair<LONG, std::string>> ends = {
+        {EOL_LF, "\n"}, {EOL_CRLF, "\r\n"}, {EOL_CR, "\r"}};
+    int n = 0;
+    for (const Kind &k : kinds) {
+        for (const auto &[eolKind, end] : ends) {
+            for (const bool lastEnded : {true, false}) {
+                std::string bytes = k.prefix;
+                for (char c : k.body + (lastEnded ? "\n" : ""))
+                    bytes += c == '\n' ? end : std::string(1, c);
+                SCOPED_TRACE(std::string(k.name) + " eol " + std::to_string(eolKind) +
+                             (lastEnded ? " ended" : ""));
+                const fs::path in = dir / ("rt" + std::to_string(n) + ".txt");
+                const fs::path out = dir / ("rt" + std::to_string(n++) + ".out");
+                writeBytes(in, bytes);
+                ASSERT_TRUE(open(in));
+                EXPECT_EQ(encoding(), k.kind);
+                EXPECT_EQ(eol(), eolKind);
+                EXPECT_EQ(path(), in.string());
+                ASSERT_TRUE(saveAs(out));
+                EXPECT_EQ(readBytes(out), bytes);
+            }
+        }
     }
+    EXPECT_EQ(n, 24);
     EXPECT_TRUE(recorder->texts.empty());
 }
 
@@ -269,17 +309,25 @@ TEST_F(Page, SavingNeverLosesTheFileOnDisk)
 {
     const fs::path in = dir / "keep.txt";
     writeBytes(in, "original\n");
+    // Write protected: said, and the file stays. Root writes anything, so the save runs as
+    // nobody in a child.
+    const fs::path locked = protectedDir() / "locked.txt";
+    writeBytes(locked, "original\n");
+    ::chmod(locked.c_str(), 0444);
+    ASSERT_TRUE(open(locked));
+    type("changed ");
+    EXPECT_EQ(asNobody([&] {
+                  if (save())
+                      return 1;
+                  if (recorder->texts.empty() ||
+                      recorder->texts.back().find("write protected") == std::string::npos)
+                      return 2;
+                  return readBytes(locked) == "original\n" ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(readBytes(locked), "original\n");
     ASSERT_TRUE(open(in));
     type("changed ");
-    // Write protected: said, and the file stays.
-    ::chmod(in.c_str(), 0444);
-    if (::access(in.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(save());
-        ASSERT_FALSE(recorder->texts.empty());
-        EXPECT_NE(recorder->texts.back().find("write protected"), std::string::npos);
-        EXPECT_EQ(readBytes(in), "original\n");
-    }
-    ::chmod(in.c_str(), 0644);
     // A drawer that does not exist: the save fails, says so and creates nothing.
     recorder->texts.clear();
     const fs::path nowhere = dir / "missing" / "x.txt";
