@@ -24,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
@@ -547,6 +550,196 @@ TEST_F(Page, InsertingAFileIsOneUndoStep)
     EXPECT_EQ(textLF(), "head\ntail\n");
     DoMethod(page, MUIM_pagED_ClipED, "REDO");
     EXPECT_EQ(textLF(), "head\n" + bytes + "tail\n");
+}
+
+// Files a page can hold only in part. The part is never written over its file, whatever name
+// the file is given; Save As elsewhere keeps the part, and that copy saves as usual.
+TEST_F(Page, APartOfAFileIsNeverWrittenOverItUnderAnyName)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        size_t held; // bytes of the file the page holds
+        LONG kind;
+    };
+    std::string over;
+    while (over.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        over += "a line of plain text\n";
+    over.resize(PAGE_READ_LIMIT + 1);
+    std::string accents;
+    while (accents.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        accents += "\xC3\xA9";
+    ASSERT_EQ(static_cast<unsigned char>(accents[PAGE_READ_LIMIT - 1]), 0xC3u) << "the limit cuts a character";
+    const std::vector<Case> cases = {
+        {"nul", std::string("head\0tail\n", 10), 4, ENC_ASCII},
+        {"one byte over the limit", over, PAGE_READ_LIMIT, ENC_ASCII},
+        {"limit inside a UTF-8 character", accents, PAGE_READ_LIMIT - 1, ENC_UTF8},
+    };
+    auto saveWith = [&](const fs::path &p, BOOL autosave) {
+        return DoMethod(page, MUIM_pagED_SaveProcQ, TRUE, 0, p.empty() ? nullptr : p.c_str(), autosave) == 1;
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir / ("part" + std::to_string(n++));
+        fs::create_directories(sub);
+        const fs::path in = sub / "big.txt";
+        writeBytes(in, c.bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), c.kind);
+        EXPECT_EQ(recorder->texts.size(), 1u) << "told once that only a part was loaded, nothing lost";
+        type("x");
+
+        // Save, plain or automatic, is refused.
+        for (const BOOL autosave : {FALSE, TRUE}) {
+            recorder->texts.clear();
+            EXPECT_FALSE(saveWith({}, autosave));
+            EXPECT_EQ(recorder->texts.size(), 1u);
+        }
+        // Save As onto the same file under another spelling: refused too, even when the
+        // overwrite question would be answered Ok.
+        fs::create_hard_link(in, sub / "hard.txt");
+        fs::create_symlink(in, sub / "soft.txt");
+        recorder->answer = 1;
+        for (const fs::path &alias : {sub / "." / "big.txt", fs::relative(in, fs::current_path()), sub / "hard.txt",
+                                      sub / "soft.txt"}) {
+            SCOPED_TRACE(alias.string());
+            EXPECT_FALSE(saveWith(alias, FALSE));
+            EXPECT_FALSE(fs::exists(alias.string() + ".info"));
+        }
+        recorder->answer = -1;
+        EXPECT_EQ(fs::file_size(in), c.bytes.size());
+        EXPECT_TRUE(readBytes(in) == c.bytes) << "the file is untouched";
+
+        // Save As elsewhere keeps what the page holds; that copy then saves normally.
+        const fs::path copy = sub / "copy.txt";
+        ASSERT_TRUE(saveWith(copy, FALSE));
+        EXPECT_TRUE(fs::exists(sub / "copy.txt.info"));
+        EXPECT_TRUE(readBytes(copy) == "x" + c.bytes.substr(0, c.held));
+        type("y");
+        ASSERT_TRUE(saveWith({}, FALSE));
+        EXPECT_TRUE(readBytes(copy) == "xy" + c.bytes.substr(0, c.held));
+        EXPECT_TRUE(readBytes(in) == c.bytes);
+    }
+}
+
+TEST_F(Page, AWideTextCutInsideACodeUnitLosesNoCharacter)
+{
+    std::string le = "\xFF\xFE", be = std::string("\x00\x00\xFE\xFF", 4);
+    while (le.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        le += std::string("a\0", 2);
+    while (be.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        be += std::string("\0\0\0b", 4);
+    for (const auto &[bytes, kind, letter] :
+         {std::tuple{le, ENC_UTF16LE, 'a'}, std::tuple{be, ENC_UTF32BE, 'b'}}) {
+        const fs::path in = dir / ("wide" + std::to_string(kind) + ".txt");
+        writeBytes(in, bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), kind);
+        const std::string text = textLF();
+        EXPECT_EQ(text.find_first_not_of(letter), std::string::npos) << "no '?' for the cut unit";
+        EXPECT_EQ(text.size(), (PAGE_READ_LIMIT - (kind == ENC_UTF16LE ? 2 : 4)) / (kind == ENC_UTF16LE ? 2 : 4));
+        EXPECT_EQ(recorder->texts.size(), 1u) << "only the part message, no lost characters";
+    }
+}
+
+TEST_F(Page, ANulFileKeepsItsKindAndItsBytes)
+{
+    // The text before the NUL is judged on its own: UTF-8 stays UTF-8, 8-bit stays 8-bit.
+    const std::vector<std::tuple<std::string, LONG, std::string>> cases = {
+        {std::string("caf\xC3\xA9\nna\xC3\xAFve\0rest", 18), ENC_UTF8, "caf\xC3\xA9\nna\xC3\xAFve"},
+        {std::string("caf\xE9\r\n\0rest", 10), ENC_ASCII_EXT, "caf\xE9\r\n"},
+    };
+    int n = 0;
+    for (const auto &[bytes, kind, kept] : cases) {
+        const fs::path in = dir / ("nul" + std::to_string(n) + ".txt"), out = dir / ("nul" + std::to_string(n++) + ".out");
+        writeBytes(in, bytes);
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), kind);
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), kept);
+    }
+}
+
+TEST_F(Page, MixedLineEndsKeepEveryBreakAndAreSaidOnce)
+{
+    struct Case {
+        std::string bytes;
+        LONG eol;
+        std::string lf, saved;
+        bool told;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\rc\r\n", EOL_CRLF, "a\nb\nc\n", "a\r\nb\r\nc\r\n", true},
+        {"a\rb\r\nc\r", EOL_CR, "a\nb\nc\n", "a\rb\rc\r", true},
+        {"a\r\nb\nc", EOL_CRLF, "a\nb\nc", "a\r\nb\r\nc", true},
+        {"a\rb\n\rc", EOL_CR, "a\nb\n\nc", "a\rb\r\rc", true},
+        {"a\r\nb\r\n", EOL_CRLF, "a\nb\n", "a\r\nb\r\n", false},
+        {"a\rb", EOL_CR, "a\nb", "a\rb", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const fs::path in = dir / ("mix" + std::to_string(n) + ".txt"), out = dir / ("mix" + std::to_string(n++) + ".out");
+        writeBytes(in, c.bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(eol(), c.eol);
+        EXPECT_EQ(textLF(), c.lf);
+        EXPECT_EQ(recorder->texts.size(), c.told ? 1u : 0u);
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), c.saved);
+    }
+}
+
+TEST_F(Page, AnInsertedFilesNulsBecomeQuestionMarksAndAreSaid)
+{
+    const fs::path base = dir / "base.txt", part = dir / "part.bin", out = dir / "out.txt";
+    writeBytes(base, "<>");
+    writeBytes(part, std::string("x\0y\0z", 5));
+    ASSERT_TRUE(open(base));
+    DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "GOTOLINE 0");
+    SetAttrs(findEditor(), MUIA_TextEditor_CursorX, 1);
+    ASSERT_TRUE(open(part, PAGE_OPEN_INSERT));
+    EXPECT_EQ(textLF(), "<x?y?z>");
+    ASSERT_EQ(recorder->texts.size(), 1u);
+    EXPECT_NE(recorder->texts[0].find('2'), std::string::npos) << recorder->texts[0];
+    ASSERT_TRUE(saveAs(out));
+    EXPECT_EQ(readBytes(out), "<x?y?z>");
+}
+
+// The clipboard paths. They run on the offscreen platform and again under a real X server.
+class PageClipboard : public Page
+{
+};
+
+TEST_F(PageClipboard, APastedNulNeverCutsTheSavedText)
+{
+    Object *ed = findEditor();
+    const QString withNul = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y");
+    auto pasteBy = [&](int how) {
+        QGuiApplication::clipboard()->setText(withNul);
+        if (how == 0) {
+            DoMethod(page, MUIM_pagED_ClipED, "PASTE");
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(textEditorView(ed)->viewport(), &press);
+        }
+    };
+    for (int how : {0, 1}) {
+        SCOPED_TRACE(how);
+        DoMethod(page, MUIM_pagED_RestoreInitialStatusED);
+        pasteBy(how);
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), withNul) << "the clipboard holds the NUL";
+        EXPECT_EQ(textLF(), "x?y");
+        EXPECT_EQ(xget(ed, MUIA_TextEditor_PasteLost), 1u) << "the user is told";
+        const fs::path out = dir / ("paste" + std::to_string(how) + ".txt");
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), "x?y");
+        EXPECT_EQ(xget(page, MUIA_pagED_TextLength), 3u);
+    }
 }
 
 } // namespace
