@@ -11,6 +11,7 @@
 #include "exec/memory.h"
 #include "icon/icon.h"
 #include "mcc/texteditor.h"
+#include "mui/application.h"
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/scrollbar.h"
@@ -57,6 +58,8 @@ struct PagEDData {
     BOOL gaugeShown = FALSE;
     LONG gaugeCurrent = 0;
     APTR functionKeys = nullptr;
+    // The AROS build's pending pushed sets of the six state mirrors, by StateSlot.
+    IPTR pendingSets[6] = {};
     // The page holds only part of its file (cut at the read limit or at a NUL byte): saving
     // over that file would cut it.
     BOOL partial = FALSE;
@@ -93,10 +96,48 @@ std::string withName(LONG number, CONST_STRPTR name)
 
 // ---- state hooks ----
 
-void mirror(Object *page, IPTR attr, LONG value, LONG stored)
+// The six mirrored states, in the order of the page's pending pushes.
+enum StateSlot { SLOT_CHANGED, SLOT_MARKED, SLOT_UNDO, SLOT_REDO, SLOT_X, SLOT_Y, SLOTS };
+
+constexpr IPTR slotAttr[SLOTS] = {MUIA_pagED_Changed,       MUIA_pagED_AreaMarked, MUIA_pagED_UndoAvailable,
+                                  MUIA_pagED_RedoAvailable, MUIA_pagED_CursorX,    MUIA_pagED_CursorY};
+
+LONG storedState(const PagEDData &d, StateSlot slot)
 {
-    if (value != stored)
-        SetAttrs(page, attr, value);
+    const LONG values[SLOTS] = {d.changed, d.areaMarked, d.undo, d.redo, d.cursorX, d.cursorY};
+    return values[slot];
+}
+
+// The sets a new value of one state makes stale: its own, and for undo and redo those an
+// undo step changes with them.
+std::vector<StateSlot> staleWith(StateSlot slot)
+{
+    switch (slot) {
+    case SLOT_UNDO:
+        return {SLOT_UNDO, SLOT_CHANGED, SLOT_MARKED, SLOT_X, SLOT_Y};
+    case SLOT_REDO:
+        return {SLOT_REDO, SLOT_CHANGED, SLOT_UNDO, SLOT_X, SLOT_Y};
+    default:
+        return {slot};
+    }
+}
+
+// The AROS build sets the mirror after the current input event, so a burst of editor reports
+// leaves one set per state: pending sets the new value replaces are withdrawn first.
+void deferState(Object *page, PagEDData &d, StateSlot slot, LONG value)
+{
+    Object *app = application(page);
+    if (!app) {
+        SetAttrs(page, slotAttr[slot], value);
+        return;
+    }
+    for (StateSlot stale : staleWith(slot)) {
+        if (d.pendingSets[stale])
+            DoMethod(app, MUIM_Application_KillPushMethod, page, d.pendingSets[stale], MUIM_Set);
+        d.pendingSets[stale] = 0;
+    }
+    d.pendingSets[slot] =
+        DoMethod(app, MUIM_Application_PushMethod, page, 3, MUIM_Set, slotAttr[slot], value);
 }
 
 IPTR stateFunc(Hook *hook, APTR object, APTR message)
@@ -105,37 +146,20 @@ IPTR stateFunc(Hook *hook, APTR object, APTR message)
     auto *args = static_cast<IPTR *>(message);
     auto &d = *reinterpret_cast<PagEDData *>(args[0]);
     const auto value = static_cast<LONG>(args[1]);
-    switch (reinterpret_cast<IPTR>(hook->h_Data)) {
-    case MUIA_pagED_Changed:
-        mirror(page, MUIA_pagED_Changed, value, d.changed);
-        break;
-    case MUIA_pagED_AreaMarked:
-        mirror(page, MUIA_pagED_AreaMarked, value, d.areaMarked);
-        break;
-    case MUIA_pagED_UndoAvailable:
-        mirror(page, MUIA_pagED_UndoAvailable, value, d.undo);
-        break;
-    case MUIA_pagED_RedoAvailable:
-        mirror(page, MUIA_pagED_RedoAvailable, value, d.redo);
-        break;
-    case MUIA_pagED_CursorX:
-        mirror(page, MUIA_pagED_CursorX, value, d.cursorX);
-        break;
-    case MUIA_pagED_CursorY:
-        mirror(page, MUIA_pagED_CursorY, value, d.cursorY);
-        break;
-    default:
-        break;
-    }
+    const auto slot = static_cast<StateSlot>(reinterpret_cast<IPTR>(hook->h_Data));
+    if (system() == System::AROS)
+        deferState(page, d, slot, value);
+    else if (value != storedState(d, slot))
+        SetAttrs(page, slotAttr[slot], value);
     return 0;
 }
 
-Hook hasChangedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_Changed)};
-Hook areaMarkedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_AreaMarked)};
-Hook undoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_UndoAvailable)};
-Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_RedoAvailable)};
-Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorX)};
-Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorY)};
+Hook hasChangedHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_CHANGED)};
+Hook areaMarkedHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_MARKED)};
+Hook undoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_UNDO)};
+Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_REDO)};
+Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_X)};
+Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_Y)};
 
 IPTR syncAlignValueFunc(Hook *, APTR object, APTR message)
 {

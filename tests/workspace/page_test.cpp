@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -569,7 +569,8 @@ TEST_F(Page, APartOfAFileIsNeverWrittenOverItUnderAnyName)
     std::string accents;
     while (accents.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
         accents += "\xC3\xA9";
-    ASSERT_EQ(static_cast<unsigned char>(accents[PAGE_READ_LIMIT - 1]), 0xC3u) << "the limit cuts a character";
+    ASSERT_EQ(static_cast<unsigned char>(accents[PAGE_READ_LIMIT - 1]), 0xC3u)
+        << "the limit cuts a character";
     const std::vector<Case> cases = {
         {"nul", std::string("head\0tail\n", 10), 4, ENC_ASCII},
         {"one byte over the limit", over, PAGE_READ_LIMIT, ENC_ASCII},
@@ -602,8 +603,8 @@ TEST_F(Page, APartOfAFileIsNeverWrittenOverItUnderAnyName)
         fs::create_hard_link(in, sub / "hard.txt");
         fs::create_symlink(in, sub / "soft.txt");
         recorder->answer = 1;
-        for (const fs::path &alias : {sub / "." / "big.txt", fs::relative(in, fs::current_path()), sub / "hard.txt",
-                                      sub / "soft.txt"}) {
+        for (const fs::path &alias : {sub / "." / "big.txt", fs::relative(in, fs::current_path()),
+                                      sub / "hard.txt", sub / "soft.txt"}) {
             SCOPED_TRACE(alias.string());
             EXPECT_FALSE(saveWith(alias, FALSE));
             EXPECT_FALSE(fs::exists(alias.string() + ".info"));
@@ -640,7 +641,8 @@ TEST_F(Page, AWideTextCutInsideACodeUnitLosesNoCharacter)
         EXPECT_EQ(encoding(), kind);
         const std::string text = textLF();
         EXPECT_EQ(text.find_first_not_of(letter), std::string::npos) << "no '?' for the cut unit";
-        EXPECT_EQ(text.size(), (PAGE_READ_LIMIT - (kind == ENC_UTF16LE ? 2 : 4)) / (kind == ENC_UTF16LE ? 2 : 4));
+        EXPECT_EQ(text.size(),
+                  (PAGE_READ_LIMIT - (kind == ENC_UTF16LE ? 2 : 4)) / (kind == ENC_UTF16LE ? 2 : 4));
         EXPECT_EQ(recorder->texts.size(), 1u) << "only the part message, no lost characters";
     }
 }
@@ -654,7 +656,8 @@ TEST_F(Page, ANulFileKeepsItsKindAndItsBytes)
     };
     int n = 0;
     for (const auto &[bytes, kind, kept] : cases) {
-        const fs::path in = dir / ("nul" + std::to_string(n) + ".txt"), out = dir / ("nul" + std::to_string(n++) + ".out");
+        const fs::path in = dir / ("nul" + std::to_string(n) + ".txt"),
+                       out = dir / ("nul" + std::to_string(n++) + ".out");
         writeBytes(in, bytes);
         ASSERT_TRUE(open(in));
         EXPECT_EQ(encoding(), kind);
@@ -682,7 +685,8 @@ TEST_F(Page, MixedLineEndsKeepEveryBreakAndAreSaidOnce)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(n);
-        const fs::path in = dir / ("mix" + std::to_string(n) + ".txt"), out = dir / ("mix" + std::to_string(n++) + ".out");
+        const fs::path in = dir / ("mix" + std::to_string(n) + ".txt"),
+                       out = dir / ("mix" + std::to_string(n++) + ".out");
         writeBytes(in, c.bytes);
         recorder->texts.clear();
         ASSERT_TRUE(open(in));
@@ -740,6 +744,70 @@ TEST_F(PageClipboard, APastedNulNeverCutsTheSavedText)
         EXPECT_EQ(readBytes(out), "x?y");
         EXPECT_EQ(xget(page, MUIA_pagED_TextLength), 3u);
     }
+}
+
+TEST_F(Page, TheAROSBuildSetsTheStateMirrorsAfterTheInputEvent)
+{
+    Object *ed = findEditor();
+    struct Seen {
+        std::vector<IPTR> x, changed, undo, redo;
+    };
+    auto run = [&](System sys) {
+        setSystem(sys);
+        DoMethod(page, MUIM_pagED_RestoreInitialStatusED);
+        DoMethod(page, MUIM_pagED_UpdateNotify, TRUE);
+        Seen seen;
+        muitest::Action x([&](IPTR v) { seen.x.push_back(v); }),
+            changed([&](IPTR v) { seen.changed.push_back(v); }),
+            undo([&](IPTR v) { seen.undo.push_back(v); }), redo([&](IPTR v) { seen.redo.push_back(v); });
+        for (auto [attr, action] : {std::pair{MUIA_pagED_CursorX, &x},
+                                    {MUIA_pagED_Changed, &changed},
+                                    {MUIA_pagED_UndoAvailable, &undo},
+                                    {MUIA_pagED_RedoAvailable, &redo}})
+            DoMethod(page, MUIM_Notify, attr, MUIV_EveryTime, page, 3, MUIM_CallHook, &action->hook,
+                     MUIV_TriggerValue);
+        // Three edits in one input event, then an undo of the last.
+        type("a");
+        type("b");
+        type("c");
+        const Seen before = seen;
+        DoMethod(ed, MUIM_TextEditor_ARexxCmd, "UNDO");
+        ULONG sigs = 0;
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_CursorX);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_Changed);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_UndoAvailable);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_RedoAvailable);
+        setSystem(System::MOS);
+        return std::pair{before, seen};
+    };
+    // Reference build: each new value at once.
+    const auto [mosBefore, mos] = run(System::MOS);
+    EXPECT_EQ(mosBefore.x, (std::vector<IPTR>{1, 2, 3}));
+    EXPECT_EQ(mos.x, (std::vector<IPTR>{1, 2, 3, 2}));
+    EXPECT_EQ(mos.redo, (std::vector<IPTR>{TRUE}));
+    // AROS: nothing during the event; afterwards one set per state, and the undo's redo set
+    // withdrew the pending cursor, changed and undo sets.
+    const auto [arosBefore, aros] = run(System::AROS);
+    EXPECT_TRUE(arosBefore.x.empty());
+    EXPECT_TRUE(arosBefore.changed.empty());
+    EXPECT_TRUE(aros.x.empty());
+    EXPECT_TRUE(aros.changed.empty());
+    EXPECT_TRUE(aros.undo.empty());
+    EXPECT_EQ(aros.redo, (std::vector<IPTR>{TRUE}));
+    // A lone edit arrives once, with its last value.
+    setSystem(System::AROS);
+    std::vector<IPTR> xs;
+    muitest::Action rec([&](IPTR v) { xs.push_back(v); });
+    DoMethod(page, MUIM_Notify, MUIA_pagED_CursorX, MUIV_EveryTime, page, 3, MUIM_CallHook, &rec.hook,
+             MUIV_TriggerValue);
+    type("d");
+    type("e");
+    ULONG sigs = 0;
+    DoMethod(app, MUIM_Application_NewInput, &sigs);
+    setSystem(System::MOS);
+    EXPECT_EQ(xs, (std::vector<IPTR>{xget(ed, MUIA_TextEditor_CursorX)}));
+    EXPECT_EQ(xget(page, MUIA_pagED_CursorX), xget(ed, MUIA_TextEditor_CursorX));
 }
 
 } // namespace
