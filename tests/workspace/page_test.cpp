@@ -704,7 +704,7 @@ TEST_F(Page, AnInsertedFilesNulsBecomeQuestionMarksAndAreSaid)
     writeBytes(base, "<>");
     writeBytes(part, std::string("x\0y\0z", 5));
     ASSERT_TRUE(open(base));
-    DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "GOTOLINE 0");
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 0");
     SetAttrs(findEditor(), MUIA_TextEditor_CursorX, 1);
     ASSERT_TRUE(open(part, PAGE_OPEN_INSERT));
     EXPECT_EQ(textLF(), "<x?y?z>");
