@@ -553,21 +553,21 @@ std::string toLineFeeds(const char *text, size_t length, bool *mixed)
     std::string out;
     out.resize(length);
     char *w = out.data();
+    const char *r = text, *end = text + length;
     bool crlf = false, cr = false, lf = false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < length && text[i + 1] == '\n') {
-                crlf = true;
-                ++i;
-            } else {
-                cr = true;
-            }
-            *w++ = '\n';
-        } else {
-            lf = lf || c == '\n';
-            *w++ = c;
-        }
+    while (r < end) {
+        const char *p = static_cast<const char *>(std::memchr(r, '\r', static_cast<size_t>(end - r)));
+        const char *stop = p ? p : end;
+        // Every LF between two CRs stands alone: a CR LF pair is taken whole.
+        lf = lf || std::memchr(r, '\n', static_cast<size_t>(stop - r));
+        std::memcpy(w, r, static_cast<size_t>(stop - r));
+        w += stop - r;
+        if (!p)
+            break;
+        *w++ = '\n';
+        const bool pair = p + 1 < end && p[1] == '\n';
+        (pair ? crlf : cr) = true;
+        r = p + (pair ? 2 : 1);
     }
     out.resize(static_cast<size_t>(w - out.data()));
     if (mixed)
