@@ -37,6 +37,7 @@ struct EDData {
     LONG gaugeMax = 0;
     LONG gaugeCurrent = 0;
     char **functionKeys = nullptr;
+    BOOL mixedEOL = FALSE;
 };
 
 EDData *data(IClass *cl, Object *obj)
@@ -62,8 +63,11 @@ void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bo
         std::memcpy(buffer.data(), text + at, n);
         buffer[n] = '\0';
         d.inserting = TRUE;
-        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(),
-                      load ? MUIV_TextEditor_InsertText_Bottom : MUIV_TextEditor_InsertText_Cursor);
+        // An insert is one undo step however many chunks it takes.
+        const LONG where = load      ? MUIV_TextEditor_InsertText_Bottom
+                           : at == 0 ? MUIV_TextEditor_InsertText_Cursor
+                                     : MUIV_TextEditor_InsertText_CursorMore;
+        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(), where);
         d.inserting = FALSE;
     }
     SetAttrs(obj, MUIA_ED_GaugeMax, 0);
@@ -86,34 +90,44 @@ void takeText(IClass *cl, Object *obj, const char *text, bool load)
     }
     // The text's size is known: the editor makes room once.
     SetAttrs(obj, MUIA_TextEditor_Reserve, length);
+    bool mixed = false;
     if (kind == EOL_LF) {
         insertInChunks(cl, obj, text, length, load);
     } else {
-        const std::string lines = toLineFeeds(text, length, kind);
+        const std::string lines = toLineFeeds(text, length, &mixed);
         insertInChunks(cl, obj, lines.data(), lines.size(), load);
     }
+    if (load)
+        d.mixedEOL = mixed ? TRUE : FALSE;
 }
 
-// The whole text with the document's line ends.
-char *contents(IClass *cl, Object *obj, LONG eol)
+// The whole text with the document's line ends and its length in bytes.
+char *contents(IClass *cl, Object *obj, LONG eol, ULONG *outLength)
 {
     auto *text = reinterpret_cast<char *>(DoSuperMethod(cl, obj, MUIM_TextEditor_ExportText));
+    const auto length = static_cast<size_t>(text ? xget(obj, MUIA_TextEditor_TextBytes) : 0);
+    if (outLength)
+        *outLength = static_cast<ULONG>(length);
     if (!text || eol == EOL_LF)
         return text;
     if (eol == EOL_CR) {
-        std::replace(text, text + std::strlen(text), '\n', '\r');
+        std::replace(text, text + length, '\n', '\r');
         return text;
     }
-    const size_t length = std::strlen(text);
     const size_t lines = static_cast<size_t>(std::count(text, text + length, '\n'));
-    auto *out = static_cast<char *>(std::calloc(length + lines + 1, 1));
+    auto *out = static_cast<char *>(std::malloc(length + lines + 1));
     if (out) {
         char *w = out;
-        for (const char *r = text; *r; ++r) {
+        for (const char *r = text; r < text + length; ++r) {
             if (*r == '\n')
                 *w++ = '\r';
             *w++ = *r;
         }
+        *w = '\0';
+        if (outLength)
+            *outLength = static_cast<ULONG>(length + lines);
+    } else if (outLength) {
+        *outLength = 0;
     }
     std::free(text);
     return out;
@@ -426,7 +440,10 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     IPTR *store = msg->opg_Storage;
     switch (msg->opg_AttrID) {
     case MUIA_ED_Contents:
-        *store = toIPTR(contents(cl, obj, d.eol));
+        *store = toIPTR(contents(cl, obj, d.eol, nullptr));
+        return TRUE;
+    case MUIA_ED_MixedEOL:
+        *store = static_cast<IPTR>(d.mixedEOL);
         return TRUE;
     case MUIA_ED_EOL:
         *store = static_cast<IPTR>(d.eol);
@@ -512,6 +529,9 @@ IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
         return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, w[1], w[2]);
     case MUIM_ED_Replace:
         return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, w[1], w[2]);
+    case MUIM_ED_ExportContents:
+        return toIPTR(
+            contents(cl, obj, data(cl, obj)->eol, reinterpret_cast<MUIP_ED_ExportContents *>(msg)->length));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }
@@ -528,14 +548,30 @@ LONG detectLineEnds(const char *text, size_t length)
     return at + 1 < length && text[at + 1] == '\n' ? EOL_CRLF : EOL_CR;
 }
 
-std::string toLineFeeds(const char *text, size_t length, LONG eol)
+std::string toLineFeeds(const char *text, size_t length, bool *mixed)
 {
-    std::string out(text, length);
-    if (eol == EOL_CR) {
-        std::replace(out.begin(), out.end(), '\r', '\n');
-    } else if (eol == EOL_CRLF) {
-        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    std::string out;
+    out.resize(length);
+    char *w = out.data();
+    const char *r = text, *end = text + length;
+    bool crlf = false, cr = false, lf = false;
+    while (r < end) {
+        const char *p = static_cast<const char *>(std::memchr(r, '\r', static_cast<size_t>(end - r)));
+        const char *stop = p ? p : end;
+        // Every LF between two CRs stands alone: a CR LF pair is taken whole.
+        lf = lf || std::memchr(r, '\n', static_cast<size_t>(stop - r));
+        std::memcpy(w, r, static_cast<size_t>(stop - r));
+        w += stop - r;
+        if (!p)
+            break;
+        *w++ = '\n';
+        const bool pair = p + 1 < end && p[1] == '\n';
+        (pair ? crlf : cr) = true;
+        r = p + (pair ? 2 : 1);
     }
+    out.resize(static_cast<size_t>(w - out.data()));
+    if (mixed)
+        *mixed = int(crlf) + int(cr) + int(lf) > 1;
     return out;
 }
 

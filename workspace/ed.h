@@ -22,6 +22,8 @@ inline constexpr IPTR MUIA_ED_InsertText = 0x8000000F;
 inline constexpr IPTR MUIA_ED_MarkedText = 0x80000010;
 inline constexpr IPTR MUIA_ED_GaugeMax = 0x80000011;
 inline constexpr IPTR MUIA_ED_GaugeCurrent = 0x80000012;
+// ..G BOOL: the text the last load took mixed kinds of line ends (they were made uniform).
+inline constexpr IPTR MUIA_ED_MixedEOL = 0x80000013;
 
 inline constexpr IPTR MUIM_ED_ClipboardPI = 0x80000032;
 inline constexpr IPTR MUIM_ED_WrapMarkedToN = 0x80000033;
@@ -30,6 +32,14 @@ inline constexpr IPTR MUIM_ED_FindMarked = 0x80000035;
 inline constexpr IPTR MUIM_ED_ClearText = 0x80000036;
 inline constexpr IPTR MUIM_ED_Search = 0x80000037;
 inline constexpr IPTR MUIM_ED_Replace = 0x80000038;
+// The whole text with the document's line ends, as Contents gives it, and its length in bytes:
+// the text may hold any byte, so its length is never taken from a NUL.
+inline constexpr IPTR MUIM_ED_ExportContents = 0x80000039;
+
+struct MUIP_ED_ExportContents {
+    IPTR MethodID;
+    ULONG *length;
+};
 
 // The size of one chunk handed to the text editor during a load.
 inline constexpr LONG ED_CHUNK = 27075;
@@ -39,6 +49,7 @@ MUI_CustomClass *initEDClass();
 // The line ends of a whole text: the first CR decides (followed by LF: CR+LF, else CR); no CR
 // gives LF.
 LONG detectLineEnds(const char *text, size_t length);
-// The text with LF line ends: with CR+LF every CR LF becomes LF and a CR without LF goes;
-// with CR every CR becomes LF; with LF the text as it is.
-std::string toLineFeeds(const char *text, size_t length, LONG eol);
+// The text with LF line ends: every CR LF becomes LF, then every other CR becomes LF, so no
+// line break is lost or doubled whatever the mix. *mixed (when given) tells whether the text
+// held more than one kind of line end (CR LF, CR, LF).
+std::string toLineFeeds(const char *text, size_t length, bool *mixed = nullptr);

@@ -11,12 +11,14 @@
 #include "exec/memory.h"
 #include "icon/icon.h"
 #include "mcc/texteditor.h"
+#include "mui/application.h"
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/scrollbar.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "uni/uni.h"
 #include "workspace/ed.h"
 #include "workspace/mgroup.h"
 
@@ -56,6 +58,8 @@ struct PagEDData {
     BOOL gaugeShown = FALSE;
     LONG gaugeCurrent = 0;
     APTR functionKeys = nullptr;
+    // The AROS build's pending pushed sets of the six state mirrors, by StateSlot.
+    IPTR pendingSets[6] = {};
     // The page holds only part of its file (cut at the read limit or at a NUL byte): saving
     // over that file would cut it.
     BOOL partial = FALSE;
@@ -92,10 +96,48 @@ std::string withName(LONG number, CONST_STRPTR name)
 
 // ---- state hooks ----
 
-void mirror(Object *page, IPTR attr, LONG value, LONG stored)
+// The six mirrored states, in the order of the page's pending pushes.
+enum StateSlot { SLOT_CHANGED, SLOT_MARKED, SLOT_UNDO, SLOT_REDO, SLOT_X, SLOT_Y, SLOTS };
+
+constexpr IPTR slotAttr[SLOTS] = {MUIA_pagED_Changed,       MUIA_pagED_AreaMarked, MUIA_pagED_UndoAvailable,
+                                  MUIA_pagED_RedoAvailable, MUIA_pagED_CursorX,    MUIA_pagED_CursorY};
+
+LONG storedState(const PagEDData &d, StateSlot slot)
 {
-    if (value != stored)
-        SetAttrs(page, attr, value);
+    const LONG values[SLOTS] = {d.changed, d.areaMarked, d.undo, d.redo, d.cursorX, d.cursorY};
+    return values[slot];
+}
+
+// The sets a new value of one state makes stale: its own, and for undo and redo those an
+// undo step changes with them.
+std::vector<StateSlot> staleWith(StateSlot slot)
+{
+    switch (slot) {
+    case SLOT_UNDO:
+        return {SLOT_UNDO, SLOT_CHANGED, SLOT_MARKED, SLOT_X, SLOT_Y};
+    case SLOT_REDO:
+        return {SLOT_REDO, SLOT_CHANGED, SLOT_UNDO, SLOT_X, SLOT_Y};
+    default:
+        return {slot};
+    }
+}
+
+// The AROS build sets the mirror after the current input event, so a burst of editor reports
+// leaves one set per state: pending sets the new value replaces are withdrawn first.
+void deferState(Object *page, PagEDData &d, StateSlot slot, LONG value)
+{
+    Object *app = application(page);
+    if (!app) {
+        SetAttrs(page, slotAttr[slot], value);
+        return;
+    }
+    for (StateSlot stale : staleWith(slot)) {
+        if (d.pendingSets[stale])
+            DoMethod(app, MUIM_Application_KillPushMethod, page, d.pendingSets[stale], MUIM_Set);
+        d.pendingSets[stale] = 0;
+    }
+    d.pendingSets[slot] =
+        DoMethod(app, MUIM_Application_PushMethod, page, 3, MUIM_Set, slotAttr[slot], value);
 }
 
 IPTR stateFunc(Hook *hook, APTR object, APTR message)
@@ -104,37 +146,20 @@ IPTR stateFunc(Hook *hook, APTR object, APTR message)
     auto *args = static_cast<IPTR *>(message);
     auto &d = *reinterpret_cast<PagEDData *>(args[0]);
     const auto value = static_cast<LONG>(args[1]);
-    switch (reinterpret_cast<IPTR>(hook->h_Data)) {
-    case MUIA_pagED_Changed:
-        mirror(page, MUIA_pagED_Changed, value, d.changed);
-        break;
-    case MUIA_pagED_AreaMarked:
-        mirror(page, MUIA_pagED_AreaMarked, value, d.areaMarked);
-        break;
-    case MUIA_pagED_UndoAvailable:
-        mirror(page, MUIA_pagED_UndoAvailable, value, d.undo);
-        break;
-    case MUIA_pagED_RedoAvailable:
-        mirror(page, MUIA_pagED_RedoAvailable, value, d.redo);
-        break;
-    case MUIA_pagED_CursorX:
-        mirror(page, MUIA_pagED_CursorX, value, d.cursorX);
-        break;
-    case MUIA_pagED_CursorY:
-        mirror(page, MUIA_pagED_CursorY, value, d.cursorY);
-        break;
-    default:
-        break;
-    }
+    const auto slot = static_cast<StateSlot>(reinterpret_cast<IPTR>(hook->h_Data));
+    if (system() == System::AROS)
+        deferState(page, d, slot, value);
+    else if (value != storedState(d, slot))
+        SetAttrs(page, slotAttr[slot], value);
     return 0;
 }
 
-Hook hasChangedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_Changed)};
-Hook areaMarkedHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_AreaMarked)};
-Hook undoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_UndoAvailable)};
-Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_RedoAvailable)};
-Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorX)};
-Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(MUIA_pagED_CursorY)};
+Hook hasChangedHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_CHANGED)};
+Hook areaMarkedHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_MARKED)};
+Hook undoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_UNDO)};
+Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_REDO)};
+Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_X)};
+Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_Y)};
 
 IPTR syncAlignValueFunc(Hook *, APTR object, APTR message)
 {
@@ -177,6 +202,7 @@ struct LoadedText {
     char *read = nullptr;
     char *converted = nullptr;
     const char *text = "";
+    LONG length = 0; // bytes of text
     ~LoadedText()
     {
         std::free(converted);
@@ -185,12 +211,89 @@ struct LoadedText {
     EncodingKind kind = ENC_ASCII;
     LONG codeSet = 0;
     ULONG lost = 0;
-    bool cut = false; // stopped at the read limit or at a NUL byte
+    bool overLimit = false; // the file is longer than the read limit
+    bool cut = false;       // stopped at the read limit or at a NUL byte
+    LONG nulsReplaced = 0;  // NUL characters of an inserted text that became '?'
 };
 
+// A file cut at the read limit may end inside a character. Which bytes of the end belong to
+// an incomplete UTF-8 sequence (0 when the end is whole or is no UTF-8 lead at all).
+LONG incompleteUTF8Tail(const char *text, LONG length)
+{
+    for (LONG back = 1; back <= 3 && back <= length; ++back) {
+        const auto c = static_cast<unsigned char>(text[length - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the lead
+        const LONG need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
+}
+
+// The same for UTF-16 and UTF-32: a part of a code unit, or a UTF-16 lead surrogate whose
+// partner was not read, is no character yet.
+LONG incompleteUnitTail(const char *text, LONG length, EncodingKind kind)
+{
+    const auto mark = static_cast<LONG>(std::min<ULONG>(UniMarkLength(kind), static_cast<ULONG>(length)));
+    const bool sixteen = kind == ENC_UTF16LE || kind == ENC_UTF16BE;
+    const LONG unit = sixteen ? 2 : 4;
+    LONG drop = (length - mark) % unit;
+    if (sixteen && length - drop - mark >= 2) {
+        const char *last = text + length - drop - 2;
+        const auto high = static_cast<unsigned char>(kind == ENC_UTF16LE ? last[1] : last[0]);
+        if (high >= 0xD8 && high <= 0xDB)
+            drop += 2;
+    }
+    return drop;
+}
+
+// The kind of the bytes read. A text cut at the read limit is judged without the piece of a
+// character the limit cut off, and without that piece when it is loaded.
+EncodingKind detectKind(char *buffer, LONG &length, bool overLimit, LONG *codeSet)
+{
+    if (overLimit) {
+        if (const LONG tail = incompleteUTF8Tail(buffer, length)) {
+            LONG cs = *codeSet;
+            const EncodingKind kind = checkUTF(buffer, length - tail, &cs);
+            if (kind == ENC_UTF8 || kind == ENC_UTF8_BOM) {
+                length -= tail;
+                buffer[length] = '\0';
+                *codeSet = cs;
+                return kind;
+            }
+        }
+    }
+    EncodingKind kind = checkUTF(buffer, length, codeSet);
+    if (overLimit && kind >= ENC_UTF16LE && kind <= ENC_UTF32BE) {
+        length -= incompleteUnitTail(buffer, length, kind);
+        buffer[length] = '\0';
+    }
+    return kind;
+}
+
+// NUL has no place in a line of text. A load takes the text before the first one (the page
+// then holds part of its file); an insert puts '?' in place of each.
+void settleNuls(char *text, LONG &length, bool load, LoadedText &out)
+{
+    char *nul = static_cast<char *>(std::memchr(text, '\0', static_cast<size_t>(length)));
+    if (!nul)
+        return;
+    if (load) {
+        length = static_cast<LONG>(nul - text);
+        out.cut = true;
+        return;
+    }
+    for (char *p = nul; p < text + length; ++p) {
+        if (*p == '\0') {
+            *p = '?';
+            ++out.nulsReplaced;
+        }
+    }
+}
+
 // Reads and converts the whole file before the page is touched, so a failure changes nothing.
-// 0 when loaded; otherwise the message to show (already shown for the special ones: -1).
-LONG readDocument(CONST_STRPTR path, LoadedText &out)
+// 0 when loaded; otherwise the message to show.
+LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
 {
     const BPTR lock = Lock(path, ACCESS_READ);
     if (!lock) {
@@ -216,7 +319,8 @@ LONG readDocument(CONST_STRPTR path, LoadedText &out)
     if (!file)
         return IoErr() == ERROR_READ_PROTECTED ? 17 : 13;
     const LONG size = fib.fib_Size > PAGE_READ_LIMIT ? PAGE_READ_LIMIT : static_cast<LONG>(fib.fib_Size);
-    out.cut = fib.fib_Size > PAGE_READ_LIMIT;
+    out.overLimit = fib.fib_Size > PAGE_READ_LIMIT;
+    out.cut = out.overLimit;
     // Not cleared: every byte that is used is read first.
     out.read = static_cast<char *>(AllocVec(static_cast<ULONG>(size) + 17, MEMF_ANY));
     if (!out.read) {
@@ -237,20 +341,43 @@ LONG readDocument(CONST_STRPTR path, LoadedText &out)
     buffer[got] = '\0';
 
     out.codeSet = 0;
-    out.kind = checkUTF(buffer, got, &out.codeSet);
     LONG length = got;
+    out.kind = detectKind(buffer, length, out.overLimit, &out.codeSet);
+    if (out.kind == ENC_NONE) {
+        // Bytes with NUL among them: the rest is judged on its own, so a UTF-8 or 8-bit text
+        // keeps its kind and its bytes when it is saved again.
+        settleNuls(buffer, length, load, out);
+        buffer[length] = '\0';
+        out.codeSet = 0;
+        out.kind = checkUTF(buffer, length, &out.codeSet);
+    }
     out.text = buffer;
     if (out.kind != ENC_ASCII_EXT && out.kind != ENC_ASCII) {
-        STRPTR converted = convertUTFbuf(buffer, got, out.kind, out.codeSet, &length, &out.lost);
+        STRPTR converted = convertUTFbuf(buffer, length, out.kind, out.codeSet, &length, &out.lost);
         if (!converted)
             return 6;
         if (converted != buffer)
             out.converted = converted;
         out.text = converted;
+        // A wide text may hold the character NUL too.
+        settleNuls(converted, length, load, out);
+        converted[length] = '\0';
     }
-    // The editor takes text up to a NUL byte.
-    out.cut = out.cut || std::strlen(out.text) < static_cast<size_t>(length);
+    out.length = length;
     return 0;
+}
+
+// What the user is told after a load or an insert.
+void tellAboutLoad(Object *obj, CONST_STRPTR path, bool load, const LoadedText &doc, bool mixedLineEnds)
+{
+    if (doc.cut)
+        errorText(obj, withName(load ? 474 : 479, path));
+    if (doc.nulsReplaced)
+        errorText(obj, formatText(_(478), builtinString(478), {static_cast<long>(doc.nulsReplaced)}));
+    if (doc.lost)
+        errorText(obj, formatText(_(475), builtinString(475), {static_cast<long>(doc.lost)}));
+    if (mixedLineEnds)
+        errorText(obj, withName(480, path));
 }
 
 IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
@@ -260,7 +387,7 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
         return 0;
     const bool load = mode == PAGE_OPEN_LOAD;
     LoadedText doc;
-    if (const LONG message = readDocument(path, doc)) {
+    if (const LONG message = readDocument(path, load, doc)) {
         error(obj, message);
         return 0;
     }
@@ -277,6 +404,7 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
     } else {
         SetAttrs(d.editor, MUIA_ED_InsertText, doc.text);
     }
+    const bool mixedLineEnds = load && editorGet(d, MUIA_ED_MixedEOL);
     if (load)
         SetAttrs(d.editor, MUIA_TextEditor_CursorY, 0, MUIA_TextEditor_CursorX, 0);
     SetAttrs(d.editor, MUIA_TextEditor_Quiet, FALSE);
@@ -289,30 +417,27 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
         SetAttrs(obj, MUIA_pagED_Path, path);
         SetAttrs(obj, MUIA_pagED_Encoding, doc.kind);
     }
-    if (doc.cut)
-        errorText(obj, formatText(_(474), builtinString(474), {path}));
-    if (doc.lost)
-        errorText(obj, formatText(_(475), builtinString(475), {static_cast<long>(doc.lost)}));
+    tellAboutLoad(obj, path, load, doc, mixedLineEnds);
     return 1;
 }
 
 // ---- save ----
 
 // The bytes to write: the editor's text with the page's line ends, in the page's encoding.
-// Empty optional: the conversion failed (no memory).
+// False: no memory for it.
 bool documentBytes(PagEDData &d, std::string &out)
 {
-    auto *text = reinterpret_cast<char *>(xget(d.editor, MUIA_ED_Contents));
+    ULONG length = 0;
+    auto *text = reinterpret_cast<char *>(DoMethod(d.editor, MUIM_ED_ExportContents, &length));
     if (!text)
         return false;
-    const auto length = static_cast<LONG>(std::strlen(text));
     if (d.encoding == ENC_ASCII_EXT || d.encoding == ENC_ASCII) {
-        out.assign(text, static_cast<size_t>(length));
+        out.assign(text, length);
         std::free(text);
         return true;
     }
     LONG utfLength = 0;
-    STRPTR utf = convertbufToUTF(text, length, d.codeSet, &utfLength);
+    STRPTR utf = convertbufToUTF(text, static_cast<LONG>(length), d.codeSet, &utfLength);
     if (!utf) {
         std::free(text);
         return false;
@@ -325,6 +450,23 @@ bool documentBytes(PagEDData &d, std::string &out)
         std::free(utf);
     std::free(text);
     return true;
+}
+
+// The target names the file the page was loaded from, under whatever spelling (a relative
+// name, "./", a link): the same file, not the same text.
+bool isPagesFile(const PagEDData &d, const std::string &target)
+{
+    if (target == d.path)
+        return true;
+    const BPTR a = Lock(target.c_str(), SHARED_LOCK);
+    if (!a)
+        return false;
+    const BPTR b = Lock(d.path.c_str(), SHARED_LOCK);
+    const bool same = b && SameLock(a, b) == LOCK_SAME;
+    if (b)
+        UnLock(b);
+    UnLock(a);
+    return same;
 }
 
 IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BOOL autosave)
@@ -340,7 +482,8 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (target.empty())
         return 0;
     // Writing a cut text over its own file would cut the file.
-    if (d.partial && target == d.path) {
+    const bool ownFile = isPagesFile(d, target);
+    if (d.partial && ownFile) {
         errorText(obj, withName(476, target.c_str()));
         return 0;
     }
@@ -368,10 +511,10 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
         return 0;
     }
     SetAttrs(obj, MUIA_pagED_FileName, FilePart(target.c_str()));
-    if (target != d.path) {
-        SetAttrs(obj, MUIA_pagED_Path, target.c_str());
+    if (!ownFile)
         d.partial = FALSE; // the new file holds all the page shows
-    }
+    if (target != d.path)
+        SetAttrs(obj, MUIA_pagED_Path, target.c_str());
     if (createIcon) {
         DiskObject *icon = GetDefDiskObject(WBPROJECT);
         if (!icon || !PutDiskObject(target.c_str(), icon))
@@ -755,9 +898,8 @@ bool mGet(PagEDData &d, opGet *msg)
     case MUIA_pagED_Text:
         return put(xget(d.editor, MUIA_ED_Contents));
     case MUIA_pagED_TextLength: {
-        auto *text = reinterpret_cast<char *>(xget(d.editor, MUIA_ED_Contents));
-        const size_t n = text ? std::strlen(text) : 0;
-        std::free(text);
+        ULONG n = 0;
+        std::free(reinterpret_cast<char *>(DoMethod(d.editor, MUIM_ED_ExportContents, &n)));
         return put(n);
     }
     case MUIA_pagED_TextLF: {

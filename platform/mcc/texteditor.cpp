@@ -142,7 +142,10 @@ void EditorState::flush()
         add(now.y != reported.y, MUIA_TextEditor_CursorY, static_cast<IPTR>(now.y));
         add(now.flow != reported.flow, MUIA_TextEditor_Flow, static_cast<IPTR>(now.flow));
         add(now.marked != reported.marked, MUIA_TextEditor_AreaMarked, now.marked);
-        add(now.changed != reported.changed, MUIA_TextEditor_HasChanged, now.changed);
+        // Every edit reports the flag, also when it was set already: whoever cleared its own
+        // copy of it (an autosave) sees the text change again.
+        add(now.changed != reported.changed || (now.changed && (c.what & textmodel::CHANGE_TEXT)),
+            MUIA_TextEditor_HasChanged, now.changed);
         add(now.undo != reported.undo, MUIA_TextEditor_UndoAvailable, now.undo);
         add(now.redo != reported.redo, MUIA_TextEditor_RedoAvailable, now.redo);
         add(pasteReport, MUIA_TextEditor_PasteLost, static_cast<IPTR>(pasteLost));
@@ -430,6 +433,9 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     case MUIA_TextEditor_HasChanged:
         v = m.hasChanged();
         break;
+    case MUIA_TextEditor_TextBytes:
+        v = static_cast<IPTR>(m.size());
+        break;
     case MUIA_TextEditor_AreaMarked:
         v = m.hasMark();
         break;
@@ -479,7 +485,9 @@ IPTR mInsertText(IClass *cl, Object *obj, MUIP_TextEditor_InsertText *msg)
     if (!msg->text)
         return FALSE;
     Batch b(s);
-    s->model.insertText(msg->text, asLong(msg->pos) != MUIV_TextEditor_InsertText_Bottom);
+    const LONG pos = asLong(msg->pos);
+    s->model.insertText(msg->text, pos != MUIV_TextEditor_InsertText_Bottom,
+                        pos == MUIV_TextEditor_InsertText_CursorMore);
     return TRUE;
 }
 

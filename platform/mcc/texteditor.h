@@ -45,6 +45,8 @@ inline constexpr IPTR MUIA_TextEditor_PasteLost = 0x8F421A10;
 inline constexpr IPTR MUIA_TextEditor_Report = 0x8F421A11;
 // S. ULONG: room for so many more bytes of text, asked for before a load of known size.
 inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
+// ..G ULONG: bytes of the text ExportText gives (LF line ends), its NUL not counted.
+inline constexpr IPTR MUIA_TextEditor_TextBytes = 0x8F421A13;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;
@@ -64,7 +66,7 @@ inline constexpr IPTR MUIM_TextEditor_ClearText = 0x8F421A44; // -: TRUE
 inline constexpr IPTR MUIM_TextEditor_Search = 0x8F421A45;    // STRPTR text, ULONG flags: TRUE when found
 inline constexpr IPTR MUIM_TextEditor_Replace = 0x8F421A46;   // STRPTR text, ULONG flags: TRUE when marked
 // STRPTR command: 0 for an unknown command or one that failed, 1 when it ran, and for
-// "GOTOLINE n" a malloc'd reply text (the line reached, from 1) the caller frees with free().
+// "GOTOLINE n" a malloc'd reply text (the line reached, from 0) the caller frees with free().
 inline constexpr IPTR MUIM_TextEditor_ARexxCmd = 0x8F421A47;
 
 struct MUIP_TextEditor_InsertText {
@@ -103,6 +105,9 @@ struct MUIP_TextEditor_ARexxCmd {
 // ---- values ----
 inline constexpr LONG MUIV_TextEditor_InsertText_Cursor = 0;
 inline constexpr LONG MUIV_TextEditor_InsertText_Bottom = 2;
+// At the cursor, in the same undo step as the insert just before it (a text handed over in
+// pieces).
+inline constexpr LONG MUIV_TextEditor_InsertText_CursorMore = 0x100;
 
 inline constexpr LONG MUIV_TextEditor_Flow_Left = 0;
 inline constexpr LONG MUIV_TextEditor_Flow_Center = 1;

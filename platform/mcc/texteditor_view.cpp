@@ -173,7 +173,8 @@ std::string textEditorEncode(const QString &text, std::size_t &lost)
     lost = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const QChar back = decodeByte(static_cast<unsigned char>(out[i]));
-        if (back.unicode() != points[static_cast<qsizetype>(i)]) {
+        // NUL has no place in a line of text: it is lost like a character the set lacks.
+        if (out[i] == '\0' || back.unicode() != points[static_cast<qsizetype>(i)]) {
             out[i] = '?';
             ++lost;
         }

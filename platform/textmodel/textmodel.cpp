@@ -298,7 +298,8 @@ struct TextModel::Impl {
     Flow flowOf(std::size_t line) const { return line < flows.size() ? flows[line] : Flow::Left; }
 
     // ---- undo ----
-    enum Kind { OTHER = 0, TYPING = 1, BACKSPACE = 2, DELETE = 3 };
+    // MORE: the rest of one insert handed over in pieces; it joins the step before it.
+    enum Kind { OTHER = 0, TYPING = 1, BACKSPACE = 2, DELETE = 3, MORE = 4 };
     struct Step {
         std::size_t at;
         std::string removed, inserted;
@@ -624,8 +625,13 @@ struct TextModel::Impl {
         if (levels > 0) {
             steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(done), steps.end());
             bool merged = false;
-            if (!steps.empty() && prevKind == kind && kind != OTHER && steps.back().kind == kind &&
-                before != savedId && steps.back().idAfter == before) {
+            if (kind == MORE && !steps.empty() && steps.back().idAfter == before && a == b &&
+                steps.back().at + steps.back().inserted.size() == a) {
+                steps.back().inserted.append(t);
+                steps.back().idAfter = stateId;
+                merged = true;
+            } else if (!steps.empty() && prevKind == kind && kind != OTHER && steps.back().kind == kind &&
+                       before != savedId && steps.back().idAfter == before) {
                 Step &s = steps.back();
                 if (kind == TYPING && a == b && s.removed.empty() && s.at + s.inserted.size() == a &&
                     !(t.size() == 1 && t[0] != ' ' && !s.inserted.empty() && s.inserted.back() == ' ')) {
@@ -948,14 +954,14 @@ std::size_t TextModel::size() const
     return d->size();
 }
 
-void TextModel::insertText(std::string_view text, bool atCursor)
+void TextModel::insertText(std::string_view text, bool atCursor, bool sameStep)
 {
     if (text.empty())
         return;
     Batch b(*d);
     if (atCursor) {
         std::size_t a = d->offsetOf(d->cur);
-        d->recordAndApply(a, a, text, Impl::OTHER);
+        d->recordAndApply(a, a, text, sameStep ? Impl::MORE : Impl::OTHER);
         d->cur = d->posOf(a + text.size());
         d->marking = false;
     } else {
@@ -1360,9 +1366,9 @@ bool TextModel::search(std::string_view text, unsigned flags)
 std::size_t TextModel::gotoLine(long n)
 {
     Batch b(*d);
-    auto count = static_cast<long>(d->lineCount());
-    long target = std::clamp(n, 1L, count);
-    d->cur = {static_cast<std::size_t>(target - 1), 0};
+    const auto last = static_cast<long>(d->lineCount()) - 1;
+    const long target = std::clamp(n, 0L, std::max(last, 0L));
+    d->cur = {static_cast<std::size_t>(target), 0};
     d->marking = false;
     return static_cast<std::size_t>(target);
 }

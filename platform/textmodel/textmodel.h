@@ -83,8 +83,9 @@ class TextModel
     std::string_view line(std::size_t index) const;
     std::size_t size() const; // bytes of the whole text with its LFs
     // Inserts at the cursor (the cursor ends after the text) or at the end of the text (the
-    // cursor stays). One undo step.
-    void insertText(std::string_view text, bool atCursor);
+    // cursor stays). One undo step; with sameStep an insert at the cursor joins the step of the
+    // insert just before it, so a text handed over in pieces is undone at once.
+    void insertText(std::string_view text, bool atCursor, bool sameStep = false);
     std::string exportText() const;
     // The marked text with its lines broken at the export-wrap column (0: unbroken).
     std::string exportBlock() const;
@@ -150,7 +151,7 @@ class TextModel
     // ---- search ----
     // True when found: the match is marked, the cursor at its end. No hit changes nothing.
     bool search(std::string_view text, unsigned flags);
-    // "GOTOLINE n": the cursor to line n (from 1), clamped; returns the line reached (from 1).
+    // "GOTOLINE n": the cursor to line n (from 0), clamped; returns the line reached (from 0).
     std::size_t gotoLine(long n);
 
     // ---- visual rows ----

@@ -389,7 +389,7 @@ TEST_F(EditorTest, StateChangesAreReportedThroughOwnSetAndNotify)
     keys(typed("ab") + press(Qt::Key_Left, Qt::ShiftModifier));
     EXPECT_EQ(x.values, (std::vector<IPTR>{1, 2, 1}));
     EXPECT_EQ(marked.values, (std::vector<IPTR>{TRUE}));
-    EXPECT_EQ(changed.values, (std::vector<IPTR>{TRUE}));
+    EXPECT_EQ(changed.values, (std::vector<IPTR>{TRUE, TRUE})) << "each edit reports the changed text";
     EXPECT_EQ(undo.values, (std::vector<IPTR>{TRUE}));
     EXPECT_TRUE(y.values.empty());
 
@@ -495,8 +495,8 @@ TEST_F(EditorTest, ARexxCommandsAndTheGotoLineReply)
         LONG line;         // the cursor's line afterwards
     };
     const std::vector<Case> cases = {
-        {"GOTOLINE 2", "2", 0, 1},     {"gotoline 9", "3", 0, 2},     {"GOTOLINE 1", "1", 0, 0},
-        {"GOTOLINE 0", "1", 0, 0},     {"GOTOLINE", nullptr, 0, 0},   {"GOTOLINE x", nullptr, 0, 0},
+        {"GOTOLINE 1", "1", 0, 1},     {"gotoline 9", "2", 0, 2},     {"GOTOLINE 0", "0", 0, 0},
+        {"GOTOLINE -1", "0", 0, 0},    {"GOTOLINE", nullptr, 0, 0},   {"GOTOLINE x", nullptr, 0, 0},
         {"FROBNICATE", nullptr, 0, 0}, {"SELECTNONE", nullptr, 1, 0},
     };
     for (const Case &c : cases) {
@@ -569,19 +569,21 @@ TEST_F(CodesetTest, UnholdableTypedCharactersAreRefusedAndPastedOnesCounted)
           {Qt::Key_A, Qt::NoModifier, QString(QChar(0x00E4))}});
     EXPECT_EQ(text(), "\xB3\xE4");
 
-    QGuiApplication::clipboard()->setText(QString::fromUtf8("[\u0141\u20AC\u03A9]"));
+    // NUL has no place in a line: it is lost like a character the set lacks.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("[\u0141\u20AC\u03A9") + QChar(u'\0') + "]");
     keys(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_EQ(text(), "\xB3\xE4[\xA3?\?]");
-    EXPECT_EQ(lost.values, (std::vector<IPTR>{2}));
+    EXPECT_EQ(text(), "\xB3\xE4[\xA3?\?\?]");
+    EXPECT_EQ(xget(ed, MUIA_TextEditor_TextBytes), text().size());
+    EXPECT_EQ(lost.values, (std::vector<IPTR>{3}));
     const QString note = view()->findChild<QLabel *>()->text();
-    EXPECT_TRUE(note.contains("2")) << note.toStdString();
+    EXPECT_TRUE(note.contains("3")) << note.toStdString();
 
     // Copy gives the characters back; case mapping uses the set's own table.
     DoMethod(ed, MUIM_TextEditor_ARexxCmd, "SELECTALL");
     DoMethod(ed, MUIM_TextEditor_ARexxCmd, "COPY");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u0142\u00E4[\u0141??]"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u0142\u00E4[\u0141?\?\?]"));
     DoMethod(ed, MUIM_TextEditor_ARexxCmd, "TOUPPER");
-    EXPECT_EQ(text(), "\xA3\xC4[\xA3?\?]");
+    EXPECT_EQ(text(), "\xA3\xC4[\xA3?\?\?]");
 }
 
 // ---- slider, cursor box, screen readers ----

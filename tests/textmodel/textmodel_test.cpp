@@ -640,10 +640,10 @@ TEST(TextModelGoto, ClampedAndReportsTheLineReached)
         std::size_t reached;
     };
     for (Case c :
-         {Case{1, 1}, Case{3, 3}, Case{4, 4}, Case{5, 4}, Case{1000000, 4}, Case{0, 1}, Case{-7, 1}}) {
+         {Case{0, 0}, Case{2, 2}, Case{3, 3}, Case{4, 3}, Case{1000000, 3}, Case{-1, 0}, Case{-7, 0}}) {
         m.setMark({0, 0}, {1, 1});
         EXPECT_EQ(m.gotoLine(c.n), c.reached) << c.n;
-        EXPECT_EQ(m.cursor(), (Pos{c.reached - 1, 0}));
+        EXPECT_EQ(m.cursor(), (Pos{c.reached, 0}));
         EXPECT_FALSE(m.hasMark());
     }
 }

@@ -23,18 +23,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,6 +104,8 @@ class Page : public ::testing::Test
     {
         setResponder(previous);
         MUI_DisposeObject(app);
+        for (const fs::path &p : scratch)
+            fs::remove_all(p);
     }
 
     // As the register group does: after a load the page publishes its whole state again.
@@ -124,6 +133,30 @@ class Page : public ::testing::Test
         return cells[0];
     }
     std::string textLF() { return taken(xget(page, MUIA_pagED_TextLF)); }
+    // A drawer every user may enter and write, for checks that run as nobody.
+    fs::path protectedDir()
+    {
+        char name[] = "/tmp/qxpage.XXXXXX";
+        EXPECT_NE(::mkdtemp(name), nullptr);
+        ::chmod(name, 0777);
+        scratch.emplace_back(name);
+        return name;
+    }
+    // Runs fn in a child process, as nobody when we are root (root ignores permission bits);
+    // fn's result, or 100 + the signal that ended the child.
+    static int asNobody(const std::function<int()> &fn)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+            ::_exit(fn());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
     void type(const char *text) { DoMethod(findEditor(), MUIM_TextEditor_InsertText, text, 0); }
     LONG encoding() { return static_cast<LONG>(xget(page, MUIA_pagED_Encoding)); }
     LONG eol() { return static_cast<LONG>(xget(page, MUIA_pagED_EOL)); }
@@ -131,6 +164,7 @@ class Page : public ::testing::Test
 
     static inline int counter = 0;
     fs::path dir;
+    std::vector<fs::path> scratch;
     Object *app = nullptr, *win = nullptr, *page = nullptr;
     std::shared_ptr<Recorder> recorder;
     std::shared_ptr<Responder> previous;
@@ -138,34 +172,43 @@ class Page : public ::testing::Test
 
 TEST_F(Page, TextsTheCodeSetHoldsComeBackByteForByte)
 {
-    struct Case {
+    // Every kind the page saves as it loaded, with every line end, the last line with and
+    // without its end.
+    struct Kind {
         const char *name;
-        std::string bytes;
+        std::string prefix, body; // body lines end with \n, replaced by the line end
         LONG kind;
-        LONG eol;
     };
-    const std::string bom = "\xEF\xBB\xBF";
-    const std::vector<Case> cases = {
-        {"ascii lf", "one\ntwo\n", ENC_ASCII, EOL_LF},
-        {"ascii crlf", "one\r\ntwo\r\nthree", ENC_ASCII, EOL_CRLF},
-        {"ascii cr", "one\rtwo\r", ENC_ASCII, EOL_CR},
-        {"8-bit lf", "caf\xE9\nna\xEFve", ENC_ASCII_EXT, EOL_LF},
-        {"8-bit crlf", "caf\xE9\r\n\xE0 la carte\r\n", ENC_ASCII_EXT, EOL_CRLF},
-        {"utf-8 lf", "caf\xC3\xA9\nd\xC3\xA9j\xC3\xA0", ENC_UTF8, EOL_LF},
-        {"utf-8 cr", "caf\xC3\xA9\r\xE2\x82\xAC 5\r", ENC_UTF8, EOL_CR},
-        {"utf-8 bom crlf", bom + "caf\xC3\xA9\r\nx", ENC_UTF8_BOM, EOL_CRLF},
-        {"utf-8 bom lf", bom + "\xC5\x93uvre\n", ENC_UTF8_BOM, EOL_LF},
+    const std::vector<Kind> kinds = {
+        {"7-bit", "", "one\ntwo", ENC_ASCII},
+        {"8-bit", "", "caf\xE9\nna\xEFve", ENC_ASCII_EXT},
+        {"utf-8", "", "caf\xC3\xA9\n\xE2\x82\xAC 5", ENC_UTF8},
+        {"utf-8 mark", "\xEF\xBB\xBF", "\xC5\x93uvre\nd\xC3\xA9j\xC3\xA0", ENC_UTF8_BOM},
     };
-    for (const Case &c : cases) {
-        const fs::path in = dir / (std::string(c.name) + ".txt"), out = dir / (std::string(c.name) + ".out");
-        writeBytes(in, c.bytes);
-        ASSERT_TRUE(open(in)) << c.name;
-        EXPECT_EQ(encoding(), c.kind) << c.name;
-        EXPECT_EQ(eol(), c.eol) << c.name;
-        EXPECT_EQ(path(), in.string());
-        ASSERT_TRUE(saveAs(out)) << c.name;
-        EXPECT_EQ(readBytes(out), c.bytes) << c.name;
+    const std::vector<std::pair<LONG, std::string>> ends = {
+        {EOL_LF, "\n"}, {EOL_CRLF, "\r\n"}, {EOL_CR, "\r"}};
+    int n = 0;
+    for (const Kind &k : kinds) {
+        for (const auto &[eolKind, end] : ends) {
+            for (const bool lastEnded : {true, false}) {
+                std::string bytes = k.prefix;
+                for (char c : k.body + (lastEnded ? "\n" : ""))
+                    bytes += c == '\n' ? end : std::string(1, c);
+                SCOPED_TRACE(std::string(k.name) + " eol " + std::to_string(eolKind) +
+                             (lastEnded ? " ended" : ""));
+                const fs::path in = dir / ("rt" + std::to_string(n) + ".txt");
+                const fs::path out = dir / ("rt" + std::to_string(n++) + ".out");
+                writeBytes(in, bytes);
+                ASSERT_TRUE(open(in));
+                EXPECT_EQ(encoding(), k.kind);
+                EXPECT_EQ(eol(), eolKind);
+                EXPECT_EQ(path(), in.string());
+                ASSERT_TRUE(saveAs(out));
+                EXPECT_EQ(readBytes(out), bytes);
+            }
+        }
     }
+    EXPECT_EQ(n, 24);
     EXPECT_TRUE(recorder->texts.empty());
 }
 
@@ -240,7 +283,7 @@ TEST_F(Page, ReplaceAllReplacesEachMatchOnceAndOnlyWhatAFindMarked)
     writeBytes(in, "a cat\nthe cat sat\ncat");
     ASSERT_TRUE(open(in));
     // Start in the middle: the pass from the top must stop where this one began.
-    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 2");
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 1");
     ASSERT_TRUE(DoMethod(page, MUIM_pagED_Search, "cat", 2, MUIV_pagED_Search_Find));
     DoMethod(page, MUIM_pagED_ReplaceAll, "cat", "cats", 1);
     EXPECT_EQ(textLF(), "a cats\nthe cats sat\ncats");
@@ -269,17 +312,25 @@ TEST_F(Page, SavingNeverLosesTheFileOnDisk)
 {
     const fs::path in = dir / "keep.txt";
     writeBytes(in, "original\n");
+    // Write protected: said, and the file stays. Root writes anything, so the save runs as
+    // nobody in a child.
+    const fs::path locked = protectedDir() / "locked.txt";
+    writeBytes(locked, "original\n");
+    ::chmod(locked.c_str(), 0444);
+    ASSERT_TRUE(open(locked));
+    type("changed ");
+    EXPECT_EQ(asNobody([&] {
+                  if (save())
+                      return 1;
+                  if (recorder->texts.empty() ||
+                      recorder->texts.back().find("write protected") == std::string::npos)
+                      return 2;
+                  return readBytes(locked) == "original\n" ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(readBytes(locked), "original\n");
     ASSERT_TRUE(open(in));
     type("changed ");
-    // Write protected: said, and the file stays.
-    ::chmod(in.c_str(), 0444);
-    if (::access(in.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(save());
-        ASSERT_FALSE(recorder->texts.empty());
-        EXPECT_NE(recorder->texts.back().find("write protected"), std::string::npos);
-        EXPECT_EQ(readBytes(in), "original\n");
-    }
-    ::chmod(in.c_str(), 0644);
     // A drawer that does not exist: the save fails, says so and creates nothing.
     recorder->texts.clear();
     const fs::path nowhere = dir / "missing" / "x.txt";
@@ -398,8 +449,10 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     EXPECT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked));
     DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
     EXPECT_FALSE(xget(ed, MUIA_TextEditor_AreaMarked));
-    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1"), 1u);
-    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 9"), 0u);
+    // Lines count from 0: line 0 is the first, and a line past the last is not reached.
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 0"), 1u);
+    EXPECT_EQ(xget(ed, MUIA_TextEditor_CursorY), 0u);
+    EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1"), 0u);
 
     // The snippets: F4 types it, Control with F4 shows it until the key goes up.
     static char f4[] = "[snippet]";
@@ -415,7 +468,7 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
         MUIP_HandleEvent msg{MUIM_HandleEvent, &im, 0};
         return DoMethodA(ed, reinterpret_cast<Msg>(&msg));
     };
-    DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 1");
+    DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 0");
     EXPECT_EQ(key(RAWKEY_F1 + 3, 0), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(textLF(), "[snippet]alpha beta");
     auto bubbleShown = [] {
@@ -461,6 +514,300 @@ TEST_F(Page, TheModifiedTextQuestion)
     }
     ASSERT_EQ(recorder->texts.size(), 3u);
     EXPECT_NE(recorder->texts[0].find(_(65)), std::string::npos); // an untitled page says New File
+}
+
+TEST_F(Page, AfterAnAutosaveTheNextEditMarksThePageChangedAgain)
+{
+    const fs::path in = dir / "auto.txt";
+    writeBytes(in, "base\n");
+    ASSERT_TRUE(open(in));
+    auto autosave = [&] { return DoMethod(page, MUIM_pagED_SaveProcQ, FALSE, 0, 0, TRUE) == 1; };
+    auto changed = [&] { return xget(page, MUIA_pagED_Changed) != 0; };
+    type("one ");
+    EXPECT_TRUE(changed());
+    ASSERT_TRUE(autosave());
+    EXPECT_FALSE(changed());
+    EXPECT_EQ(readBytes(in), "one base\n");
+    type("two ");
+    EXPECT_TRUE(changed()) << "an edit after the autosave is a change";
+    ASSERT_TRUE(autosave());
+    EXPECT_EQ(readBytes(in), "one two base\n");
+}
+
+TEST_F(Page, InsertingAFileIsOneUndoStep)
+{
+    const fs::path base = dir / "base.txt", big = dir / "big.txt";
+    writeBytes(base, "head\ntail\n");
+    std::string bytes;
+    while (bytes.size() < 3 * ED_CHUNK)
+        bytes += "line of the inserted file\n";
+    writeBytes(big, bytes);
+    ASSERT_TRUE(open(base));
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 1");
+    ASSERT_TRUE(open(big, PAGE_OPEN_INSERT));
+    EXPECT_EQ(textLF(), "head\n" + bytes + "tail\n");
+    DoMethod(page, MUIM_pagED_ClipED, "UNDO");
+    EXPECT_EQ(textLF(), "head\ntail\n");
+    DoMethod(page, MUIM_pagED_ClipED, "REDO");
+    EXPECT_EQ(textLF(), "head\n" + bytes + "tail\n");
+}
+
+// Files a page can hold only in part. The part is never written over its file, whatever name
+// the file is given; Save As elsewhere keeps the part, and that copy saves as usual.
+TEST_F(Page, APartOfAFileIsNeverWrittenOverItUnderAnyName)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        size_t held; // bytes of the file the page holds
+        LONG kind;
+    };
+    std::string over;
+    while (over.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        over += "a line of plain text\n";
+    over.resize(PAGE_READ_LIMIT + 1);
+    std::string accents;
+    while (accents.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        accents += "\xC3\xA9";
+    ASSERT_EQ(static_cast<unsigned char>(accents[PAGE_READ_LIMIT - 1]), 0xC3u)
+        << "the limit cuts a character";
+    const std::vector<Case> cases = {
+        {"nul", std::string("head\0tail\n", 10), 4, ENC_ASCII},
+        {"one byte over the limit", over, PAGE_READ_LIMIT, ENC_ASCII},
+        {"limit inside a UTF-8 character", accents, PAGE_READ_LIMIT - 1, ENC_UTF8},
+    };
+    auto saveWith = [&](const fs::path &p, BOOL autosave) {
+        return DoMethod(page, MUIM_pagED_SaveProcQ, TRUE, 0, p.empty() ? nullptr : p.c_str(), autosave) == 1;
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir / ("part" + std::to_string(n++));
+        fs::create_directories(sub);
+        const fs::path in = sub / "big.txt";
+        writeBytes(in, c.bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), c.kind);
+        EXPECT_EQ(recorder->texts.size(), 1u) << "told once that only a part was loaded, nothing lost";
+        type("x");
+
+        // Save, plain or automatic, is refused.
+        for (const BOOL autosave : {FALSE, TRUE}) {
+            recorder->texts.clear();
+            EXPECT_FALSE(saveWith({}, autosave));
+            EXPECT_EQ(recorder->texts.size(), 1u);
+        }
+        // Save As onto the same file under another spelling: refused too, even when the
+        // overwrite question would be answered Ok.
+        fs::create_hard_link(in, sub / "hard.txt");
+        fs::create_symlink(in, sub / "soft.txt");
+        recorder->answer = 1;
+        for (const fs::path &alias : {sub / "." / "big.txt", fs::relative(in, fs::current_path()),
+                                      sub / "hard.txt", sub / "soft.txt"}) {
+            SCOPED_TRACE(alias.string());
+            EXPECT_FALSE(saveWith(alias, FALSE));
+            EXPECT_FALSE(fs::exists(alias.string() + ".info"));
+        }
+        recorder->answer = -1;
+        EXPECT_EQ(fs::file_size(in), c.bytes.size());
+        EXPECT_TRUE(readBytes(in) == c.bytes) << "the file is untouched";
+
+        // Save As elsewhere keeps what the page holds; that copy then saves normally.
+        const fs::path copy = sub / "copy.txt";
+        ASSERT_TRUE(saveWith(copy, FALSE));
+        EXPECT_TRUE(fs::exists(sub / "copy.txt.info"));
+        EXPECT_TRUE(readBytes(copy) == "x" + c.bytes.substr(0, c.held));
+        type("y");
+        ASSERT_TRUE(saveWith({}, FALSE));
+        EXPECT_TRUE(readBytes(copy) == "xy" + c.bytes.substr(0, c.held));
+        EXPECT_TRUE(readBytes(in) == c.bytes);
+    }
+}
+
+TEST_F(Page, AWideTextCutInsideACodeUnitLosesNoCharacter)
+{
+    std::string le = "\xFF\xFE", be = std::string("\x00\x00\xFE\xFF", 4);
+    while (le.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        le += std::string("a\0", 2);
+    while (be.size() <= static_cast<size_t>(PAGE_READ_LIMIT))
+        be += std::string("\0\0\0b", 4);
+    for (const auto &[bytes, kind, letter] :
+         {std::tuple{le, ENC_UTF16LE, 'a'}, std::tuple{be, ENC_UTF32BE, 'b'}}) {
+        const fs::path in = dir / ("wide" + std::to_string(kind) + ".txt");
+        writeBytes(in, bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), kind);
+        const std::string text = textLF();
+        EXPECT_EQ(text.find_first_not_of(letter), std::string::npos) << "no '?' for the cut unit";
+        EXPECT_EQ(text.size(),
+                  (PAGE_READ_LIMIT - (kind == ENC_UTF16LE ? 2 : 4)) / (kind == ENC_UTF16LE ? 2 : 4));
+        EXPECT_EQ(recorder->texts.size(), 1u) << "only the part message, no lost characters";
+    }
+}
+
+TEST_F(Page, ANulFileKeepsItsKindAndItsBytes)
+{
+    // The text before the NUL is judged on its own: UTF-8 stays UTF-8, 8-bit stays 8-bit.
+    const std::vector<std::tuple<std::string, LONG, std::string>> cases = {
+        {std::string("caf\xC3\xA9\nna\xC3\xAFve\0rest", 18), ENC_UTF8, "caf\xC3\xA9\nna\xC3\xAFve"},
+        {std::string("caf\xE9\r\n\0rest", 10), ENC_ASCII_EXT, "caf\xE9\r\n"},
+    };
+    int n = 0;
+    for (const auto &[bytes, kind, kept] : cases) {
+        const fs::path in = dir / ("nul" + std::to_string(n) + ".txt"),
+                       out = dir / ("nul" + std::to_string(n++) + ".out");
+        writeBytes(in, bytes);
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), kind);
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), kept);
+    }
+}
+
+TEST_F(Page, MixedLineEndsKeepEveryBreakAndAreSaidOnce)
+{
+    struct Case {
+        std::string bytes;
+        LONG eol;
+        std::string lf, saved;
+        bool told;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\rc\r\n", EOL_CRLF, "a\nb\nc\n", "a\r\nb\r\nc\r\n", true},
+        {"a\rb\r\nc\r", EOL_CR, "a\nb\nc\n", "a\rb\rc\r", true},
+        {"a\r\nb\nc", EOL_CRLF, "a\nb\nc", "a\r\nb\r\nc", true},
+        {"a\rb\n\rc", EOL_CR, "a\nb\n\nc", "a\rb\r\rc", true},
+        {"a\r\nb\r\n", EOL_CRLF, "a\nb\n", "a\r\nb\r\n", false},
+        {"a\rb", EOL_CR, "a\nb", "a\rb", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const fs::path in = dir / ("mix" + std::to_string(n) + ".txt"),
+                       out = dir / ("mix" + std::to_string(n++) + ".out");
+        writeBytes(in, c.bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(eol(), c.eol);
+        EXPECT_EQ(textLF(), c.lf);
+        EXPECT_EQ(recorder->texts.size(), c.told ? 1u : 0u);
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), c.saved);
+    }
+}
+
+TEST_F(Page, AnInsertedFilesNulsBecomeQuestionMarksAndAreSaid)
+{
+    const fs::path base = dir / "base.txt", part = dir / "part.bin", out = dir / "out.txt";
+    writeBytes(base, "<>");
+    writeBytes(part, std::string("x\0y\0z", 5));
+    ASSERT_TRUE(open(base));
+    DoMethod(page, MUIM_pagED_ClipED, "GOTOLINE 0");
+    SetAttrs(findEditor(), MUIA_TextEditor_CursorX, 1);
+    ASSERT_TRUE(open(part, PAGE_OPEN_INSERT));
+    EXPECT_EQ(textLF(), "<x?y?z>");
+    ASSERT_EQ(recorder->texts.size(), 1u);
+    EXPECT_NE(recorder->texts[0].find('2'), std::string::npos) << recorder->texts[0];
+    ASSERT_TRUE(saveAs(out));
+    EXPECT_EQ(readBytes(out), "<x?y?z>");
+}
+
+// The clipboard paths. They run on the offscreen platform and again under a real X server.
+class PageClipboard : public Page
+{
+};
+
+TEST_F(PageClipboard, APastedNulNeverCutsTheSavedText)
+{
+    Object *ed = findEditor();
+    const QString withNul = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y");
+    auto pasteBy = [&](int how) {
+        QGuiApplication::clipboard()->setText(withNul);
+        if (how == 0) {
+            DoMethod(page, MUIM_pagED_ClipED, "PASTE");
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QApplication::sendEvent(textEditorView(ed)->viewport(), &press);
+        }
+    };
+    for (int how : {0, 1}) {
+        SCOPED_TRACE(how);
+        DoMethod(page, MUIM_pagED_RestoreInitialStatusED);
+        pasteBy(how);
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), withNul) << "the clipboard holds the NUL";
+        EXPECT_EQ(textLF(), "x?y");
+        EXPECT_EQ(xget(ed, MUIA_TextEditor_PasteLost), 1u) << "the user is told";
+        const fs::path out = dir / ("paste" + std::to_string(how) + ".txt");
+        ASSERT_TRUE(saveAs(out));
+        EXPECT_EQ(readBytes(out), "x?y");
+        EXPECT_EQ(xget(page, MUIA_pagED_TextLength), 3u);
+    }
+}
+
+TEST_F(Page, TheAROSBuildSetsTheStateMirrorsAfterTheInputEvent)
+{
+    Object *ed = findEditor();
+    struct Seen {
+        std::vector<IPTR> x, changed, undo, redo;
+    };
+    auto run = [&](System sys) {
+        setSystem(sys);
+        DoMethod(page, MUIM_pagED_RestoreInitialStatusED);
+        DoMethod(page, MUIM_pagED_UpdateNotify, TRUE);
+        Seen seen;
+        muitest::Action x([&](IPTR v) { seen.x.push_back(v); }),
+            changed([&](IPTR v) { seen.changed.push_back(v); }),
+            undo([&](IPTR v) { seen.undo.push_back(v); }), redo([&](IPTR v) { seen.redo.push_back(v); });
+        for (auto [attr, action] : {std::pair{MUIA_pagED_CursorX, &x},
+                                    {MUIA_pagED_Changed, &changed},
+                                    {MUIA_pagED_UndoAvailable, &undo},
+                                    {MUIA_pagED_RedoAvailable, &redo}})
+            DoMethod(page, MUIM_Notify, attr, MUIV_EveryTime, page, 3, MUIM_CallHook, &action->hook,
+                     MUIV_TriggerValue);
+        // Three edits in one input event, then an undo of the last.
+        type("a");
+        type("b");
+        type("c");
+        const Seen before = seen;
+        DoMethod(ed, MUIM_TextEditor_ARexxCmd, "UNDO");
+        ULONG sigs = 0;
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_CursorX);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_Changed);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_UndoAvailable);
+        DoMethod(page, MUIM_KillNotify, MUIA_pagED_RedoAvailable);
+        setSystem(System::MOS);
+        return std::pair{before, seen};
+    };
+    // Reference build: each new value at once.
+    const auto [mosBefore, mos] = run(System::MOS);
+    EXPECT_EQ(mosBefore.x, (std::vector<IPTR>{1, 2, 3}));
+    EXPECT_EQ(mos.x, (std::vector<IPTR>{1, 2, 3, 2}));
+    EXPECT_EQ(mos.redo, (std::vector<IPTR>{TRUE}));
+    // AROS: nothing during the event; afterwards one set per state, and the undo's redo set
+    // withdrew the pending cursor, changed and undo sets.
+    const auto [arosBefore, aros] = run(System::AROS);
+    EXPECT_TRUE(arosBefore.x.empty());
+    EXPECT_TRUE(arosBefore.changed.empty());
+    EXPECT_TRUE(aros.x.empty());
+    EXPECT_TRUE(aros.changed.empty());
+    EXPECT_TRUE(aros.undo.empty());
+    EXPECT_EQ(aros.redo, (std::vector<IPTR>{TRUE}));
+    // A lone edit arrives once, with its last value.
+    setSystem(System::AROS);
+    std::vector<IPTR> xs;
+    muitest::Action rec([&](IPTR v) { xs.push_back(v); });
+    DoMethod(page, MUIM_Notify, MUIA_pagED_CursorX, MUIV_EveryTime, page, 3, MUIM_CallHook, &rec.hook,
+             MUIV_TriggerValue);
+    type("d");
+    type("e");
+    ULONG sigs = 0;
+    DoMethod(app, MUIM_Application_NewInput, &sigs);
+    setSystem(System::MOS);
+    EXPECT_EQ(xs, (std::vector<IPTR>{xget(ed, MUIA_TextEditor_CursorX)}));
+    EXPECT_EQ(xget(page, MUIA_pagED_CursorX), xget(ed, MUIA_TextEditor_CursorX));
 }
 
 } // namespace
