@@ -37,3 +37,6 @@ function(qx_test)
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Runs a test on a virtual X display of its own (xvfb-run -a races when several start at once).
+set(QX_ON_XVFB ${CMAKE_SOURCE_DIR}/tools/on-xvfb.sh)

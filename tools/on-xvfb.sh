@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X display of its own. Xvfb picks a free display number itself
+# (-displayfd), so any number of these can start at once without racing for one.
+set -euo pipefail
+screen="1280x1024x24"
+if [ "${1:-}" = "--screen" ]; then
+    screen="$2"
+    shift 2
+fi
+dir=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+mkfifo "$dir/fd"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth /dev/null 3>"$dir/fd" 2>"$dir/log" &
+xvfb=$!
+# The server writes its display number once it accepts connections.
+if ! read -r -t 60 number <"$dir/fd"; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/log" >&2
+    exit 1
+fi
+export DISPLAY=":$number"
+unset XAUTHORITY WAYLAND_DISPLAY
+"$@"
