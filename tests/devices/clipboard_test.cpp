@@ -63,7 +63,7 @@ std::optional<std::string> readClipText()
 }
 
 // Writes one FORM of the given type with one chunk through the IFF stream.
-void writeClip(LONG type, LONG id, const std::string &bytes)
+[[maybe_unused]] void writeClip(LONG type, LONG id, const std::string &bytes)
 {
     ClipboardHandle *clip = OpenClipboard(PRIMARY_CLIP);
     ASSERT_NE(clip, nullptr);
@@ -86,10 +86,11 @@ std::string systemText()
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
+// Without a GUI application there is no system clipboard to read or write: these run only in
+// the GUI builds (offscreen, and under a real X server).
+#ifndef QX_CLIPBOARD_NO_APP
 TEST(CLIP_SUITE, TextOnTheSystemClipboardReadsAsFtxtInTheEightBitSet)
 {
-    if (!haveApp())
-        GTEST_SKIP() << "needs the GUI application";
     QGuiApplication::clipboard()->setText(QString::fromUtf8("Gr\u00fc\u00dfe\nodd"));
     EXPECT_EQ(readClipText(), std::optional<std::string>("Gr\xFC\xDF"
                                                          "e\nodd"))
@@ -97,6 +98,8 @@ TEST(CLIP_SUITE, TextOnTheSystemClipboardReadsAsFtxtInTheEightBitSet)
     QGuiApplication::clipboard()->setText(QStringLiteral("ab"));
     EXPECT_EQ(readClipText(), std::optional<std::string>("ab")) << "each open looks again";
 }
+
+#endif
 
 TEST(CLIP_SUITE, NoTextMeansNoFtxt)
 {
@@ -114,14 +117,15 @@ TEST(CLIP_SUITE, NoTextMeansNoFtxt)
     }
 }
 
+#ifndef QX_CLIPBOARD_NO_APP
 TEST(CLIP_SUITE, AWrittenFtxtBecomesTheClipboardText)
 {
-    if (!haveApp())
-        GTEST_SKIP() << "needs the GUI application";
     writeClip(ID_FTXT, ID_CHRS, "caf\xE9 \xA4");
     EXPECT_EQ(systemText(), "caf\u00e9 \u00a4");
     EXPECT_EQ(readClipText(), std::optional<std::string>("caf\xE9 \xA4"));
 }
+
+#endif
 
 TEST(CLIP_SUITE, UpdatesThatCannotBeMadeSaySoAndChangeNothing)
 {
@@ -161,6 +165,7 @@ TEST(CLIP_SUITE, UpdatesThatCannotBeMadeSaySoAndChangeNothing)
     EXPECT_EQ(OpenClipboard(1), nullptr) << "only the system clipboard's unit";
 }
 
+#ifndef QX_CLIPBOARD_NO_APP
 // Another process reads the clipboard while the main task waits for it: the read must reach
 // the GUI thread through the main task's wait.
 LONG clipReader()
@@ -171,15 +176,12 @@ LONG clipReader()
 
 TEST(CLIP_SUITE, AProcessReadsTheClipboardThroughTheGuiThread)
 {
-    if (!haveApp())
-        GTEST_SKIP() << "needs the GUI application";
     QGuiApplication::clipboard()->setText(QStringLiteral("from main"));
     Process *p = CreateNewProcTags(NP_Entry, clipReader, NP_Name, "clip reader");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(WaitProcess(p), 1);
 }
 
-#ifndef QX_CLIPBOARD_NO_APP
 // Plain logic: once is enough.
 TEST(ClipboardConversion, LatinOneByDefaultAndReplaceable)
 {
