@@ -8,7 +8,8 @@
 // three pays for first-touch page faults: without this a buffer above glibc's mmap threshold
 // (the 36 MB of UTF-32 at least) is mapped afresh, and faulted in, on every round.
 //
-// --narrow runs the codec without the processor's 512-bit vectors, as on a machine without them.
+// --path=0, 1 or 2 limits the codec to the SSE2, SSSE3 or AVX-512 path, as on a machine without
+// the faster ones; the path that ran is printed first.
 #include "core/encodings.h"
 
 #include "exec/exec.h"
@@ -184,9 +185,12 @@ std::vector<Sample> &samples()
     return s;
 }
 
-// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8).
-void BM_Ours(benchmark::State &state, int sample, Form form)
+// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8), on the best vector
+// path there is or on a given one.
+void BM_Ours(benchmark::State &state, int sample, Form form, LONG path)
 {
+    const LONG was = UniVectorPath(-1);
+    UniVectorPath(path);
     const std::string &src = samples()[sample].bytes[form];
     std::vector<char> buf(src.size() + 1);
     std::memcpy(buf.data(), src.data(), src.size());
@@ -216,6 +220,7 @@ void BM_Ours(benchmark::State &state, int sample, Form form)
         if (out != buf.data())
             std::free(out);
     }
+    UniVectorPath(was);
 }
 
 // glibc's iconv doing the same conversion into a new buffer.
@@ -302,16 +307,18 @@ int main(int argc, char **argv)
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    // --narrow: without the processor's 512-bit vectors, as on a machine that lacks them.
+    // --path=N: no vector path above N, as on a machine without the faster ones.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--narrow") == 0) {
-            UniWideVectors(0);
+        if (std::strncmp(argv[i], "--path=", 7) == 0) {
+            UniVectorPath(std::atoi(argv[i] + 7));
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
             break;
         }
-    std::printf("512-bit vectors: %s\n", UniWideVectors(-1) ? "used" : "not used");
+    static const char *const paths[] = {"SSE2", "SSSE3 byte shuffles", "AVX-512"};
+    const LONG best = UniVectorPath(-1);
+    std::printf("vector path: %s (the sse2 rows: SSE2 alone, for comparison)\n", paths[best]);
     AddLibraryEntry("uni.library", 5, 14);
     AddLibraryEntry("locale.library", 50, 0);
     UniBase = OpenLibrary("uni.library", 5);
@@ -320,8 +327,11 @@ int main(int argc, char **argv)
     for (int s = 0; s < 2; ++s)
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
-            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form)
+            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form, best)
                 ->Unit(benchmark::kMillisecond);
+            if (best != UNIVEC_SSE2)
+                benchmark::RegisterBenchmark(key("sse2", s, form).c_str(), BM_Ours, s, form, UNIVEC_SSE2)
+                    ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(key("iconv", s, form).c_str(), BM_Iconv, s, form)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(key("copy", s, form).c_str(), BM_Copy, s, form)
@@ -332,13 +342,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\n%-8s %-12s %9s %9s %9s %12s %11s\n", "text", "source", "ours ms", "iconv ms", "copy ms",
-                "iconv/ours", "ours/copy");
+    std::printf("\n%-8s %-12s %9s %9s %9s %12s %11s %11s\n", "text", "source", "ours ms", "iconv ms",
+                "copy ms", "iconv/ours", "ours/copy", "sse2/copy");
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
             auto get = [&](const char *who) { return collector.get(key(who, s, form)); };
-            double o = get("ours"), i = get("iconv"), c = get("copy");
+            double o = get("ours"), i = get("iconv"), c = get("copy"), n = get("sse2");
             if (o <= 0)
                 continue;
             // A baseline left out by --benchmark_filter shows as a dash.
@@ -350,10 +360,11 @@ int main(int argc, char **argv)
                     std::snprintf(buf, sizeof buf, "%*s%s", width, "-", suffix[0] ? " " : "");
                 return std::string(buf);
             };
-            std::printf("%-8s %-12s %9.2f %s %s %s %s\n", samples()[s].name.c_str(),
+            std::printf("%-8s %-12s %9.2f %s %s %s %s %s\n", samples()[s].name.c_str(),
                         f == F_8BIT ? "8-bit>UTF-8" : kFormNames[f], o, cell(i, 9, "").c_str(),
                         cell(c, 9, "").c_str(), cell(i > 0 ? i / o : -1, 11, "x").c_str(),
-                        cell(c > 0 ? o / c : -1, 10, "x").c_str());
+                        cell(c > 0 ? o / c : -1, 10, "x").c_str(),
+                        cell(c > 0 && n > 0 ? n / c : -1, 10, "x").c_str());
         }
     }
     for (const Sample &s : samples())
