@@ -8,8 +8,9 @@
 // three pays for first-touch page faults: without this a buffer above glibc's mmap threshold
 // (the 36 MB of UTF-32 at least) is mapped afresh, and faulted in, on every round.
 //
-// --path=0, 1 or 2 limits the codec to the SSE2, SSSE3 or AVX-512 path, as on a machine without
-// the faster ones; the path that ran is printed first.
+// --narrow runs the codec without the processor's 512-bit vectors, as on a machine without them.
+// The vector path that ran is printed first; with the 512-bit vectors the SSE2 loops run beside
+// them in the same run, as the sse2 rows and the last column.
 #include "core/encodings.h"
 
 #include "exec/exec.h"
@@ -185,12 +186,11 @@ std::vector<Sample> &samples()
     return s;
 }
 
-// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8), on the best vector
-// path there is or on a given one.
-void BM_Ours(benchmark::State &state, int sample, Form form, LONG path)
+// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8), with or without the
+// 512-bit vectors.
+void BM_Ours(benchmark::State &state, int sample, Form form, bool wide)
 {
-    const LONG was = UniVectorPath(-1);
-    UniVectorPath(path);
+    const BOOL was = UniWideVectors(wide ? 1 : 0);
     const std::string &src = samples()[sample].bytes[form];
     std::vector<char> buf(src.size() + 1);
     std::memcpy(buf.data(), src.data(), src.size());
@@ -220,7 +220,7 @@ void BM_Ours(benchmark::State &state, int sample, Form form, LONG path)
         if (out != buf.data())
             std::free(out);
     }
-    UniVectorPath(was);
+    UniWideVectors(was);
 }
 
 // glibc's iconv doing the same conversion into a new buffer.
@@ -307,18 +307,17 @@ int main(int argc, char **argv)
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    // --path=N: no vector path above N, as on a machine without the faster ones.
+    // --narrow: without the processor's 512-bit vectors, as on a machine that lacks them.
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--path=", 7) == 0) {
-            UniVectorPath(std::atoi(argv[i] + 7));
+        if (std::strcmp(argv[i], "--narrow") == 0) {
+            UniWideVectors(0);
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
             break;
         }
-    static const char *const paths[] = {"SSE2", "SSSE3 byte shuffles", "AVX-512"};
-    const LONG best = UniVectorPath(-1);
-    std::printf("vector path: %s (the sse2 rows: SSE2 alone, for comparison)\n", paths[best]);
+    const bool wide = UniWideVectors(-1);
+    std::printf("vector path: %s\n", wide ? "AVX-512 (the sse2 rows: the SSE2 loops alone)" : "SSE2");
     AddLibraryEntry("uni.library", 5, 14);
     AddLibraryEntry("locale.library", 50, 0);
     UniBase = OpenLibrary("uni.library", 5);
@@ -327,10 +326,10 @@ int main(int argc, char **argv)
     for (int s = 0; s < 2; ++s)
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
-            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form, best)
+            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form, wide)
                 ->Unit(benchmark::kMillisecond);
-            if (best != UNIVEC_SSE2)
-                benchmark::RegisterBenchmark(key("sse2", s, form).c_str(), BM_Ours, s, form, UNIVEC_SSE2)
+            if (wide)
+                benchmark::RegisterBenchmark(key("sse2", s, form).c_str(), BM_Ours, s, form, false)
                     ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(key("iconv", s, form).c_str(), BM_Iconv, s, form)
                 ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "uni/uni.h"
 #include "uni/codepages.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -379,45 +378,25 @@ template <class Map> inline UBYTE mapOne(const UBYTE *&s, const UBYTE *e, Map &m
     return static_cast<UBYTE>(b);
 }
 
-// The vector paths, asked of the processor once: AVX-512 with byte permutes and compression
-// (VBMI, VBMI2), else byte shuffles (SSSE3, on every machine with AVX2 and most before), else
-// plain SSE2. A conversion takes the best the processor has, up to the limit UniVectorPath set.
+// AVX-512 with byte permutes and compression (VBMI, VBMI2), asked of the processor once.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define UNI_WIDE 1
 #define UNI_WIDE_TARGET                                                                                      \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
-#define UNI_SHUFFLE 1
-#define UNI_SHUFFLE_TARGET __attribute__((target("avx2,bmi,popcnt")))
-#endif
-
-std::atomic<LONG> vectorMost{UNIVEC_AVX512};
-
-LONG supportedPath()
+bool wideSupported()
 {
-    static const LONG best = [] {
-#if defined(UNI_WIDE)
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-            __builtin_cpu_supports("popcnt"))
-            return UNIVEC_AVX512;
-#endif
-#if defined(UNI_SHUFFLE)
-        if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") &&
-            __builtin_cpu_supports("popcnt"))
-            return UNIVEC_SSSE3;
-#endif
-        return UNIVEC_SSE2;
-    }();
-    return best;
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                            __builtin_cpu_supports("popcnt");
+    return yes;
+}
+std::atomic<bool> wideWanted{true};
+bool wideVectors()
+{
+    return wideWanted.load(std::memory_order_relaxed) && wideSupported();
 }
 
-LONG vectorPath()
-{
-    return std::min(supportedPath(), vectorMost.load(std::memory_order_relaxed));
-}
-
-#if defined(UNI_WIDE)
 // UTF-8 to 8-bit text 64 source bytes at a time, without a branch on where the characters
 // outside ASCII are: a window whose only such characters are U+0080 to U+00FF (leads C2, C3)
 // has their bytes looked up in registers, the lead bytes squeezed out and the rest stored at
@@ -481,284 +460,15 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
 }
 #endif
 
-#if defined(UNI_SHUFFLE)
-// For each 8-bit mask, the places of its set bits in order, then 0x80s: a shuffle that packs
-// the kept bytes of eight to the front.
-struct PackTable {
-    alignas(16) std::uint64_t rows[256];
-    constexpr PackTable() : rows()
-    {
-        for (unsigned m = 0; m < 256; ++m) {
-            std::uint64_t row = 0;
-            unsigned n = 0;
-            for (unsigned i = 0; i < 8; ++i)
-                if (m & (1u << i))
-                    row |= std::uint64_t(i) << (8 * n++);
-            for (; n < 8; ++n)
-                row |= std::uint64_t(0x80) << (8 * n);
-            rows[m] = row;
-        }
-    }
-};
-inline constexpr PackTable kPack{};
-
-// Stores the bytes of v whose bit is set in keep (16 bits), packed, at d; returns their number.
-// Writes up to 16 bytes from d, whatever it keeps.
-UNI_SHUFFLE_TARGET inline unsigned packStore(UBYTE *d, __m128i v, unsigned keep)
-{
-    const unsigned lo = keep & 0xFF, hi = keep >> 8;
-    const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kPack.rows[lo]));
-    const __m128i upper =
-        _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kPack.rows[hi])), _mm_set1_epi8(8));
-    const auto n = static_cast<unsigned>(_mm_popcnt_u32(lo));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(v, lower));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(d + n), _mm_shuffle_epi8(v, upper));
-    return n + static_cast<unsigned>(_mm_popcnt_u32(hi));
-}
-
-// A table of 128 bytes in eight registers, and what selects among them for 16 values of 0 to
-// 127: the low four bits shuffle each register, bits 4 to 6 (each moved to its byte's top for
-// the blends) pick the register.
-struct Table128 {
-    __m128i rows[8];
-};
-struct Select128 {
-    __m128i low, bit4, bit5, bit6;
-};
-UNI_SHUFFLE_TARGET inline Table128 loadTable128(const UBYTE (&bytes)[128])
-{
-    Table128 t;
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k)
-        t.rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
-    return t;
-}
-UNI_SHUFFLE_TARGET inline Select128 select128(__m128i values)
-{
-    return {_mm_and_si128(values, _mm_set1_epi8(0x0F)), _mm_slli_epi16(values, 3), _mm_slli_epi16(values, 2),
-            _mm_slli_epi16(values, 1)};
-}
-UNI_SHUFFLE_TARGET inline __m128i lookup128(const Table128 &t, const Select128 &x)
-{
-    __m128i r[8];
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k)
-        r[k] = _mm_shuffle_epi8(t.rows[k], x.low);
-    const __m128i a0 = _mm_blendv_epi8(r[0], r[1], x.bit4), a1 = _mm_blendv_epi8(r[2], r[3], x.bit4);
-    const __m128i a2 = _mm_blendv_epi8(r[4], r[5], x.bit4), a3 = _mm_blendv_epi8(r[6], r[7], x.bit4);
-    return _mm_blendv_epi8(_mm_blendv_epi8(a0, a1, x.bit5), _mm_blendv_epi8(a2, a3, x.bit5), x.bit6);
-}
-
-// A set of values 0 to 127 in one register: bit k of byte j holds whether 16k + j is in it.
-struct ByteSet128 {
-    __m128i rows;
-};
-UNI_SHUFFLE_TARGET inline ByteSet128 loadSet128(const bool (&in)[128])
-{
-    alignas(16) UBYTE rows[16] = {};
-    for (unsigned v = 0; v < 128; ++v)
-        if (in[v])
-            rows[v & 15] = static_cast<UBYTE>(rows[v & 15] | (1u << (v >> 4)));
-    return {_mm_load_si128(reinterpret_cast<const __m128i *>(rows))};
-}
-// 0xFF in each byte whose value (bit 7 not looked at) is in the set.
-UNI_SHUFFLE_TARGET inline __m128i member128(const ByteSet128 &set, __m128i values)
-{
-    const __m128i bits = _mm_shuffle_epi8(set.rows, _mm_and_si128(values, _mm_set1_epi8(0x0F)));
-    const __m128i bit =
-        _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
-                         _mm_and_si128(_mm_srli_epi16(values, 4), _mm_set1_epi8(0x07)));
-    return _mm_cmpeq_epi8(_mm_and_si128(bits, bit), bit);
-}
-
-// How a page takes U+0080 to U+00FF: most pages hold each of them as its own byte or not at
-// all, which is worked out without a table.
-struct LatinPage {
-    bool identity;    // every one its own byte or lacked
-    Table128 table;   // the byte of each (or '?')
-    ByteSet128 lacks; // with identity: the ones the page lacks
-};
-UNI_SHUFFLE_TARGET inline LatinPage latinPage(const TwoByteMap &two)
-{
-    UBYTE bytes[128];
-    bool lacked[128];
-    bool identity = true;
-    for (unsigned i = 0; i < 128; ++i) {
-        bytes[i] = static_cast<UBYTE>(two[0x80 + i]);
-        lacked[i] = (two[0x80 + i] >> 8) != 0;
-        identity = identity && (lacked[i] || bytes[i] == 0x80 + i);
-    }
-    return {identity, loadTable128(bytes), loadSet128(lacked)};
-}
-
-// The bytes of U+0080 to U+00FF for the UTF-8 continuations of a window: each one's index is
-// bit 0 of its lead (the byte before it, from the window before at the start) and its own low
-// six bits.
-template <bool identity>
-UNI_SHUFFLE_TARGET inline __m128i latinBytes(const LatinPage &page, __m128i v, __m128i before)
-{
-    const __m128i index =
-        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(_mm_alignr_epi8(v, before, 15), 6), _mm_set1_epi8(0x40)),
-                     _mm_and_si128(v, _mm_set1_epi8(0x3F)));
-    if constexpr (identity)
-        return _mm_blendv_epi8(_mm_or_si128(index, _mm_set1_epi8(static_cast<char>(0x80))),
-                               _mm_set1_epi8(static_cast<char>(UNI_REPLACEMENT)),
-                               member128(page.lacks, index));
-    else
-        return lookup128(page.table, select128(index));
-}
-
-struct WindowDone {
-    std::ptrdiff_t read, written;
-    unsigned pending;
-    ULONG lost;
-};
-
-// A window of UTF-8 with characters outside ASCII other than U+0080 to U+00FF, or a malformed
-// one. The few other characters of two or three bytes whole in the window (a euro sign, an œ)
-// are mapped one by one into the looked-up bytes; a window with anything else (a malformed
-// character, one across the window's end, four bytes) goes a character at a time, from the
-// lead the window before left. Out of line, so the common windows keep their registers.
-template <bool identity, class Map>
-UNI_SHUFFLE_TARGET __attribute__((noinline)) WindowDone oddWindow(const UBYTE *s, const UBYTE *e, UBYTE *d,
-                                                                  unsigned pending, __m128i before,
-                                                                  const LatinPage &page, Map &map)
-{
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    const __m128i contV = _mm_cmplt_epi8(v, _mm_set1_epi8(-64)); // 0x80 to 0xBF
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    const auto cont = static_cast<unsigned>(_mm_movemask_epi8(contV));
-    const auto pair = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-        _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC2)))));
-    // The continuations the leads call for, and the bytes that make no byte of their own.
-    std::uint32_t expect = (pair << 1) | pending;
-    unsigned drop = pair, patched = 0;
-    ULONG lost = 0;
-    alignas(16) UBYTE out[16], patch[16];
-    bool whole = true;
-    for (unsigned other = high & ~cont & ~pair; other && whole; other &= other - 1) {
-        const auto i = static_cast<unsigned>(std::countr_zero(other));
-        const UBYTE c = s[i];
-        // Leads whose every sequence of continuations is a character: no overlong form, no
-        // surrogate, nothing above U+FFFF.
-        const unsigned length = (c >= 0xC4 && c <= 0xDF) ? 2 : (c >= 0xE1 && c <= 0xEF && c != 0xED) ? 3 : 0;
-        whole = length != 0 && i + length <= 16;
-        if (!whole)
-            break;
-        const ULONG cp = length == 2 ? ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)
-                                     : ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-        const unsigned tail = length == 2 ? 1u : 3u;
-        expect |= tail << (i + 1);
-        drop |= tail << i;
-        ULONG b = map(cp);
-        if (b > 0xFF) {
-            b = UNI_REPLACEMENT;
-            ++lost;
-        }
-        patch[i + length - 1] = static_cast<UBYTE>(b);
-        patched |= 1u << (i + length - 1);
-    }
-    if (whole && ((cont ^ expect) & 0xFFFF) == 0) {
-        const __m128i mapped = latinBytes<identity>(page, v, before);
-        const auto lacked = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(mapped, _mm_set1_epi8(static_cast<char>(UNI_REPLACEMENT)))));
-        lost += static_cast<ULONG>(_mm_popcnt_u32(lacked & ((pair << 1) | pending) & 0xFFFF));
-        _mm_store_si128(reinterpret_cast<__m128i *>(out), _mm_blendv_epi8(v, mapped, contV));
-        for (unsigned m = patched; m; m &= m - 1)
-            out[std::countr_zero(m)] = patch[std::countr_zero(m)];
-        const unsigned n =
-            packStore(d, _mm_load_si128(reinterpret_cast<const __m128i *>(out)), ~drop & 0xFFFF);
-        return {16, static_cast<std::ptrdiff_t>(n), pair >> 15, lost};
-    }
-    lost = 0;
-    const UBYTE *p = s - pending, *stop = s + 16;
-    UBYTE *q = d;
-    while (p < stop) {
-        // The ASCII up to the next other byte in one store.
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), w);
-        const auto n = std::min<std::ptrdiff_t>(
-            std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(w)) | 0x10000u), stop - p);
-        p += n;
-        q += n;
-        if (p < stop)
-            *q++ = mapOne(p, e, map, lost);
-    }
-    return {p - s, q - d, 0, lost};
-}
-
-// UTF-8 to 8-bit text 16 source bytes at a time: the continuations of leads C2 and C3 (U+0080
-// to U+00FF) are looked up in registers and the leads packed out; a lead that ends a window
-// is dropped there and its continuation found at the start of the next. The windows follow
-// each other whatever they hold, so no window waits for the one before to be understood.
-// Stops with fewer than 16 bytes of source or 48 of room left.
-template <bool identity, class Map>
-UNI_SHUFFLE_TARGET void utf8To8BitShuffle(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
-                                          const LatinPage &page, Map &map, ULONG &lost)
-{
-    const UBYTE *s = sp;
-    UBYTE *d = dp;
-    ULONG bad = 0;
-    unsigned pending = 0; // the window before ended in a lead C2 or C3, not written yet
-    __m128i before = _mm_setzero_si128();
-    while (e - s >= 16 && dEnd - d >= 48) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if ((high | pending) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-            s += 16;
-            d += 16;
-            continue;
-        }
-        const __m128i contV = _mm_cmplt_epi8(v, _mm_set1_epi8(-64)); // 0x80 to 0xBF
-        const auto cont = static_cast<unsigned>(_mm_movemask_epi8(contV));
-        const auto pair = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))),
-                                             _mm_set1_epi8(static_cast<char>(0xC2)))));
-        if ((((cont ^ ((pair << 1) | pending)) & 0xFFFF) | (high & ~cont & ~pair)) != 0) [[unlikely]] {
-            const WindowDone w = oddWindow<identity>(s, e, d, pending, before, page, map);
-            s += w.read;
-            d += w.written;
-            pending = w.pending;
-            bad += w.lost;
-            before = v;
-            continue;
-        }
-        const __m128i mapped = latinBytes<identity>(page, v, before);
-        const auto lacked = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(mapped, _mm_set1_epi8(static_cast<char>(UNI_REPLACEMENT)))));
-        bad += static_cast<ULONG>(_mm_popcnt_u32(lacked & cont));
-        d += packStore(d, _mm_blendv_epi8(v, mapped, contV), ~pair & 0xFFFF);
-        pending = pair >> 15;
-        before = v;
-        s += 16;
-    }
-    // A lead left pending is converted with the rest.
-    sp = s - pending;
-    dp = d;
-    lost += bad;
-}
-#endif
-
 template <class Map>
 LONG utf8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Map &map, ULONG &lost)
 {
     const UBYTE *s = src, *e = src + length;
     UBYTE *d = dst, *dEnd = dst + dstSize;
     const TwoByteMap *two = map.two();
-    const LONG path = vectorPath();
 #if defined(UNI_WIDE)
-    if (two && path == UNIVEC_AVX512)
+    if (two && wideVectors())
         utf8To8BitWide(s, e, d, dEnd, *two, map, lost);
-#endif
-#if defined(UNI_SHUFFLE)
-    if (two && path == UNIVEC_SSSE3) {
-        const LatinPage page = latinPage(*two);
-        if (page.identity)
-            utf8To8BitShuffle<true>(s, e, d, dEnd, page, map, lost);
-        else
-            utf8To8BitShuffle<false>(s, e, d, dEnd, page, map, lost);
-    }
 #endif
     for (;;) {
         while (e - s > 32 && dEnd - d >= 32) {
@@ -983,7 +693,7 @@ std::size_t countUpper(const UBYTE *p, std::size_t n)
 {
     std::size_t total = 0, i = 0;
 #if defined(UNI_WIDE)
-    if (vectorPath() == UNIVEC_AVX512)
+    if (wideVectors())
         total = countUpperWide(p, n, i);
 #endif
 #if defined(__SSE2__)
@@ -1073,113 +783,6 @@ UNI_WIDE_TARGET void eightBitToUTF8Wide(const UBYTE *&sp, const UBYTE *e, UBYTE 
 }
 #endif
 
-#if defined(UNI_SHUFFLE)
-// Each bit of a byte moved to the odd place of its pair: the 16 keep bits of the lead and
-// continuation pairs of eight bytes.
-struct OddTable {
-    UWORD bits[256];
-    constexpr OddTable() : bits()
-    {
-        for (unsigned m = 0; m < 256; ++m)
-            for (unsigned i = 0; i < 8; ++i)
-                if (m & (1u << i))
-                    bits[m] = static_cast<UWORD>(bits[m] | (2u << (2 * i)));
-    }
-};
-inline constexpr OddTable kOdd{};
-
-// A window of 8-bit text with an upper byte whose form is not the one the kernel below works
-// out, a byte at a time. Out of line, so the common windows keep their registers.
-UNI_SHUFFLE_TARGET __attribute__((noinline)) WindowDone oddBytes(const UBYTE *s, UBYTE *d, const ByteUTF8 &u)
-{
-    ULONG lost = 0;
-    UBYTE *q = d;
-    for (unsigned i = 0; i < 16; ++i) {
-        std::memcpy(q, &u.packed[s[i]], 4);
-        q += u.length[s[i]];
-        lost += u.lost[s[i]];
-    }
-    return {16, q - d, 0, lost};
-}
-
-// 8-bit text to UTF-8, 16 source bytes at a time: each upper byte's lead and continuation are
-// worked out (identity: the page's upper bytes that are their own code point, from the byte
-// itself) or looked up in registers, interleaved with the text, and the leads of the ASCII
-// bytes packed out. A window with any other upper byte (one whose form is not two bytes long,
-// a lost byte's '?' included; with identity any byte not its own code point) is converted a
-// byte at a time. Stops with fewer than 16 bytes of source or 64 of room left.
-template <bool identity>
-UNI_SHUFFLE_TARGET void eightBitToUTF8Shuffle(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
-                                              const ByteUTF8 &u, ULONG &lost)
-{
-    UBYTE leads[128], conts[128];
-    bool odd[128];
-    for (unsigned i = 0; i < 128; ++i) {
-        const bool two = u.length[0x80 + i] == 2;
-        leads[i] = two ? static_cast<UBYTE>(u.packed[0x80 + i]) : 0; // 0: no lead of a pair
-        conts[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 8);
-        odd[i] = !two || leads[i] != (0xC0 | ((0x80 + i) >> 6)) || conts[i] != (0x80 | (i & 0x3F));
-    }
-    const Table128 leadTable = loadTable128(leads), contTable = loadTable128(conts);
-    const ByteSet128 oddSet = loadSet128(odd);
-    const UBYTE *s = sp;
-    UBYTE *d = dp;
-    ULONG bad = 0;
-    while (e - s >= 16 && dEnd - d >= 64) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-            s += 16;
-            d += 16;
-            continue;
-        }
-        __m128i lead, cont;
-        unsigned other;
-        if constexpr (identity) {
-            other = static_cast<unsigned>(_mm_movemask_epi8(member128(oddSet, v))) & high;
-            lead = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), _mm_set1_epi8(0x03)),
-                                _mm_set1_epi8(static_cast<char>(0xC0)));
-            cont = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xBF)));
-        } else {
-            const Select128 index = select128(v); // bit 7 is not looked at
-            lead = lookup128(leadTable, index);
-            other =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lead, _mm_setzero_si128()))) & high;
-            cont = lookup128(contTable, index);
-        }
-        if (other != 0) [[unlikely]] {
-            const WindowDone w = oddBytes(s, d, u);
-            s += w.read;
-            d += w.written;
-            bad += w.lost;
-            continue;
-        }
-        const __m128i first = _mm_blendv_epi8(v, lead, v); // the lead where the byte is upper
-        const std::uint32_t keep =
-            0x55555555u | kOdd.bits[high & 0xFF] | (std::uint32_t(kOdd.bits[high >> 8]) << 16);
-        d += packStore(d, _mm_unpacklo_epi8(first, cont), keep & 0xFFFF);
-        d += packStore(d, _mm_unpackhi_epi8(first, cont), keep >> 16);
-        s += 16;
-    }
-    sp = s;
-    dp = d;
-    lost += bad;
-}
-
-// Whether the identity kernel suits a mapping: few upper bytes other than their own code point.
-inline bool mostlyIdentity(const ByteUTF8 &u)
-{
-    unsigned others = 0;
-    for (unsigned b = 0x80; b < 0x100; ++b) {
-        std::uint32_t own;
-        encodeOne(b, own);
-        others += u.length[b] != 2 || (u.packed[b] & 0xFFFF) != own;
-    }
-    return others <= 16;
-}
-#endif
-
 } // namespace
 
 ULONG Uni8BitUTF8Length(const UBYTE *src, ULONG length, Hook *map)
@@ -1220,18 +823,9 @@ LONG Uni8BitToUTF8Part(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize
     const UBYTE *s = src, *e = src + length;
     UBYTE *d = dst, *dEnd = dst + dstSize;
     ULONG bad = 0;
-    const LONG path = vectorPath();
 #if defined(UNI_WIDE)
-    if (path == UNIVEC_AVX512)
+    if (wideVectors())
         eightBitToUTF8Wide(s, e, d, dEnd, *u, bad);
-#endif
-#if defined(UNI_SHUFFLE)
-    if (path == UNIVEC_SSSE3) {
-        if (mostlyIdentity(*u))
-            eightBitToUTF8Shuffle<true>(s, e, d, dEnd, *u, bad);
-        else
-            eightBitToUTF8Shuffle<false>(s, e, d, dEnd, *u, bad);
-    }
 #endif
     for (;;) {
         while (e - s >= 16 && dEnd - d >= 16) {
@@ -1530,9 +1124,14 @@ Hook *UniPageHook(ULONG codeSet, BOOL toUnicode)
     return page ? const_cast<Hook *>(&page->hooks[toUnicode ? 0 : 1]) : nullptr;
 }
 
-LONG UniVectorPath(LONG most)
+BOOL UniWideVectors(LONG use)
 {
-    if (most >= 0)
-        vectorMost.store(most, std::memory_order_relaxed);
-    return vectorPath();
+#if defined(UNI_WIDE)
+    if (use >= 0)
+        wideWanted.store(use != 0, std::memory_order_relaxed);
+    return wideVectors() ? TRUE : FALSE;
+#else
+    (void)use;
+    return FALSE;
+#endif
 }

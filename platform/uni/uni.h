@@ -98,10 +98,7 @@ ULONG UniPageFromUnicode(const UniCodePage *page, ULONG codePoint);
 // Uni8BitToUTF8, else the one for UniUTF8To8Bit. nullptr for a code set without a page.
 Hook *UniPageHook(ULONG codeSet, BOOL toUnicode);
 
-// The converters' vector paths, each faster than the one before; the same results from each.
-inline constexpr LONG UNIVEC_SSE2 = 0;   // 16-byte vectors over ASCII, one character at a time elsewhere
-inline constexpr LONG UNIVEC_SSSE3 = 1;  // byte shuffles: the common characters looked up in registers
-inline constexpr LONG UNIVEC_AVX512 = 2; // 512-bit vectors with byte permutes and compression
-// The converters use the best path the processor has, up to most (-1 only asks). Returns the
-// path now in use. For comparing and testing the paths.
-LONG UniVectorPath(LONG most);
+// Whether the converters use the processor's 512-bit vectors (AVX-512 with byte permutes and
+// compression) where it has them: 0 turns them off, 1 back on, -1 only asks. TRUE when they are
+// in use. For comparing and testing the paths; the results are the same either way.
+BOOL UniWideVectors(LONG use);

@@ -425,13 +425,13 @@ TEST_F(Codec, UTF8LoadsAlikeWhereverItsPiecesEnd)
 
 } // namespace
 
-// UTF-8 is converted over itself: at every length and place around the vector windows, on
-// every vector path, the result equals the conversion into a buffer of its own.
+// UTF-8 is converted over itself: at every length and place around the wide windows, with and
+// without the wide vectors, the result equals the conversion into a buffer of its own.
 TEST(CodecInPlace, UTF8OverItselfEqualsAFreshBuffer)
 {
     const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xD0\x9F", "\xFF", "\xC3", " "};
-    for (LONG path : {UNIVEC_SSE2, UNIVEC_SSSE3, UNIVEC_AVX512}) {
-        UniVectorPath(path);
+    for (LONG wide : {0, 1}) {
+        const BOOL before = UniWideVectors(wide);
         for (int seed = 0; seed < 40; ++seed) {
             std::string text;
             unsigned x = static_cast<unsigned>(seed) * 2654435761u + 1;
@@ -451,11 +451,11 @@ TEST(CodecInPlace, UTF8OverItselfEqualsAFreshBuffer)
                 const Loaded inPlace = load(bytes, mark ? ENC_UTF8_BOM : ENC_UTF8, 111);
                 ASSERT_TRUE(inPlace.ok);
                 EXPECT_EQ(inPlace.text, std::string(fresh, static_cast<std::size_t>(freshLength)))
-                    << "seed " << seed << " path " << path << " mark " << mark;
+                    << "seed " << seed << " wide " << wide << " mark " << mark;
                 EXPECT_EQ(inPlace.lost, freshLost);
                 std::free(fresh);
             }
         }
-        UniVectorPath(UNIVEC_AVX512);
+        UniWideVectors(before ? 1 : 0);
     }
 }

@@ -201,13 +201,10 @@ TEST(UniTransforms, UnitsStraightTo8BitAtEveryPositionOfABlock)
     }
 }
 
-// Every vector path down to the plain one; a path the processor lacks runs the best it has.
-constexpr LONG kPaths[] = {UNIVEC_AVX512, UNIVEC_SSSE3, UNIVEC_SSE2};
-
 TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
 {
     // Each kind of character at every place of a text long enough for the vector paths, with
-    // every vector path: each path has its own way of cutting the text
+    // and without the processor's wide vectors: each path has its own way of cutting the text
     // into windows and of finishing at its end. Latin-9, the page with the most exceptions in
     // U+0080 to U+00FF.
     struct Case {
@@ -226,8 +223,8 @@ TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
         {"lead without continuation", "\xC3z", "?z", 1, false},
     };
     Hook *from = UniPageHook(111, FALSE), *to = UniPageHook(111, TRUE);
-    for (LONG most : kPaths) {
-        const LONG path = UniVectorPath(most);
+    for (BOOL wide : {TRUE, FALSE}) {
+        UniWideVectors(wide);
         for (const Case &c : cases) {
             for (std::size_t at = 0; at < 200; at += (at < 140 ? 1 : 29)) {
                 std::string head(at, 'a'), tail(230 - at, 'b');
@@ -238,21 +235,21 @@ TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
                 ASSERT_EQ(UniUTF8To8Bit(in.data(), static_cast<ULONG>(in.size()), out.data(),
                                         static_cast<ULONG>(out.size()), from, &lost),
                           static_cast<LONG>(want.size()))
-                    << c.what << " at " << at << " path " << path;
-                EXPECT_EQ(str(out), want) << c.what << " at " << at << " path " << path;
-                EXPECT_EQ(lost, c.lost) << c.what << " at " << at << " path " << path;
+                    << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(str(out), want) << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(lost, c.lost) << c.what << " at " << at << " wide " << wide;
                 if (!c.back)
                     continue;
                 Bytes latin = S(want), utf8(in.size());
                 ASSERT_EQ(Uni8BitToUTF8(latin.data(), static_cast<ULONG>(latin.size()), utf8.data(),
                                         static_cast<ULONG>(utf8.size()), to),
                           static_cast<LONG>(in.size()))
-                    << c.what << " at " << at << " path " << path;
-                EXPECT_EQ(utf8, in) << c.what << " at " << at << " path " << path;
+                    << c.what << " at " << at << " wide " << wide;
+                EXPECT_EQ(utf8, in) << c.what << " at " << at << " wide " << wide;
             }
         }
     }
-    UniVectorPath(UNIVEC_AVX512);
+    UniWideVectors(TRUE);
 }
 
 TEST(UniTransforms, PartialConversionStopsBetweenCharacters)
@@ -265,8 +262,8 @@ TEST(UniTransforms, PartialConversionStopsBetweenCharacters)
     for (int i = 0; i < 100; ++i)
         want += "\xE2\x82\xAC";
     want += "end";
-    for (LONG most : kPaths) {
-        UniVectorPath(most);
+    for (BOOL wide : {TRUE, FALSE}) {
+        UniWideVectors(wide);
         for (ULONG room : {0u, 149u, 151u, 152u, 200u, 449u}) {
             Bytes out(want.size());
             ULONG used = 0;
@@ -285,7 +282,7 @@ TEST(UniTransforms, PartialConversionStopsBetweenCharacters)
             EXPECT_EQ(str(out), want) << room;
         }
     }
-    UniVectorPath(UNIVEC_AVX512);
+    UniWideVectors(TRUE);
 }
 
 TEST(UniTransforms, Utf8To8BitReplacesEachMalformedSequenceOnce)
