@@ -9,6 +9,8 @@
 // (the 36 MB of UTF-32 at least) is mapped afresh, and faulted in, on every round.
 //
 // --narrow runs the codec without the processor's 512-bit vectors, as on a machine without them.
+// The vector path that ran is printed first; with the 512-bit vectors the SSE2 loops run beside
+// them in the same run, as the sse2 rows and the last column.
 #include "core/encodings.h"
 
 #include "exec/exec.h"
@@ -184,9 +186,11 @@ std::vector<Sample> &samples()
     return s;
 }
 
-// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8).
-void BM_Ours(benchmark::State &state, int sample, Form form)
+// Ours: the page's load (any form to the code set) or save (8-bit to UTF-8), with or without the
+// 512-bit vectors.
+void BM_Ours(benchmark::State &state, int sample, Form form, bool wide)
 {
+    const BOOL was = UniWideVectors(wide ? 1 : 0);
     const std::string &src = samples()[sample].bytes[form];
     std::vector<char> buf(src.size() + 1);
     std::memcpy(buf.data(), src.data(), src.size());
@@ -216,6 +220,7 @@ void BM_Ours(benchmark::State &state, int sample, Form form)
         if (out != buf.data())
             std::free(out);
     }
+    UniWideVectors(was);
 }
 
 // glibc's iconv doing the same conversion into a new buffer.
@@ -311,7 +316,8 @@ int main(int argc, char **argv)
             --argc;
             break;
         }
-    std::printf("512-bit vectors: %s\n", UniWideVectors(-1) ? "used" : "not used");
+    const bool wide = UniWideVectors(-1);
+    std::printf("vector path: %s\n", wide ? "AVX-512 (the sse2 rows: the SSE2 loops alone)" : "SSE2");
     AddLibraryEntry("uni.library", 5, 14);
     AddLibraryEntry("locale.library", 50, 0);
     UniBase = OpenLibrary("uni.library", 5);
@@ -320,8 +326,11 @@ int main(int argc, char **argv)
     for (int s = 0; s < 2; ++s)
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
-            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form)
+            benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form, wide)
                 ->Unit(benchmark::kMillisecond);
+            if (wide)
+                benchmark::RegisterBenchmark(key("sse2", s, form).c_str(), BM_Ours, s, form, false)
+                    ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(key("iconv", s, form).c_str(), BM_Iconv, s, form)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(key("copy", s, form).c_str(), BM_Copy, s, form)
@@ -332,13 +341,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\n%-8s %-12s %9s %9s %9s %12s %11s\n", "text", "source", "ours ms", "iconv ms", "copy ms",
-                "iconv/ours", "ours/copy");
+    std::printf("\n%-8s %-12s %9s %9s %9s %12s %11s %11s\n", "text", "source", "ours ms", "iconv ms",
+                "copy ms", "iconv/ours", "ours/copy", "sse2/copy");
     for (int s = 0; s < 2; ++s) {
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
             auto get = [&](const char *who) { return collector.get(key(who, s, form)); };
-            double o = get("ours"), i = get("iconv"), c = get("copy");
+            double o = get("ours"), i = get("iconv"), c = get("copy"), n = get("sse2");
             if (o <= 0)
                 continue;
             // A baseline left out by --benchmark_filter shows as a dash.
@@ -350,10 +359,11 @@ int main(int argc, char **argv)
                     std::snprintf(buf, sizeof buf, "%*s%s", width, "-", suffix[0] ? " " : "");
                 return std::string(buf);
             };
-            std::printf("%-8s %-12s %9.2f %s %s %s %s\n", samples()[s].name.c_str(),
+            std::printf("%-8s %-12s %9.2f %s %s %s %s %s\n", samples()[s].name.c_str(),
                         f == F_8BIT ? "8-bit>UTF-8" : kFormNames[f], o, cell(i, 9, "").c_str(),
                         cell(c, 9, "").c_str(), cell(i > 0 ? i / o : -1, 11, "x").c_str(),
-                        cell(c > 0 ? o / c : -1, 10, "x").c_str());
+                        cell(c > 0 ? o / c : -1, 10, "x").c_str(),
+                        cell(c > 0 && n > 0 ? n / c : -1, 10, "x").c_str());
         }
     }
     for (const Sample &s : samples())

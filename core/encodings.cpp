@@ -457,10 +457,15 @@ STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet
         while (left) {
             std::size_t n = std::min(left, kPiece);
             if (n < left) {
-                std::size_t k = n;
-                while (k > n - 3 && (src[k] & 0xC0) == 0x80)
-                    --k;
-                n = k;
+                // End the piece where the decoder starts a step: at the last byte that is no
+                // continuation among the four a character reaching the limit could start at.
+                // When all four are continuations, none belongs to such a character, so each
+                // is a stray byte of its own and the limit is already between two steps.
+                for (std::size_t k = n; k + 3 >= n; --k)
+                    if ((src[k] & 0xC0) != 0x80) {
+                        n = k;
+                        break;
+                    }
             }
             const LONG r = UniUTF8To8Bit(src, static_cast<ULONG>(n), piece.data(), kPiece + 1, hook, &bad);
             if (r < 0)

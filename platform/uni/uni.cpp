@@ -828,6 +828,30 @@ LONG Uni8BitToUTF8Part(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize
         eightBitToUTF8Wide(s, e, d, dEnd, *u, bad);
 #endif
     for (;;) {
+        // 32 bytes at a time, each upper byte found from the window's mask (not from a new load
+        // after the one before) and the ASCII before it copied in one go. Room for the longest
+        // forms of all 32 and the copy's overshoot.
+        while (e - s >= 64 && dEnd - d >= 160) {
+            const UBYTE *window = s;
+            std::uint32_t m = copyHighBits32(d, s);
+            if (m == 0) {
+                s += 32;
+                d += 32;
+                continue;
+            }
+            do {
+                const auto n = static_cast<unsigned>(std::countr_zero(m));
+                std::memcpy(d, s, 32);
+                d += window + n - s;
+                s = window + n;
+                put(d, dEnd, u->packed[*s], u->length[*s]);
+                bad += u->lost[*s++];
+                m &= m - 1;
+            } while (m);
+            std::memcpy(d, s, 32);
+            d += window + 32 - s;
+            s = window + 32;
+        }
         while (e - s >= 16 && dEnd - d >= 16) {
             unsigned m = highBits16(s);
             copy16(d, s);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iconv.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -364,6 +366,61 @@ TEST_F(Codec, UTF8ResultsAreSizedAsCounted)
     LONG len;
     EXPECT_FALSE(UniFromUTF8ToSces("abcdefgh", 8, 3, &sces, &len, L15));
     EXPECT_EQ(sces, nullptr);
+}
+
+// The bytes through an iconv descriptor; a unit it cannot take becomes one '?' and is counted.
+std::string iconvReplacing(const char *to, const char *from, const std::string &in, std::size_t unit,
+                           const std::string &replacement, ULONG &lost)
+{
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
+    std::string out(in.size() * 4 + 16, '\0');
+    char *ip = const_cast<char *>(in.data()), *op = out.data();
+    std::size_t il = in.size(), ol = out.size();
+    while (il && iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) {
+        const std::size_t skip = std::min(unit, il);
+        ip += skip;
+        il -= skip;
+        std::memcpy(op, replacement.data(), replacement.size());
+        op += replacement.size();
+        ol -= replacement.size();
+        ++lost;
+    }
+    iconv_close(cd);
+    out.resize(static_cast<std::size_t>(op - out.data()));
+    return out;
+}
+
+TEST_F(Codec, UTF8LoadsAlikeWhereverItsPiecesEnd)
+{
+    // Large UTF-8 converts in pieces. Wherever a piece's end falls in a character and the stray
+    // bytes after it, the text equals glibc's reading of it whole: each byte it cannot decode,
+    // and each character Latin-9 lacks, one '?'. (Truncated sequences are left out: glibc
+    // replaces each of their bytes, this codec the sequence once.)
+    const std::string tails[] = {
+        "\xE2\x82\xAC\x80\x80",     "\xC3\xA9\x80\x80\x80", "\xF0\x9F\x98\x80\x80\x80",
+        "\x80\x80\x80\x80\x80\x80", "\xC3\xE2\x82\xAC\x80", "\xC5\x93\xE2\x82\xAC\xC3\xA9",
+    };
+    constexpr std::size_t kPiece = 1 << 16;
+    for (const std::string &tail : tails) {
+        for (std::size_t before = 0; before <= tail.size() + 1; ++before) {
+            const std::string text = std::string(kPiece + 1 - before, 'b') + tail + "end";
+            ULONG wantLost = 0;
+            const std::string utf32 =
+                iconvReplacing("UTF-32LE", "UTF-8", text, 1, std::string("?\0\0\0", 4), wantLost);
+            const std::string want = iconvReplacing("ISO-8859-15", "UTF-32LE", utf32, 4, "?", wantLost);
+            for (bool mark : {true, false}) {
+                const Loaded l =
+                    load((mark ? "\xEF\xBB\xBF" : "") + text, mark ? ENC_UTF8_BOM : ENC_UTF8, L15);
+                ASSERT_TRUE(l.ok);
+                const std::size_t at = kPiece + 1 - before;
+                EXPECT_EQ(l.text.substr(at > 8 ? at - 8 : 0), want.substr(at > 8 ? at - 8 : 0))
+                    << "tail " << &tail - tails << ", limit " << before << " bytes before the end of the b's";
+                EXPECT_EQ(l.text.size(), want.size());
+                EXPECT_EQ(l.lost, wantLost) << "tail " << &tail - tails << ", " << before;
+            }
+        }
+    }
 }
 
 } // namespace
