@@ -220,9 +220,21 @@ TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
 
     DoMethod(root, MUIM_Group_InitChange);
     DoMethod(root, OM_REMMEMBER, a);
+    EXPECT_TRUE(muiIsSetup(a)) << "nothing goes before ExitChange either";
+    EXPECT_TRUE(muiIsShown(a));
+    EXPECT_EQ(muiWidget(a)->parentWidget(), muiWidget(root));
     DoMethod(root, MUIM_Group_ExitChange);
     EXPECT_EQ(width(b), 400);
     EXPECT_FALSE(muiIsSetup(a));
+    EXPECT_EQ(muiWidget(a)->parentWidget(), nullptr);
+
+    // Taken out and put back within one change, a member simply stays.
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, OM_REMMEMBER, b);
+    DoMethod(root, OM_ADDMEMBER, b);
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_TRUE(muiIsSetup(b));
+    EXPECT_EQ(width(b), 400);
     DisposeObject(a); // a removed member is its owner's
 }
 
