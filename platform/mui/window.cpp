@@ -547,8 +547,7 @@ bool goOnScreen(WindowState *s)
     box.setWidth(std::clamp<int>(box.width(), mm.MinWidth, mm.MaxWidth));
     box.setHeight(std::clamp<int>(box.height(), mm.MinHeight + barHeight, mm.MaxHeight + barHeight));
     if (!placed && !(s->initWidth > 0 && s->initHeight > 0))
-        box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth,
-                                   mm.MinHeight + barHeight));
+        box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
     applyLimits(s);
     if (placed)
         box = toQRect(muiVisiblePlace(toBox(box), availableScreens()));
@@ -1091,8 +1090,10 @@ MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens)
     const MuiBox *best = &screens.front();
     long bestDist = -1;
     for (const MuiBox &sc : screens) {
-        const long dx = std::max({0L, static_cast<long>(sc.x) - box.x, static_cast<long>(box.x) - (sc.x + sc.w - 1)});
-        const long dy = std::max({0L, static_cast<long>(sc.y) - box.y, static_cast<long>(box.y) - (sc.y + sc.h - 1)});
+        const long dx =
+            std::max({0L, static_cast<long>(sc.x) - box.x, static_cast<long>(box.x) - (sc.x + sc.w - 1)});
+        const long dy =
+            std::max({0L, static_cast<long>(sc.y) - box.y, static_cast<long>(box.y) - (sc.y + sc.h - 1)});
         const long dist = dx * dx + dy * dy;
         if (bestDist < 0 || dist < bestDist)
             best = &sc, bestDist = dist;

@@ -217,7 +217,8 @@ TEST_F(WindowTest, AFirstOpeningTakesTheDefaultSizeWithTheWholeMenuBar)
         Object *root = newGroup(true, {fixed, newProbe()});
         Object *strip = NewObject(MenustripClass(), nullptr, TAG_DONE, 0);
         for (const char *title : c.menus)
-            DoMethod(strip, OM_ADDMEMBER, NewObject(MenuClass(), nullptr, MUIA_Menu_Title, title, TAG_DONE, 0));
+            DoMethod(strip, OM_ADDMEMBER,
+                     NewObject(MenuClass(), nullptr, MUIA_Menu_Title, title, TAG_DONE, 0));
         win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_Menustrip, strip,
                         MUIA_Window_RootObject, root);
         SetAttrs(win, MUIA_Window_Open, TRUE);

@@ -63,7 +63,8 @@ TEST_F(RequesterTest, TextWithoutArgumentsIsShownLiterally)
 }
 
 // The real dialog: press a button (or a key) once it is up.
-LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> &act, const char *text = "Text")
+LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> &act,
+                      const char *text = "Text")
 {
     setResponder(std::make_shared<DialogResponder>());
     QTimer::singleShot(0, [act] {
@@ -126,7 +127,8 @@ TEST(RealRequester, LooksLikeAMessageBoxOfTheDesktop)
             checked = true;
             EXPECT_EQ(d->minimumSize(), d->maximumSize()) << "not resizable";
             EXPECT_GE(d->width(), d->fontMetrics().horizontalAdvance(longLine)) << "the line is not wrapped";
-            EXPECT_LT(d->width(), d->fontMetrics().horizontalAdvance(longLine) * 2) << "no wider than it needs";
+            EXPECT_LT(d->width(), d->fontMetrics().horizontalAdvance(longLine) * 2)
+                << "no wider than it needs";
             const QList<QPushButton *> buttons = d->findChildren<QPushButton *>();
             ASSERT_EQ(buttons.size(), 2);
             EXPECT_FALSE(buttons[0]->isDefault());
