@@ -11,6 +11,8 @@ namespace
 struct ListEDData {
     LONG width = 0;
     BOOL quietWidth = FALSE;
+    // The divider moved the list's weight: the next layout's width is the user's.
+    BOOL dragged = FALSE;
 };
 
 IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
@@ -37,6 +39,10 @@ IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
                     t->ti_Tag = TAG_IGNORE;
                 d.quietWidth = static_cast<BOOL>(t->ti_Data);
                 break;
+            case MUIA_HorizWeight:
+                if (!d.quietWidth)
+                    d.dragged = TRUE;
+                break;
             default:
                 break;
             }
@@ -53,12 +59,17 @@ IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
     }
     case MUIM_Show: {
         const IPTR rc = DoSuperMethodA(cl, obj, msg);
-        // The workspace turns the width into the list-size setting; quiet while it proportions.
+        // The workspace turns the width into the list-size setting, but only the width the
+        // user gave it by dragging the divider: a window resize or a proportioning keeps the
+        // setting, which the rounding of widths would otherwise creep.
+        ListEDData &d = *INST<ListEDData>(cl, obj);
         const auto width = static_cast<LONG>(xget(obj, MUIA_Width));
-        if (INST<ListEDData>(cl, obj)->quietWidth)
-            SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_listED_Width, width);
-        else
+        const BOOL publish = d.dragged && !d.quietWidth;
+        d.dragged = FALSE;
+        if (publish)
             SetAttrs(obj, MUIA_listED_Width, width);
+        else
+            SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_listED_Width, width);
         return rc;
     }
     default:

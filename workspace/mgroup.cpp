@@ -982,6 +982,18 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     return DoSuperMethodA(cl, obj, msg);
 }
 
+// The workspace asks for room for a page of text, so that a first start opens at a size one
+// can write in, whatever its rows ask for themselves.
+IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
+{
+    const IPTR rc = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (MUI_MinMax *mm = msg->MinMaxInfo) {
+        mm->DefWidth = std::max<WORD>(mm->DefWidth, MGROUP_DEFAULT_WIDTH);
+        mm->DefHeight = std::max<WORD>(mm->DefHeight, MGROUP_DEFAULT_HEIGHT);
+    }
+    return rc;
+}
+
 IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
@@ -996,6 +1008,8 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         if (mGet(*INST<MGroupData>(cl, obj), reinterpret_cast<opGet *>(msg)))
             return TRUE;
         return DoSuperMethodA(cl, obj, msg);
+    case MUIM_AskMinMax:
+        return mAskMinMax(cl, obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
     case MUIM_Setup: {
         if (!DoSuperMethodA(cl, obj, msg))
             return FALSE;

@@ -141,6 +141,10 @@ inline constexpr IPTR MUIM_MGroup_AskMeUpdateRecentsLabels = 0x800001E1;
 inline constexpr LONG INFOBAR_ABOVE = 5;
 inline constexpr LONG POS_LEFT = 2;
 
+// The room the workspace asks for by default: a page of text one can write in.
+inline constexpr WORD MGROUP_DEFAULT_WIDTH = 640;
+inline constexpr WORD MGROUP_DEFAULT_HEIGHT = 420;
+
 // Load modes of the open commands.
 inline constexpr LONG PAGE_OPEN_INSERT = 50;
 inline constexpr LONG PAGE_OPEN_LOAD = 60;

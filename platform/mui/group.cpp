@@ -21,6 +21,8 @@ struct GroupState {
     bool sameWidth = false;
     bool sameHeight = false;
     int changeDepth = 0;
+    // Removed during a change: still on show until the change ends.
+    std::vector<Object *> leaving;
     std::vector<Object *> childList; // null-ended copy for MUIA_Group_ChildList
 };
 
@@ -436,11 +438,18 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     AreaState *a = areaState(obj);
+    GroupState *g = INST<GroupData>(cl, obj)->s;
+    // Removed ones are their owner's: they leave before the group's widget takes them along.
+    std::vector<Object *> leaving;
+    leaving.swap(g->leaving);
+    for (Object *m : leaving)
+        if (std::find(a->members.begin(), a->members.end(), m) == a->members.end())
+            muiAreaDetach(m);
     std::vector<Object *> members;
     members.swap(a->members);
     for (Object *m : members)
         DisposeObject(m);
-    delete INST<GroupData>(cl, obj)->s;
+    delete g;
     INST<GroupData>(cl, obj)->s = nullptr;
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -523,12 +532,16 @@ IPTR mRemMember(IClass *cl, Object *obj, opMember *msg)
     if (it == a->members.end())
         return FALSE;
     a->members.erase(it);
-    muiAreaDetach(m);
     if (AreaState *ms = areaState(m))
         ms->hiddenPage = false;
+    if (g->changeDepth) {
+        if (std::find(g->leaving.begin(), g->leaving.end(), m) == g->leaving.end())
+            g->leaving.push_back(m);
+        return TRUE;
+    }
+    muiAreaDetach(m);
     updatePages(obj);
-    if (!g->changeDepth)
-        relayout(obj);
+    relayout(obj);
     return TRUE;
 }
 
@@ -537,7 +550,13 @@ IPTR mExitChange(IClass *cl, Object *obj)
     GroupState *g = INST<GroupData>(cl, obj)->s;
     if (g->changeDepth > 0 && --g->changeDepth > 0)
         return TRUE;
-    const std::vector<Object *> members = areaState(obj)->members;
+    AreaState *a = areaState(obj);
+    std::vector<Object *> leaving;
+    leaving.swap(g->leaving);
+    for (Object *m : leaving)
+        if (std::find(a->members.begin(), a->members.end(), m) == a->members.end())
+            muiAreaDetach(m);
+    const std::vector<Object *> members = a->members;
     for (Object *m : members)
         attach(obj, m);
     updatePages(obj);
@@ -662,6 +681,8 @@ void muiGroupForgetMember(Object *group, Object *member)
     AreaState *a = areaState(group);
     if (a)
         std::erase(a->members, member);
+    if (GroupState *g = gstate(group))
+        std::erase(g->leaving, member);
 }
 
 bool muiGroupInChange(Object *group)

@@ -70,13 +70,10 @@ Object *resolveTarget(Object *self, IPTR dest)
 void runNotifications(Object *obj, const TagItem *list)
 {
     ObjectToken alive = objectToken(obj);
-    const IPTR skipMethod = GetTagData(MUIA_NoNotifyMethod, 0, list);
     TagItem *walk = const_cast<TagItem *>(list);
     while (TagItem *t = NextTagItem(&walk)) {
         if (!tokenAlive(alive))
             return;
-        if (t->ti_Tag == MUIA_NoNotifyMethod)
-            continue;
         // A snapshot: notifications added during the chain wait for the next set,
         // killed ones are skipped from the moment they are killed.
         std::vector<std::shared_ptr<NotifyNode>> snapshot = state(obj)->nodes;
@@ -87,7 +84,7 @@ void runNotifications(Object *obj, const TagItem *list)
                 continue;
             if (n->trigger != MUIV_EveryTime && n->trigger != t->ti_Data)
                 continue;
-            if (n->action.empty() || (skipMethod && n->action[0] == skipMethod))
+            if (n->action.empty())
                 continue;
             if (n->destAlive && !tokenAlive(n->destAlive))
                 continue;

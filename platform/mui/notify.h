@@ -32,7 +32,6 @@ inline constexpr IPTR MUIA_Revision = 0x8F420026;          // G
 inline constexpr IPTR MUIA_UserData = 0x8F420027;          // ISG
 inline constexpr IPTR MUIA_Version = 0x8F420028;           // G
 inline constexpr IPTR MUIA_WindowObject = 0x8F420029;      // G
-inline constexpr IPTR MUIA_NoNotifyMethod = 0x8F42002A;    // S: the method whose notifications this set skips
 
 // Special values
 inline constexpr IPTR MUIV_EveryTime = 0x8F42F001;

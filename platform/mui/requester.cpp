@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace
@@ -60,16 +61,33 @@ QString buttonLabel(const std::string &gadget, QChar *key)
     return out;
 }
 
+// Laid out as the desktop's message boxes are: an icon beside the text, the buttons in a row
+// under it, the whole sized to its text and not resizable.
 LONG showRequester(QWidget *parent, const ResponderQuestion &q)
 {
     RequesterDialog dlg(parent);
+    dlg.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     dlg.setWindowTitle(muiTextToQString(q.title));
     dlg.setWindowModality(Qt::ApplicationModal);
     auto *box = new QVBoxLayout(&dlg);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    auto *message = new QHBoxLayout;
+    box->addLayout(message);
+    auto *icon = new QLabel;
+    const QStyle::StandardPixmap kind =
+        q.buttons.size() > 1 ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
+    const int iconSize = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
+    icon->setPixmap(dlg.style()->standardIcon(kind, nullptr, &dlg).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    message->addWidget(icon);
+    message->addSpacing(8);
     auto *label = new QLabel(muiTextToHtml(q.text));
     label->setTextFormat(Qt::RichText);
-    box->addWidget(label);
+    label->setWordWrap(false);
+    message->addWidget(label, 1);
+    box->addSpacing(8);
     auto *row = new QHBoxLayout;
+    row->addStretch(1);
     box->addLayout(row);
     const LONG def = q.defaultButton;
     for (std::size_t i = 0; i < q.buttons.size(); ++i) {
@@ -79,6 +97,8 @@ LONG showRequester(QWidget *parent, const ResponderQuestion &q)
         QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, n] { dlg.done(n); });
         if (!key.isNull())
             dlg.keys.emplace_back(key, n);
+        // Only the marked button is the default one: Return answers it wherever focus is.
+        b->setAutoDefault(n == def);
         if (n == def) {
             b->setDefault(true);
             b->setFocus();

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -63,6 +64,9 @@ struct WindowState {
     bool dragBar = true;
     bool appWindow = false; // takes desktop files dropped on it
     int initLeft = -1, initTop = -1, initWidth = -1, initHeight = -1;
+    // The inner box the window had when it last left the screen in this run; it comes back
+    // there (un-iconify), wherever the window manager had put it.
+    std::optional<QRect> keptBox;
     int inRelayout = 0;
     std::vector<MUI_EventHandlerNode *> handlers;
     Window intuiWindow;
@@ -459,6 +463,35 @@ void applyLimits(WindowState *s)
         s->widget->setFixedSize(s->widget->size().expandedTo(s->widget->minimumSize()));
 }
 
+std::vector<MuiBox> availableScreens()
+{
+    std::vector<MuiBox> out;
+    for (const QScreen *sc : QGuiApplication::screens()) {
+        const QRect r = sc->availableGeometry();
+        out.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return out;
+}
+
+QRect toQRect(const MuiBox &b)
+{
+    return {b.x, b.y, b.w, b.h};
+}
+
+MuiBox toBox(const QRect &r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The size a window opens at when nothing is kept for it: what its contents ask for, with
+// the whole menu bar in view.
+QSize firstSize(const WindowState *s, const MUI_MinMax &mm)
+{
+    const int barHeight = menuBarHeight(s);
+    const int barWidth = s->menuBar ? s->menuBar->sizeHint().width() : 0;
+    return {std::max<int>(mm.DefWidth, barWidth), mm.DefHeight + barHeight};
+}
+
 // Set-up, placement and showing of an opening window; false when an object refused set-up.
 bool goOnScreen(WindowState *s)
 {
@@ -479,9 +512,13 @@ bool goOnScreen(WindowState *s)
     muiForgetSizes(s->root);
     const MUI_MinMax mm = muiMinMax(s->root);
     const int barHeight = menuBarHeight(s);
-    QRect box(0, 0, mm.DefWidth, mm.DefHeight + barHeight);
+    QRect box(QPoint(0, 0), firstSize(s, mm));
     bool placed = false;
-    if (s->id) {
+    const bool kept = s->keptBox.has_value();
+    if (kept) {
+        box = *s->keptBox;
+        placed = true;
+    } else if (s->id) {
         const Boxes boxes = readBoxes();
         if (auto it = boxes.find(s->id); it != boxes.end()) {
             box = it->second;
@@ -494,15 +531,30 @@ bool goOnScreen(WindowState *s)
         box.setHeight(s->initHeight);
     box.setWidth(std::clamp<int>(box.width(), mm.MinWidth, mm.MaxWidth));
     box.setHeight(std::clamp<int>(box.height(), mm.MinHeight + barHeight, mm.MaxHeight + barHeight));
+    if (!placed && !(s->initWidth > 0 && s->initHeight > 0))
+        box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
     applyLimits(s);
-    s->widget->resize(box.size());
-    if (placed) {
+    if (placed)
+        box = toQRect(muiVisiblePlace(toBox(box), availableScreens()));
+    if (kept) {
+        // Inner coordinates: the frame goes around them wherever the manager draws it. A window
+        // shown before has its native window already, which must ask for the place itself, or the
+        // window manager places it anew.
+        s->widget->setGeometry(box);
+        if (QWindow *h = s->widget->windowHandle())
+            h->setGeometry(box);
+    } else if (placed) {
+        s->widget->resize(box.size());
         s->widget->move(box.topLeft());
     } else if (s->initLeft >= 0 && s->initTop >= 0) {
+        s->widget->resize(box.size());
         s->widget->move(s->initLeft, s->initTop);
     } else if (QWidget *ref = muiWindowWidget(s->refWindow); ref && ref->isVisible()) {
+        s->widget->resize(box.size());
         const QPoint c = ref->frameGeometry().center();
         s->widget->move(c.x() - box.width() / 2, c.y() - box.height() / 2);
+    } else {
+        s->widget->resize(box.size());
     }
     applyTitle(s);
     s->widget->show();
@@ -525,6 +577,8 @@ void goOffScreen(WindowState *s)
     // A window that never had a size of its own (not yet laid out) leaves the kept box alone.
     if (s->id && !s->widget->size().isEmpty())
         writeBox(s->id, QRect(s->widget->pos(), s->widget->size()));
+    if (!s->widget->size().isEmpty())
+        s->keptBox = s->widget->geometry();
     s->onScreen = false;
     if (s->root)
         muiHideTree(s->root);
@@ -1006,4 +1060,42 @@ std::string muiWindowGeometryFile()
     else
         dir = ".";
     return dir + "/MUI/windows.cfg";
+}
+
+MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens)
+{
+    if (screens.empty())
+        return box;
+    // Enough of the top edge to take hold of the window with the mouse.
+    const QRect grip(box.x, box.y, std::min(box.w, 64), std::min(box.h, 32));
+    for (const MuiBox &sc : screens)
+        if (toQRect(sc).intersected(grip).size() == grip.size())
+            return box;
+    // Off every screen: into the screen it is nearest to, whole where it fits.
+    const MuiBox *best = &screens.front();
+    long bestDist = -1;
+    for (const MuiBox &sc : screens) {
+        const long dx =
+            std::max({0L, static_cast<long>(sc.x) - box.x, static_cast<long>(box.x) - (sc.x + sc.w - 1)});
+        const long dy =
+            std::max({0L, static_cast<long>(sc.y) - box.y, static_cast<long>(box.y) - (sc.y + sc.h - 1)});
+        const long dist = dx * dx + dy * dy;
+        if (bestDist < 0 || dist < bestDist)
+            best = &sc, bestDist = dist;
+    }
+    const int x = std::clamp(box.x, best->x, std::max(best->x, best->x + best->w - box.w));
+    const int y = std::clamp(box.y, best->y, std::max(best->y, best->y + best->h - box.h));
+    return {x, y, box.w, box.h};
+}
+
+MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight)
+{
+    MuiBox r = box;
+    if (!screens.empty()) {
+        r.w = std::min(r.w, screens.front().w);
+        r.h = std::min(r.h, screens.front().h);
+    }
+    r.w = std::max(r.w, minWidth);
+    r.h = std::max(r.h, minHeight);
+    return r;
 }

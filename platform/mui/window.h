@@ -4,6 +4,9 @@
 #include "exec/exec.h"
 #include "mui/area.h"
 
+#include <string>
+#include <vector>
+
 // ---- attributes ----
 inline constexpr IPTR MUIA_Window_Activate = 0x8F420401; // ISG BOOL: notified TRUE when the user activates it
 inline constexpr IPTR MUIA_Window_ActiveObject = 0x8F420402; // .SG Object *
@@ -85,6 +88,16 @@ Object *muiWindowActiveObject(Object *win);
 // Drops every reference a window holds to an object that goes away (handler nodes, default and
 // reference windows).
 void muiWindowForgetObject(Object *obj);
+// A box on the desktop (outer place, size).
+struct MuiBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const MuiBox &) const = default;
+};
+// The box moved onto the screens (available areas, the primary first) when no screen shows its
+// top edge, e.g. kept from a screen that is gone; otherwise the box as it is.
+MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens);
+// A first size cut to the primary screen, but never below the window's least size.
+MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight);
 // The file holding the remembered window boxes (under ENVARC:, i.e. QUILLAX_ENVARC or
 // $XDG_CONFIG_HOME/quillax).
 std::string muiWindowGeometryFile();

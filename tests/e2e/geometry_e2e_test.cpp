@@ -1,7 +1,9 @@
-// The main window's place and size, moved and resized on a virtual X display, come back at
-// the next start.
+// The main window's place and size on a virtual X display: its first size, where it comes back
+// after iconifying (under a real window manager), and its place at the next start.
 #include "support/process.h"
 #include "support/sandbox.h"
+#include "support/xdisplay.h"
+#include "workspace/mgroup.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -19,45 +20,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-struct Geometry {
-    int x = -1, y = -1, w = -1, h = -1;
-    bool operator==(const Geometry &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &o, const Geometry &g)
-{
-    return o << g.w << "x" << g.h << "+" << g.x << "+" << g.y;
-}
-
-ChildResult xdotool(const std::vector<std::string> &args)
-{
-    ChildResult r = runChild(QX_XDOTOOL, args, {}, "", 15s);
-    EXPECT_EQ(r.exitCode, 0) << "xdotool " << args.front() << ": " << r.err;
-    return r;
-}
-
-// "X=..\nY=..\nWIDTH=..\nHEIGHT=.." as xdotool's shell output gives it.
-Geometry geometryOf(const std::string &window)
-{
-    std::istringstream in(xdotool({"getwindowgeometry", "--shell", window}).out);
-    Geometry g;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, eq);
-        const int v = std::atoi(line.c_str() + eq + 1);
-        if (key == "X")
-            g.x = v;
-        else if (key == "Y")
-            g.y = v;
-        else if (key == "WIDTH")
-            g.w = v;
-        else if (key == "HEIGHT")
-            g.h = v;
-    }
-    return g;
-}
+const char *const MainTitle = "^Quillax[, ]";
 
 class Geometries : public ::testing::Test
 {
@@ -76,17 +39,20 @@ class Geometries : public ::testing::Test
         return e;
     }
 
-    // The program's main window once it is on the screen (found by its title).
-    std::string mainWindow(Child &program)
+    // Ends the program as a user in a terminal ends it; it must end well.
+    static void quit(Child &program)
     {
-        for (int i = 0; i < 200 && program.running(); ++i) {
-            ChildResult r =
-                runChild(QX_XDOTOOL, {"search", "--onlyvisible", "--name", "^Quillax"}, {}, "", 5s);
-            if (r.exitCode == 0 && !r.out.empty())
-                return r.out.substr(0, r.out.find('\n'));
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
+        program.interrupt();
+        ChildResult r = program.finish(20s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    std::string kept() const
+    {
+        std::ifstream in(root / "envarc" / "MUI" / "windows.cfg");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     std::unique_ptr<Sandbox> box;
@@ -98,7 +64,7 @@ TEST_F(Geometries, TheMainWindowComesBackWhereTheUserLeftIt)
     const Geometry wanted{213, 157, 700, 520};
     {
         Child program(QX_EXE_MOS, {}, env());
-        const std::string win = mainWindow(program);
+        const std::string win = visibleWindow(program, MainTitle);
         ASSERT_FALSE(win.empty()) << program.finish(5s).err;
         const Geometry first = geometryOf(win);
         ASSERT_NE(first, wanted) << "the test would prove nothing";
@@ -107,21 +73,99 @@ TEST_F(Geometries, TheMainWindowComesBackWhereTheUserLeftIt)
         xdotool({"windowsize", "--sync", win, std::to_string(wanted.w), std::to_string(wanted.h)});
         EXPECT_EQ(geometryOf(win), wanted) << "moved and sized on the screen";
         std::this_thread::sleep_for(300ms); // the program hears of it
-
-        // Ended as a user in a terminal ends it.
-        program.interrupt();
-        ChildResult r = program.finish(20s);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        quit(program);
     }
     ASSERT_TRUE(fs::exists(root / "envarc" / "MUI" / "windows.cfg")) << "the place is kept in ENVARC:";
 
     Child again(QX_EXE_MOS, {}, env());
-    const std::string win = mainWindow(again);
+    const std::string win = visibleWindow(again, MainTitle);
     ASSERT_FALSE(win.empty()) << again.finish(5s).err;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(geometryOf(win), wanted);
-    again.interrupt();
-    EXPECT_EQ(again.finish(20s).exitCode, 0);
+    quit(again);
+}
+
+TEST_F(Geometries, APlaceKeptOffEveryScreenComesOntoTheScreen)
+{
+    {
+        Child program(QX_EXE_MOS, {}, env());
+        const std::string win = visibleWindow(program, MainTitle);
+        ASSERT_FALSE(win.empty()) << program.finish(5s).err;
+        // As a screen that has gone away leaves it.
+        xdotool({"windowmove", "--sync", win, "-30000", "-30000"});
+        std::this_thread::sleep_for(300ms); // the program hears of it
+        quit(program);
+    }
+    ASSERT_NE(kept().find("-30000"), std::string::npos) << "the test would prove nothing: " << kept();
+
+    Child again(QX_EXE_MOS, {}, env());
+    const std::string win = visibleWindow(again, MainTitle);
+    ASSERT_FALSE(win.empty()) << again.finish(5s).err;
+    const Geometry g = settledGeometry(win);
+    EXPECT_GE(g.x, 0) << g;
+    EXPECT_GE(g.y, 0) << g;
+    EXPECT_LE(g.x + g.w, 1280) << g;
+    EXPECT_LE(g.y + g.h, 1024) << g;
+    quit(again);
+}
+
+class UnderAWindowManager : public Geometries
+{
+  protected:
+    void SetUp() override
+    {
+        Geometries::SetUp();
+        wm = WindowManager::start();
+        ASSERT_NE(wm, nullptr) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        wm.reset();
+        Geometries::TearDown();
+    }
+    std::unique_ptr<WindowManager> wm;
+};
+
+TEST_F(UnderAWindowManager, AFirstStartOpensAtASizeOneCanWriteIn)
+{
+    Child program(QX_EXE_MOS, {}, env());
+    const std::string win = visibleWindow(program, MainTitle);
+    ASSERT_FALSE(win.empty()) << program.finish(5s).err;
+    const Geometry g = settledGeometry(win);
+    // The workspace's own room and the menu bar above it.
+    EXPECT_GE(g.w, MGROUP_DEFAULT_WIDTH) << g;
+    EXPECT_GT(g.h, MGROUP_DEFAULT_HEIGHT) << g;
+    EXPECT_LE(g.w, 1280) << g;
+    EXPECT_LE(g.h, 1024) << g;
+    quit(program);
+}
+
+TEST_F(UnderAWindowManager, UnIconifyingPutsTheWindowBackWhereItWas)
+{
+    Child program(QX_EXE_MOS, {}, env());
+    const std::string win = visibleWindow(program, MainTitle);
+    ASSERT_FALSE(win.empty()) << program.finish(5s).err;
+    // First where the window manager put it on this first run, then where the user moved it.
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved by the user" : "placed by the window manager");
+        if (moved)
+            xdotool({"windowmove", "--sync", win, "333", "222"});
+        const Geometry before = settledGeometry(win);
+
+        xdotool({"windowactivate", "--sync", win});
+        xdotool({"key", "ctrl+i"});
+        ASSERT_TRUE(waitUntilHidden(program, win)) << "iconified";
+        const std::string icon = visibleWindow(program, "^Quillax$");
+        ASSERT_FALSE(icon.empty()) << "the program's icon";
+        const Geometry at = settledGeometry(icon);
+        xdotool({"mousemove", "--sync", std::to_string(at.x + at.w / 2), std::to_string(at.y + at.h / 2)});
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+
+        const std::string back = visibleWindow(program, MainTitle);
+        ASSERT_FALSE(back.empty()) << "un-iconified";
+        EXPECT_EQ(settledGeometry(back), before);
+    }
+    quit(program);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "mui/application.h"
 #include "mui/group.h"
+#include "mui/menu.h"
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/text.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
@@ -199,6 +201,38 @@ TEST_F(WindowTest, AskMinMaxOverrideDecidesTheLaidOutWidth)
     EXPECT_GE(top()->minimumWidth(), 123);
 }
 
+TEST_F(WindowTest, AFirstOpeningTakesTheDefaultSizeWithTheWholeMenuBar)
+{
+    struct Case {
+        int fixedWidth;
+        std::vector<const char *> menus;
+    };
+    const Case cases[] = {
+        {60, {"Project with a long title", "Edit the text at length", "Settings of every kind"}},
+        {500, {"P", "E"}},
+    };
+    for (const Case &c : cases) {
+        Object *fixed = newProbe();
+        probe(fixed)->fixedWidth = c.fixedWidth;
+        Object *root = newGroup(true, {fixed, newProbe()});
+        Object *strip = NewObject(MenustripClass(), nullptr, TAG_DONE, 0);
+        for (const char *title : c.menus)
+            DoMethod(strip, OM_ADDMEMBER,
+                     NewObject(MenuClass(), nullptr, MUIA_Menu_Title, title, TAG_DONE, 0));
+        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_Menustrip, strip,
+                        MUIA_Window_RootObject, root);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        const QMenuBar *bar = top()->findChild<QMenuBar *>();
+        ASSERT_NE(bar, nullptr);
+        const MUI_MinMax mm = muiMinMax(root);
+        EXPECT_EQ(top()->width(), std::max(bar->sizeHint().width(), static_cast<int>(mm.DefWidth)))
+            << c.fixedWidth;
+        EXPECT_EQ(top()->height(), mm.DefHeight + bar->sizeHint().height()) << c.fixedWidth;
+        DisposeObject(win);
+        win = nullptr;
+    }
+}
+
 TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
 {
     Object *a = newProbe();
@@ -220,9 +254,21 @@ TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
 
     DoMethod(root, MUIM_Group_InitChange);
     DoMethod(root, OM_REMMEMBER, a);
+    EXPECT_TRUE(muiIsSetup(a)) << "nothing goes before ExitChange either";
+    EXPECT_TRUE(muiIsShown(a));
+    EXPECT_EQ(muiWidget(a)->parentWidget(), muiWidget(root));
     DoMethod(root, MUIM_Group_ExitChange);
     EXPECT_EQ(width(b), 400);
     EXPECT_FALSE(muiIsSetup(a));
+    EXPECT_EQ(muiWidget(a)->parentWidget(), nullptr);
+
+    // Taken out and put back within one change, a member simply stays.
+    DoMethod(root, MUIM_Group_InitChange);
+    DoMethod(root, OM_REMMEMBER, b);
+    DoMethod(root, OM_ADDMEMBER, b);
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_TRUE(muiIsSetup(b));
+    EXPECT_EQ(width(b), 400);
     DisposeObject(a); // a removed member is its owner's
 }
 

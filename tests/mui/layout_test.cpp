@@ -1,5 +1,6 @@
 #include "mui/group.h"
 #include "mui/widgets.h"
+#include "mui/window.h"
 
 #include <gtest/gtest.h>
 
@@ -52,3 +53,31 @@ TEST(Layout, BalanceWeightsFollowTheSizes)
 }
 
 } // namespace
+
+void PrintTo(const MuiBox &b, std::ostream *o)
+{
+    *o << b.w << "x" << b.h << "+" << b.x << "+" << b.y;
+}
+
+TEST(Layout, AKeptPlaceOffEveryScreenComesOntoTheNearestOne)
+{
+    const std::vector<MuiBox> screens = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    struct Case {
+        const char *name;
+        MuiBox kept, want;
+    };
+    const Case cases[] = {
+        {"on the first screen", {100, 50, 640, 480}, {100, 50, 640, 480}},
+        {"on the second screen", {2000, 500, 640, 480}, {2000, 500, 640, 480}},
+        {"hanging over the right edge, still held by its top", {1200, 10, 640, 480}, {1200, 10, 640, 480}},
+        {"far up and left", {-30000, -30000, 640, 480}, {0, 0, 640, 480}},
+        {"far right", {30000, 200, 640, 480}, {1280 + 1920 - 640, 200, 640, 480}},
+        {"below the second screen", {1500, 5000, 640, 480}, {1500, 1080 - 480, 640, 480}},
+        {"its title bar above the top", {300, -10, 640, 480}, {300, 0, 640, 480}},
+        {"larger than the screen", {-30000, -30000, 1600, 1200}, {0, 0, 1600, 1200}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(muiVisiblePlace(c.kept, screens), c.want) << c.name;
+    EXPECT_EQ(muiVisiblePlace({-30000, -30000, 10, 10}, {}), (MuiBox{-30000, -30000, 10, 10}))
+        << "no screen known: left alone";
+}

@@ -63,7 +63,8 @@ TEST_F(RequesterTest, TextWithoutArgumentsIsShownLiterally)
 }
 
 // The real dialog: press a button (or a key) once it is up.
-LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> &act)
+LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> &act,
+                      const char *text = "Text")
 {
     setResponder(std::make_shared<DialogResponder>());
     QTimer::singleShot(0, [act] {
@@ -71,7 +72,7 @@ LONG answerRealDialog(const char *gadgets, const std::function<void(QDialog *)> 
             if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
                 act(d);
     });
-    const LONG r = MUI_RequestA(nullptr, nullptr, 0, "Title", gadgets, "Text", nullptr);
+    const LONG r = MUI_RequestA(nullptr, nullptr, 0, "Title", gadgets, text, nullptr);
     setResponder(nullptr);
     return r;
 }
@@ -102,6 +103,40 @@ TEST(RealRequester, ButtonsNumberFromTheLeftAndTheRightmostIsZero)
     };
     for (const Case &c : cases)
         EXPECT_EQ(answerRealDialog("*_Yes|_No|_Cancel", c.act), c.answer) << c.name;
+}
+
+TEST(RealRequester, ReturnTakesTheMarkedButtonWhereverItStands)
+{
+    const auto enter = [](QDialog *d) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QCoreApplication::sendEvent(d->focusWidget() ? d->focusWidget() : d, &e);
+    };
+    const std::vector<std::pair<const char *, LONG>> cases = {
+        {"*_Yes|_No|_Cancel", 1}, {"_Quit|*_Cancel", 0}, {"_Save|*_Discard|_Cancel", 2}, {"*_Ok", 0}};
+    for (const auto &[gadgets, answer] : cases)
+        EXPECT_EQ(answerRealDialog(gadgets, enter), answer) << gadgets;
+}
+
+TEST(RealRequester, LooksLikeAMessageBoxOfTheDesktop)
+{
+    const char *longLine = "One or more classes are only loaded from the program's own drawer, not installed";
+    bool checked = false;
+    answerRealDialog(
+        "_Quit|*_Cancel",
+        [&](QDialog *d) {
+            checked = true;
+            EXPECT_EQ(d->minimumSize(), d->maximumSize()) << "not resizable";
+            EXPECT_GE(d->width(), d->fontMetrics().horizontalAdvance(longLine)) << "the line is not wrapped";
+            EXPECT_LT(d->width(), d->fontMetrics().horizontalAdvance(longLine) * 2)
+                << "no wider than it needs";
+            const QList<QPushButton *> buttons = d->findChildren<QPushButton *>();
+            ASSERT_EQ(buttons.size(), 2);
+            EXPECT_FALSE(buttons[0]->isDefault());
+            EXPECT_TRUE(buttons[1]->isDefault()) << "the marked button";
+            d->reject();
+        },
+        (std::string(longLine) + "\nand a short one.").c_str());
+    EXPECT_TRUE(checked);
 }
 
 } // namespace

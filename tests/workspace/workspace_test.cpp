@@ -329,7 +329,7 @@ TEST_F(Workspace, ListShareOfTheRow)
     EXPECT_EQ(listSizePercent(0, 0), 0);
 }
 
-TEST_F(Workspace, ListPercentProportionsTheRowAndADividerDragReachesTheSetting)
+TEST_F(Workspace, ListPercentProportionsTheRowAndOnlyADividerDragChangesTheSetting)
 {
     Object *ws = openWorkspace({{MUIA_MGroup_ListSizePerc, 30}});
     Object *row = mainRow(ws);
@@ -339,19 +339,33 @@ TEST_F(Workspace, ListPercentProportionsTheRowAndADividerDragReachesTheSetting)
     const auto lw = static_cast<LONG>(xget(list, MUIA_HorizWeight));
     const auto pw = static_cast<LONG>(xget(pages, MUIA_HorizWeight));
     EXPECT_EQ(lw, static_cast<LONG>((static_cast<ULONG>(lw + pw) / 100) * 30));
-    // The shown list publishes its width, which becomes the setting.
     auto setting = [&] { return static_cast<LONG>(xget(ws, MUIA_MGroup_ListSizePerc)); };
     auto measured = [&] {
         return listSizePercent(static_cast<LONG>(xget(list, MUIA_Width)),
                                static_cast<LONG>(xget(pages, MUIA_Width)));
     };
-    EXPECT_EQ(setting(), measured());
-    EXPECT_NEAR(setting(), 30, 2);
+    // Opening, hiding and showing the list and resizing the window lay the row out anew; the
+    // rounding of the widths must not creep into the setting.
+    EXPECT_EQ(setting(), 30);
+    QWidget *top = muiWindowWidget(reinterpret_cast<Object *>(xget(ws, MUIA_WindowObject)));
+    for (const int width : {613, 997, 701}) {
+        top->resize(width, top->height());
+        QApplication::processEvents();
+        EXPECT_EQ(setting(), 30) << "window " << width << " wide";
+    }
+    DoMethod(ws, MUIM_MGroup_AskMeHSList, TRUE);
+    DoMethod(ws, MUIM_MGroup_AskMeHSList, FALSE);
+    EXPECT_EQ(setting(), 30);
 
+    // The user's drag becomes the setting, and stays through the next resize.
     muiBalanceMove(divider, 80);
     QApplication::processEvents();
     EXPECT_EQ(setting(), measured());
     EXPECT_GT(setting(), 35);
+    const LONG dragged = setting();
+    top->resize(top->width() + 151, top->height());
+    QApplication::processEvents();
+    EXPECT_EQ(setting(), dragged);
 }
 
 TEST_F(Workspace, MarkedTextSetsTheEditButtonsTogether)
