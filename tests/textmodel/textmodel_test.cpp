@@ -1,11 +1,16 @@
+#include "textmodel/needle.h"
 #include "textmodel/textmodel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace textmodel;
 
@@ -51,6 +56,15 @@ void expectRowsLikeFresh(const TextModel &m, std::size_t column)
         ASSERT_EQ(m.rowsOfLine(l), fresh.rowsOfLine(l));
         ASSERT_EQ(m.firstRowOfLine(l), fresh.firstRowOfLine(l));
     }
+}
+
+// The line and column of a byte offset in a text.
+Pos posInText(const std::string &t, std::size_t off)
+{
+    std::size_t nl = off == 0 ? std::string::npos : t.rfind('\n', off - 1);
+    std::size_t line =
+        static_cast<std::size_t>(std::count(t.begin(), t.begin() + static_cast<long>(off), '\n'));
+    return Pos{line, nl == std::string::npos ? off : off - nl - 1};
 }
 
 CaseTable latin9()
@@ -111,12 +125,7 @@ TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
     m.setChanged(false);
     std::vector<std::string> history{ref};
     const char *pieces[] = {"x", "\n", "ab cd", "\n\n", " ", "long piece of text with spaces", "z\nq"};
-    auto posIn = [&](std::size_t off) {
-        std::size_t nl = off == 0 ? std::string::npos : ref.rfind('\n', off - 1);
-        std::size_t line =
-            static_cast<std::size_t>(std::count(ref.begin(), ref.begin() + static_cast<long>(off), '\n'));
-        return Pos{line, nl == std::string::npos ? off : off - nl - 1};
-    };
+    auto posIn = [&](std::size_t off) { return posInText(ref, off); };
     for (int step = 0; step < 400; ++step) {
         std::size_t off = rng() % (ref.size() + 1);
         m.setCursor(posIn(off));
@@ -572,6 +581,100 @@ TEST(TextModelSearch, MatchesAcrossTheEditPointAndInLongTexts)
             EXPECT_EQ(m.mark().start, (Pos{0, 5000}));
         }
     }
+}
+
+// Plain searches against a scan of the exported text: every flag, both cases, the storage split
+// at random places, and code sets where a letter has two, four or nine forms.
+TEST(TextModelSearch, PlainSearchAgreesWithAScanOfTheText)
+{
+    CaseTable many = CaseTable::ascii();
+    for (unsigned c = 0x80; c <= 0x86; ++c)
+        many.lower[c] = 'a';
+    many.lower[0x87] = many.lower[0x88] = 'b';
+    const std::string alphabet = "aAbB \n\x80\x85\x87tT";
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        TextModel m;
+        if (round % 2)
+            m.setCaseTable(many);
+        const CaseTable &table = m.caseTable();
+        std::string text(rng() % 200, ' ');
+        for (char &c : text)
+            c = alphabet[rng() % alphabet.size()];
+        m.insertText(text, false);
+        m.setCursor(posInText(text, rng() % (text.size() + 1)));
+        m.typeChar('x');
+        m.backspace(); // the storage now splits there
+        for (int k = 0; k < 20; ++k) {
+            std::string needle = "a";
+            if (text.size() > 2) { // a piece of the text, its case changed here and there
+                const std::size_t at = rng() % (text.size() - 1),
+                                  n = 1 + rng() % std::min<std::size_t>(24, text.size() - at);
+                needle = text.substr(at, n);
+                for (char &c : needle)
+                    if (rng() % 3 == 0)
+                        c = static_cast<char>(table.upper[static_cast<unsigned char>(c)]);
+            }
+            const unsigned flags =
+                rng() % 2 * SEARCH_FROM_TOP | rng() % 2 * SEARCH_CASE | rng() % 2 * SEARCH_BACKWARDS;
+            const std::size_t from = rng() % (text.size() + 1);
+            m.setCursor(posInText(text, from));
+
+            const bool cs = flags & SEARCH_CASE, back = flags & SEARCH_BACKWARDS;
+            auto at = [&](std::size_t i) {
+                for (std::size_t j = 0; j < needle.size(); ++j) {
+                    const auto a = static_cast<unsigned char>(text[i + j]),
+                               b = static_cast<unsigned char>(needle[j]);
+                    if (cs ? a != b : table.lower[a] != table.lower[b])
+                        return false;
+                }
+                return true;
+            };
+            const std::size_t start = flags & SEARCH_FROM_TOP ? (back ? text.size() : 0) : from;
+            std::size_t want = std::string::npos;
+            if (!back) {
+                for (std::size_t i = start; i + needle.size() <= text.size() && want == std::string::npos;
+                     ++i)
+                    if (at(i))
+                        want = i;
+            } else {
+                for (std::size_t i = start + 1; i-- > 0 && want == std::string::npos;)
+                    if (i + needle.size() <= start && at(i))
+                        want = i;
+            }
+            const std::string what = "round " + std::to_string(round) + " flags " + std::to_string(flags);
+            ASSERT_EQ(m.search(needle, flags), want != std::string::npos) << what;
+            if (want != std::string::npos) {
+                ASSERT_EQ(m.mark().start, posInText(text, want)) << what;
+                ASSERT_EQ(m.mark().end, posInText(text, want + needle.size())) << what;
+            }
+        }
+    }
+}
+
+// The scan stops at the first match it meets: with the match right beside an unreadable page, a
+// scan that read on past it (say for the other case of a letter the text never holds) would fault.
+TEST(NeedleScan, ReadsNothingPastTheMatchItReturns)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto *mem = static_cast<char *>(
+        mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(mem + 2 * page, page, PROT_NONE), 0);
+    char *text = mem + page;
+    std::memset(text, 'x', page);
+    std::memcpy(text, "the", 3);
+    std::memcpy(text + page - 3, "the", 3);
+    for (bool cs : {false, true}) {
+        Needle n;
+        n.prepare("the", cs, CaseTable::ascii().lower);
+        // Forward from the page's start, claiming the whole next page too.
+        EXPECT_EQ(n.findIn(text, 2 * page), 0u);
+        // Backwards from the page's end, claiming the page before too.
+        EXPECT_EQ(n.rfindIn(text - page, 2 * page), 2 * page - 3);
+    }
+    munmap(mem, 3 * page);
 }
 
 TEST(TextModelSearch, ReplaceAllLoopAndCaseTables)
