@@ -1,11 +1,15 @@
+#include "textmodel/dospattern.h"
 #include "textmodel/needle.h"
 #include "textmodel/textmodel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -929,5 +933,254 @@ TEST(DosPatternMatch, FindsTheFirstLongestMatchInALine)
             EXPECT_EQ(s, c.start) << c.pattern << " in " << c.line;
             EXPECT_EQ(l, c.length) << c.pattern << " in " << c.line;
         }
+    }
+}
+
+// A plain matcher to check the automaton against, straight from the pattern's meaning: for each
+// piece of the pattern, the set of places where a match of it from a given place can end.
+class PlainPattern
+{
+  public:
+    PlainPattern(std::string_view pattern, bool cs) : src_(pattern)
+    {
+        for (int b = 0; b < 256; ++b)
+            fold_[b] = cs ? static_cast<unsigned char>(b) : CaseTable::ascii().lower[b];
+        root_ = alternatives();
+        ok_ = ok_ && at_ == src_.size();
+    }
+    // Leftmost start, then longest end, non-empty; backwards the rightmost start ending by `from`.
+    bool find(std::string_view line, std::size_t from, bool back, std::size_t &start,
+              std::size_t &length) const
+    {
+        if (!ok_)
+            return false;
+        const std::size_t limit = back ? from : line.size();
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const std::size_t s = back ? line.size() - 1 - k : k;
+            if (!back && s < from)
+                continue;
+            std::size_t best = 0;
+            for (std::size_t e : ends(root_, line, s))
+                if (e > s && e <= limit)
+                    best = std::max(best, e);
+            if (best) {
+                start = s;
+                length = best - s;
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Piece {
+        char kind; // 'b' bytes, 'e' empty, 's' sequence, 'a' alternatives, '#' repeat, '~' not
+        std::bitset<256> bytes;
+        std::vector<Piece> parts;
+    };
+    bool more() const { return at_ < src_.size() && src_[at_] != '|' && src_[at_] != ')'; }
+    Piece alternatives()
+    {
+        Piece a{'a', {}, {sequence()}};
+        while (at_ < src_.size() && src_[at_] == '|') {
+            ++at_;
+            a.parts.push_back(sequence());
+        }
+        return a;
+    }
+    Piece sequence()
+    {
+        Piece s{'s', {}, {}};
+        while (ok_ && more())
+            s.parts.push_back(item());
+        return s;
+    }
+    Piece byte(unsigned char c)
+    {
+        Piece p{'b', {}, {}};
+        for (int b = 0; b < 256; ++b)
+            p.bytes[static_cast<std::size_t>(b)] = fold_[b] == fold_[c];
+        return p;
+    }
+    Piece item()
+    {
+        const auto c = static_cast<unsigned char>(src_[at_++]);
+        if (c == '?')
+            return {'b', std::bitset<256>().set(), {}};
+        if (c == '%')
+            return {'e', {}, {}};
+        if (c == '#' || c == '~')
+            return more() ? Piece{static_cast<char>(c), {}, {item()}} : byte(c);
+        if (c == '\'')
+            return at_ < src_.size() ? byte(static_cast<unsigned char>(src_[at_++])) : byte(c);
+        if (c == '(') {
+            Piece inner = alternatives();
+            ok_ = ok_ && at_ < src_.size() && src_[at_++] == ')';
+            return inner;
+        }
+        if (c != '[')
+            return byte(c);
+        Piece set{'b', {}, {}};
+        const bool negate = at_ < src_.size() && src_[at_] == '~';
+        at_ += negate;
+        auto next = [&] {
+            auto b = static_cast<unsigned char>(src_[at_++]);
+            return b == '\'' && at_ < src_.size() ? static_cast<unsigned char>(src_[at_++]) : b;
+        };
+        std::bitset<256> raw, folded;
+        while (at_ < src_.size() && src_[at_] != ']') {
+            unsigned char lo = next(), hi = lo;
+            if (at_ + 1 < src_.size() && src_[at_] == '-' && src_[at_ + 1] != ']') {
+                ++at_;
+                hi = next();
+            }
+            for (unsigned b = lo; b <= hi; ++b)
+                raw.set(b);
+        }
+        for (int b = 0; b < 256; ++b) // case-insensitive: every byte that folds like a member
+            if (raw[static_cast<std::size_t>(b)])
+                folded.set(fold_[b]);
+        for (int b = 0; b < 256; ++b)
+            set.bytes[static_cast<std::size_t>(b)] = folded[fold_[b]];
+        ok_ = ok_ && at_ < src_.size();
+        ++at_;
+        if (negate)
+            set.bytes.flip();
+        return set;
+    }
+
+    std::set<std::size_t> ends(const Piece &p, std::string_view line, std::size_t from) const
+    {
+        std::set<std::size_t> out;
+        switch (p.kind) {
+        case 'b':
+            if (from < line.size() && p.bytes[static_cast<unsigned char>(line[from])])
+                out.insert(from + 1);
+            break;
+        case 'e':
+            out.insert(from);
+            break;
+        case 's': {
+            out.insert(from);
+            for (const Piece &part : p.parts) {
+                std::set<std::size_t> next;
+                for (std::size_t q : out)
+                    for (std::size_t e : ends(part, line, q))
+                        next.insert(e);
+                out.swap(next);
+            }
+            break;
+        }
+        case 'a':
+            for (const Piece &part : p.parts)
+                for (std::size_t e : ends(part, line, from))
+                    out.insert(e);
+            break;
+        case '#': {
+            std::vector<std::size_t> todo{from};
+            while (!todo.empty()) {
+                const std::size_t q = todo.back();
+                todo.pop_back();
+                if (out.insert(q).second)
+                    for (std::size_t e : ends(p.parts[0], line, q))
+                        todo.push_back(e);
+            }
+            break;
+        }
+        case '~': {
+            const std::set<std::size_t> matched = ends(p.parts[0], line, from);
+            for (std::size_t q = from; q <= line.size(); ++q)
+                if (!matched.count(q))
+                    out.insert(q);
+            break;
+        }
+        }
+        return out;
+    }
+
+    std::string_view src_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+    std::array<unsigned char, 256> fold_{};
+    Piece root_;
+};
+
+// Random patterns and lines against the plain matcher, in both directions and cases, also with
+// an automaton so small that it is rebuilt at almost every byte.
+TEST(DosPatternMatch, AgreesWithAPlainMatcher)
+{
+    std::mt19937 rng(5);
+    const std::string atoms[] = {"a", "b", "A", "?", "%", "'#", "[a-b]", "[~a]", "[A-B]", "c"};
+    auto pattern = [&](auto &self, int depth) -> std::string {
+        switch (depth > 3 ? 0 : rng() % 7) {
+        case 0:
+        case 1:
+            return atoms[rng() % std::size(atoms)];
+        case 2:
+            return self(self, depth + 1) + self(self, depth + 1);
+        case 3:
+            return "#" + self(self, depth + 1);
+        case 4:
+            return "~" + self(self, depth + 1);
+        case 5:
+            return "(" + self(self, depth + 1) + "|" + self(self, depth + 1) + ")";
+        default:
+            return self(self, depth + 1) + self(self, depth + 1) + self(self, depth + 1);
+        }
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string p = pattern(pattern, 0);
+        if (round % 50 == 0)
+            p.insert(rng() % (p.size() + 1), 1, "()[|"[rng() % 4]); // now and then malformed
+        std::string line(rng() % 24, 'a');
+        for (char &c : line)
+            c = "abcAB"[rng() % 5];
+        const bool cs = rng() % 2, back = rng() % 2;
+        const std::size_t from = rng() % (line.size() + 1);
+        std::size_t ws = 0, wl = 0;
+        const bool want = PlainPattern(p, cs).find(line, from, back, ws, wl);
+        for (std::size_t limit : {DosPattern::kDefaultTransitions, std::size_t(40)}) {
+            DosPattern d(limit);
+            std::size_t s = 0, l = 0;
+            const bool got = d.compile(p, cs, CaseTable::ascii().lower) && d.find(line, from, back, s, l);
+            const std::string what = p + " in " + line + (back ? " back" : "") + (cs ? " cs" : "") +
+                                     " from " + std::to_string(from) + " limit " + std::to_string(limit);
+            ASSERT_EQ(got, want) << what;
+            if (want) {
+                ASSERT_EQ(s, ws) << what;
+                ASSERT_EQ(l, wl) << what;
+            }
+        }
+    }
+}
+
+// Every start is followed in one pass: patterns that try each start against the whole rest of
+// the line would take hours here.
+TEST(DosPatternMatch, LongLinesTakeLinearTime)
+{
+    std::string line;
+    while (line.size() < (1u << 20))
+        line += "a long line of words with no letter after y in it ";
+    struct Case {
+        const char *pattern;
+        bool back, found;
+        std::size_t start, length;
+    };
+    const Case cases[] = {
+        {"a#?z", false, false, 0, 0},
+        {"a#?z", true, false, 0, 0},
+        {"~(#?a)", false, true, 0, line.size()},
+        {"(a|w)#(?|?)e", false, true, 0, line.rfind('e') + 1},
+    };
+    for (const Case &c : cases) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t s = 0, l = 0;
+        EXPECT_EQ(matchPatternInLine(c.pattern, line, false, c.back ? line.size() : 0, c.back, s, l), c.found)
+            << c.pattern;
+        if (c.found) {
+            EXPECT_EQ(s, c.start) << c.pattern;
+            EXPECT_EQ(l, c.length) << c.pattern;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << c.pattern;
     }
 }
