@@ -499,7 +499,7 @@ void DosPattern::collect(std::vector<int> &live)
 // ---- matching ----
 
 bool DosPattern::find(std::string_view line, std::size_t from, bool backwards, std::size_t &start,
-                      std::size_t &length)
+                      std::size_t &length, const std::function<void()> &busy)
 {
     if (forward_ < 0)
         return false;
@@ -524,7 +524,10 @@ bool DosPattern::find(std::string_view line, std::size_t from, bool backwards, s
         }
     };
     newMark(); // marks left by an earlier search mean nothing here
+    std::size_t read = 0;
     auto advance = [&](unsigned char byte) {
+        if (busy && (++read & ((1u << 18) - 1)) == 0)
+            busy();
         if (terms_.size() * classes > maxTransitions_) {
             std::vector<int> live;
             for (const Run &r : runs)

@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,8 +39,9 @@ class DosPattern
     // `fold` maps every byte to its case-folded form (used when !caseSensitive). False when the
     // pattern is malformed (an open group or class, nesting too deep).
     bool compile(std::string_view pattern, bool caseSensitive, const std::array<unsigned char, 256> &fold);
+    // `busy`, when set, is called every 256 KB of the line read.
     bool find(std::string_view line, std::size_t from, bool backwards, std::size_t &start,
-              std::size_t &length);
+              std::size_t &length, const std::function<void()> &busy = {});
 
   private:
     // ---- the parsed pattern ----

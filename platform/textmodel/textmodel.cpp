@@ -794,32 +794,49 @@ struct TextModel::Impl {
         return nd.rfindIn(buf.data(), std::min(limit, gs));
     }
 
+    // The last pattern, compiled once with its automaton: Find Next and Replace All reuse it.
+    DosPattern pattern;
+    std::string patternText;
+    bool patternCs = false, patternReady = false, patternOk = false;
+    // Called now and then while a long search runs.
+    std::function<void()> busy;
+
     bool searchPattern(std::string_view text, std::size_t from, bool cs, bool back, std::size_t &mStart,
                        std::size_t &mLen)
     {
-        DosPattern pat;
-        if (!pat.compile(text, cs, caseTable.lower))
+        if (!patternReady || patternCs != cs || patternText != text) {
+            patternOk = pattern.compile(text, cs, caseTable.lower);
+            patternText.assign(text);
+            patternCs = cs;
+            patternReady = true;
+        }
+        if (!patternOk)
             return false;
+        constexpr std::size_t kBusyEvery = 1 << 18; // bytes
+        std::size_t sinceBusy = 0;
+        auto look = [&](std::size_t l, std::size_t col) {
+            std::string_view v = lineView(l);
+            if (busy && (sinceBusy += v.size()) >= kBusyEvery) {
+                sinceBusy = 0;
+                busy();
+            }
+            std::size_t s, len;
+            if (!pattern.find(v, col, back, s, len, busy))
+                return false;
+            mStart = lineStart(l) + s;
+            mLen = len;
+            return true;
+        };
         Pos p = posOf(from);
         if (!back) {
-            for (std::size_t l = p.line; l < lineCount(); ++l) {
-                std::size_t s, len;
-                if (pat.find(lineView(l), l == p.line ? p.col : 0, false, s, len)) {
-                    mStart = lineStart(l) + s;
-                    mLen = len;
+            for (std::size_t l = p.line; l < lineCount(); ++l)
+                if (look(l, l == p.line ? p.col : 0))
                     return true;
-                }
-            }
             return false;
         }
-        for (std::size_t l = p.line + 1; l-- > 0;) {
-            std::size_t s, len;
-            if (pat.find(lineView(l), l == p.line ? p.col : lineLen(l), true, s, len)) {
-                mStart = lineStart(l) + s;
-                mLen = len;
+        for (std::size_t l = p.line + 1; l-- > 0;)
+            if (look(l, l == p.line ? p.col : lineLen(l)))
                 return true;
-            }
-        }
         return false;
     }
 };
@@ -1247,6 +1264,12 @@ void TextModel::setCaseTable(const CaseTable &table)
 {
     d->caseTable = table;
     d->needle.forget();
+    d->patternReady = false;
+}
+
+void TextModel::setBusyHook(std::function<void()> hook)
+{
+    d->busy = std::move(hook);
 }
 const CaseTable &TextModel::caseTable() const
 {

@@ -681,6 +681,25 @@ TEST(NeedleScan, ReadsNothingPastTheMatchItReturns)
     munmap(mem, 3 * page);
 }
 
+// A pattern search that reads a lot tells its caller now and then, across lines and inside one
+// long line alike.
+TEST(TextModelSearch, LongPatternSearchesCallTheBusyHook)
+{
+    std::string lines, line;
+    while (lines.size() < (1u << 20))
+        lines += "no match on this line\n";
+    while (line.size() < (1u << 20))
+        line += "no match on this line ";
+    for (const std::string *text : {&lines, &line}) {
+        TextModel m;
+        m.insertText(*text, false);
+        int calls = 0;
+        m.setBusyHook([&] { ++calls; });
+        EXPECT_FALSE(m.search("m#?z", SEARCH_PATTERN | SEARCH_FROM_TOP));
+        EXPECT_GE(calls, 3);
+    }
+}
+
 TEST(TextModelSearch, ReplaceAllLoopAndCaseTables)
 {
     TextModel m;
