@@ -317,48 +317,42 @@ int DosPattern::mkSet(const std::bitset<256> &bytes)
     return intern(Op::Set, static_cast<int>(it - sets_.begin()), {});
 }
 
-// A sequence, flattened: nothing in it makes it nothing, the empty text drops out.
-int DosPattern::mkCat(const std::vector<int> &parts)
+// A sequence or a choice, flattened: a part that decides it alone (nothing in a sequence, any
+// text among choices) stands for it, a part that adds nothing drops out. Choices are sorted and
+// without repeats, so that equal choices are one term.
+int DosPattern::combine(Op op, const std::vector<int> &parts)
 {
+    const int decides = op == Op::Cat ? none_ : all_, neutral = op == Op::Cat ? eps_ : none_;
     std::vector<int> kids;
     for (int p : parts) {
-        if (p == none_)
-            return none_;
-        if (p == eps_)
+        if (p == decides)
+            return decides;
+        if (p == neutral)
             continue;
-        if (terms_[p].op == Op::Cat)
+        if (terms_[p].op == op)
             kids.insert(kids.end(), terms_[p].kids.begin(), terms_[p].kids.end());
         else
             kids.push_back(p);
     }
+    if (op == Op::Alt) {
+        std::sort(kids.begin(), kids.end());
+        kids.erase(std::unique(kids.begin(), kids.end()), kids.end());
+    }
     if (kids.empty())
-        return eps_;
+        return neutral;
     if (kids.size() == 1)
         return kids[0];
-    return intern(Op::Cat, -1, std::move(kids));
+    return intern(op, -1, std::move(kids));
 }
 
-// Alternatives, flattened, sorted and without repeats, so that equal choices are one term.
+int DosPattern::mkCat(const std::vector<int> &parts)
+{
+    return combine(Op::Cat, parts);
+}
+
 int DosPattern::mkAlt(const std::vector<int> &parts)
 {
-    std::vector<int> kids;
-    for (int p : parts) {
-        if (p == all_)
-            return all_;
-        if (p == none_)
-            continue;
-        if (terms_[p].op == Op::Alt)
-            kids.insert(kids.end(), terms_[p].kids.begin(), terms_[p].kids.end());
-        else
-            kids.push_back(p);
-    }
-    std::sort(kids.begin(), kids.end());
-    kids.erase(std::unique(kids.begin(), kids.end()), kids.end());
-    if (kids.empty())
-        return none_;
-    if (kids.size() == 1)
-        return kids[0];
-    return intern(Op::Alt, -1, std::move(kids));
+    return combine(Op::Alt, parts);
 }
 
 int DosPattern::mkStar(int t)

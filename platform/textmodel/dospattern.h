@@ -81,6 +81,7 @@ class DosPattern
     };
     int intern(Op op, int set, std::vector<int> kids);
     int mkSet(const std::bitset<256> &bytes);
+    int combine(Op op, const std::vector<int> &parts);
     int mkCat(const std::vector<int> &parts);
     int mkAlt(const std::vector<int> &parts);
     int mkStar(int t);

@@ -98,6 +98,14 @@ void Needle::prepare(std::string_view text, bool caseSensitive, const std::array
     }
 }
 
+// The first and the last byte, where the scan goes byte by byte.
+bool Needle::endsFitAt(const char *at) const
+{
+    return fold_[static_cast<unsigned char>(at[0])] == static_cast<unsigned char>(folded_.front()) &&
+           fold_[static_cast<unsigned char>(at[text_.size() - 1])] ==
+               static_cast<unsigned char>(folded_.back());
+}
+
 // The bytes between the first and the last (those two the scan has checked).
 bool Needle::matchesAt(const char *at) const
 {
@@ -130,11 +138,8 @@ std::size_t Needle::findIn(const char *hay, std::size_t len) const
             return r;
     }
 #endif
-    const auto f = static_cast<unsigned char>(folded_.front()),
-               l = static_cast<unsigned char>(folded_.back());
     for (; i < end; ++i)
-        if (fold_[static_cast<unsigned char>(hay[i])] == f &&
-            fold_[static_cast<unsigned char>(hay[i + m - 1])] == l && matchesAt(hay + i))
+        if (endsFitAt(hay + i) && matchesAt(hay + i))
             return i;
     return npos;
 }
@@ -156,11 +161,8 @@ std::size_t Needle::rfindIn(const char *hay, std::size_t len) const
             return r;
     }
 #endif
-    const auto f = static_cast<unsigned char>(folded_.front()),
-               l = static_cast<unsigned char>(folded_.back());
     while (end-- > 0)
-        if (fold_[static_cast<unsigned char>(hay[end])] == f &&
-            fold_[static_cast<unsigned char>(hay[end + m - 1])] == l && matchesAt(hay + end))
+        if (endsFitAt(hay + end) && matchesAt(hay + end))
             return end;
     return npos;
 }

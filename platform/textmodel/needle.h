@@ -32,6 +32,7 @@ class Needle
 
   private:
     static constexpr int kMaxAlternatives = 4;
+    bool endsFitAt(const char *at) const;
     bool matchesAt(const char *at) const;
 
     bool valid_ = false;

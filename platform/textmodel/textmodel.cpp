@@ -252,9 +252,10 @@ struct TextModel::Impl {
         lgap = to;
     }
 
-    std::size_t lineOf(std::size_t off) const
+    std::size_t lineOf(std::size_t off) const { return lineBetween(off, 0, ls.size()); }
+    // The line holding an offset, known to be one of [lo, hi).
+    std::size_t lineBetween(std::size_t off, std::size_t lo, std::size_t hi) const
     {
-        std::size_t lo = 0, hi = ls.size(); // the answer is in [lo, hi)
         while (hi - lo > 1) {
             std::size_t mid = lo + (hi - lo) / 2;
             if (lineStart(mid) <= off)
@@ -291,13 +292,7 @@ struct TextModel::Impl {
                 hi = lo;
             } while (lo > 0);
         }
-        while (hi - lo > 1) {
-            std::size_t mid = lo + (hi - lo) / 2;
-            if (lineStart(mid) <= off)
-                lo = mid;
-            else
-                hi = mid;
-        }
+        lo = lineBetween(off, lo, hi);
         return {lo, off - lineStart(lo)};
     }
     Pos clamp(Pos p) const
