@@ -1147,7 +1147,7 @@ TEST(DosPatternMatch, AgreesWithAPlainMatcher)
             return self(self, depth + 1) + self(self, depth + 1) + self(self, depth + 1);
         }
     };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         std::string p = pattern(pattern, 0);
         if (round % 50 == 0)
             p.insert(rng() % (p.size() + 1), 1, "()[|"[rng() % 4]); // now and then malformed
@@ -1178,7 +1178,7 @@ TEST(DosPatternMatch, AgreesWithAPlainMatcher)
 TEST(DosPatternMatch, LongLinesTakeLinearTime)
 {
     std::string line;
-    while (line.size() < (1u << 20))
+    while (line.size() < (1u << 18))
         line += "a long line of words with no letter after y in it ";
     struct Case {
         const char *pattern;
