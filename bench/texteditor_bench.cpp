@@ -6,7 +6,9 @@
 //          8 MB text;
 //   replace all
 //          every "tion" in 8 MB of English prose replaced by "sion", driven as the page does
-//          (replace the marked match, find the next), case-insensitive against case-sensitive.
+//          (replace the marked match, find the next), case-insensitive against case-sensitive;
+//          also in the same prose all in lower case, where the capital letters a
+//          case-insensitive search also looks for never occur.
 // The table at the end gives the medians and the ratios, and the memory the loaded text added.
 #include "prose.h"
 
@@ -26,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -241,9 +244,16 @@ void BM_TypeMiddlePlain(benchmark::State &state)
 
 // Replace All as the page drives it: the first match found from the top, then replace and find
 // the next until none is left. The text is loaded again before each run, outside the timing.
-void BM_ReplaceAll(benchmark::State &state, bool caseSensitive)
+void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly)
 {
-    static const std::string text = bench::prose(bench::Language::English, kBytes);
+    static const std::string prose = bench::prose(bench::Language::English, kBytes);
+    static const std::string lower = [] {
+        std::string t = prose;
+        for (char &c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    }();
+    const std::string &text = lowerOnly ? lower : prose;
     const ULONG kind = caseSensitive ? MUIF_TextEditor_Search_CaseSensitive : 0;
     EditorWindow w;
     long replaced = 0;
@@ -307,14 +317,15 @@ int main(int argc, char **argv)
     reg("type-1MB-line/QPlainTextEdit", BM_TypeLongLinePlain, 5);
     reg("type-8MB-middle/ours", BM_TypeMiddleOurs, 50);
     reg("type-8MB-middle/QPlainTextEdit", BM_TypeMiddlePlain, 20);
-    benchmark::RegisterBenchmark("replace-all/nocase", BM_ReplaceAll, false)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("replace-all/case", BM_ReplaceAll, true)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (bool lowerOnly : {false, true})
+        for (bool cs : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("replace-all") + (lowerOnly ? "-lower" : "") + (cs ? "/case" : "/nocase"))
+                    .c_str(),
+                BM_ReplaceAll, cs, lowerOnly)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -335,11 +346,15 @@ int main(int argc, char **argv)
             continue;
         std::printf("%-16s %12.3f %18.3f %10.3f %s\n", r.name, o, p, p > 0 ? o / p : 0.0, r.goal);
     }
-    const double nocase = collector.median("replace-all/nocase"), cs = collector.median("replace-all/case");
-    if (nocase > 0 && cs > 0)
-        std::printf(
-            "replace all 8 MB: case-insensitive %.3f ms, case-sensitive %.3f ms, ratio %.3f (goal <= 2)\n",
-            nocase, cs, nocase / cs);
+    for (const char *which : {"replace-all", "replace-all-lower"}) {
+        const double nocase = collector.median(std::string(which) + "/nocase");
+        const double cs = collector.median(std::string(which) + "/case");
+        if (nocase > 0 && cs > 0)
+            std::printf(
+                "%s 8 MB%s: case-insensitive %.3f ms, case-sensitive %.3f ms, ratio %.3f (goal <= 2)\n",
+                "replace all", std::string(which) == "replace-all" ? "" : " (no capitals)", nocase, cs,
+                nocase / cs);
+    }
     if (loadMemory > 0)
         std::printf("memory added by the 8 MB load: %.2f x the text's size (goal <= 2)\n", loadMemory);
     muiClose();
