@@ -98,8 +98,13 @@ struct EditorState final : TextEditorView::Host {
         if (now - lastBreath < std::chrono::milliseconds(50))
             return;
         lastBreath = now;
+        breathing = true;
         muiProcessPendingEvents(false);
+        breathing = false;
     }
+    // True while events are dispatched from inside a search: a search or replace that one of
+    // them asks for is refused, so the text never changes under the running search.
+    bool breathing = false;
 };
 
 struct EditorData {
@@ -542,7 +547,7 @@ IPTR mClearText(IClass *cl, Object *obj)
 IPTR mSearch(IClass *cl, Object *obj, MUIP_TextEditor_Search *msg)
 {
     EditorState *s = stateOf(cl, obj);
-    if (!msg->text || !*msg->text)
+    if (!msg->text || !*msg->text || s->breathing)
         return FALSE;
     s->breathe();
     Batch b(s);
@@ -552,6 +557,8 @@ IPTR mSearch(IClass *cl, Object *obj, MUIP_TextEditor_Search *msg)
 IPTR mReplace(IClass *cl, Object *obj, MUIP_TextEditor_Replace *msg)
 {
     EditorState *s = stateOf(cl, obj);
+    if (s->breathing)
+        return FALSE;
     s->breathe();
     Batch b(s);
     return s->model.replaceMarked(msg->text ? msg->text : "") ? TRUE : FALSE;

@@ -507,8 +507,13 @@ TEST_F(EditorTest, ARunOfSearchesKeepsTheWindowPainting)
         }
     } counter(&paints);
     view()->viewport()->installEventFilter(&counter);
+    // The timer also asks for a search in the middle of the run: refused, the run goes on.
     bool timerRan = false;
-    QTimer::singleShot(0, [&] { timerRan = true; });
+    IPTR nested = 1;
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        nested = DoMethod(ed, MUIM_TextEditor_Search, "cat", MUIF_TextEditor_Search_FromTop);
+    });
     view()->viewport()->update();
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -516,6 +521,8 @@ TEST_F(EditorTest, ARunOfSearchesKeepsTheWindowPainting)
         if (!DoMethod(ed, MUIM_TextEditor_Search, "dog", MUIF_TextEditor_Search_Next))
             DoMethod(ed, MUIM_TextEditor_Search, "dog", MUIF_TextEditor_Search_FromTop);
     EXPECT_TRUE(timerRan);
+    EXPECT_EQ(nested, 0u);
+    EXPECT_EQ(block(), "dog") << "the run's own marking stays";
     EXPECT_GT(paints, 0);
     view()->viewport()->removeEventFilter(&counter);
 }
