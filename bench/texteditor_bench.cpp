@@ -3,8 +3,15 @@
 //          Quiet on and undo off, then shown (Quiet off and one paint), against
 //          setPlainText of the same text and one paint;
 //   type   one key typed and painted at the end of a 1 MB line, and in the middle of the
-//          8 MB text.
+//          8 MB text;
+//   replace all
+//          every "tion" in 8 MB of English prose replaced by "sion", driven as the page does
+//          (replace the marked match, find the next), case-insensitive against case-sensitive;
+//          also in the same prose all in lower case, where the capital letters a
+//          case-insensitive search also looks for never occur.
 // The table at the end gives the medians and the ratios, and the memory the loaded text added.
+#include "prose.h"
+
 #include "graphics/graphics.h"
 #include "mcc/texteditor.h"
 #include "mui/muimaster.h"
@@ -21,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +242,38 @@ void BM_TypeMiddlePlain(benchmark::State &state)
     }
 }
 
+// Replace All as the page drives it: the first match found from the top, then replace and find
+// the next until none is left. The text is loaded again before each run, outside the timing.
+void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly)
+{
+    static const std::string prose = bench::prose(bench::Language::English, kBytes);
+    static const std::string lower = [] {
+        std::string t = prose;
+        for (char &c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    }();
+    const std::string &text = lowerOnly ? lower : prose;
+    const ULONG kind = caseSensitive ? MUIF_TextEditor_Search_CaseSensitive : 0;
+    EditorWindow w;
+    long replaced = 0;
+    for (auto _ : state) {
+        DoMethod(w.ed, MUIM_TextEditor_ClearText);
+        w.load(text);
+        replaced = 0;
+        const auto t0 = Clock::now();
+        if (DoMethod(w.ed, MUIM_TextEditor_Search, "tion", MUIF_TextEditor_Search_FromTop | kind))
+            while (DoMethod(w.ed, MUIM_TextEditor_Replace, "sion", 0)) {
+                ++replaced;
+                if (!DoMethod(w.ed, MUIM_TextEditor_Search, "tion", MUIF_TextEditor_Search_Next | kind))
+                    break;
+            }
+        w.view()->viewport()->repaint();
+        state.SetIterationTime(secondsSince(t0));
+    }
+    state.counters["replaced"] = static_cast<double>(replaced);
+}
+
 class Collector : public benchmark::ConsoleReporter
 {
   public:
@@ -277,6 +317,15 @@ int main(int argc, char **argv)
     reg("type-1MB-line/QPlainTextEdit", BM_TypeLongLinePlain, 5);
     reg("type-8MB-middle/ours", BM_TypeMiddleOurs, 50);
     reg("type-8MB-middle/QPlainTextEdit", BM_TypeMiddlePlain, 20);
+    for (bool lowerOnly : {false, true})
+        for (bool cs : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("replace-all") + (lowerOnly ? "-lower" : "") + (cs ? "/case" : "/nocase"))
+                    .c_str(),
+                BM_ReplaceAll, cs, lowerOnly)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -296,6 +345,15 @@ int main(int argc, char **argv)
         if (o < 0)
             continue;
         std::printf("%-16s %12.3f %18.3f %10.3f %s\n", r.name, o, p, p > 0 ? o / p : 0.0, r.goal);
+    }
+    for (const char *which : {"replace-all", "replace-all-lower"}) {
+        const double nocase = collector.median(std::string(which) + "/nocase");
+        const double cs = collector.median(std::string(which) + "/case");
+        if (nocase > 0 && cs > 0)
+            std::printf(
+                "%s 8 MB%s: case-insensitive %.3f ms, case-sensitive %.3f ms, ratio %.3f (goal <= 2)\n",
+                "replace all", std::string(which) == "replace-all" ? "" : " (no capitals)", nocase, cs,
+                nocase / cs);
     }
     if (loadMemory > 0)
         std::printf("memory added by the 8 MB load: %.2f x the text's size (goal <= 2)\n", loadMemory);

@@ -1,9 +1,12 @@
-// The editor's text model on an 8,388,607-byte text of about 300,000 lines: a load in 27,075-byte
-// chunks at the bottom (against appending the same chunks to one string), a typed key at the end
-// of a 1 MB line and in the middle of the 8 MB text (against inserting into one flat string), and
-// a forward search through all of it (against memmem on one contiguous copy). The load also
-// reports the memory the model holds afterwards. After the usual report a table shows the
-// figures side by side.
+// The editor's text model on 8,388,607-byte texts: a load in 27,075-byte chunks at the bottom
+// (against appending the same chunks to one string), a typed key at the end of a 1 MB line and in
+// the middle of the 8 MB text (against inserting into one flat string), every match of ordinary
+// words in English and French prose, found one after the other as Find Next does, case-insensitive
+// and case-sensitive (against memmem over the same bytes), and DOS patterns over long lines
+// (against a plain search of the same line, at two lengths to show the growth). The load also
+// reports the memory the model holds afterwards. After the usual report a table shows the figures
+// side by side.
+#include "prose.h"
 #include "textmodel/textmodel.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +28,11 @@ namespace
 
 constexpr std::size_t kTextSize = 8388607;
 constexpr std::size_t kChunk = 27075;
-const char *const kMissing = "quixotic syzygy"; // not in the text: the search reads everything
+constexpr std::size_t kPatternLineKB = 80;
+const char *const kPatterns[] = {"a#?z", "~(#?a)", "th(e|is)#?ion"};
+// An ordinary word with common letters at both ends that the prose never holds: a search for it
+// reads everything.
+const char *const kMissing = "tension";
 
 const std::string &text()
 {
@@ -153,28 +160,89 @@ void BM_TypeFlatString(benchmark::State &state)
 }
 
 // ---- search ----
-void BM_SearchModel(benchmark::State &state, unsigned flags)
+// Prose in both languages for the searches, each held once.
+const std::string &proseOf(bench::Language lang)
 {
-    TextModel m;
-    load(m, text());
-    // An edit in the middle, so the text lies in two runs as it does while someone works.
-    m.setCursor({m.lineCount() / 2, 0});
-    m.typeChar('x');
-    m.backspace();
-    for (auto _ : state) {
-        m.setCursor({0, 0});
-        if (m.search(kMissing, flags))
-            state.SkipWithError("found a text that is not there");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
+    static const std::string en = bench::prose(bench::Language::English, kTextSize);
+    static const std::string fr = bench::prose(bench::Language::French, kTextSize);
+    return lang == bench::Language::English ? en : fr;
 }
 
-void BM_SearchMemmem(benchmark::State &state)
+struct Loaded {
+    TextModel m;
+    explicit Loaded(const std::string &t)
+    {
+        load(m, t);
+        // An edit in the middle, so the text lies in two runs as it does while someone works.
+        m.setCursor({m.lineCount() / 2, 0});
+        m.typeChar('x');
+        m.backspace();
+    }
+};
+
+// Every match of a needle from the top to the bottom, as Find Next pressed until the end.
+void BM_SearchAll(benchmark::State &state, bench::Language lang, const char *needle, unsigned flags)
 {
-    const std::string &t = text();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(memmem(t.data(), t.size(), kMissing, std::strlen(kMissing)));
+    Loaded l(proseOf(lang));
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        l.m.setCursor({0, 0});
+        found = 0;
+        while (l.m.search(needle, flags | textmodel::SEARCH_FROM_CURSOR))
+            ++found;
+    }
+    state.counters["matches"] = static_cast<double>(found);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * proseOf(lang).size()));
+}
+
+void BM_MemmemAll(benchmark::State &state, bench::Language lang, const char *needle)
+{
+    const std::string &t = proseOf(lang);
+    const std::size_t m = std::strlen(needle);
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        const char *p = t.data(), *end = t.data() + t.size();
+        while (const void *q = memmem(p, static_cast<std::size_t>(end - p), needle, m)) {
+            ++found;
+            p = static_cast<const char *>(q) + m;
+        }
+    }
+    state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+
+// A DOS pattern over one long line of prose (no line ends), against a plain search of the same
+// line for a word that is not there; two lengths show how the time grows with the line.
+std::string longProseLine(std::size_t bytes)
+{
+    std::string t = bench::prose(bench::Language::English, bytes, 5);
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    std::replace(t.begin(), t.end(), 'z', 'y'); // `a#?z` must read the whole line
+    return t;
+}
+
+void BM_PatternLine(benchmark::State &state, const char *pattern, std::size_t bytes)
+{
+    TextModel m;
+    m.insertText(longProseLine(bytes), false);
+    for (auto _ : state) {
+        m.setCursor({0, 0});
+        benchmark::DoNotOptimize(m.search(pattern, textmodel::SEARCH_PATTERN));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_PlainLine(benchmark::State &state, std::size_t bytes)
+{
+    TextModel m;
+    m.insertText(longProseLine(bytes), false);
+    for (auto _ : state) {
+        m.setCursor({0, 0});
+        if (m.search(kMissing, 0))
+            state.SkipWithError("found a text that is not there");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 class Collector : public benchmark::ConsoleReporter
@@ -211,10 +279,33 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("type/middle-of-8MB", BM_TypeMiddle, false)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("type/8MB-jumping-4MB", BM_TypeMiddle, true)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("type/flat-string-middle", BM_TypeFlatString)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("search/model-case", BM_SearchModel, unsigned(textmodel::SEARCH_CASE))
-        ->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("search/model-nocase", BM_SearchModel, 0u)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("search/memmem", BM_SearchMemmem)->Unit(kMicrosecond);
+    using bench::Language;
+    struct Needle {
+        Language lang;
+        const char *tag, *needle;
+    };
+    const Needle needles[] = {{Language::English, "en", "the"},    {Language::English, "en", "tion"},
+                              {Language::English, "en", kMissing}, {Language::French, "fr", "les"},
+                              {Language::French, "fr", "tion"},    {Language::French, "fr", kMissing}};
+    for (const Needle &n : needles) {
+        const std::string base = std::string("search-") + n.tag + "/" + n.needle;
+        benchmark::RegisterBenchmark((base + "/nocase").c_str(), BM_SearchAll, n.lang, n.needle, 0u)
+            ->Unit(kMicrosecond);
+        benchmark::RegisterBenchmark((base + "/case").c_str(), BM_SearchAll, n.lang, n.needle,
+                                     unsigned(textmodel::SEARCH_CASE))
+            ->Unit(kMicrosecond);
+        benchmark::RegisterBenchmark((base + "/memmem").c_str(), BM_MemmemAll, n.lang, n.needle)
+            ->Unit(kMicrosecond);
+    }
+    for (std::size_t kb : {kPatternLineKB, 10 * kPatternLineKB}) {
+        const std::string size = std::to_string(kb) + "KB";
+        for (const char *pattern : kPatterns)
+            benchmark::RegisterBenchmark(("pattern/" + size + "/" + pattern).c_str(), BM_PatternLine, pattern,
+                                         kb * 1024)
+                ->Unit(kMicrosecond);
+        benchmark::RegisterBenchmark(("pattern/" + size + "/plain").c_str(), BM_PlainLine, kb * 1024)
+            ->Unit(kMicrosecond);
+    }
     benchmark::Initialize(&argc, argv);
     Collector c;
     benchmark::RunSpecifiedBenchmarks(&c);
@@ -242,10 +333,10 @@ int main(int argc, char **argv)
         if (o < 0)
             return;
         if (b > 0)
-            std::printf("%-34s %12.1f us   %-16s %12.1f us   ours/baseline %6.2fx\n", what, o, baseName, b,
+            std::printf("%-44s %12.1f us   %-14s %12.1f us   ours/baseline %6.2fx\n", what, o, baseName, b,
                         o / b);
         else
-            std::printf("%-34s %12.1f us\n", what, o);
+            std::printf("%-44s %12.1f us\n", what, o);
     };
     std::printf("\n");
     ratio("load 8 MB in chunks", "load/model", "load/string-append", "string append");
@@ -255,7 +346,27 @@ int main(int argc, char **argv)
     ratio("same, width wrap", "type/end-of-1MB-line+width-wrap", "", "");
     ratio("key in the middle of 8 MB", "type/middle-of-8MB", "type/flat-string-middle", "flat string");
     ratio("key 4 MB from the last one", "type/8MB-jumping-4MB", "type/flat-string-middle", "flat string");
-    ratio("search 8 MB, case-sensitive", "search/model-case", "search/memmem", "memmem");
-    ratio("search 8 MB, case-insensitive", "search/model-nocase", "search/memmem", "memmem");
+    for (const Needle &n : needles) {
+        const std::string base = std::string("search-") + n.tag + "/" + n.needle;
+        const std::string what = std::string("every \"") + n.needle + "\", 8 MB " + n.tag;
+        ratio((what + ", case-insensitive").c_str(), (base + "/nocase").c_str(), (base + "/memmem").c_str(),
+              "memmem");
+        ratio((what + ", case-sensitive").c_str(), (base + "/case").c_str(), (base + "/memmem").c_str(),
+              "memmem");
+    }
+    for (std::size_t kb : {kPatternLineKB, 10 * kPatternLineKB})
+        for (const char *pattern : kPatterns) {
+            const std::string size = std::to_string(kb) + "KB";
+            ratio(("pattern " + std::string(pattern) + ", " + size + " line").c_str(),
+                  ("pattern/" + size + "/" + pattern).c_str(), ("pattern/" + size + "/plain").c_str(),
+                  "plain search");
+        }
+    for (const char *pattern : kPatterns) {
+        const double a = c.get("pattern/" + std::to_string(kPatternLineKB) + "KB/" + pattern);
+        const double b = c.get("pattern/" + std::to_string(10 * kPatternLineKB) + "KB/" + pattern);
+        if (a > 0 && b > 0)
+            std::printf("pattern %-10s a line 10x longer takes %.1fx the time (10x: linear)\n", pattern,
+                        b / a);
+    }
     return 0;
 }

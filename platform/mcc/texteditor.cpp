@@ -3,6 +3,7 @@
 #include "mcc/mcc.h"
 #include "mcc/texteditor_view.h"
 #include "mui/application.h"
+#include "mui/eventloop.h"
 #include "mui/window.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -81,6 +83,28 @@ struct EditorState final : TextEditorView::Host {
         pasteLost = static_cast<LONG>(std::min<std::size_t>(lost, INT32_MAX));
         pasteReport = true;
     }
+
+    // A long search, or a run of searches and replaces close together (Replace All), keeps the
+    // windows painting: every 50 ms of it, pending paint and timer events are dispatched. User
+    // input waits, queued, until the run ends.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastCall{}, lastBreath{};
+    void breathe()
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - lastCall > std::chrono::milliseconds(100)) // after a pause a new run begins
+            lastBreath = now;
+        lastCall = now;
+        if (now - lastBreath < std::chrono::milliseconds(50))
+            return;
+        lastBreath = now;
+        breathing = true;
+        muiProcessPendingEvents(false);
+        breathing = false;
+    }
+    // True while events are dispatched from inside a search: a search or replace that one of
+    // them asks for is refused, so the text never changes under the running search.
+    bool breathing = false;
 };
 
 struct EditorData {
@@ -377,6 +401,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     INST<EditorData>(cl, obj)->s = s;
     s->self = obj;
     s->model.setListener([s](const textmodel::ChangeInfo &c) { s->note(c); });
+    s->model.setBusyHook([s] { s->breathe(); });
     s->model.setCaseTable(textEditorCaseTable());
     auto *view = new TextEditorView(s->model, *s);
     s->view = view;
@@ -397,6 +422,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     INST<EditorData>(cl, obj)->s = nullptr;
     if (s) {
         s->model.setListener({});
+        s->model.setBusyHook({});
         delete s; // the view goes with the area's widget
     }
     return DoSuperMethodA(cl, obj, msg);
@@ -529,8 +555,9 @@ IPTR mClearText(IClass *cl, Object *obj)
 IPTR mSearch(IClass *cl, Object *obj, MUIP_TextEditor_Search *msg)
 {
     EditorState *s = stateOf(cl, obj);
-    if (!msg->text || !*msg->text)
+    if (!msg->text || !*msg->text || s->breathing)
         return FALSE;
+    s->breathe();
     Batch b(s);
     return s->model.search(msg->text, static_cast<unsigned>(msg->flags)) ? TRUE : FALSE;
 }
@@ -538,6 +565,9 @@ IPTR mSearch(IClass *cl, Object *obj, MUIP_TextEditor_Search *msg)
 IPTR mReplace(IClass *cl, Object *obj, MUIP_TextEditor_Replace *msg)
 {
     EditorState *s = stateOf(cl, obj);
+    if (s->breathing)
+        return FALSE;
+    s->breathe();
     Batch b(s);
     return s->model.replaceMarked(msg->text ? msg->text : "") ? TRUE : FALSE;
 }

@@ -10,6 +10,7 @@
 // edit until the breaks fall back in step with the old ones.
 #include "textmodel/textmodel.h"
 #include "textmodel/dospattern.h"
+#include "textmodel/needle.h"
 
 #include "exec/memory.h"
 
@@ -251,9 +252,10 @@ struct TextModel::Impl {
         lgap = to;
     }
 
-    std::size_t lineOf(std::size_t off) const
+    std::size_t lineOf(std::size_t off) const { return lineBetween(off, 0, ls.size()); }
+    // The line holding an offset, known to be one of [lo, hi).
+    std::size_t lineBetween(std::size_t off, std::size_t lo, std::size_t hi) const
     {
-        std::size_t lo = 0, hi = ls.size(); // the answer is in [lo, hi)
         while (hi - lo > 1) {
             std::size_t mid = lo + (hi - lo) / 2;
             if (lineStart(mid) <= off)
@@ -268,6 +270,30 @@ struct TextModel::Impl {
     {
         std::size_t l = lineOf(off);
         return {l, off - lineStart(l)};
+    }
+    // The same, looking outwards from a line near the answer first: a search that finds the
+    // next match a few lines on reads a few index entries instead of a whole binary search.
+    Pos posNear(std::size_t off, std::size_t hint) const
+    {
+        std::size_t lo = std::min(hint, ls.size() - 1), hi = lo + 1, step = 1; // answer in [lo, hi)
+        if (lineStart(lo) <= off) {
+            while (hi < ls.size() && lineStart(hi) <= off) {
+                lo = hi;
+                hi = std::min(ls.size(), hi + step);
+                step *= 2;
+            }
+        } else {
+            hi = lo;
+            do {
+                lo = hi > step ? hi - step : 0;
+                step *= 2;
+                if (lineStart(lo) <= off)
+                    break;
+                hi = lo;
+            } while (lo > 0);
+        }
+        lo = lineBetween(off, lo, hi);
+        return {lo, off - lineStart(lo)};
     }
     Pos clamp(Pos p) const
     {
@@ -713,92 +739,21 @@ struct TextModel::Impl {
     }
 
     // ======== search ========
-    // First match of needle at or after `from` in the bytes [from, n), or npos.
-    std::size_t findSpan(const char *hay, std::size_t len, std::string_view needle, bool cs) const
+    // The last searched text, made ready once: Find Next pressed again and Replace All reuse it.
+    Needle needle;
+    const Needle &prepared(std::string_view text, bool cs)
     {
-        if (needle.size() > len)
-            return npos;
-        if (cs) {
-            const void *p = memmem(hay, len, needle.data(), needle.size());
-            return p ? static_cast<std::size_t>(static_cast<const char *>(p) - hay) : npos;
-        }
-        const auto &fold = caseTable.lower;
-        const std::size_t m = needle.size();
-        // Scan for the rarer-looking of the first and last bytes in all its cases, then compare.
-        std::size_t k = 0;
-        auto common = [](unsigned char c) {
-            c = static_cast<unsigned char>(c | 0x20);
-            return c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' ||
-                   c == 's';
-        };
-        if (common(static_cast<unsigned char>(needle[0])) &&
-            !common(static_cast<unsigned char>(needle[m - 1])))
-            k = m - 1;
-        unsigned char key = fold[static_cast<unsigned char>(needle[k])];
-        unsigned char alts[4];
-        int nalt = 0;
-        for (int c = 0; c < 256 && nalt <= 2; ++c)
-            if (fold[c] == key)
-                alts[nalt++] = static_cast<unsigned char>(c);
-        auto matchesAt = [&](std::size_t i) {
-            for (std::size_t j = 0; j < m; ++j)
-                if (fold[static_cast<unsigned char>(hay[i + j])] !=
-                    fold[static_cast<unsigned char>(needle[j])])
-                    return false;
-            return true;
-        };
-        const std::size_t last = len - m; // the last start
-        if (nalt > 2) {
-            for (std::size_t i = 0; i <= last; ++i)
-                if (fold[static_cast<unsigned char>(hay[i + k])] == key && matchesAt(i))
-                    return i;
-            return npos;
-        }
-        const char *base = hay + k;
-        const std::size_t span = last + 1;
-        const char *p1 = static_cast<const char *>(std::memchr(base, alts[0], span));
-        const char *p2 = nalt == 2 ? static_cast<const char *>(std::memchr(base, alts[1], span)) : nullptr;
-        while (p1 || p2) {
-            const char *p = !p2 || (p1 && p1 < p2) ? p1 : p2;
-            std::size_t i = static_cast<std::size_t>(p - base);
-            if (matchesAt(i))
-                return i;
-            std::size_t rest = span - i - 1;
-            if (p == p1)
-                p1 = static_cast<const char *>(std::memchr(p + 1, alts[0], rest));
-            else
-                p2 = static_cast<const char *>(std::memchr(p + 1, alts[1], rest));
-        }
-        return npos;
-    }
-
-    // Last match of needle in [0, len), or npos.
-    std::size_t rfindSpan(const char *hay, std::size_t len, std::string_view needle, bool cs) const
-    {
-        const std::size_t m = needle.size();
-        if (m > len)
-            return npos;
-        const auto &fold = caseTable.lower;
-        auto eq = [&](unsigned char x, unsigned char y) { return cs ? x == y : fold[x] == fold[y]; };
-        auto lastByte = static_cast<unsigned char>(needle[m - 1]);
-        for (std::size_t i = len - m + 1; i-- > 0;) {
-            if (!eq(static_cast<unsigned char>(hay[i + m - 1]), lastByte))
-                continue;
-            std::size_t j = 0;
-            while (j < m && eq(static_cast<unsigned char>(hay[i + j]), static_cast<unsigned char>(needle[j])))
-                ++j;
-            if (j == m)
-                return i;
-        }
-        return npos;
+        if (!needle.preparedFor(text, cs))
+            needle.prepare(text, cs, caseTable.lower);
+        return needle;
     }
 
     // The first match starting at or after `from`, over both sides of the gap.
-    std::size_t findForward(std::string_view needle, std::size_t from, bool cs)
+    std::size_t findForward(const Needle &nd, std::size_t from)
     {
-        const std::size_t n = size(), m = needle.size();
+        const std::size_t n = size(), m = nd.size();
         if (from < gs) {
-            std::size_t r = findSpan(buf.data() + from, gs - from, needle, cs);
+            std::size_t r = nd.findIn(buf.data() + from, gs - from);
             if (r != npos)
                 return from + r;
             // Matches across the gap: a small window around it.
@@ -807,7 +762,7 @@ struct TextModel::Impl {
             if (wb > gs && wb - wa >= m) {
                 std::string w;
                 copyOut(wa, wb, w);
-                r = findSpan(w.data(), w.size(), needle, cs);
+                r = nd.findIn(w.data(), w.size());
                 if (r != npos)
                     return wa + r;
             }
@@ -815,16 +770,16 @@ struct TextModel::Impl {
         std::size_t b = std::max(from, gs);
         if (b >= n)
             return npos;
-        std::size_t r = findSpan(buf.data() + b + gapLen(), n - b, needle, cs);
+        std::size_t r = nd.findIn(buf.data() + b + gapLen(), n - b);
         return r == npos ? npos : b + r;
     }
 
     // The last match ending at or before `limit`.
-    std::size_t findBackward(std::string_view needle, std::size_t limit, bool cs)
+    std::size_t findBackward(const Needle &nd, std::size_t limit)
     {
-        const std::size_t m = needle.size();
+        const std::size_t m = nd.size();
         if (limit > gs) {
-            std::size_t r = rfindSpan(buf.data() + ge, limit - gs, needle, cs);
+            std::size_t r = nd.rfindIn(buf.data() + ge, limit - gs);
             if (r != npos)
                 return gs + r;
             std::size_t wa = gs >= m - 1 ? gs - (m - 1) : 0;
@@ -832,42 +787,57 @@ struct TextModel::Impl {
             if (gs > wa && wb - wa >= m) {
                 std::string w;
                 copyOut(wa, wb, w);
-                r = rfindSpan(w.data(), w.size(), needle, cs);
+                r = nd.rfindIn(w.data(), w.size());
                 if (r != npos)
                     return wa + r;
             }
         }
-        std::size_t a = std::min(limit, gs);
-        std::size_t r = rfindSpan(buf.data(), a, needle, cs);
-        return r;
+        return nd.rfindIn(buf.data(), std::min(limit, gs));
     }
+
+    // The last pattern, compiled once with its automaton: Find Next and Replace All reuse it.
+    DosPattern pattern;
+    std::string patternText;
+    bool patternCs = false, patternReady = false, patternOk = false;
+    // Called now and then while a long search runs.
+    std::function<void()> busy;
 
     bool searchPattern(std::string_view text, std::size_t from, bool cs, bool back, std::size_t &mStart,
                        std::size_t &mLen)
     {
-        DosPattern pat;
-        if (!pat.compile(text, cs, caseTable.lower))
+        if (!patternReady || patternCs != cs || patternText != text) {
+            patternOk = pattern.compile(text, cs, caseTable.lower);
+            patternText.assign(text);
+            patternCs = cs;
+            patternReady = true;
+        }
+        if (!patternOk)
             return false;
+        constexpr std::size_t kBusyEvery = 1 << 18; // bytes
+        std::size_t sinceBusy = 0;
+        auto look = [&](std::size_t l, std::size_t col) {
+            std::string_view v = lineView(l);
+            if (busy && (sinceBusy += v.size()) >= kBusyEvery) {
+                sinceBusy = 0;
+                busy();
+            }
+            std::size_t s, len;
+            if (!pattern.find(v, col, back, s, len, busy))
+                return false;
+            mStart = lineStart(l) + s;
+            mLen = len;
+            return true;
+        };
         Pos p = posOf(from);
         if (!back) {
-            for (std::size_t l = p.line; l < lineCount(); ++l) {
-                std::size_t s, len;
-                if (pat.find(lineView(l), l == p.line ? p.col : 0, false, s, len)) {
-                    mStart = lineStart(l) + s;
-                    mLen = len;
+            for (std::size_t l = p.line; l < lineCount(); ++l)
+                if (look(l, l == p.line ? p.col : 0))
                     return true;
-                }
-            }
             return false;
         }
-        for (std::size_t l = p.line + 1; l-- > 0;) {
-            std::size_t s, len;
-            if (pat.find(lineView(l), l == p.line ? p.col : lineLen(l), true, s, len)) {
-                mStart = lineStart(l) + s;
-                mLen = len;
+        for (std::size_t l = p.line + 1; l-- > 0;)
+            if (look(l, l == p.line ? p.col : lineLen(l)))
                 return true;
-            }
-        }
         return false;
     }
 };
@@ -1294,6 +1264,13 @@ bool TextModel::convertTabs() const
 void TextModel::setCaseTable(const CaseTable &table)
 {
     d->caseTable = table;
+    d->needle.forget();
+    d->patternReady = false;
+}
+
+void TextModel::setBusyHook(std::function<void()> hook)
+{
+    d->busy = std::move(hook);
 }
 const CaseTable &TextModel::caseTable() const
 {
@@ -1337,28 +1314,30 @@ bool TextModel::search(std::string_view text, unsigned flags)
     if (text.empty())
         return false;
     const bool back = flags & SEARCH_BACKWARDS, cs = flags & SEARCH_CASE;
-    std::size_t from;
+    Pos start;
     if (flags & SEARCH_FROM_TOP) {
-        from = back ? d->size() : 0;
+        start = back ? Pos{d->lineCount() - 1, d->lineLen(d->lineCount() - 1)} : Pos{};
     } else if (d->hasMark()) {
         Range r = d->markRange();
         bool farEdge = flags & SEARCH_FROM_CURSOR;
-        from = d->offsetOf(back == farEdge ? r.start : r.end);
+        start = back == farEdge ? r.start : r.end;
     } else {
-        from = d->offsetOf(d->cur);
+        start = d->cur;
     }
+    const std::size_t from = d->offsetOf(start);
     std::size_t at, len = text.size();
     if (flags & SEARCH_PATTERN) {
         if (!d->searchPattern(text, from, cs, back, at, len))
             return false;
     } else {
-        at = back ? d->findBackward(text, from, cs) : d->findForward(text, from, cs);
+        const Needle &nd = d->prepared(text, cs);
+        at = back ? d->findBackward(nd, from) : d->findForward(nd, from);
         if (at == npos)
             return false;
     }
     Batch b(*d);
-    d->anchor = d->posOf(at);
-    d->cur = d->posOf(at + len);
+    d->anchor = d->posNear(at, start.line);
+    d->cur = d->posNear(at + len, d->anchor.line);
     d->marking = true;
     return true;
 }

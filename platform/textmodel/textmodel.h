@@ -151,6 +151,9 @@ class TextModel
     // ---- search ----
     // True when found: the match is marked, the cursor at its end. No hit changes nothing.
     bool search(std::string_view text, unsigned flags);
+    // Called now and then while a long search runs (every 256 KB read), so the caller can keep
+    // its window painting.
+    void setBusyHook(std::function<void()> hook);
     // "GOTOLINE n": the cursor to line n (from 0), clamped; returns the line reached (from 0).
     std::size_t gotoLine(long n);
 

@@ -25,10 +25,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -482,6 +484,47 @@ TEST_F(EditorTest, MethodsInsertExportSearchReplaceAndClear)
     DoMethod(ed, MUIM_TextEditor_ClearText);
     EXPECT_EQ(text(), "");
     EXPECT_FALSE(xget(ed, MUIA_TextEditor_HasChanged));
+}
+
+// A run of searches close together (Replace All on a large text) keeps the window painting
+// and its timers running, without waiting for the run to end.
+TEST_F(EditorTest, ARunOfSearchesKeepsTheWindowPainting)
+{
+    open(nullptr);
+    std::string t;
+    for (int i = 0; i < 2000; ++i)
+        t += "a cat and a dog\n";
+    insert(t.c_str(), MUIV_TextEditor_InsertText_Bottom);
+    QApplication::processEvents();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int *count;
+        explicit PaintCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    view()->viewport()->installEventFilter(&counter);
+    // The timer also asks for a search in the middle of the run: refused, the run goes on.
+    bool timerRan = false;
+    IPTR nested = 1;
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        nested = DoMethod(ed, MUIM_TextEditor_Search, "cat", MUIF_TextEditor_Search_FromTop);
+    });
+    view()->viewport()->update();
+
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(400))
+        if (!DoMethod(ed, MUIM_TextEditor_Search, "dog", MUIF_TextEditor_Search_Next))
+            DoMethod(ed, MUIM_TextEditor_Search, "dog", MUIF_TextEditor_Search_FromTop);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(nested, 0u);
+    EXPECT_EQ(block(), "dog") << "the run's own marking stays";
+    EXPECT_GT(paints, 0);
+    view()->viewport()->removeEventFilter(&counter);
 }
 
 TEST_F(EditorTest, ARexxCommandsAndTheGotoLineReply)

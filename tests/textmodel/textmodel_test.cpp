@@ -1,11 +1,20 @@
+#include "textmodel/dospattern.h"
+#include "textmodel/needle.h"
 #include "textmodel/textmodel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace textmodel;
 
@@ -51,6 +60,15 @@ void expectRowsLikeFresh(const TextModel &m, std::size_t column)
         ASSERT_EQ(m.rowsOfLine(l), fresh.rowsOfLine(l));
         ASSERT_EQ(m.firstRowOfLine(l), fresh.firstRowOfLine(l));
     }
+}
+
+// The line and column of a byte offset in a text.
+Pos posInText(const std::string &t, std::size_t off)
+{
+    std::size_t nl = off == 0 ? std::string::npos : t.rfind('\n', off - 1);
+    std::size_t line =
+        static_cast<std::size_t>(std::count(t.begin(), t.begin() + static_cast<long>(off), '\n'));
+    return Pos{line, nl == std::string::npos ? off : off - nl - 1};
 }
 
 CaseTable latin9()
@@ -111,12 +129,7 @@ TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
     m.setChanged(false);
     std::vector<std::string> history{ref};
     const char *pieces[] = {"x", "\n", "ab cd", "\n\n", " ", "long piece of text with spaces", "z\nq"};
-    auto posIn = [&](std::size_t off) {
-        std::size_t nl = off == 0 ? std::string::npos : ref.rfind('\n', off - 1);
-        std::size_t line =
-            static_cast<std::size_t>(std::count(ref.begin(), ref.begin() + static_cast<long>(off), '\n'));
-        return Pos{line, nl == std::string::npos ? off : off - nl - 1};
-    };
+    auto posIn = [&](std::size_t off) { return posInText(ref, off); };
     for (int step = 0; step < 400; ++step) {
         std::size_t off = rng() % (ref.size() + 1);
         m.setCursor(posIn(off));
@@ -574,6 +587,119 @@ TEST(TextModelSearch, MatchesAcrossTheEditPointAndInLongTexts)
     }
 }
 
+// Plain searches against a scan of the exported text: every flag, both cases, the storage split
+// at random places, and code sets where a letter has two, four or nine forms.
+TEST(TextModelSearch, PlainSearchAgreesWithAScanOfTheText)
+{
+    CaseTable many = CaseTable::ascii();
+    for (unsigned c = 0x80; c <= 0x86; ++c)
+        many.lower[c] = 'a';
+    many.lower[0x87] = many.lower[0x88] = 'b';
+    const std::string alphabet = "aAbB \n\x80\x85\x87tT";
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        TextModel m;
+        if (round % 2)
+            m.setCaseTable(many);
+        const CaseTable &table = m.caseTable();
+        std::string text(rng() % 200, ' ');
+        for (char &c : text)
+            c = alphabet[rng() % alphabet.size()];
+        m.insertText(text, false);
+        m.setCursor(posInText(text, rng() % (text.size() + 1)));
+        m.typeChar('x');
+        m.backspace(); // the storage now splits there
+        for (int k = 0; k < 20; ++k) {
+            std::string needle = "a";
+            if (text.size() > 2) { // a piece of the text, its case changed here and there
+                const std::size_t at = rng() % (text.size() - 1),
+                                  n = 1 + rng() % std::min<std::size_t>(24, text.size() - at);
+                needle = text.substr(at, n);
+                for (char &c : needle)
+                    if (rng() % 3 == 0)
+                        c = static_cast<char>(table.upper[static_cast<unsigned char>(c)]);
+            }
+            const unsigned flags =
+                rng() % 2 * SEARCH_FROM_TOP | rng() % 2 * SEARCH_CASE | rng() % 2 * SEARCH_BACKWARDS;
+            const std::size_t from = rng() % (text.size() + 1);
+            m.setCursor(posInText(text, from));
+
+            const bool cs = flags & SEARCH_CASE, back = flags & SEARCH_BACKWARDS;
+            auto at = [&](std::size_t i) {
+                for (std::size_t j = 0; j < needle.size(); ++j) {
+                    const auto a = static_cast<unsigned char>(text[i + j]),
+                               b = static_cast<unsigned char>(needle[j]);
+                    if (cs ? a != b : table.lower[a] != table.lower[b])
+                        return false;
+                }
+                return true;
+            };
+            const std::size_t start = flags & SEARCH_FROM_TOP ? (back ? text.size() : 0) : from;
+            std::size_t want = std::string::npos;
+            if (!back) {
+                for (std::size_t i = start; i + needle.size() <= text.size() && want == std::string::npos;
+                     ++i)
+                    if (at(i))
+                        want = i;
+            } else {
+                for (std::size_t i = start + 1; i-- > 0 && want == std::string::npos;)
+                    if (i + needle.size() <= start && at(i))
+                        want = i;
+            }
+            const std::string what = "round " + std::to_string(round) + " flags " + std::to_string(flags);
+            ASSERT_EQ(m.search(needle, flags), want != std::string::npos) << what;
+            if (want != std::string::npos) {
+                ASSERT_EQ(m.mark().start, posInText(text, want)) << what;
+                ASSERT_EQ(m.mark().end, posInText(text, want + needle.size())) << what;
+            }
+        }
+    }
+}
+
+// The scan stops at the first match it meets: with the match right beside an unreadable page, a
+// scan that read on past it (say for the other case of a letter the text never holds) would fault.
+TEST(NeedleScan, ReadsNothingPastTheMatchItReturns)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto *mem = static_cast<char *>(
+        mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(mem + 2 * page, page, PROT_NONE), 0);
+    char *text = mem + page;
+    std::memset(text, 'x', page);
+    std::memcpy(text, "the", 3);
+    std::memcpy(text + page - 3, "the", 3);
+    for (bool cs : {false, true}) {
+        Needle n;
+        n.prepare("the", cs, CaseTable::ascii().lower);
+        // Forward from the page's start, claiming the whole next page too.
+        EXPECT_EQ(n.findIn(text, 2 * page), 0u);
+        // Backwards from the page's end, claiming the page before too.
+        EXPECT_EQ(n.rfindIn(text - page, 2 * page), 2 * page - 3);
+    }
+    munmap(mem, 3 * page);
+}
+
+// A pattern search that reads a lot tells its caller now and then, across lines and inside one
+// long line alike.
+TEST(TextModelSearch, LongPatternSearchesCallTheBusyHook)
+{
+    std::string lines, line;
+    while (lines.size() < (1u << 20))
+        lines += "no match on this line\n";
+    while (line.size() < (1u << 20))
+        line += "no match on this line ";
+    for (const std::string *text : {&lines, &line}) {
+        TextModel m;
+        m.insertText(*text, false);
+        int calls = 0;
+        m.setBusyHook([&] { ++calls; });
+        EXPECT_FALSE(m.search("m#?z", SEARCH_PATTERN | SEARCH_FROM_TOP));
+        EXPECT_GE(calls, 3);
+    }
+}
+
 TEST(TextModelSearch, ReplaceAllLoopAndCaseTables)
 {
     TextModel m;
@@ -826,5 +952,254 @@ TEST(DosPatternMatch, FindsTheFirstLongestMatchInALine)
             EXPECT_EQ(s, c.start) << c.pattern << " in " << c.line;
             EXPECT_EQ(l, c.length) << c.pattern << " in " << c.line;
         }
+    }
+}
+
+// A plain matcher to check the automaton against, straight from the pattern's meaning: for each
+// piece of the pattern, the set of places where a match of it from a given place can end.
+class PlainPattern
+{
+  public:
+    PlainPattern(std::string_view pattern, bool cs) : src_(pattern)
+    {
+        for (int b = 0; b < 256; ++b)
+            fold_[b] = cs ? static_cast<unsigned char>(b) : CaseTable::ascii().lower[b];
+        root_ = alternatives();
+        ok_ = ok_ && at_ == src_.size();
+    }
+    // Leftmost start, then longest end, non-empty; backwards the rightmost start ending by `from`.
+    bool find(std::string_view line, std::size_t from, bool back, std::size_t &start,
+              std::size_t &length) const
+    {
+        if (!ok_)
+            return false;
+        const std::size_t limit = back ? from : line.size();
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const std::size_t s = back ? line.size() - 1 - k : k;
+            if (!back && s < from)
+                continue;
+            std::size_t best = 0;
+            for (std::size_t e : ends(root_, line, s))
+                if (e > s && e <= limit)
+                    best = std::max(best, e);
+            if (best) {
+                start = s;
+                length = best - s;
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    struct Piece {
+        char kind; // 'b' bytes, 'e' empty, 's' sequence, 'a' alternatives, '#' repeat, '~' not
+        std::bitset<256> bytes;
+        std::vector<Piece> parts;
+    };
+    bool more() const { return at_ < src_.size() && src_[at_] != '|' && src_[at_] != ')'; }
+    Piece alternatives()
+    {
+        Piece a{'a', {}, {sequence()}};
+        while (at_ < src_.size() && src_[at_] == '|') {
+            ++at_;
+            a.parts.push_back(sequence());
+        }
+        return a;
+    }
+    Piece sequence()
+    {
+        Piece s{'s', {}, {}};
+        while (ok_ && more())
+            s.parts.push_back(item());
+        return s;
+    }
+    Piece byte(unsigned char c)
+    {
+        Piece p{'b', {}, {}};
+        for (int b = 0; b < 256; ++b)
+            p.bytes[static_cast<std::size_t>(b)] = fold_[b] == fold_[c];
+        return p;
+    }
+    Piece item()
+    {
+        const auto c = static_cast<unsigned char>(src_[at_++]);
+        if (c == '?')
+            return {'b', std::bitset<256>().set(), {}};
+        if (c == '%')
+            return {'e', {}, {}};
+        if (c == '#' || c == '~')
+            return more() ? Piece{static_cast<char>(c), {}, {item()}} : byte(c);
+        if (c == '\'')
+            return at_ < src_.size() ? byte(static_cast<unsigned char>(src_[at_++])) : byte(c);
+        if (c == '(') {
+            Piece inner = alternatives();
+            ok_ = ok_ && at_ < src_.size() && src_[at_++] == ')';
+            return inner;
+        }
+        if (c != '[')
+            return byte(c);
+        Piece set{'b', {}, {}};
+        const bool negate = at_ < src_.size() && src_[at_] == '~';
+        at_ += negate;
+        auto next = [&] {
+            auto b = static_cast<unsigned char>(src_[at_++]);
+            return b == '\'' && at_ < src_.size() ? static_cast<unsigned char>(src_[at_++]) : b;
+        };
+        std::bitset<256> raw, folded;
+        while (at_ < src_.size() && src_[at_] != ']') {
+            unsigned char lo = next(), hi = lo;
+            if (at_ + 1 < src_.size() && src_[at_] == '-' && src_[at_ + 1] != ']') {
+                ++at_;
+                hi = next();
+            }
+            for (unsigned b = lo; b <= hi; ++b)
+                raw.set(b);
+        }
+        for (int b = 0; b < 256; ++b) // case-insensitive: every byte that folds like a member
+            if (raw[static_cast<std::size_t>(b)])
+                folded.set(fold_[b]);
+        for (int b = 0; b < 256; ++b)
+            set.bytes[static_cast<std::size_t>(b)] = folded[fold_[b]];
+        ok_ = ok_ && at_ < src_.size();
+        ++at_;
+        if (negate)
+            set.bytes.flip();
+        return set;
+    }
+
+    std::set<std::size_t> ends(const Piece &p, std::string_view line, std::size_t from) const
+    {
+        std::set<std::size_t> out;
+        switch (p.kind) {
+        case 'b':
+            if (from < line.size() && p.bytes[static_cast<unsigned char>(line[from])])
+                out.insert(from + 1);
+            break;
+        case 'e':
+            out.insert(from);
+            break;
+        case 's': {
+            out.insert(from);
+            for (const Piece &part : p.parts) {
+                std::set<std::size_t> next;
+                for (std::size_t q : out)
+                    for (std::size_t e : ends(part, line, q))
+                        next.insert(e);
+                out.swap(next);
+            }
+            break;
+        }
+        case 'a':
+            for (const Piece &part : p.parts)
+                for (std::size_t e : ends(part, line, from))
+                    out.insert(e);
+            break;
+        case '#': {
+            std::vector<std::size_t> todo{from};
+            while (!todo.empty()) {
+                const std::size_t q = todo.back();
+                todo.pop_back();
+                if (out.insert(q).second)
+                    for (std::size_t e : ends(p.parts[0], line, q))
+                        todo.push_back(e);
+            }
+            break;
+        }
+        case '~': {
+            const std::set<std::size_t> matched = ends(p.parts[0], line, from);
+            for (std::size_t q = from; q <= line.size(); ++q)
+                if (!matched.count(q))
+                    out.insert(q);
+            break;
+        }
+        }
+        return out;
+    }
+
+    std::string_view src_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+    std::array<unsigned char, 256> fold_{};
+    Piece root_;
+};
+
+// Random patterns and lines against the plain matcher, in both directions and cases, also with
+// an automaton so small that it is rebuilt at almost every byte.
+TEST(DosPatternMatch, AgreesWithAPlainMatcher)
+{
+    std::mt19937 rng(5);
+    const std::string atoms[] = {"a", "b", "A", "?", "%", "'#", "[a-b]", "[~a]", "[A-B]", "c"};
+    auto pattern = [&](auto &self, int depth) -> std::string {
+        switch (depth > 3 ? 0 : rng() % 7) {
+        case 0:
+        case 1:
+            return atoms[rng() % std::size(atoms)];
+        case 2:
+            return self(self, depth + 1) + self(self, depth + 1);
+        case 3:
+            return "#" + self(self, depth + 1);
+        case 4:
+            return "~" + self(self, depth + 1);
+        case 5:
+            return "(" + self(self, depth + 1) + "|" + self(self, depth + 1) + ")";
+        default:
+            return self(self, depth + 1) + self(self, depth + 1) + self(self, depth + 1);
+        }
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::string p = pattern(pattern, 0);
+        if (round % 50 == 0)
+            p.insert(rng() % (p.size() + 1), 1, "()[|"[rng() % 4]); // now and then malformed
+        std::string line(rng() % 24, 'a');
+        for (char &c : line)
+            c = "abcAB"[rng() % 5];
+        const bool cs = rng() % 2, back = rng() % 2;
+        const std::size_t from = rng() % (line.size() + 1);
+        std::size_t ws = 0, wl = 0;
+        const bool want = PlainPattern(p, cs).find(line, from, back, ws, wl);
+        for (std::size_t limit : {DosPattern::kDefaultTransitions, std::size_t(40)}) {
+            DosPattern d(limit);
+            std::size_t s = 0, l = 0;
+            const bool got = d.compile(p, cs, CaseTable::ascii().lower) && d.find(line, from, back, s, l);
+            const std::string what = p + " in " + line + (back ? " back" : "") + (cs ? " cs" : "") +
+                                     " from " + std::to_string(from) + " limit " + std::to_string(limit);
+            ASSERT_EQ(got, want) << what;
+            if (want) {
+                ASSERT_EQ(s, ws) << what;
+                ASSERT_EQ(l, wl) << what;
+            }
+        }
+    }
+}
+
+// Every start is followed in one pass: patterns that try each start against the whole rest of
+// the line would take hours here.
+TEST(DosPatternMatch, LongLinesTakeLinearTime)
+{
+    std::string line;
+    while (line.size() < (1u << 18))
+        line += "a long line of words with no letter after y in it ";
+    struct Case {
+        const char *pattern;
+        bool back, found;
+        std::size_t start, length;
+    };
+    const Case cases[] = {
+        {"a#?z", false, false, 0, 0},
+        {"a#?z", true, false, 0, 0},
+        {"~(#?a)", false, true, 0, line.size()},
+        {"(a|w)#(?|?)e", false, true, 0, line.rfind('e') + 1},
+    };
+    for (const Case &c : cases) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t s = 0, l = 0;
+        EXPECT_EQ(matchPatternInLine(c.pattern, line, false, c.back ? line.size() : 0, c.back, s, l), c.found)
+            << c.pattern;
+        if (c.found) {
+            EXPECT_EQ(s, c.start) << c.pattern;
+            EXPECT_EQ(l, c.length) << c.pattern;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << c.pattern;
     }
 }

@@ -1,0 +1,170 @@
+#include "textmodel/needle.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace textmodel
+{
+
+namespace
+{
+
+constexpr std::size_t npos = std::string_view::npos;
+
+#if defined(__SSE2__)
+// The 16 bytes at p that equal one of N bytes, as a vector of 0xFF lanes.
+template <int N> struct AnyOf {
+    __m128i v[N];
+    AnyOf(const unsigned char *alts, int n)
+    {
+        for (int k = 0; k < N; ++k)
+            v[k] = _mm_set1_epi8(static_cast<char>(alts[k < n ? k : 0]));
+    }
+    __m128i at(const char *p) const
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i r = _mm_cmpeq_epi8(x, v[0]);
+        for (int k = 1; k < N; ++k)
+            r = _mm_or_si128(r, _mm_cmpeq_epi8(x, v[k]));
+        return r;
+    }
+};
+
+// Bit j: the start b + j has a fitting first and last byte.
+template <int N>
+unsigned candidates(const AnyOf<N> &first, const AnyOf<N> &last, const char *b, std::size_t m)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.at(b), last.at(b + m - 1))));
+}
+
+// Starts [i, end) forward, 16 at a time while a whole block fits; `i` ends where blocks stop.
+template <int N, class Fits>
+std::size_t blocksForward(const unsigned char *f, int nf, const unsigned char *l, int nl, const char *hay,
+                          std::size_t m, std::size_t &i, std::size_t end, const Fits &fits)
+{
+    const AnyOf<N> first(f, nf), last(l, nl);
+    for (; i + 16 <= end; i += 16)
+        for (unsigned bits = candidates(first, last, hay + i, m); bits; bits &= bits - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (fits(hay + at))
+                return at;
+        }
+    return npos;
+}
+
+// Starts [0, end) backwards, 16 at a time; `end` ends where blocks stop.
+template <int N, class Fits>
+std::size_t blocksBackward(const unsigned char *f, int nf, const unsigned char *l, int nl, const char *hay,
+                           std::size_t m, std::size_t &end, const Fits &fits)
+{
+    const AnyOf<N> first(f, nf), last(l, nl);
+    for (; end >= 16; end -= 16)
+        for (unsigned bits = candidates(first, last, hay + end - 16, m); bits;) {
+            const int top = 31 - __builtin_clz(bits);
+            const std::size_t at = end - 16 + static_cast<std::size_t>(top);
+            if (fits(hay + at))
+                return at;
+            bits &= ~(1u << top);
+        }
+    return npos;
+}
+#endif
+
+} // namespace
+
+void Needle::prepare(std::string_view text, bool caseSensitive, const std::array<unsigned char, 256> &fold)
+{
+    valid_ = !text.empty();
+    cs_ = caseSensitive;
+    text_.assign(text);
+    for (int b = 0; b < 256; ++b)
+        fold_[b] = caseSensitive ? static_cast<unsigned char>(b) : fold[b];
+    folded_.resize(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k)
+        folded_[k] = static_cast<char>(fold_[static_cast<unsigned char>(text[k])]);
+    nFirst_ = nLast_ = 0;
+    if (!valid_)
+        return;
+    const auto f = static_cast<unsigned char>(folded_.front()),
+               l = static_cast<unsigned char>(folded_.back());
+    for (int b = 0; b < 256; ++b) {
+        if (fold_[b] == f && nFirst_++ < kMaxAlternatives)
+            first_[static_cast<std::size_t>(nFirst_ - 1)] = static_cast<unsigned char>(b);
+        if (fold_[b] == l && nLast_++ < kMaxAlternatives)
+            last_[static_cast<std::size_t>(nLast_ - 1)] = static_cast<unsigned char>(b);
+    }
+}
+
+// The first and the last byte, where the scan goes byte by byte.
+bool Needle::endsFitAt(const char *at) const
+{
+    return fold_[static_cast<unsigned char>(at[0])] == static_cast<unsigned char>(folded_.front()) &&
+           fold_[static_cast<unsigned char>(at[text_.size() - 1])] ==
+               static_cast<unsigned char>(folded_.back());
+}
+
+// The bytes between the first and the last (those two the scan has checked).
+bool Needle::matchesAt(const char *at) const
+{
+    const std::size_t m = text_.size();
+    if (m <= 2)
+        return true;
+    if (cs_)
+        return std::memcmp(at + 1, text_.data() + 1, m - 2) == 0;
+    for (std::size_t k = 1; k + 1 < m; ++k)
+        if (fold_[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(folded_[k]))
+            return false;
+    return true;
+}
+
+std::size_t Needle::findIn(const char *hay, std::size_t len) const
+{
+    const std::size_t m = text_.size();
+    if (!valid_ || m > len)
+        return npos;
+    const std::size_t end = len - m + 1; // one past the last start
+    std::size_t i = 0;
+    auto fits = [this](const char *at) { return matchesAt(at); };
+#if defined(__SSE2__)
+    if (nFirst_ <= kMaxAlternatives && nLast_ <= kMaxAlternatives) {
+        const std::size_t r =
+            nFirst_ <= 2 && nLast_ <= 2
+                ? blocksForward<2>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits)
+                : blocksForward<4>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits);
+        if (r != npos)
+            return r;
+    }
+#endif
+    for (; i < end; ++i)
+        if (endsFitAt(hay + i) && matchesAt(hay + i))
+            return i;
+    return npos;
+}
+
+std::size_t Needle::rfindIn(const char *hay, std::size_t len) const
+{
+    const std::size_t m = text_.size();
+    if (!valid_ || m > len)
+        return npos;
+    std::size_t end = len - m + 1;
+    auto fits = [this](const char *at) { return matchesAt(at); };
+#if defined(__SSE2__)
+    if (nFirst_ <= kMaxAlternatives && nLast_ <= kMaxAlternatives) {
+        const std::size_t r =
+            nFirst_ <= 2 && nLast_ <= 2
+                ? blocksBackward<2>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, end, fits)
+                : blocksBackward<4>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, end, fits);
+        if (r != npos)
+            return r;
+    }
+#endif
+    while (end-- > 0)
+        if (endsFitAt(hay + end) && matchesAt(hay + end))
+            return end;
+    return npos;
+}
+
+} // namespace textmodel
