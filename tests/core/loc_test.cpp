@@ -107,7 +107,8 @@ class Translated : public ::testing::Test
                                "0\tQuillax Fehler\n"
                                "66\tP\\0Projekt\n"
                                "67\tNeues Register\n"
-                               "68\tF\\0Datei laden...\n";
+                               "68\tF\\0Datei laden...\n"
+                               "69\tK\n";
         std::string cmd =
             std::string(QX_PYTHON) + " " + QX_MKCATALOG + " " + list.string() + " " + out.string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -128,6 +129,9 @@ TEST_F(Translated, TranslationsAndTheirMenuStrings)
     EXPECT_STREQ(getMenuShortcut(66), "P");
     EXPECT_STREQ(getMenuString(68), "Datei laden...");
     EXPECT_STREQ(getMenuShortcut(68), "F");
+    // One character alone is a plain text, not a key whose label lies past its end.
+    EXPECT_STREQ(getMenuString(69), "K");
+    EXPECT_STREQ(getMenuShortcut(69), "?");
 }
 
 TEST_F(Translated, OpenCatalogVersionAndRevision)
