@@ -138,6 +138,21 @@ bool formatFits(CONST_STRPTR fmt, std::initializer_list<FormatArg> args)
     return fmt && scan(fmt, convs) && fits(convs, args);
 }
 
+bool formatFitsLike(CONST_STRPTR fmt, CONST_STRPTR model)
+{
+    std::vector<Conversion> a, b;
+    if (!fmt || !model || !scan(fmt, a) || !scan(model, b))
+        return false;
+    auto kinds = [](const std::vector<Conversion> &convs) {
+        std::string k;
+        for (const Conversion &c : convs)
+            if (c.kind != '%')
+                k += c.kind;
+        return k;
+    };
+    return kinds(a) == kinds(b);
+}
+
 std::string formatText(CONST_STRPTR fmt, CONST_STRPTR fallback, std::initializer_list<FormatArg> args)
 {
     std::vector<Conversion> convs;

@@ -72,3 +72,13 @@ TEST(FormatText, ModifiersAndFlagsAreThoseOfTheArgument)
               "TheBar.mcc|a|b|c|    d");
     EXPECT_EQ(formatText("%hd|%#x|%+d|% i|%lld", "", {5L, 255L, 3L, 4L, -6L}), "5|0xff|+3| 4|-6");
 }
+
+TEST(FormatText, ATranslationFitsLikeItsModel)
+{
+    const char *model = "Cannot open %s of version %ld.%ld (100%%)";
+    EXPECT_TRUE(formatFitsLike("%s ab Version %d.%lu kann nicht geöffnet werden", model));
+    EXPECT_FALSE(formatFitsLike("Version %ld.%ld von %s", model)); // order changed
+    EXPECT_FALSE(formatFitsLike("%s", model));
+    EXPECT_FALSE(formatFitsLike("%s %ld.%ld %s", model));
+    EXPECT_FALSE(formatFitsLike("%s %ld.%5000ld", model));
+}
