@@ -19,5 +19,9 @@ struct FormatArg {
 // True when every conversion of fmt takes the kind of argument given, in order and in number.
 bool formatFits(CONST_STRPTR fmt, std::initializer_list<FormatArg> args);
 
+// True when fmt takes the same kinds of argument as model, in the same order: a translation
+// checked against the text it translates.
+bool formatFitsLike(CONST_STRPTR fmt, CONST_STRPTR model);
+
 // fmt filled with args; fallback (which must fit) when fmt does not.
 std::string formatText(CONST_STRPTR fmt, CONST_STRPTR fallback, std::initializer_list<FormatArg> args);

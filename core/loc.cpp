@@ -18,26 +18,42 @@ CONST_STRPTR builtinString(LONG number)
     return CatCompArray[number].cca_Str;
 }
 
-CONST_STRPTR _(LONG number)
+// The catalog's translation, else the built-in text, with its length in bytes.
+static CONST_STRPTR textOf(LONG number, ULONG &length)
 {
-    return GetCatalogStr(cat, number, builtinString(number));
+    if (CONST_STRPTR s = GetCatalogStrLength(cat, number, &length))
+        return s;
+    if (number < 0 || static_cast<std::size_t>(number) >= CatCompCount)
+        return "";
+    length = CatCompArray[number].cca_Length;
+    return CatCompArray[number].cca_Str;
 }
 
-static bool isMenuString(CONST_STRPTR s)
+CONST_STRPTR _(LONG number)
 {
-    return s[0] != 0 && s[1] == 0;
+    ULONG length;
+    return textOf(number, length);
+}
+
+// A menu string is told by its length: a translation of one character is a plain text,
+// and a label is never looked for past the end of its string.
+static bool isMenuString(CONST_STRPTR s, ULONG length)
+{
+    return length >= 2 && s[0] != 0 && s[1] == 0;
 }
 
 CONST_STRPTR getMenuString(LONG number)
 {
-    CONST_STRPTR s = _(number);
-    return isMenuString(s) ? s + 2 : s;
+    ULONG length;
+    CONST_STRPTR s = textOf(number, length);
+    return isMenuString(s, length) ? s + 2 : s;
 }
 
 CONST_STRPTR getMenuShortcut(LONG number)
 {
-    CONST_STRPTR s = _(number);
-    return isMenuString(s) ? s : "?";
+    ULONG length;
+    CONST_STRPTR s = textOf(number, length);
+    return isMenuString(s, length) ? s : "?";
 }
 
 void localizeButtonsBar(ToolbarButtonRecord *buttons)

@@ -12,6 +12,7 @@
 struct CatCompArrayType {
     LONG cca_ID;
     CONST_STRPTR cca_Str;
+    ULONG cca_Length; // in bytes, the NUL of a menu string counted
 };
 
 // One entry per catalog number, in number order: CatCompArray[n].cca_ID == n.

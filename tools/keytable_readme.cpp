@@ -17,6 +17,7 @@ namespace
 struct BuiltinText {
     long id;
     const char *text;
+    unsigned long length;
 };
 constexpr BuiltinText builtinTexts[] = {
 #include "core/loc_strings.inc"

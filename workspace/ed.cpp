@@ -21,8 +21,6 @@ struct SmartCutTable;
 namespace
 {
 
-constexpr int SNIPPETS = 12;
-
 struct EDData {
     Object *contextMenu = nullptr;
     APTR notFoundBubble = nullptr;

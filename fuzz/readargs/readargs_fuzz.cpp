@@ -2,6 +2,7 @@
 // the arguments. Also checks that any argv comes back word for word through argStrFromArgv.
 #include "dos/rdargs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,12 +15,13 @@ namespace
 
 void parseLine(const std::string &tmpl, const std::string &line)
 {
-    IPTR array[64] = {};
+    // One slot per template item, however many the template holds.
+    std::vector<IPTR> array(std::count(tmpl.begin(), tmpl.end(), ',') + 1);
     RDArgs rd;
     rd.RDA_Source.CS_Buffer = line.c_str();
     rd.RDA_Source.CS_Length = static_cast<LONG>(line.size());
     rd.RDA_Flags = RDAF_NOPROMPT;
-    if (ReadArgs(tmpl.c_str(), array, &rd))
+    if (ReadArgs(tmpl.c_str(), array.data(), &rd))
         FreeArgs(&rd);
 }
 

@@ -31,8 +31,11 @@ ULONG getBE(const UBYTE *p)
     return (ULONG(p[0]) << 24) | (ULONG(p[1]) << 16) | (ULONG(p[2]) << 8) | p[3];
 }
 
+// The text of a chunk up to its first NUL; an empty chunk has no bytes to look at.
 std::string cString(const std::vector<UBYTE> &d)
 {
+    if (d.empty())
+        return {};
     auto *p = reinterpret_cast<const char *>(d.data());
     return std::string(p, strnlen(p, d.size()));
 }
@@ -121,7 +124,12 @@ Catalog *readCatalog(IFFHandle *iff, CONST_STRPTR name, CONST_STRPTR language)
         // Only chunks of the catalog's own FORM count, not of one nested in it.
         if (ParentChunk(CurrentChunk(iff)) != top)
             continue;
-        switch (CurrentChunk(iff)->cn_ID) {
+        LONG id = CurrentChunk(iff)->cn_ID;
+        if (d.empty() && (id == ID_FVER || id == ID_LANG)) {
+            ok = false; // a version or language chunk that says nothing: the file is broken
+            break;
+        }
+        switch (id) {
         case ID_FVER:
             parseVersion(cString(d), cat->cat_Version, cat->cat_Revision);
             break;
@@ -233,11 +241,22 @@ void CloseCatalog(Catalog *catalog)
     delete static_cast<CatalogImpl *>(catalog);
 }
 
-CONST_STRPTR GetCatalogStr(const Catalog *catalog, LONG number, CONST_STRPTR defaultString)
+CONST_STRPTR GetCatalogStrLength(const Catalog *catalog, LONG number, ULONG *length)
 {
+    *length = 0;
     if (!catalog)
-        return defaultString;
+        return nullptr;
     const auto &strings = static_cast<const CatalogImpl *>(catalog)->strings;
     auto it = strings.find(number);
-    return it == strings.end() ? defaultString : it->second.c_str();
+    if (it == strings.end())
+        return nullptr;
+    *length = static_cast<ULONG>(it->second.size());
+    return it->second.c_str();
+}
+
+CONST_STRPTR GetCatalogStr(const Catalog *catalog, LONG number, CONST_STRPTR defaultString)
+{
+    ULONG length;
+    CONST_STRPTR s = GetCatalogStrLength(catalog, number, &length);
+    return s ? s : defaultString;
 }

@@ -95,3 +95,6 @@ void CloseCatalog(Catalog *catalog);
 // The catalog's string of the number, or the default when the catalog is NULL or lacks it.
 // A string may hold NUL bytes; it is always followed by one more.
 CONST_STRPTR GetCatalogStr(const Catalog *catalog, LONG number, CONST_STRPTR defaultString);
+// The same with the string's length in bytes, NUL bytes inside it counted: NULL (length 0)
+// when the catalog is NULL or lacks the number.
+CONST_STRPTR GetCatalogStrLength(const Catalog *catalog, LONG number, ULONG *length);

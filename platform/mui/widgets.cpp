@@ -624,7 +624,9 @@ void muiBalanceMove(Object *balance, int delta)
         return BalanceSide{horiz ? w->width() : w->height(), horiz ? mm.MinWidth : mm.MinHeight,
                            horiz ? mm.MaxWidth : mm.MaxHeight, static_cast<LONG>(weight)};
     };
-    const auto [wa, wb] = muiBalanceWeights(side(prev), side(next), delta);
+    // Plain names, not a structured binding: older compilers cannot capture those.
+    const std::pair<LONG, LONG> weights = muiBalanceWeights(side(prev), side(next), delta);
+    const LONG wa = weights.first, wb = weights.second;
     muiUserInput(balance, [group, prev, next, attr, wa, wb] {
         SetAttrs(prev, attr, wa);
         SetAttrs(next, attr, wb);

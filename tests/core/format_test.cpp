@@ -45,3 +45,40 @@ TEST(FormatText, PercentInATextArgumentStaysLiteral)
 {
     EXPECT_EQ(formatText("File %s saved", "", {"100%s.txt"}), "File 100%s.txt saved");
 }
+
+TEST(FormatText, HugeWidthOrPrecisionIsRefused)
+{
+    const char *fallback = "Cannot open %s of version %ld.%ld or better.";
+    const char *huge[] = {
+        "%2000000000s %ld.%ld",
+        "%s %.2000000000ld.%ld",
+        "%s %ld.%99999999999999999999ld",
+        "%.1025s %ld.%ld",
+    };
+    for (const char *fmt : huge) {
+        EXPECT_FALSE(formatFits(fmt, {"X", 1L, 2L})) << fmt;
+        EXPECT_EQ(formatText(fmt, fallback, {"X", 1L, 2L}), "Cannot open X of version 1.2 or better.") << fmt;
+    }
+    // Up to the bound a width is honoured.
+    EXPECT_EQ(formatText("%1024s|%.3s|%05ld", "", {"X", "abcdef", 7L}),
+              std::string(1023, ' ') + "X|abc|00007");
+}
+
+TEST(FormatText, ModifiersAndFlagsAreThoseOfTheArgument)
+{
+    // A text is a char string whatever length modifier a translation gives; flags that mean
+    // nothing for a conversion are dropped.
+    EXPECT_EQ(formatText("%ls|%hhs|%#s|%0s|%+5s", "", {"TheBar.mcc", "a", "b", "c", "d"}),
+              "TheBar.mcc|a|b|c|    d");
+    EXPECT_EQ(formatText("%hd|%#x|%+d|% i|%lld", "", {5L, 255L, 3L, 4L, -6L}), "5|0xff|+3| 4|-6");
+}
+
+TEST(FormatText, ATranslationFitsLikeItsModel)
+{
+    const char *model = "Cannot open %s of version %ld.%ld (100%%)";
+    EXPECT_TRUE(formatFitsLike("%s ab Version %d.%lu kann nicht geöffnet werden", model));
+    EXPECT_FALSE(formatFitsLike("Version %ld.%ld von %s", model)); // order changed
+    EXPECT_FALSE(formatFitsLike("%s", model));
+    EXPECT_FALSE(formatFitsLike("%s %ld.%ld %s", model));
+    EXPECT_FALSE(formatFitsLike("%s %ld.%5000ld", model));
+}

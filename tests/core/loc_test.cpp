@@ -1,3 +1,4 @@
+#include "core/format.h"
 #include "core/loc.h"
 #include "dos/dos.h"
 #include "intuition/responder.h"
@@ -107,7 +108,8 @@ class Translated : public ::testing::Test
                                "0\tQuillax Fehler\n"
                                "66\tP\\0Projekt\n"
                                "67\tNeues Register\n"
-                               "68\tF\\0Datei laden...\n";
+                               "68\tF\\0Datei laden...\n"
+                               "69\tK\n";
         std::string cmd =
             std::string(QX_PYTHON) + " " + QX_MKCATALOG + " " + list.string() + " " + out.string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -128,6 +130,9 @@ TEST_F(Translated, TranslationsAndTheirMenuStrings)
     EXPECT_STREQ(getMenuShortcut(66), "P");
     EXPECT_STREQ(getMenuString(68), "Datei laden...");
     EXPECT_STREQ(getMenuShortcut(68), "F");
+    // One character alone is a plain text, not a key whose label lies past its end.
+    EXPECT_STREQ(getMenuString(69), "K");
+    EXPECT_STREQ(getMenuShortcut(69), "?");
 }
 
 TEST_F(Translated, OpenCatalogVersionAndRevision)
@@ -168,9 +173,8 @@ TEST(ButtonTables, LocalizedOnceInPlace)
     EXPECT_EQ(table[2].help, 7u);
 }
 
-// A shipped translation keeps every menu string a menu string with the same key, so menu
-// shortcuts stay unique in every language.
-TEST(ShippedCatalogs, MenuStringsKeepTheirKeys)
+// Each shipped catalog, opened from its bytes.
+template <class F> void forEachShippedCatalog(F check)
 {
     int seen = 0;
     for (const auto &lang : fs::directory_iterator(fs::path(QX_SOURCE_DIR) / "Catalogs")) {
@@ -183,21 +187,55 @@ TEST(ShippedCatalogs, MenuStringsKeepTheirKeys)
         std::vector<UBYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Catalog *c = OpenCatalogBuffer(bytes.data(), ULONG(bytes.size()), "Quillax.catalog", nullptr);
         ASSERT_NE(c, nullptr);
+        check(c);
+        CloseCatalog(c);
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// A shipped translation keeps every menu string a menu string with the same key, so menu
+// shortcuts stay unique in every language.
+TEST(ShippedCatalogs, MenuStringsKeepTheirKeys)
+{
+    forEachShippedCatalog([](Catalog *c) {
         for (std::size_t n = 0; n < CatCompCount; ++n) {
             const char *en = CatCompArray[n].cca_Str;
-            const char *tr = GetCatalogStr(c, LONG(n), nullptr);
+            ULONG length;
+            const char *tr = GetCatalogStrLength(c, LONG(n), &length);
             if (!tr)
                 continue;
             bool enMenu = en[0] && !en[1];
-            bool trMenu = tr[0] && !tr[1];
+            bool trMenu = length >= 2 && tr[0] && !tr[1];
             EXPECT_EQ(trMenu, enMenu) << n;
             if (enMenu && trMenu) {
                 EXPECT_EQ(tr[0], en[0]) << n;
             }
         }
-        CloseCatalog(c);
-    }
-    EXPECT_GT(seen, 0);
+    });
+}
+
+// A shipped translation holds every text of the built-in table and no other, so menus and
+// requesters never mix two languages; its conversions are those of the English text.
+TEST(ShippedCatalogs, CompleteWithTheConversionsOfTheEnglishTexts)
+{
+    forEachShippedCatalog([](Catalog *c) {
+        for (LONG n = -16; n < LONG(CatCompCount) + 64; ++n) {
+            const char *en = n >= 0 && n < LONG(CatCompCount) ? CatCompArray[n].cca_Str : nullptr;
+            const char *tr = GetCatalogStr(c, n, nullptr);
+            if (!en || !*en) {
+                EXPECT_TRUE(!tr || !*tr) << n << " is not a text of the program: " << tr;
+                continue;
+            }
+            if (!tr) {
+                ADD_FAILURE() << n << " is missing; English: " << en;
+                continue;
+            }
+            EXPECT_NE(*tr, 0) << n;
+            if (std::string(en).find('%') != std::string::npos) {
+                EXPECT_TRUE(formatFitsLike(tr, en)) << n << ": " << tr;
+            }
+        }
+    });
 }
 
 // Answers every requester with a fixed button and keeps what it was asked.

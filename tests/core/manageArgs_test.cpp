@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,7 +133,8 @@ TEST_F(ReadArguments, ShellSwitchesAndFilesMadeAbsolute)
     StartArgs args{};
     EXPECT_EQ(readArguments(&args), 0);
     const std::string here = fs::current_path().string();
-    EXPECT_EQ(strings(args.files), (std::vector<std::string>{here + "/a.txt", here + "/b c.txt", "/abs/d.txt"}));
+    EXPECT_EQ(strings(args.files),
+              (std::vector<std::string>{here + "/a.txt", here + "/b c.txt", "/abs/d.txt"}));
     EXPECT_EQ(args.convertTabs, 1) << "the last switch slot is read";
     EXPECT_EQ(args.hideList, 1);
     EXPECT_EQ(args.noFixedFont + args.createIcon + args.hideToolBar + args.hideInfoBar, 0);
@@ -179,4 +181,57 @@ TEST_F(ReadArguments, WorkbenchIconsInOrderAndTheProgramIconsToolTypes)
     EXPECT_EQ(args.hideToolBar, 0) << "a switch in parentheses is off";
     freeArguments(&args);
     DeleteStartupInfo(info);
+}
+
+// A drawer path of exactly the given length, made of nested drawers under base.
+fs::path drawerOfLength(const fs::path &base, std::size_t length)
+{
+    std::string p = base.string();
+    while (p.size() < length) {
+        std::size_t part = std::min<std::size_t>(200, length - p.size() - 1);
+        if (part == 0) { // one byte short of "/" and a name: the last part gives one up
+            p.pop_back();
+            part = 1;
+        }
+        p += "/" + std::string(part, 'd');
+    }
+    fs::create_directories(p);
+    return p;
+}
+
+// The full path's buffer holds the name and 2048 bytes: a drawer name of up to 2046 bytes
+// fits with "/", the name and the NUL; a longer one leaves the file out instead of cutting it.
+TEST_F(ReadArguments, WorkbenchPathTooLongForItsBufferIsLeftOut)
+{
+    std::ofstream(dir / "prog" / "Quillax_MOS") << "";
+    std::ofstream(dir / "texts" / "short.txt") << "s";
+    std::string shortFile = (dir / "texts" / "short.txt").string();
+    struct Case {
+        std::size_t drawerLength;
+        bool kept;
+    } cases[] = {{2046, true}, {2047, false}, {2300, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drawerLength);
+        fs::path drawer = drawerOfLength(dir / "deep", c.drawerLength);
+        ASSERT_EQ(drawer.string().size(), c.drawerLength);
+        std::string longFile = (drawer / "long.txt").string();
+        std::ofstream(longFile) << "l";
+        std::string exe = (dir / "prog" / "Quillax_MOS").string();
+        const char *argv[] = {exe.c_str(), "--wb", longFile.c_str(), shortFile.c_str()};
+        StartupInfo *info = CreateStartupInfo(4, argv);
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->si_WBench->sm_NumArgs, 3);
+        _WBenchMsg = info->si_WBench;
+
+        StartArgs args{};
+        EXPECT_EQ(readArguments(&args), 0);
+        std::vector<std::string> expected{shortFile};
+        if (c.kept)
+            expected.insert(expected.begin(), longFile);
+        EXPECT_EQ(strings(args.files), expected);
+        freeArguments(&args);
+        DeleteStartupInfo(info);
+        _WBenchMsg = nullptr;
+        fs::remove_all(dir / "deep");
+    }
 }

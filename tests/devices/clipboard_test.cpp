@@ -28,7 +28,6 @@ namespace
 
 constexpr LONG ID_FTXT = MAKE_ID('F', 'T', 'X', 'T');
 constexpr LONG ID_CHRS = MAKE_ID('C', 'H', 'R', 'S');
-constexpr LONG ID_ILBM = MAKE_ID('I', 'L', 'B', 'M');
 
 bool haveApp()
 {

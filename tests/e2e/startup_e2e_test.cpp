@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,10 +117,19 @@ TEST_F(Startup, NoDisplayEndsWithTenAndShowsNothing)
 
 TEST_F(Startup, UnreadableArgumentsPrintTheFaultAndEndWithTen)
 {
-    ChildResult r = runChild(QX_EXE_MOS, {"NOFXFONT=yes"}, env());
-    EXPECT_EQ(r.exitCode, 10);
-    EXPECT_FALSE(r.out.empty() && r.err.empty()) << "the fault is printed";
-    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << "no window: " << r.err;
+    struct Case {
+        std::vector<std::string> args;
+        const char *fault; // the whole output: the DOS fault text without a header
+    } cases[] = {
+        {{"NOFXFONT=yes"}, "wrong number of arguments\n"},
+        {{"FILES"}, "keyword needs an argument\n"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = runChild(QX_EXE_MOS, c.args, env());
+        EXPECT_EQ(r.exitCode, 10) << c.args[0];
+        EXPECT_EQ(r.out, c.fault) << c.args[0];
+        EXPECT_EQ(r.err.find("requester:"), std::string::npos) << "no window: " << r.err;
+    }
 }
 
 TEST_F(Startup, FallbackCopyOfAnOldLibraryIsUsed)
@@ -168,6 +178,81 @@ TEST_F(Startup, GarbageCatalogFallsBackToBuiltInTexts)
     ChildResult r = runChild(QX_EXE_MOS, {}, e);
     EXPECT_EQ(r.exitCode, 10);
     EXPECT_NE(r.err.find("Cannot open TheBar.mcc of version 26.5"), std::string::npos) << r.err;
+}
+
+namespace
+{
+
+std::string be32(std::uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string iffChunk(const std::string &id, const std::string &data)
+{
+    return id + be32(std::uint32_t(data.size())) + data + std::string(data.size() & 1, '\0');
+}
+
+// A catalog that parses, with the given strings.
+std::string catalogOf(const std::map<std::uint32_t, std::string> &strings)
+{
+    std::string strs;
+    for (const auto &[id, text] : strings)
+        strs += be32(id) + be32(std::uint32_t(text.size())) + text + std::string(-text.size() % 4, '\0');
+    std::string body = "CTLG" +
+                       iffChunk("FVER", std::string("$VER: Quillax.catalog 1.0 (01.01.2026)\0", 40)) +
+                       iffChunk("LANG", std::string("deutsch\0", 8)) + iffChunk("STRS", strs);
+    return "FORM" + be32(std::uint32_t(body.size())) + body;
+}
+
+} // namespace
+
+// Translations are outside input: a conversion asking for gigabytes, a title with a conversion
+// of its own, a menu string cut to its key and an empty label still start the program, and a
+// message whose translation does not fit is shown in English.
+TEST_F(Startup, HostileCatalogStringsAreNotTakenAsTheyStand)
+{
+    fs::create_directories(root / "progdir" / "Catalogs" / "deutsch");
+    std::ofstream(root / "progdir" / "Catalogs" / "deutsch" / "Quillax.catalog", std::ios::binary)
+        << catalogOf({{0, "Quillax-Fehler %n%s"},
+                      {35, "%2000000000s %ld.%ld"},
+                      {66, "P"},
+                      {67, "N"},
+                      {68, std::string("O\0", 2)},
+                      {315, "%.2000000000ld %s"}});
+    auto e = env("TheBar.mcc 26.4\n");
+    e["LANG"] = "de_DE.UTF-8";
+    ChildResult r = runChild(QX_EXE_MOS, {}, e);
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_NE(
+        r.err.find("requester: Quillax-Fehler %n%s | Cannot open TheBar.mcc of version 26.5 or better."),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(countOf(r.err, "requester:"), 1) << r.err;
+
+    e = env();
+    e["LANG"] = "de_DE.UTF-8";
+    r = runUntilUp(QX_EXE_MOS, {}, e);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
+}
+
+// A file whose full path does not fit the start-up buffer is left out, not opened cut short;
+// the other files and the start go on.
+TEST_F(Startup, DesktopStartWithAPathTooLongForItsBuffer)
+{
+    fs::path exe = root / "progdir" / "Quillax_MOS";
+    fs::copy_file(QX_EXE_MOS, exe);
+    fs::path deep = root;
+    while (deep.string().size() < 2300)
+        deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    std::ofstream(deep / "long.txt") << "text";
+    std::ofstream(root / "doc.txt") << "text";
+    ChildResult r =
+        runUntilUp(exe.string(), {"--wb", (deep / "long.txt").string(), (root / "doc.txt").string()}, env());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
 }
 
 TEST_F(Startup, DesktopStartWithADamagedProgramIconStillStarts)

@@ -290,7 +290,17 @@ TEST_F(CatalogTest, WhichLanguageIsLookedFor)
 
 // Builds catalog bytes by hand, to make the faults the tool never writes.
 struct Ctlg {
+    Bytes head; // chunks before the strings
     Bytes strs;
+    Ctlg &chunk(const char *id, const std::string &data)
+    {
+        head.insert(head.end(), id, id + 4);
+        be(head, ULONG(data.size()));
+        head.insert(head.end(), data.begin(), data.end());
+        if (data.size() & 1)
+            head.push_back(0);
+        return *this;
+    }
     Ctlg &entry(ULONG id, const std::string &text, ULONG length, size_t pad)
     {
         be(strs, id);
@@ -306,6 +316,7 @@ struct Ctlg {
     Bytes bytes(const char *formType = "CTLG") const
     {
         Bytes body(formType, formType + 4);
+        body.insert(body.end(), head.begin(), head.end());
         const char strsId[] = "STRS";
         body.insert(body.end(), strsId, strsId + 4);
         be(body, ULONG(strs.size()));
@@ -351,6 +362,9 @@ TEST_F(CatalogTest, RefusesBrokenCatalogs)
         {"a number given twice", Ctlg().entry(1, "abcd").entry(1, "efgh").bytes()},
         {"another kind of FORM", Ctlg().entry(1, "abcd").bytes("PREF")},
         {"not IFF at all", Bytes(64, 'x')},
+        {"an empty version chunk first", Ctlg().chunk("FVER", "").entry(1, "abcd").bytes()},
+        {"an empty language chunk",
+         Ctlg().chunk("FVER", "$VER: x 1.0").chunk("LANG", "").entry(1, "a").bytes()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +378,13 @@ TEST_F(CatalogTest, RefusesBrokenCatalogs)
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(GetCatalogStr(c, 2, "x"), "e");
     EXPECT_EQ(c->cat_Version, 0); // no FVER
+    CloseCatalog(c);
+    // An empty chunk of another kind is skipped.
+    sound = Ctlg().chunk("FVER", "$VER: x 2.1").chunk("CSET", "").chunk("XTRA", "").entry(1, "ab").bytes();
+    c = OpenCatalogBuffer(sound.data(), ULONG(sound.size()), "Quillax.catalog", "deutsch");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->cat_Version, 2);
+    EXPECT_EQ(c->cat_CodeSet, 0u);
     CloseCatalog(c);
 
     // A broken file in the drawer: refused with its reason, nothing else is tried.

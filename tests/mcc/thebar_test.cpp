@@ -29,7 +29,6 @@ using muitest::notifyHook;
 namespace
 {
 
-constexpr IPTR spacer = static_cast<IPTR>(MUIV_TheBar_ImageSpacer);
 constexpr IPTR endMark = static_cast<IPTR>(MUIV_TheBar_End);
 
 MUIS_TheBar_Button rec(LONG image, LONG id, const char *text = nullptr, ULONG flags = 0, IClass *cl = nullptr,
