@@ -63,6 +63,17 @@ bool unixSocketReachable(const std::string &path)
     return ok;
 }
 
+// The last probe that got in. It stays open until Qt has its own connection: a server that
+// resets when its last client leaves (a bare Xvfb) would refuse Qt in that moment.
+xcb_connection_t *heldProbe = nullptr;
+
+void releaseProbe()
+{
+    if (heldProbe)
+        xcb_disconnect(heldProbe);
+    heldProbe = nullptr;
+}
+
 // The X server must take us, not just have a socket: a dead forwarded display accepts and
 // hangs up, a server without our authority cookie refuses the setup. Qt's plugin would abort.
 bool xDisplayReachable(const char *display)
@@ -77,7 +88,12 @@ bool xDisplayReachable(const char *display)
         ::dup2(devNull, STDERR_FILENO);
     xcb_connection_t *c = xcb_connect(display, nullptr);
     const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c); // also frees a connection in the error state
+    if (ok) {
+        releaseProbe();
+        heldProbe = c;
+    } else {
+        xcb_disconnect(c); // frees a connection in the error state
+    }
     if (savedErr >= 0 && devNull >= 0)
         ::dup2(savedErr, STDERR_FILENO);
     for (int fd : {savedErr, devNull})
@@ -148,14 +164,16 @@ std::string usablePlatformFor(const char *qpaPlatform, const char *display, cons
 bool displayAvailableFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
                          const char *runtimeDir, PlatformPluginCheck pluginPresent)
 {
-    return !usablePlatformFor(qpaPlatform, display, waylandDisplay, runtimeDir, pluginPresent).empty();
+    const bool available =
+        !usablePlatformFor(qpaPlatform, display, waylandDisplay, runtimeDir, pluginPresent).empty();
+    releaseProbe();
+    return available;
 }
 
 bool displayAvailable()
 {
-    return !usablePlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                              std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"), nullptr)
-                .empty();
+    return displayAvailableFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                               std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
 }
 
 bool graphicsNoDisplay()
@@ -171,13 +189,16 @@ bool graphicsOpen()
                 usablePlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                   std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"), nullptr);
             noDisplay = chosenPlatform.empty();
-            if (noDisplay)
+            if (noDisplay) {
+                releaseProbe();
                 return false;
+            }
             // Qt gets the very platform we checked, so it never tries one that could abort.
             appArgv[1] = platformOption;
             appArgv[2] = chosenPlatform.data();
             appArgc = 3;
             ownApplication = std::make_unique<QApplication>(appArgc, appArgv);
+            releaseProbe();
             QApplication::setQuitOnLastWindowClosed(false);
         }
         muiInstallMainTaskWaiter();

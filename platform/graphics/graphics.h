@@ -13,6 +13,7 @@ using PlatformPluginCheck = bool (*)(std::string_view platform);
 bool displayAvailableFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
                          const char *runtimeDir, PlatformPluginCheck pluginPresent = nullptr);
 // The platform Qt should be given (an entry of qpaPlatform, else "xcb" or "wayland"); "" for none.
+// An X connection it made stays open until graphicsOpen has made the application.
 std::string usablePlatformFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
                               const char *runtimeDir, PlatformPluginCheck pluginPresent = nullptr);
 
