@@ -160,6 +160,16 @@ struct Helper {
     int cancelFd = -1; // readable once the sender gives the message up
 };
 
+// QUILLAX_ANSWER_MS shortens the wait for an answer, for tests that run the real programs.
+RemoteTimeouts initialTimeouts()
+{
+    RemoteTimeouts t;
+    if (const char *ms = std::getenv("QUILLAX_ANSWER_MS"); ms && *ms)
+        if (long v = std::strtol(ms, nullptr, 10); v > 0)
+            t.answer = milliseconds(v);
+    return t;
+}
+
 struct Registry {
     std::mutex m;
     std::map<std::string, PublicPortCodec, std::less<>> codecs;
@@ -168,7 +178,7 @@ struct Registry {
     std::vector<PortImpl *> serving; // local ports with a running listener
     std::vector<RemoteServer *> stopped;
     int stopFd = ::eventfd(0, EFD_CLOEXEC); // readable once the process is going down
-    RemoteTimeouts timeouts;
+    RemoteTimeouts timeouts = initialTimeouts();
 };
 
 Registry &registry()
