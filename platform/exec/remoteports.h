@@ -75,7 +75,7 @@ void stopServer(PortImpl *port);                  // RemPort, DeleteMsgPort
 void putRemote(PortImpl *proxy, Message *msg);
 bool withdrawRemote(Message *msg); // the helper of a message on its way gives it up
 std::string remotePortsProblem();  // the socket folder when it is not private, else ""
-bool isReachable(MsgPort *port); // a local port other processes can reach
+bool isReachable(MsgPort *port);   // a local port other processes can reach
 
 // ---- the per-user lock ----
 // Taken by FindPort of a codec name inside Forbid, held to the outermost Permit; Wait steps out

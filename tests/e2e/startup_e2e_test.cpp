@@ -137,7 +137,8 @@ TEST_F(Startup, HelpPrintsTheShellHelpAndEndsWithZero)
     for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"a.txt", "--help"}}) {
         ChildResult r = runChild(QX_EXE_MOS, args, e);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out.rfind("FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S\n", 0), 0u)
+        EXPECT_EQ(
+            r.out.rfind("FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S\n", 0), 0u)
             << r.out;
         EXPECT_NE(r.out.find("Welcome to Quillax"), std::string::npos) << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
