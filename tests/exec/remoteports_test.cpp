@@ -597,6 +597,9 @@ long residentKiB()
 
 TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory in quarantine";
+#endif
     testcodec::install(1 << 20);
     MsgPort *port = makeReachablePort();
     // Many senders at once, each with a frame near the limit.
