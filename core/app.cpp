@@ -15,6 +15,7 @@
 #include "system/system.h"
 #include "workspace/win.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -80,6 +81,8 @@ AppData *data(IClass *cl, Object *obj)
 
 constexpr std::size_t maxFiles = 4096;
 constexpr std::size_t maxPathBytes = 2048;
+// The bytes of one frame; a longer file list goes in several.
+constexpr std::size_t maxFrameBytes = 1 << 20;
 
 void putWord(std::vector<UBYTE> &out, ULONG v)
 {
@@ -110,10 +113,17 @@ bool decodeReply(Message *msg, const UBYTE *bytes, std::size_t size)
     return true;
 }
 
-// The first instance went away without an answer: this start runs on its own.
+// What this start sends; it learns whether an answer came at all.
+struct SentMsg : SingleInstanceMsg {
+    bool unanswered = false;
+};
+
+// The first instance went away, or did not answer in time: this start runs on its own.
 void noReply(Message *msg)
 {
-    reinterpret_cast<SingleInstanceMsg *>(msg)->sim_Handled = 0;
+    auto *sent = static_cast<SentMsg *>(reinterpret_cast<SingleInstanceMsg *>(msg));
+    sent->sim_Handled = 0;
+    sent->unanswered = true;
 }
 
 // A received message owns copies of its paths.
@@ -159,7 +169,7 @@ void registerSingleInstanceCodec()
     codec.decodeRequest = decodeRequest;
     codec.encodeReply = encodeReply;
     codec.freeRequest = freeRequest;
-    codec.maxRequestSize = 4 + maxFiles * (4 + maxPathBytes);
+    codec.maxRequestSize = maxFrameBytes;
     SetPublicPortCodec(SingleInstancePortName, codec);
 }
 
@@ -203,49 +213,148 @@ void endRecentsNotify(AppData &d)
 
 // ---- single instance, both sides ----
 
-enum class Exchange { FirstInstance, HandedOver, OtherInstance, Failed };
+enum class Exchange { FirstInstance, HandedOver, OtherInstance, Interrupted, Failed };
+enum class Answer { Taken, Declined, Unanswered, Interrupted, NoMemory };
+
+void sayOnStderr(const std::string &line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Sends one frame's worth of files to the port found inside Forbid, leaves Forbid, and waits
+// for the answer. The platform bounds the wait; Ctrl-C gives the message up at once.
+Answer sendFiles(MsgPort *port, STRPTR *files)
+{
+    auto *msg = new (std::nothrow) SentMsg{};
+    if (!msg) {
+        Permit();
+        return Answer::NoMemory;
+    }
+    MsgPort *own = ProcessPort(FindTask(nullptr));
+    msg->sim_Message.mn_ReplyPort = own;
+    msg->sim_Message.mn_Length = sizeof(SingleInstanceMsg);
+    msg->sim_Files = files;
+    msg->sim_Handled = 1;
+    PutMsg(port, &msg->sim_Message);
+    Permit();
+    // Only the reply comes to this port while we wait.
+    bool interrupted = false;
+    while (!GetMsg(own)) {
+        if ((Wait(PortSignalMask(own) | SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C) && !interrupted) {
+            interrupted = true;
+            WithdrawRemoteMsg(&msg->sim_Message); // it comes back unanswered
+        }
+    }
+    Answer answer = interrupted        ? Answer::Interrupted
+                    : msg->unanswered  ? Answer::Unanswered
+                    : msg->sim_Handled ? Answer::Taken
+                                       : Answer::Declined;
+    delete msg;
+    return answer;
+}
+
+// The file list in consecutive slices that each fit one frame; a path that no frame can
+// carry is named on stderr and left out, never cut.
+std::vector<std::vector<STRPTR>> frameSlices(STRPTR const *files)
+{
+    std::vector<std::vector<STRPTR>> slices;
+    std::size_t bytes = 0;
+    for (STRPTR const *f = files; f && *f; ++f) {
+        const std::size_t len = std::strlen(*f);
+        if (len >= maxPathBytes) {
+            sayOnStderr(formatText(_(483), builtinString(483), {*f}));
+            continue;
+        }
+        if (slices.empty() || slices.back().size() == maxFiles || bytes + 4 + len > maxFrameBytes) {
+            slices.emplace_back();
+            bytes = 4;
+        }
+        slices.back().push_back(*f);
+        bytes += 4 + len;
+    }
+    return slices;
+}
+
+// The files a start keeps when the first instance did not take them all.
+std::vector<STRPTR> keptFiles;
+
+void keepFiles(AppData &d, const std::vector<std::vector<STRPTR>> &slices, std::size_t from)
+{
+    keptFiles.clear();
+    for (std::size_t i = from; i < slices.size(); ++i)
+        for (STRPTR f : slices[i])
+            if (f)
+                keptFiles.push_back(f);
+    keptFiles.push_back(nullptr);
+    d.files = keptFiles.size() > 1 ? keptFiles.data() : nullptr;
+    d.otherInstance = 1;
+}
+
+// Said once per process: the other starts cannot reach this one.
+void reportUnreachable()
+{
+    static bool reported = false;
+    const std::string dir = RemotePortsProblem();
+    if (reported || dir.empty())
+        return;
+    reported = true;
+    sayOnStderr(formatText(_(484), builtinString(484), {dir.c_str()}));
+}
 
 // A start whose message cannot even be made ends quietly, as if its files had been taken.
-
+// A list longer than one frame goes frame by frame; what the first instance does not take
+// this start opens itself.
 Exchange exchangeWithFirstInstance(AppData &d)
 {
     Forbid();
-    if (MsgPort *port = FindPort(SingleInstancePortName)) {
-        auto *msg = new (std::nothrow) SingleInstanceMsg{};
-        if (!msg) {
-            Permit();
-            return Exchange::HandedOver;
-        }
-        MsgPort *own = ProcessPort(FindTask(nullptr));
-        msg->sim_Message.mn_ReplyPort = own;
-        msg->sim_Message.mn_Length = sizeof(SingleInstanceMsg);
-        msg->sim_Files = d.files;
-        msg->sim_Handled = 1;
-        PutMsg(port, &msg->sim_Message);
-        Permit();
-        // Only the reply comes to this port while we wait.
-        Message *reply;
-        while (!(reply = GetMsg(own)))
-            WaitPort(own);
-        LONG handled = reinterpret_cast<SingleInstanceMsg *>(reply)->sim_Handled;
-        delete msg;
-        if (handled)
-            return Exchange::HandedOver;
-        d.otherInstance = 1;
-        return Exchange::OtherInstance;
-    }
-    // Not found: made and added while still forbidden, so two starts at the same moment
-    // cannot both become the first instance.
-    MsgPort *port = CreateMsgPort();
+    MsgPort *port = FindPort(SingleInstancePortName);
     if (!port) {
+        // Not found: made and added while still forbidden, so two starts at the same moment
+        // cannot both become the first instance.
+        port = CreateMsgPort();
+        if (!port) {
+            Permit();
+            return Exchange::Failed;
+        }
+        AddPort(port, SingleInstancePortName);
         Permit();
-        return Exchange::Failed;
+        d.ownsPublicPort = TRUE;
+        d.singleInstance = TRUE;
+        reportUnreachable();
+        return Exchange::FirstInstance;
     }
-    AddPort(port, SingleInstancePortName);
-    Permit();
-    d.ownsPublicPort = TRUE;
-    d.singleInstance = TRUE;
-    return Exchange::FirstInstance;
+    std::vector<std::vector<STRPTR>> slices = frameSlices(d.files);
+    if (slices.empty())
+        slices.emplace_back(); // no files: the first instance opens a new page
+    for (auto &slice : slices)
+        slice.push_back(nullptr);
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        if (i > 0) {
+            Forbid();
+            port = FindPort(SingleInstancePortName);
+        }
+        if (!port) {
+            Permit();
+            keepFiles(d, slices, i);
+            return Exchange::OtherInstance;
+        }
+        STRPTR *files = slices[i].size() > 1 ? slices[i].data() : nullptr;
+        switch (sendFiles(port, files)) {
+        case Answer::Taken:
+            break;
+        case Answer::NoMemory:
+            return Exchange::HandedOver;
+        case Answer::Interrupted:
+            return Exchange::Interrupted;
+        case Answer::Unanswered:
+            sayOnStderr(_(482));
+            [[fallthrough]];
+        case Answer::Declined:
+            keepFiles(d, slices, i);
+            return Exchange::OtherInstance;
+        }
+    }
+    return Exchange::HandedOver;
 }
 
 void removePublicPort()
@@ -452,6 +561,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     registerSingleInstanceCodec();
     switch (exchangeWithFirstInstance(local)) {
     case Exchange::HandedOver:
+    case Exchange::Interrupted: // Ctrl-C: the user ends this start
         startHandedOver = TRUE;
         undoEarlySetup(local, temporary);
         return 0;
@@ -668,18 +778,30 @@ IPTR mAppLoadFiles(IClass *cl, Object *obj)
     while (Message *m = GetMsg(port)) {
         auto *sim = reinterpret_cast<SingleInstanceMsg *>(m);
         sim->sim_Handled = d.singleInstance;
-        if (d.singleInstance) {
-            if (sim->sim_Files)
-                DoMethod(d.mainWindow, MUIM_Win_OpenFiles, sim->sim_Files, FALSE);
-            else
-                DoMethod(d.mainWindow, MUIM_Win_NewPage);
-            set(obj, MUIA_Application_Iconified, FALSE);
-            DoMethod(d.mainWindow, MUIM_Window_ToFront);
-            set(d.mainWindow, MUIA_Window_Activate, TRUE);
-            sim->sim_Handled = d.singleInstance;
+        if (!d.singleInstance) {
+            ReplyMsg(m);
+            answered = TRUE;
+            continue;
         }
+        // Answered before opening: the sender waits only so long, and opening may ask the user.
+        std::vector<std::string> paths;
+        for (STRPTR *f = sim->sim_Files; f && *f; ++f)
+            paths.emplace_back(*f);
+        const bool hadFiles = sim->sim_Files != nullptr;
         ReplyMsg(m);
         answered = TRUE;
+        if (hadFiles) {
+            std::vector<STRPTR> files;
+            for (std::string &p : paths)
+                files.push_back(p.data());
+            files.push_back(nullptr);
+            DoMethod(d.mainWindow, MUIM_Win_OpenFiles, files.data(), FALSE);
+        } else {
+            DoMethod(d.mainWindow, MUIM_Win_NewPage);
+        }
+        set(obj, MUIA_Application_Iconified, FALSE);
+        DoMethod(d.mainWindow, MUIM_Window_ToFront);
+        set(d.mainWindow, MUIA_Window_Activate, TRUE);
     }
     Permit();
     return answered;
@@ -846,14 +968,13 @@ Hook unIconifyQuitHook{unIconifyQuitFunc, nullptr, nullptr};
 std::vector<UBYTE> encodeSingleInstanceFiles(STRPTR const *files)
 {
     std::vector<UBYTE> out;
+    // The sender cuts its list into frames first, so nothing here is cut or left out.
     std::size_t count = 0;
-    while (files && files[count] && count < maxFiles)
+    while (files && files[count])
         ++count;
     putWord(out, static_cast<ULONG>(count));
     for (std::size_t i = 0; i < count; ++i) {
-        std::size_t len = std::strlen(files[i]);
-        if (len > maxPathBytes)
-            len = maxPathBytes; // the receiver refuses it; never read beyond the limit
+        const std::size_t len = std::strlen(files[i]);
         putWord(out, static_cast<ULONG>(len));
         out.insert(out.end(), files[i], files[i] + len);
     }

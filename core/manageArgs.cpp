@@ -141,6 +141,22 @@ LONG readArguments(StartArgs *args)
     return _WBenchMsg ? readWorkbench(args) : readShell(args);
 }
 
+bool shellHelpWanted(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
+
+void printShellHelp()
+{
+    PutStr(ARGS_TEMPLATE);
+    PutStr("\n\n");
+    PutStr(_(210));
+    Flush(Output());
+}
+
 void freeArguments(StartArgs *args)
 {
     freeFiles(args->files);

@@ -27,6 +27,11 @@ inline constexpr CONST_STRPTR switchNames[6] = {"NOFXFONT", "CREATEICON", "HLIST
 LONG readArguments(StartArgs *args);
 void freeArguments(StartArgs *args);
 
+// A Shell start that asks for "--help" (anywhere among its arguments) gets the template and
+// the extended help on standard output instead of a window.
+bool shellHelpWanted(int argc, char **argv);
+void printShellHelp();
+
 // What putNewToolType returns when memory ran out.
 STRPTR *toolTypesNoMemory();
 

@@ -6,6 +6,7 @@
 #include "core/manageArgs.h"
 #include "devices/keytable.h"
 #include "dos/dos.h"
+#include "graphics/graphics.h"
 #include "intuition/intuition.h"
 #include "mcc/mcc.h"
 #include "mui/application.h"
@@ -47,6 +48,7 @@
 #include "workspace/subNListtree.h"
 #include "workspace/win.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -521,10 +523,24 @@ void closeStuff()
     MCCNotInstalled = 0;
 }
 
+// "--help" needs no display: only the catalog is opened, for the extended help.
+static int showShellHelp()
+{
+    if (openLib(&LocaleBase, "locale.library", 39, 0))
+        cat = openCatalogVR("Quillax.catalog", 0, 0);
+    printShellHelp();
+    closeStuff();
+    return 0;
+}
+
 int quillaxMain(int argc, char **argv)
 {
+    if (argc > 0 && shellHelpWanted(argc, argv))
+        return showShellHelp();
     int exitCode = 0;
     LONG error = openStuff();
+    if (error == -2 && graphicsNoDisplay())
+        std::fprintf(stderr, "%s\n", _(481)); // a terminal user learns why nothing shows
     Object *app = nullptr;
     StartArgs args{};
     bool argsRead = false;

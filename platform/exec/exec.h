@@ -179,8 +179,14 @@ struct PublicPortCodec {
 // lock shared by all processes of the user until the outermost Permit, so FindPort and a
 // following AddPort are one step. Every message put to the stand-in is replied: with the
 // peer's answer through decodeReply, or after noReply when the peer went away, never
-// acknowledged the request or answered nonsense.
+// acknowledged the request or answered nonsense, or did not answer in time.
 void SetPublicPortCodec(CONST_STRPTR name, const PublicPortCodec &codec);
+// A message put to such a stand-in and not yet back is given up: it comes back to its reply
+// port at once, after noReply. FALSE when the message is not on its way to another process.
+BOOL WithdrawRemoteMsg(Message *msg);
+// Why other processes cannot reach this one's public ports: "" when they can, else the
+// folder for the sockets that is not private (or could not be made).
+std::string RemotePortsProblem();
 
 // ---- per-task error ----
 LONG IoErr();

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -41,8 +42,12 @@ namespace
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::size_t MAX_CONNECTIONS = 32; // more at once are closed at accept
+// Room for many starts at once; when it is full, the longest-waiting connection that has not
+// delivered its frame yet makes room, so idle connections cannot shut others out.
+constexpr std::size_t MAX_CONNECTIONS = 128;
 constexpr std::size_t READ_CHUNK = 64 * 1024;
+// Freeing a buffer this large gives its pages back to the system at once.
+constexpr std::size_t TRIM_AFTER = 256 * 1024;
 
 void putBE32(std::vector<UBYTE> &out, std::uint32_t v)
 {
@@ -151,7 +156,19 @@ bool privateDir(const std::string &dir, bool create)
 struct Helper {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    Message *msg = nullptr;
+    int cancelFd = -1; // readable once the sender gives the message up
 };
+
+// QUILLAX_ANSWER_MS shortens the wait for an answer, for tests that run the real programs.
+RemoteTimeouts initialTimeouts()
+{
+    RemoteTimeouts t;
+    if (const char *ms = std::getenv("QUILLAX_ANSWER_MS"); ms && *ms)
+        if (long v = std::strtol(ms, nullptr, 10); v > 0)
+            t.answer = milliseconds(v);
+    return t;
+}
 
 struct Registry {
     std::mutex m;
@@ -161,7 +178,7 @@ struct Registry {
     std::vector<PortImpl *> serving; // local ports with a running listener
     std::vector<RemoteServer *> stopped;
     int stopFd = ::eventfd(0, EFD_CLOEXEC); // readable once the process is going down
-    RemoteTimeouts timeouts;
+    RemoteTimeouts timeouts = initialTimeouts();
 };
 
 Registry &registry()
@@ -211,6 +228,8 @@ struct RemoteServer {
     bool retired = false;
     std::set<Message *> outstanding; // put to the port and not yet replied
     std::thread thread;
+    std::vector<UBYTE> chunk = std::vector<UBYTE>(READ_CHUNK);
+    bool trim = false; // a large buffer was freed
 
     void run();
     void wake()
@@ -221,6 +240,7 @@ struct RemoteServer {
     void onReply();
     void answerReplies(std::vector<Connection> &conns);
     void readFrom(Connection &c);
+    bool makeRoom(std::vector<Connection> &conns);
     ~RemoteServer();
 };
 
@@ -257,6 +277,7 @@ void RemoteServer::answerReplies(std::vector<Connection> &conns)
         auto it =
             std::find_if(conns.begin(), conns.end(), [msg](const Connection &c) { return c.msg == msg; });
         if (it != conns.end()) {
+            trim = trim || it->reader.capacity() >= TRIM_AFTER;
             std::vector<UBYTE> reply = codec.encodeReply(msg);
             if (reply.size() <= MAX_REPLY_SIZE)
                 sendAll(it->fd, makeFrame(FRAME_REPLY, reply));
@@ -269,7 +290,6 @@ void RemoteServer::answerReplies(std::vector<Connection> &conns)
 
 void RemoteServer::readFrom(Connection &c)
 {
-    std::vector<UBYTE> chunk(READ_CHUNK);
     ssize_t n = ::read(c.fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
@@ -300,6 +320,25 @@ void RemoteServer::readFrom(Connection &c)
     }
     c.msg = msg;
     PutMsg(local, msg);
+}
+
+// Closes the oldest connection still sending its frame when all room is taken; false when
+// every connection waits for an answer.
+bool RemoteServer::makeRoom(std::vector<Connection> &conns)
+{
+    std::erase_if(conns, [](const Connection &c) { return c.fd < 0; });
+    if (conns.size() < MAX_CONNECTIONS)
+        return true;
+    Connection *oldest = nullptr;
+    for (auto &c : conns)
+        if (!c.msg && (!oldest || c.deadline < oldest->deadline))
+            oldest = &c;
+    if (!oldest)
+        return false;
+    trim = trim || oldest->reader.capacity() >= TRIM_AFTER;
+    closeFd(oldest->fd);
+    std::erase_if(conns, [](const Connection &c) { return c.fd < 0; });
+    return true;
 }
 
 void RemoteServer::run()
@@ -334,7 +373,7 @@ void RemoteServer::run()
                 int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0)
                     break;
-                if (!peerIsUs(fd) || conns.size() >= MAX_CONNECTIONS) {
+                if (!peerIsUs(fd) || !makeRoom(conns)) {
                     ::close(fd);
                     continue;
                 }
@@ -346,7 +385,16 @@ void RemoteServer::run()
         for (auto &c : conns)
             if (!c.msg && c.fd >= 0 && now >= c.deadline)
                 closeFd(c.fd); // too slow to send its frame
-        std::erase_if(conns, [](const Connection &c) { return c.fd < 0; });
+        std::erase_if(conns, [this](const Connection &c) {
+            if (c.fd >= 0)
+                return false;
+            trim = trim || c.reader.capacity() >= TRIM_AFTER;
+            return true;
+        });
+        if (trim) {
+            ::malloc_trim(0);
+            trim = false;
+        }
     }
     // Whoever still waits for an answer gets the hang-up, which its side reads as "not handled".
     for (auto &c : conns)
@@ -383,6 +431,8 @@ FrameReader::State FrameReader::check()
     std::uint32_t len = getBE32(buf_.data() + 8);
     if (len > max_)
         return State::Bad;
+    if (!want_)
+        buf_.reserve(FRAME_HEADER + len); // once, at its size: no doubling on the way
     want_ = FRAME_HEADER + len;
     return have == want_ ? State::Done : State::More;
 }
@@ -410,18 +460,26 @@ std::span<const UBYTE> FrameReader::payload() const
 
 // ---- places ----
 
-std::string runtimeDir()
+namespace
+{
+
+std::string runtimeDirWanted()
 {
     if (const char *over = std::getenv("QUILLAX_RUNTIME_DIR"); over && *over)
-        return privateDir(over, true) ? over : "";
+        return over;
     if (const char *xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') {
         struct stat st;
-        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
-            std::string dir = std::string(xdg) + "/quillax";
-            return privateDir(dir, true) ? dir : "";
-        }
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+            return std::string(xdg) + "/quillax";
     }
-    std::string dir = "/tmp/quillax-" + std::to_string(geteuid());
+    return "/tmp/quillax-" + std::to_string(geteuid());
+}
+
+} // namespace
+
+std::string runtimeDir()
+{
+    std::string dir = runtimeDirWanted();
     return privateDir(dir, true) ? dir : "";
 }
 
@@ -633,44 +691,76 @@ void stopServer(PortImpl *port)
 namespace
 {
 
+enum class Woken { Data, Stop, Cancel, Timeout };
+
+// Waits for the socket, the end of the process or the sender giving up, until the deadline.
+Woken waitFor(int fd, int stopFd, int cancelFd, Clock::time_point deadline)
+{
+    pollfd pfds[3] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    for (;;) {
+        int rc = ::poll(pfds, 3, msLeft(deadline));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc <= 0)
+            return Woken::Timeout;
+        if (pfds[1].revents)
+            return Woken::Stop;
+        if (pfds[2].revents)
+            return Woken::Cancel;
+        return Woken::Data;
+    }
+}
+
 // Runs on a helper thread: one request out, its acknowledgement and its reply back in.
 void exchange(std::string path, std::vector<UBYTE> frame, Message *msg, PublicPortCodec codec,
-              std::shared_ptr<std::atomic<bool>> done)
+              std::shared_ptr<std::atomic<bool>> done, int cancelFd)
 {
     int stopFd = registry().stopFd;
-    int fd = connectPeer(path);
+    const RemoteTimeouts limits = remoteTimeouts();
     bool answered = false;
     bool stopped = false;
-    if (fd >= 0 && sendAll(fd, frame)) {
-        pollfd pfds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    bool acknowledged = false;
+    int fd = -1;
+    // A peer that hangs up before taking the request (it had no room, or was going down) is
+    // tried again while the acknowledgement may still come.
+    const auto ackDeadline = Clock::now() + limits.firstByte;
+    while (!acknowledged && !stopped && Clock::now() < ackDeadline) {
+        closeFd(fd);
+        fd = connectPeer(path);
+        if (fd < 0 || !sendAll(fd, frame))
+            break;
+        Woken w = waitFor(fd, stopFd, cancelFd, ackDeadline);
+        stopped = w == Woken::Stop;
+        if (w != Woken::Data)
+            break;
         UBYTE ack = 0;
-        int rc = ::poll(pfds, 2, static_cast<int>(remoteTimeouts().firstByte.count()));
-        stopped = rc > 0 && pfds[1].revents;
-        if (rc > 0 && !stopped && ::read(fd, &ack, 1) == 1 && ack == FRAME_ACK) {
-            // Now the peer has the request: wait as long as it stays connected.
-            FrameReader reader(FRAME_REPLY, MAX_REPLY_SIZE);
-            std::vector<UBYTE> chunk(MAX_REPLY_SIZE + FRAME_HEADER + 1);
-            while (reader.state() == FrameReader::State::More) {
-                if (::poll(pfds, 2, -1) < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    break;
-                }
-                if (pfds[1].revents) {
-                    stopped = true;
-                    break;
-                }
-                ssize_t n = ::read(fd, chunk.data(), chunk.size());
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                reader.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
-            }
-            if (reader.state() == FrameReader::State::Done) {
-                auto reply = reader.payload();
-                answered = codec.decodeReply(msg, reply.data(), reply.size());
-            }
+        ssize_t n = ::read(fd, &ack, 1);
+        if (n == 1 && ack != FRAME_ACK)
+            break;
+        acknowledged = n == 1;
+        if (!acknowledged)
+            std::this_thread::sleep_for(milliseconds(20));
+    }
+    if (acknowledged) {
+        // The peer has the request: its answer must come in time.
+        const auto answerDeadline = Clock::now() + limits.answer;
+        FrameReader reader(FRAME_REPLY, MAX_REPLY_SIZE);
+        std::vector<UBYTE> chunk(MAX_REPLY_SIZE + FRAME_HEADER + 1);
+        while (reader.state() == FrameReader::State::More) {
+            Woken w = waitFor(fd, stopFd, cancelFd, answerDeadline);
+            stopped = w == Woken::Stop;
+            if (w != Woken::Data)
+                break;
+            ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            reader.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        if (reader.state() == FrameReader::State::Done) {
+            auto reply = reader.payload();
+            answered = codec.decodeReply(msg, reply.data(), reply.size());
         }
     }
     closeFd(fd);
@@ -688,6 +778,7 @@ void reapHelpers(std::vector<Helper> &helpers, bool all)
         if (!all && !*h.done)
             return false;
         h.thread.join();
+        closeFd(h.cancelFd);
         return true;
     });
 }
@@ -738,16 +829,40 @@ void putRemote(PortImpl *proxy, Message *msg)
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
+    int cancelFd = ::eventfd(0, EFD_CLOEXEC);
     auto &r = registry();
     std::lock_guard lk(r.m);
     reapHelpers(r.helpers, false);
     try {
-        r.helpers.push_back(
-            Helper{std::thread(exchange, path, makeFrame(FRAME_REQUEST, payload), msg, *codec, done), done});
+        if (cancelFd < 0)
+            throw std::system_error(errno, std::generic_category());
+        std::thread t(exchange, path, makeFrame(FRAME_REQUEST, payload), msg, *codec, done, cancelFd);
+        r.helpers.push_back(Helper{std::move(t), done, msg, cancelFd});
     } catch (const std::system_error &) {
+        if (cancelFd >= 0)
+            ::close(cancelFd);
         codec->noReply(msg);
         ReplyMsg(msg);
     }
+}
+
+bool withdrawRemote(Message *msg)
+{
+    auto &r = registry();
+    std::lock_guard lk(r.m);
+    for (Helper &h : r.helpers)
+        if (h.msg == msg && !*h.done) {
+            std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(h.cancelFd, &one, sizeof one);
+            return true;
+        }
+    return false;
+}
+
+std::string remotePortsProblem()
+{
+    std::string dir = runtimeDirWanted();
+    return privateDir(dir, true) ? std::string() : dir;
 }
 
 } // namespace qx::exec
@@ -766,4 +881,14 @@ void SetPublicPortCodec(CONST_STRPTR name, const PublicPortCodec &codec)
         r.codecs.insert_or_assign(name, codec);
     else if (auto it = r.codecs.find(std::string_view(name)); it != r.codecs.end())
         r.codecs.erase(it);
+}
+
+BOOL WithdrawRemoteMsg(Message *msg)
+{
+    return msg && withdrawRemote(msg) ? TRUE : FALSE;
+}
+
+std::string RemotePortsProblem()
+{
+    return remotePortsProblem();
 }

@@ -39,6 +39,7 @@ class FrameReader
     FrameReader(UBYTE kind, std::size_t maxPayload) : kind_(kind), max_(maxPayload) {}
     State feed(std::span<const UBYTE> bytes);
     State state() const { return state_; }
+    std::size_t capacity() const { return buf_.capacity(); }
     std::span<const UBYTE> payload() const; // empty until Done
 
   private:
@@ -61,6 +62,7 @@ struct RemoteTimeouts {
     std::chrono::milliseconds firstByte{5000}; // sender: the peer's acknowledgement
     std::chrono::milliseconds read{3000};      // receiver: the whole request frame
     std::chrono::milliseconds write{5000};     // sending a frame
+    std::chrono::milliseconds answer{20000};   // sender: the reply, once acknowledged
 };
 void setRemoteTimeouts(const RemoteTimeouts &t); // tests shorten them
 RemoteTimeouts remoteTimeouts();
@@ -71,7 +73,9 @@ MsgPort *findRemotePort(const std::string &name); // the proxy of a live peer, e
 void startServer(PortImpl *port);                 // AddPort of a name with a codec
 void stopServer(PortImpl *port);                  // RemPort, DeleteMsgPort
 void putRemote(PortImpl *proxy, Message *msg);
-bool isReachable(MsgPort *port); // a local port other processes can reach
+bool withdrawRemote(Message *msg); // the helper of a message on its way gives it up
+std::string remotePortsProblem();  // the socket folder when it is not private, else ""
+bool isReachable(MsgPort *port);   // a local port other processes can reach
 
 // ---- the per-user lock ----
 // Taken by FindPort of a codec name inside Forbid, held to the outermost Permit; Wait steps out

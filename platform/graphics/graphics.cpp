@@ -6,14 +6,19 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -24,7 +29,8 @@ std::unique_ptr<QApplication> ownApplication;
 // argc/argv must outlive the QApplication.
 int appArgc = 1;
 char appName[] = "Quillax";
-char *appArgv[] = {appName, nullptr};
+char platformOption[] = "-platform";
+char *appArgv[] = {appName, nullptr, nullptr, nullptr};
 
 // "wayland" is served by libqwayland-generic.so and friends, the others by libq<name>.so.
 bool platformPluginPresent(std::string_view name)
@@ -40,42 +46,60 @@ bool platformPluginPresent(std::string_view name)
     return false;
 }
 
-bool unixSocketReachable(const std::string &path, bool abstract)
+bool unixSocketReachable(const std::string &path)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(addr.sun_path))
+    if (path.size() >= sizeof(addr.sun_path))
         return false;
-    std::memcpy(addr.sun_path + offset, path.data(), path.size());
-    const socklen_t len =
-        socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const auto len = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    // Never blocks: a server with a full backlog is there, only busy.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) == 0;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) == 0 || errno == EAGAIN;
     ::close(fd);
     return ok;
 }
 
-// ":N" or ":N.S" is a local server reached by its socket; "host:N" is trusted as given.
+// The last probe that got in. It stays open until Qt has its own connection: a server that
+// resets when its last client leaves (a bare Xvfb) would refuse Qt in that moment.
+xcb_connection_t *heldProbe = nullptr;
+
+void releaseProbe()
+{
+    if (heldProbe)
+        xcb_disconnect(heldProbe);
+    heldProbe = nullptr;
+}
+
+// The X server must take us, not just have a socket: a dead forwarded display accepts and
+// hangs up, a server without our authority cookie refuses the setup. Qt's plugin would abort.
 bool xDisplayReachable(const char *display)
 {
     if (!display || !*display)
         return false;
-    std::string_view d(display);
-    const std::size_t colon = d.rfind(':');
-    if (colon == std::string_view::npos)
-        return false;
-    std::string_view host = d.substr(0, colon);
-    if (!host.empty() && host != "unix")
-        return true;
-    std::string_view number = d.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
-    return unixSocketReachable(path, false) || unixSocketReachable(path, true);
+    // libxcb writes a refusing server's reason to stderr; the caller says it in one line.
+    std::fflush(stderr);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedErr >= 0 && devNull >= 0)
+        ::dup2(devNull, STDERR_FILENO);
+    xcb_connection_t *c = xcb_connect(display, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    if (ok) {
+        releaseProbe();
+        heldProbe = c;
+    } else {
+        xcb_disconnect(c); // frees a connection in the error state
+    }
+    if (savedErr >= 0 && devNull >= 0)
+        ::dup2(savedErr, STDERR_FILENO);
+    for (int fd : {savedErr, devNull})
+        if (fd >= 0)
+            ::close(fd);
+    return ok;
 }
 
 bool waylandReachable(const char *waylandDisplay, const char *runtimeDir)
@@ -88,9 +112,8 @@ bool waylandReachable(const char *waylandDisplay, const char *runtimeDir)
             return false;
         path = std::string(runtimeDir) + "/" + path;
     }
-    struct stat st {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    // A socket file left by a compositor that is gone refuses the connection.
+    return unixSocketReachable(path);
 }
 
 bool platformUsable(std::string_view name, const char *display, const char *waylandDisplay,
@@ -101,16 +124,19 @@ bool platformUsable(std::string_view name, const char *display, const char *wayl
     if (name == "offscreen" || name == "minimal" || name == "vnc")
         return pluginPresent(name);
     if (name == "xcb")
-        return xDisplayReachable(display) && pluginPresent(name);
+        return pluginPresent(name) && xDisplayReachable(display);
     if (name.starts_with("wayland"))
-        return waylandReachable(waylandDisplay, runtimeDir) && pluginPresent(name);
+        return pluginPresent(name) && waylandReachable(waylandDisplay, runtimeDir);
     return false;
 }
 
+std::string chosenPlatform;
+bool noDisplay = false;
+
 } // namespace
 
-bool displayAvailableFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
-                         const char *runtimeDir, PlatformPluginCheck pluginPresent)
+std::string usablePlatformFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
+                              const char *runtimeDir, PlatformPluginCheck pluginPresent)
 {
     if (!pluginPresent)
         pluginPresent = platformPluginPresent;
@@ -119,16 +145,29 @@ bool displayAvailableFor(const char *qpaPlatform, const char *display, const cha
         std::string_view list(qpaPlatform);
         while (!list.empty()) {
             const std::size_t semi = list.find(';');
-            if (platformUsable(list.substr(0, semi), display, waylandDisplay, runtimeDir, pluginPresent))
-                return true;
+            const std::string_view entry = list.substr(0, semi);
+            if (platformUsable(entry, display, waylandDisplay, runtimeDir, pluginPresent))
+                return std::string(entry);
             if (semi == std::string_view::npos)
                 break;
             list.remove_prefix(semi + 1);
         }
-        return false;
+        return {};
     }
-    return (xDisplayReachable(display) && pluginPresent("xcb")) ||
-           (waylandReachable(waylandDisplay, runtimeDir) && pluginPresent("wayland"));
+    if (pluginPresent("xcb") && xDisplayReachable(display))
+        return "xcb";
+    if (pluginPresent("wayland") && waylandReachable(waylandDisplay, runtimeDir))
+        return "wayland";
+    return {};
+}
+
+bool displayAvailableFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
+                         const char *runtimeDir, PlatformPluginCheck pluginPresent)
+{
+    const bool available =
+        !usablePlatformFor(qpaPlatform, display, waylandDisplay, runtimeDir, pluginPresent).empty();
+    releaseProbe();
+    return available;
 }
 
 bool displayAvailable()
@@ -137,13 +176,29 @@ bool displayAvailable()
                                std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
 }
 
+bool graphicsNoDisplay()
+{
+    return noDisplay;
+}
+
 bool graphicsOpen()
 {
     if (openCount == 0) {
         if (!QCoreApplication::instance()) {
-            if (!displayAvailable())
+            chosenPlatform =
+                usablePlatformFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                  std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"), nullptr);
+            noDisplay = chosenPlatform.empty();
+            if (noDisplay) {
+                releaseProbe();
                 return false;
+            }
+            // Qt gets the very platform we checked, so it never tries one that could abort.
+            appArgv[1] = platformOption;
+            appArgv[2] = chosenPlatform.data();
+            appArgc = 3;
             ownApplication = std::make_unique<QApplication>(appArgc, appArgv);
+            releaseProbe();
             QApplication::setQuitOnLastWindowClosed(false);
         }
         muiInstallMainTaskWaiter();

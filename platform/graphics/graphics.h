@@ -1,6 +1,7 @@
 // graphics.library: the one Qt application of the run, made when the library is opened.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // True when Qt can show windows here: an offscreen-like platform, or a reachable X or
@@ -11,9 +12,15 @@ bool displayAvailable();
 using PlatformPluginCheck = bool (*)(std::string_view platform);
 bool displayAvailableFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
                          const char *runtimeDir, PlatformPluginCheck pluginPresent = nullptr);
+// The platform Qt should be given (an entry of qpaPlatform, else "xcb" or "wayland"); "" for none.
+// An X connection it made stays open until graphicsOpen has made the application.
+std::string usablePlatformFor(const char *qpaPlatform, const char *display, const char *waylandDisplay,
+                              const char *runtimeDir, PlatformPluginCheck pluginPresent = nullptr);
 
 // Open/close hooks of graphics.library. The first open makes the QApplication (unless one
 // already exists) and takes over the main task's waits; false when no display is available.
 // Prints nothing of its own. Call on the main thread.
 bool graphicsOpen();
 void graphicsClose();
+// True when the last open made no application because no display was usable.
+bool graphicsNoDisplay();

@@ -6,6 +6,7 @@
 #include "core/quillax.h"
 #include "dos/dos.h"
 #include "exec/exec.h"
+#include "exec/watchdog.h"
 #include "mui/application.h"
 #include "mui/window.h"
 #include "support/process.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,86 @@ TEST_F(AppTest, WithSingleInstanceOffTheSecondStartRunsOnItsOwn)
     loopUntil([] { return false; }, 2s);
     EXPECT_TRUE(second.running());
     EXPECT_TRUE(calls.openFiles.empty());
+    second.interrupt();
+    EXPECT_EQ(second.finish(20s).exitCode, 0);
+}
+
+// All that the first instance was asked to open, in order.
+std::vector<std::string> allOpened()
+{
+    std::vector<std::string> all;
+    for (const auto &batch : calls.openFiles)
+        all.insert(all.end(), batch.begin(), batch.end());
+    return all;
+}
+
+TEST_F(AppTest, ALongListGoesFrameByFrameAndNoFileIsLost)
+{
+    fs::create_directories(root / "work");
+    // More names than one frame holds; each is made absolute in the work folder.
+    std::vector<std::string> names, expected;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("f" + std::to_string(i));
+        expected.push_back((root / "work" / names.back()).string());
+    }
+    Child second(QX_EXE_MOS, names, childEnv(), (root / "work").string());
+    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 5000; }, 30s)) << allOpened().size();
+    EXPECT_GE(calls.openFiles.size(), 2u) << "in more than one frame";
+    EXPECT_EQ(allOpened(), expected);
+    ChildResult r = second.finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(AppTest, ANameTooLongIsRefusedAtTheSenderAndTheRestIsHandedOver)
+{
+    fs::create_directories(root / "work");
+    Child second(QX_EXE_MOS, {std::string(3000, 'n'), "ok.txt"}, childEnv(), (root / "work").string());
+    ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, 20s));
+    EXPECT_EQ(allOpened(), (std::vector<std::string>{(root / "work" / "ok.txt").string()}));
+    ChildResult r = second.finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string longPath = (root / "work" / std::string(3000, 'n')).string();
+    EXPECT_NE(r.err.find("is not opened: " + longPath + "\n"), std::string::npos) << r.err;
+}
+
+// The first instance takes the message but its input loop does not run, as when it is busy.
+class BusyFirstInstance : public AppTest
+{
+  protected:
+    // Returns once a second start's message waits at the public port.
+    void waitForMessage()
+    {
+        Forbid();
+        MsgPort *port = FindPort(SingleInstancePortName);
+        Permit();
+        ASSERT_NE(port, nullptr);
+        Watchdog dog(FindTask(nullptr), 20s);
+        ASSERT_TRUE(Wait(PortSignalMask(port) | WATCHDOG_BIT) & PortSignalMask(port)) << "no message came";
+    }
+};
+
+TEST_F(BusyFirstInstance, CtrlCOrTerminationEndsAWaitingSecondStart)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        Child second(QX_EXE_MOS, {"a.txt"}, childEnv(), root.string());
+        waitForMessage();
+        auto start = Clock::now();
+        ::kill(second.pid(), sig);
+        ChildResult r = second.finish(20s);
+        EXPECT_FALSE(r.timedOut) << sig;
+        EXPECT_EQ(r.exitCode, 0) << sig << r.err;
+        EXPECT_LT(Clock::now() - start, 10s) << sig;
+    }
+}
+
+TEST_F(BusyFirstInstance, ASecondStartNotAnsweredInTimeSaysSoAndRunsOnItsOwn)
+{
+    auto e = childEnv();
+    e["QUILLAX_ANSWER_MS"] = "500";
+    Child second(QX_EXE_MOS, {"a.txt"}, e, root.string());
+    waitForMessage();
+    ASSERT_TRUE(second.waitForError("did not answer in time", 20s));
+    EXPECT_TRUE(second.running()) << "it runs as a full instance";
     second.interrupt();
     EXPECT_EQ(second.finish(20s).exitCode, 0);
 }

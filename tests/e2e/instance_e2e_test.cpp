@@ -117,3 +117,37 @@ TEST_F(Instances, TwoStartsAtOnceGiveOneInstance)
     survivor.interrupt();
     EXPECT_EQ(survivor.finish(20s).exitCode, 0);
 }
+
+TEST_F(Instances, AStoppedFirstInstanceIsNotWaitedForAndTheSecondSaysSo)
+{
+    Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+    ASSERT_TRUE(waitForPort(20s));
+    ::kill(first.pid(), SIGSTOP);
+    Child second(QX_EXE_MOS, {"a.txt"}, env(), (root / "work").string());
+    EXPECT_TRUE(second.waitForError("did not answer in time", 30s));
+    EXPECT_TRUE(second.running()) << "it runs as a full instance";
+    second.interrupt();
+    EXPECT_EQ(second.finish(20s).exitCode, 0);
+    ::kill(first.pid(), SIGCONT);
+    first.interrupt();
+    EXPECT_EQ(first.finish(20s).exitCode, 0);
+}
+
+TEST_F(Instances, ASocketFolderOthersMayEnterIsReportedOnce)
+{
+    auto e = env();
+    fs::path open = root / "open";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    e["QUILLAX_RUNTIME_DIR"] = open.string();
+    Child first(QX_EXE_MOS, {}, e, (root / "work").string());
+    const std::string said = open.string() + " is not a private folder";
+    ASSERT_TRUE(first.waitForError(said, 20s));
+    EXPECT_TRUE(first.running()) << "it runs on, reachable by nobody";
+    first.interrupt();
+    ChildResult r = first.finish(20s);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "once:\n" << r.err;
+    EXPECT_TRUE(fs::is_empty(open)) << "no socket where others may reach it";
+}

@@ -104,6 +104,9 @@ TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)
     EXPECT_EQ(countOf(r.out, tmpl), 2) << r.out;
 }
 
+const std::string noDisplayLine =
+    "Quillax: no usable display. Set DISPLAY (or WAYLAND_DISPLAY) to a display you may use.\n";
+
 TEST_F(Startup, NoDisplayEndsWithTenAndShowsNothing)
 {
     auto e = env();
@@ -112,7 +115,35 @@ TEST_F(Startup, NoDisplayEndsWithTenAndShowsNothing)
     e["QT_QPA_PLATFORM"] = "";
     ChildResult r = runChild(QX_EXE_MOS, {}, e);
     EXPECT_EQ(r.exitCode, 10);
-    EXPECT_EQ(r.err.find("requester:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, noDisplayLine) << "one line says why";
+}
+
+TEST_F(Startup, ADisplayThatRefusesUsIsNoDisplay)
+{
+    // The X server of this test is there, but without its authority cookie it refuses us.
+    auto e = env();
+    e["XAUTHORITY"] = (root / "no-such-cookie").string();
+    e["QT_QPA_PLATFORM"] = "";
+    ChildResult r = runChild(QX_EXE_MOS, {"a.txt"}, e);
+    EXPECT_EQ(r.exitCode, 10) << "not aborted by Qt\n" << r.err;
+    EXPECT_EQ(r.err, noDisplayLine);
+}
+
+TEST_F(Startup, HelpPrintsTheShellHelpAndEndsWithZero)
+{
+    auto e = env();
+    e["DISPLAY"] = ""; // a terminal without a display is where one asks
+    e["WAYLAND_DISPLAY"] = "";
+    e["QT_QPA_PLATFORM"] = "";
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"a.txt", "--help"}}) {
+        ChildResult r = runChild(QX_EXE_MOS, args, e);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(
+            r.out.rfind("FILES/M,NOFXFONT/S,CREATEICON/S,HLIST/S,HTBAR/S,HINFOBAR/S,CONVERTTABS/S\n", 0), 0u)
+            << r.out;
+        EXPECT_NE(r.out.find("Welcome to Quillax"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
 }
 
 TEST_F(Startup, UnreadableArgumentsPrintTheFaultAndEndWithTen)

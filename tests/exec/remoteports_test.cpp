@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -485,7 +486,7 @@ class FakePeer
 
 TEST_F(RemotePorts, SenderIsAnsweredNotHandledWhenThePeerFails)
 {
-    setRemoteTimeouts({.firstByte = 300ms});
+    setRemoteTimeouts({.firstByte = 300ms, .answer = 300ms});
     runtimeDir();
     const Bytes ack{FRAME_ACK};
     auto writes = [](Bytes b) { return [b](int fd) { send(fd, b.data(), b.size(), MSG_NOSIGNAL); }; };
@@ -505,6 +506,11 @@ TEST_F(RemotePorts, SenderIsAnsweredNotHandledWhenThePeerFails)
         {"hangs up at once", [](int, auto &) {}},
         {"acknowledges with another byte", [&](int fd, auto &) { writes(Bytes{'y'})(fd); }},
         {"acknowledges, then hangs up", [&](int fd, auto &) { writes(ack)(fd); }},
+        {"acknowledges, then never answers",
+         [&](int fd, const FakePeer &f) {
+             writes(ack)(fd);
+             f.untilClosed(fd);
+         }},
         {"answers garbage",
          [&](int fd, auto &) {
              writes(ack + Bytes{'g', 'a', 'r', 'b', 'a', 'g', 'e', '!'})(fd);
@@ -534,6 +540,99 @@ TEST_F(RemotePorts, SenderIsAnsweredNotHandledWhenThePeerFails)
         EXPECT_EQ(m.handled, c.handled);
         EXPECT_EQ(m.noReply, c.handled == 0);
     }
+}
+
+TEST_F(RemotePorts, AWithdrawnMessageComesBackAtOnceUnanswered)
+{
+    FakePeer fake([](int fd) {
+        send(fd, &FRAME_ACK, 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 10000); // holds the request until the sender hangs up
+    });
+    Forbid();
+    MsgPort *port = FindPort(TEST_PORT);
+    ASSERT_NE(port, nullptr);
+    FilesMsg m;
+    m.files = {"/a"};
+    m.msg.mn_ReplyPort = ownPort();
+    PutMsg(port, &m.msg);
+    Permit();
+    EXPECT_EQ(waitMsg(ownPort(), 300ms), nullptr) << "acknowledged and waiting for the answer";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WithdrawRemoteMsg(&m.msg));
+    EXPECT_EQ(waitMsg(ownPort(), 5s), &m.msg);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(m.noReply);
+    EXPECT_FALSE(WithdrawRemoteMsg(&m.msg)) << "no longer on its way";
+}
+
+TEST_F(RemotePorts, IdleConnectionsCannotShutOutASender)
+{
+    MsgPort *port = makeReachablePort();
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i)
+        if (int fd = rawConnect(); fd >= 0)
+            idle.push_back(fd);
+    EXPECT_GE(idle.size(), 100u);
+    Peer peer({"send", "/x"});
+    auto *m = reinterpret_cast<FilesMsg *>(waitMsg(port));
+    ASSERT_NE(m, nullptr);
+    m->handled = 4;
+    ReplyMsg(&m->msg);
+    EXPECT_EQ(peer.line(), "handled 4 noreply 0");
+    EXPECT_EQ(peer.exitCode(), 0);
+    for (int fd : idle)
+        close(fd);
+    removePort(port);
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory in quarantine";
+#endif
+    testcodec::install(1 << 20);
+    MsgPort *port = makeReachablePort();
+    // Many senders at once, each with a frame near the limit.
+    const std::vector<std::string> files(testcodec::MAX_FILES, "/" + std::string(2040, 'f'));
+    const Bytes frame = requestFrame(files);
+    ASSERT_LT(frame.size(), (1u << 20) + FRAME_HEADER);
+    const long before = residentKiB();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int> fds;
+        std::vector<std::thread> writers;
+        for (int i = 0; i < 32; ++i) {
+            int fd = rawConnect();
+            ASSERT_GE(fd, 0);
+            fds.push_back(fd);
+            writers.emplace_back([fd, &frame] { send(fd, frame.data(), frame.size(), MSG_NOSIGNAL); });
+        }
+        for (auto &w : writers)
+            w.join();
+        for (int i = 0; i < 32; ++i) {
+            auto *m = reinterpret_cast<FilesMsg *>(waitMsg(port));
+            ASSERT_NE(m, nullptr);
+            ReplyMsg(&m->msg);
+        }
+        for (int fd : fds) {
+            EXPECT_EQ(readByte(fd, 5s), FRAME_ACK);
+            while (readByte(fd, 5s) >= 0) {
+            }
+            close(fd);
+        }
+    }
+    const long grown = residentKiB() - before;
+    EXPECT_LT(grown, 8 * 1024) << "KiB still held after 96 frames of half a megabyte";
+    removePort(port);
 }
 
 TEST_F(RemotePorts, RemovingThePortAnswersEverySenderStillWaiting)

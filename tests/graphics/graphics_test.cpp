@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -50,6 +52,63 @@ TEST(Display, AvailableOnlyWhereQtCanOpenItsPlatform)
             << (c.platform ? c.platform : "(unset)") << " DISPLAY=" << (c.display ? c.display : "(unset)");
 }
 
+// An X display on 127.0.0.1 whose server takes the connection and hangs up at once, as a
+// forwarded display does when the far end is gone. "" when no display number was free.
+class HangUpServer
+{
+  public:
+    HangUpServer()
+    {
+        for (int n = 40; n < 100 && fd_ < 0; ++n) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(6000 + n));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0) {
+                fd_ = fd;
+                display_ = "127.0.0.1:" + std::to_string(n);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (fd_ >= 0)
+            thread_ = std::thread([fd = fd_] {
+                int c;
+                while ((c = ::accept(fd, nullptr, nullptr)) >= 0)
+                    ::close(c);
+            });
+    }
+    ~HangUpServer()
+    {
+        if (fd_ < 0)
+            return;
+        ::shutdown(fd_, SHUT_RDWR); // ends the accept
+        thread_.join();
+        ::close(fd_);
+    }
+    const std::string &display() const { return display_; }
+
+  private:
+    int fd_ = -1;
+    std::string display_;
+    std::thread thread_;
+};
+
+TEST(Display, AServerThatHangsUpOrIsNotThereIsNoDisplay)
+{
+    HangUpServer server;
+    ASSERT_FALSE(server.display().empty()) << "no free display number";
+    for (const char *platform : {"xcb", ""})
+        EXPECT_FALSE(displayAvailableFor(platform, server.display().c_str(), nullptr, nullptr, everyPlugin))
+            << "platform '" << platform << "'";
+    EXPECT_EQ(usablePlatformFor("xcb;offscreen", server.display().c_str(), nullptr, nullptr, everyPlugin),
+              "offscreen")
+        << "the next entry of the list is the one Qt gets";
+    // Port 6000 + 99 on the loopback: nobody listens there.
+    EXPECT_FALSE(displayAvailableFor("xcb", "127.0.0.1:99", nullptr, nullptr, everyPlugin));
+}
+
 TEST(Display, AWaylandSocketThatExistsCounts)
 {
     // A listening socket stands in for a compositor: only its presence is checked.
@@ -70,6 +129,8 @@ TEST(Display, AWaylandSocketThatExistsCounts)
         << "no runtime directory";
     EXPECT_FALSE(displayAvailableFor("wayland", nullptr, "wayland-test", dir, noWayland)) << "no plugin";
     ::close(fd);
+    EXPECT_FALSE(displayAvailableFor("wayland", nullptr, "wayland-test", dir, everyPlugin))
+        << "the socket of a compositor that is gone";
     ::unlink(path.c_str());
     ::rmdir(dir);
 }

@@ -98,8 +98,18 @@ void Child::pump(int timeoutMs)
 
 bool Child::waitForOutput(const std::string &needle, std::chrono::milliseconds limit)
 {
+    return waitFor(result_.out, needle, limit);
+}
+
+bool Child::waitForError(const std::string &needle, std::chrono::milliseconds limit)
+{
+    return waitFor(result_.err, needle, limit);
+}
+
+bool Child::waitFor(const std::string &text, const std::string &needle, std::chrono::milliseconds limit)
+{
     auto end = std::chrono::steady_clock::now() + limit;
-    while (result_.out.find(needle) == std::string::npos) {
+    while (text.find(needle) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= end || (out_ < 0 && err_ < 0))
             return false;
         pump(50);

@@ -28,6 +28,8 @@ class Child
     void closeInput();
     // Reads output until `needle` appears in stdout or the time is up.
     bool waitForOutput(const std::string &needle, std::chrono::milliseconds limit);
+    // The same for standard error.
+    bool waitForError(const std::string &needle, std::chrono::milliseconds limit);
     bool running();
     void interrupt(); // as Ctrl-C in a terminal
     int pid() const { return pid_; }
@@ -36,6 +38,7 @@ class Child
 
   private:
     void pump(int timeoutMs);
+    bool waitFor(const std::string &text, const std::string &needle, std::chrono::milliseconds limit);
     int pid_ = -1, in_ = -1, out_ = -1, err_ = -1;
     std::optional<int> status_;
     ChildResult result_;
