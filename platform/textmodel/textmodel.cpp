@@ -326,6 +326,7 @@ struct TextModel::Impl {
     int wrapPixels = 0;
     Measure measure;
     std::array<int, 256> byteWidth{};
+    int widestByte = 0;                        // the widest byte but TAB, in width mode
     std::vector<std::uint32_t> rowCounts, fen; // fen is 1-based
     std::unordered_map<std::size_t, std::vector<std::size_t>> breakCache;
 
@@ -352,11 +353,23 @@ struct TextModel::Impl {
         return byteWidth[c];
     }
 
+    // True when the whole line is one row, told without measuring it byte by byte: a load of a
+    // large text asks this for every line.
+    bool fitsWhole(std::string_view v) const
+    {
+        if (wrap == Wrap::Column)
+            return v.size() <= wrapCol;
+        return v.size() * static_cast<std::size_t>(widestByte) <= static_cast<std::size_t>(wrapPixels) &&
+               !std::memchr(v.data(), '\t', v.size());
+    }
+
     // The end of the row that starts at s, or the line's length when the rest fits. Rows break
     // after the last space that fits (a space right at the border may hang past it), else hard.
     std::size_t nextBreak(std::string_view v, std::size_t s)
     {
         const std::size_t len = v.size();
+        if (fitsWhole(v.substr(s)))
+            return len;
         std::size_t fit;
         if (wrap == Wrap::Column) {
             if (len - s <= wrapCol)
@@ -510,6 +523,11 @@ struct TextModel::Impl {
         if (wrap == Wrap::Off)
             return;
         byteWidth.fill(-1);
+        widestByte = 0;
+        if (wrap == Wrap::Width)
+            for (int c = 0; c < 256; ++c)
+                if (c != '\t')
+                    widestByte = std::max(widestByte, widthOf(static_cast<unsigned char>(c)));
         rowCounts.resize(lineCount());
         for (std::size_t i = 0; i < lineCount(); ++i) {
             std::string_view v = lineView(i);
@@ -600,6 +618,10 @@ struct TextModel::Impl {
         if (nb.size() > 1 || haveOld)
             breakCache[la] = std::move(nb);
         for (std::size_t i = la + 1; i <= la + k; ++i) {
+            if (fitsWhole(lineView(i))) {
+                rowCounts[i] = 1;
+                continue;
+            }
             std::vector<std::size_t> br = breakAll(lineView(i));
             rowCounts[i] = static_cast<std::uint32_t>(br.size());
             if (br.size() > 1 && breakCache.size() < kBreakCacheLines)

@@ -753,6 +753,32 @@ TEST(TextModelRows, WidthWrapUsesTheMeasure)
     EXPECT_EQ(m.rowCount(), 3u) << "no width: no wrap";
 }
 
+TEST(TextModelRows, ShortLinesFitUnlessATabOrAWideByteTakesTheRoom)
+{
+    // 10 pixels a byte, 'W' 30, a TAB to the next 80; 100 pixels a row.
+    auto measure = [](std::string_view s) {
+        int x = 0;
+        for (char c : s)
+            x = c == '\t' ? (x / 80 + 1) * 80 : x + (c == 'W' ? 30 : 10);
+        return x;
+    };
+    struct Case {
+        const char *line;
+        std::size_t rows;
+    };
+    const Case cases[] = {{"abcdefghij", 1}, {"abc", 1}, {"\t\tb", 2}, {"WWWW", 2}, {"", 1}};
+    for (const Case &c : cases) {
+        // Put in after the width is known (a load) and before it (a resize): the same rows.
+        TextModel loaded, resized;
+        loaded.setWrapWidth(100, measure);
+        loaded.insertText(std::string("x\n") + c.line, false);
+        resized.insertText(std::string("x\n") + c.line, false);
+        resized.setWrapWidth(100, measure);
+        EXPECT_EQ(loaded.rowsOfLine(1), c.rows) << c.line;
+        EXPECT_EQ(resized.rowsOfLine(1), c.rows) << c.line;
+    }
+}
+
 TEST(TextModelRows, EditsInALongWrappedLineReBreakLocally)
 {
     // Typing at the end of a long line with cached rows must not re-measure the whole line.
