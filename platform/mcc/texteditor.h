@@ -45,6 +45,8 @@ inline constexpr IPTR MUIA_TextEditor_PasteLost = 0x8F421A10;
 inline constexpr IPTR MUIA_TextEditor_Report = 0x8F421A11;
 // S. ULONG: room for so many more bytes of text, asked for before a load of known size.
 inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
+// S: room for so many more lines, for a load that knows its line count.
+inline constexpr IPTR MUIA_TextEditor_ReserveLines = 0x8F421A13;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;

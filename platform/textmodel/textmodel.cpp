@@ -1014,6 +1014,15 @@ void TextModel::reserve(std::size_t more)
     d->reserveGap(more);
 }
 
+void TextModel::reserveLines(std::size_t more)
+{
+    d->ls.reserve(d->ls.size() + more);
+    if (d->wrap != Impl::Wrap::Off) {
+        d->rowCounts.reserve(d->rowCounts.size() + more);
+        d->fen.reserve(d->fen.size() + more);
+    }
+}
+
 void TextModel::setBulkLoad(bool on)
 {
     d->bulk = on;
