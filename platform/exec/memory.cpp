@@ -62,11 +62,11 @@ void ReleaseVecHead(APTR block, ULONG done)
     Header *h = static_cast<Header *>(block) - 1;
     if (!h->mapped)
         return;
-    // Whole large pages only (the first one after its header page), so no large page is split
-    // again and again as a load moves on; the range stays mapped and FreeVec frees it as before.
+    // Every whole page behind the load but the header's; the range stays mapped and FreeVec
+    // frees it as before.
     const auto start = reinterpret_cast<std::uintptr_t>(h);
     const std::uintptr_t from = start + kPage;
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + done) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + done) & ~(kPage - 1);
     if (to > from)
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
