@@ -360,7 +360,7 @@ struct TextModel::Impl {
         if (wrap == Wrap::Column)
             return v.size() <= wrapCol;
         return v.size() * static_cast<std::size_t>(widestByte) <= static_cast<std::size_t>(wrapPixels) &&
-               !std::memchr(v.data(), '\t', v.size());
+               (v.empty() || !std::memchr(v.data(), '\t', v.size()));
     }
 
     // The end of the row that starts at s, or the line's length when the rest fits. Rows break
