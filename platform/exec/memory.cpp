@@ -63,12 +63,15 @@ void ReleaseVecHead(APTR block, ULONG done)
     if (!h->mapped)
         return;
     // Every whole page behind the load but the header's; the range stays mapped and FreeVec
-    // frees it as before.
+    // frees it as before. Unmarked for large pages first, so the system does not fill it again
+    // when it gathers small pages into large ones.
     const auto start = reinterpret_cast<std::uintptr_t>(h);
     const std::uintptr_t from = start + kPage;
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + done) & ~(kPage - 1);
-    if (to > from)
+    if (to > from) {
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_NOHUGEPAGE);
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
 }
 
 void AdviseLargePages(void *start, std::size_t length)
