@@ -125,11 +125,13 @@ class ByteBuffer
             if (q == MAP_FAILED)
                 throw std::bad_alloc();
             p_ = static_cast<char *>(q);
-            AdviseLargePages(p_, pages(n));
+            advise(n);
         } else if (big) {
             void *q = MapLargePages(pages(n));
             if (!q)
                 throw std::bad_alloc();
+            if (!largePages_)
+                ::madvise(q, pages(n), MADV_NOHUGEPAGE);
             if (n_)
                 std::memcpy(q, p_, std::min(n_, n));
             std::free(p_);
@@ -151,6 +153,15 @@ class ByteBuffer
         }
         n_ = n;
     }
+    // Large pages make filling and growing cheap, but the system fills a whole large page at
+    // the first touch; a load that puts its text in bit by bit asks for small pages, so the
+    // memory it takes follows the text, and gets large ones again when it ends.
+    void setLargePages(bool on)
+    {
+        largePages_ = on;
+        if (mapped_)
+            advise(n_);
+    }
     void release()
     {
         if (mapped_)
@@ -165,9 +176,17 @@ class ByteBuffer
   private:
     static constexpr std::size_t kMapped = 1 << 20;
     static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
+    void advise(std::size_t n)
+    {
+        if (largePages_)
+            AdviseLargePages(p_, pages(n));
+        else
+            ::madvise(p_, pages(n), MADV_NOHUGEPAGE);
+    }
     char *p_ = nullptr;
     std::size_t n_ = 0;
     bool mapped_ = false;
+    bool largePages_ = true;
 };
 
 struct TextModel::Impl {
@@ -1028,6 +1047,7 @@ void TextModel::setBulkLoad(bool on)
     d->bulk = on;
     if (!on)
         d->trimGap();
+    d->buf.setLargePages(!on);
 }
 
 void TextModel::clearText()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,38 @@ TEST(TextModelContent, ChunkedInsertAtBottomGivesTheTextBack)
             expectLines(m, t);
             EXPECT_EQ(m.cursor(), (Pos{0, 0})) << "a bottom insert leaves the cursor";
         }
+}
+
+// Resident memory of this process, in bytes.
+long residentBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long kB = 0;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> kB;
+            return kB * 1024;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+TEST(TextModelContent, ALoadTakesTheMemoryItsTextNeedsAsItGoes)
+{
+    // Room for 8 MB made at once; the first 300 KB take about 300 KB, not a large page's worth.
+    TextModel m;
+    m.setBulkLoad(true);
+    m.reserve(8 << 20);
+    m.reserveLines(1000);
+    const long before = residentBytes();
+    const std::string chunk = std::string(29999, 'w') + "\n";
+    for (int i = 0; i < 10; ++i)
+        m.insertText(chunk, false);
+    EXPECT_LT(residentBytes() - before, 1 << 20);
+    m.setBulkLoad(false);
+    EXPECT_EQ(m.size(), 10 * chunk.size());
 }
 
 TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
