@@ -1,6 +1,9 @@
 // Opening a large document: the page's whole path (read, detect, convert, insert in chunks with
 // the gauge, first paint) against QPlainTextEdit::setPlainText of the same text and its first
 // paint, side by side in one run. The text is 8,388,607 bytes of UTF-8 prose with LF ends.
+// Beside the time, the memory the open adds to the process: its peak while opening and what is
+// kept once open, as resident memory (all of it, large-page mappings included), against the
+// file's size.
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "mui/application.h"
@@ -17,13 +20,16 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +72,47 @@ void paint(QWidget *w)
     QApplication::processEvents();
 }
 
+// Resident memory of the process in bytes, now and at its peak since the last reset.
+std::size_t statusBytes(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    std::size_t kB = 0;
+    while (in >> key) {
+        if (key == field) {
+            in >> kB;
+            return kB * 1024;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// What one open added to the resident memory: its peak and what it keeps.
+struct Added {
+    std::vector<double> peak, kept;
+};
+Added pageMemory, plainMemory;
+
+class MemoryProbe
+{
+  public:
+    MemoryProbe()
+    {
+        malloc_trim(0); // what an earlier open freed does not hide what this one takes
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        base_ = statusBytes("VmRSS:");
+    }
+    void done(Added &into) const
+    {
+        into.peak.push_back(static_cast<double>(statusBytes("VmHWM:") - base_));
+        into.kept.push_back(static_cast<double>(statusBytes("VmRSS:") - base_));
+    }
+
+  private:
+    std::size_t base_ = 0;
+};
+
 // One open of the page, returning false when the file did not load.
 bool openOnce(Object *app, benchmark::State *state)
 {
@@ -77,10 +124,12 @@ bool openOnce(Object *app, benchmark::State *state)
     QApplication::processEvents();
     if (state)
         state->ResumeTiming();
+    const MemoryProbe memory;
     const bool ok = DoMethod(page, MUIM_pagED_OpenProcQ, textFile.c_str(), PAGE_OPEN_LOAD) == 1;
     paint(muiWindowWidget(win));
     if (state)
         state->PauseTiming();
+    memory.done(pageMemory);
     DoMethod(app, OM_REMMEMBER, win);
     MUI_DisposeObject(win);
     return ok;
@@ -102,24 +151,25 @@ void BM_PageOpen(benchmark::State &state)
 void BM_PlainTextEdit(benchmark::State &state)
 {
     const QString text = QString::fromUtf8(textBytes.data(), static_cast<qsizetype>(textBytes.size()));
-    {
-        QPlainTextEdit warm; // as the page: one untimed round first
-        warm.resize(900, 700);
-        warm.show();
-        warm.setPlainText(text);
-        paint(&warm);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto openOnce = [&](benchmark::State *timed) {
         auto *edit = new QPlainTextEdit;
         edit->resize(900, 700);
         edit->show();
         QApplication::processEvents();
-        state.ResumeTiming();
+        if (timed)
+            timed->ResumeTiming();
+        const MemoryProbe memory;
         edit->setPlainText(text);
         paint(edit);
-        state.PauseTiming();
+        if (timed)
+            timed->PauseTiming();
+        memory.done(plainMemory);
         delete edit;
+    };
+    openOnce(nullptr); // as the page: one untimed round first
+    for (auto _ : state) {
+        state.PauseTiming();
+        openOnce(&state);
         state.ResumeTiming();
     }
 }
@@ -145,8 +195,29 @@ class Ratio : public benchmark::ConsoleReporter
         ConsoleReporter::Finalize();
         if (page > 0 && plain > 0)
             std::printf("\nopen 8,388,607 bytes: page %.1f ms, QPlainTextEdit %.1f ms, ratio %.3f (goal at "
-                        "most 0.2)\n",
+                        "most 0.15)\n",
                         page, plain, page / plain);
+        memory("page", pageMemory);
+        memory("QPlainTextEdit", plainMemory);
+    }
+
+    // Min, median and max over every open, the untimed first one included, in file sizes.
+    static void memory(const char *who, Added &added)
+    {
+        auto line = [](std::vector<double> &v) {
+            std::sort(v.begin(), v.end());
+            const double file = static_cast<double>(kBytes);
+            char out[96];
+            std::snprintf(out, sizeof out, "%.2f/%.2f/%.2f x the file (%.1f MB at most)", v.front() / file,
+                          v[v.size() / 2] / file, v.back() / file, v.back() / (1 << 20));
+            return std::string(out);
+        };
+        if (added.peak.empty())
+            return;
+        std::printf(
+            "memory added by the open, resident, min/median/max over %zu opens, %s: peak %s, kept %s%s\n",
+            added.peak.size(), who, line(added.peak).c_str(), line(added.kept).c_str(),
+            added.peak.data() == pageMemory.peak.data() ? " (goal: peak at most 1.5)" : "");
     }
 
   private:

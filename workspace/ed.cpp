@@ -3,6 +3,7 @@
 #include "core/loc.h"
 #include "core/utils.h"
 #include "devices/keymap.h"
+#include "exec/memory.h"
 #include "intuition/intuition.h"
 #include "mcc/mcc.h"
 #include "mcc/texteditor.h"
@@ -47,7 +48,8 @@ EDData *data(IClass *cl, Object *obj)
 
 // Hands text to the editor in chunks, so the gauge can move between them. The line ends were
 // decided and converted over the whole text before, so no pair is split at a chunk border.
-void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bool load)
+// With a source block, what the editor holds is given back from it chunk by chunk.
+void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bool load, APTR source)
 {
     EDData &d = *data(cl, obj);
     const size_t chunk = ED_CHUNK;
@@ -67,11 +69,13 @@ void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bo
                                      : MUIV_TextEditor_InsertText_CursorMore;
         DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(), where);
         d.inserting = FALSE;
+        ReleaseVecHead(source, static_cast<ULONG>(at + n));
     }
     SetAttrs(obj, MUIA_ED_GaugeMax, 0);
 }
 
-void takeText(IClass *cl, Object *obj, const char *text, bool load)
+// `source`: the AllocVec block the text starts, when its memory may go back as the text goes in.
+void takeText(IClass *cl, Object *obj, const char *text, bool load, APTR source = nullptr)
 {
     EDData &d = *data(cl, obj);
     if (!text)
@@ -86,14 +90,20 @@ void takeText(IClass *cl, Object *obj, const char *text, bool load)
     } else if (kind != EOL_LF) {
         SetAttrs(obj, MUIA_ED_EOL, d.eol); // the document keeps its own line ends
     }
-    // The text's size is known: the editor makes room once.
-    SetAttrs(obj, MUIA_TextEditor_Reserve, length);
+    // The text's size and line count are known: the editor makes room once.
+    auto reserve = [&](const char *bytes, size_t n) {
+        SetAttrs(obj, MUIA_TextEditor_Reserve, n, MUIA_TextEditor_ReserveLines,
+                 static_cast<size_t>(std::count(bytes, bytes + n, '\n')));
+    };
     bool mixed = false;
     if (kind == EOL_LF) {
-        insertInChunks(cl, obj, text, length, load);
+        reserve(text, length);
+        insertInChunks(cl, obj, text, length, load, source);
     } else {
         const std::string lines = toLineFeeds(text, length, &mixed);
-        insertInChunks(cl, obj, lines.data(), lines.size(), load);
+        ReleaseVecHead(source, static_cast<ULONG>(length));
+        reserve(lines.data(), lines.size());
+        insertInChunks(cl, obj, lines.data(), lines.size(), load, nullptr);
     }
     if (load)
         d.mixedEOL = mixed ? TRUE : FALSE;
@@ -400,6 +410,9 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         switch (t->ti_Tag) {
         case MUIA_ED_Contents:
             takeText(cl, obj, reinterpret_cast<const char *>(v), true);
+            break;
+        case MUIA_ED_ContentsVec:
+            takeText(cl, obj, reinterpret_cast<const char *>(v), true, reinterpret_cast<APTR>(v));
             break;
         case MUIA_ED_InsertText:
             takeText(cl, obj, reinterpret_cast<const char *>(v), false);

@@ -400,7 +400,8 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
         d.codeSet = doc.codeSet;
         DoMethod(d.editor, MUIM_ED_ClearText);
         SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
-        SetAttrs(d.editor, MUIA_ED_Contents, doc.text);
+        // Text read in place goes to the editor with its buffer, which it empties as it goes.
+        SetAttrs(d.editor, doc.text == doc.read ? MUIA_ED_ContentsVec : MUIA_ED_Contents, doc.text);
     } else {
         SetAttrs(d.editor, MUIA_ED_InsertText, doc.text);
     }

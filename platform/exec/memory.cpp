@@ -11,6 +11,7 @@ namespace
 // Blocks from this size on are mapped on their own.
 constexpr std::size_t kMapped = 1 << 20;
 constexpr std::size_t kHuge = 2 << 20;
+constexpr std::size_t kPage = 4096;
 
 struct Header {
     std::size_t total; // bytes of the whole allocation, header included
@@ -25,7 +26,8 @@ APTR AllocVec(ULONG size, ULONG flags)
     const std::size_t total = sizeof(Header) + size;
     Header *h = nullptr;
     if (total >= kMapped) {
-        const std::size_t length = (total + kHuge - 1) & ~(kHuge - 1);
+        // Whole small pages: the tail past the last whole large page takes no more than it uses.
+        const std::size_t length = (total + kPage - 1) & ~(kPage - 1);
         void *p = MapLargePages(length); // fresh mappings read as zeros
         if (!p)
             return nullptr;
@@ -51,6 +53,25 @@ void FreeVec(APTR block)
         ::munmap(h, h->total);
     else
         std::free(h);
+}
+
+void ReleaseVecHead(APTR block, ULONG done)
+{
+    if (!block)
+        return;
+    Header *h = static_cast<Header *>(block) - 1;
+    if (!h->mapped)
+        return;
+    // Every whole page behind the load but the header's; the range stays mapped and FreeVec
+    // frees it as before. Unmarked for large pages first, so the system does not fill it again
+    // when it gathers small pages into large ones.
+    const auto start = reinterpret_cast<std::uintptr_t>(h);
+    const std::uintptr_t from = start + kPage;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + done) & ~(kPage - 1);
+    if (to > from) {
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_NOHUGEPAGE);
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
 }
 
 void AdviseLargePages(void *start, std::size_t length)

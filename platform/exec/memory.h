@@ -13,6 +13,10 @@ inline constexpr ULONG MEMF_CLEAR = 1 << 16;
 APTR AllocVec(ULONG size, ULONG flags);
 // NULL does nothing.
 void FreeVec(APTR block);
+// Gives the system back the memory of a large block that lies wholly before its first `done`
+// bytes, as its text is handed on: those bytes are not read again. The block stays the caller's
+// to free with FreeVec. Small blocks are left as they are.
+void ReleaseVecHead(APTR block, ULONG done);
 
 // A mapping of its own for a big buffer (length a multiple of the page size), starting on a
 // large-page border and marked for large pages, so filling it costs few page faults; NULL when

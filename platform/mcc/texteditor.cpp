@@ -350,6 +350,9 @@ void applyTags(EditorState *s, TagItem *list, bool creation)
         case MUIA_TextEditor_Reserve:
             s->model.reserve(static_cast<std::size_t>(v));
             break;
+        case MUIA_TextEditor_ReserveLines:
+            s->model.reserveLines(static_cast<std::size_t>(v));
+            break;
         case MUIA_TextEditor_WrapBorder:
             s->wrapBorder = std::max<LONG>(0, asLong(v));
             if (s->view)

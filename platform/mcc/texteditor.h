@@ -47,6 +47,8 @@ inline constexpr IPTR MUIA_TextEditor_Report = 0x8F421A11;
 inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
 // ..G ULONG: bytes of the text ExportText gives (LF line ends), its NUL not counted.
 inline constexpr IPTR MUIA_TextEditor_TextBytes = 0x8F421A13;
+// S: room for so many more lines, for a load that knows its line count.
+inline constexpr IPTR MUIA_TextEditor_ReserveLines = 0x8F421A14;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;

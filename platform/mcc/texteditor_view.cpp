@@ -310,11 +310,15 @@ void TextEditorView::applyWrap()
 
 void TextEditorView::setQuiet(bool quiet)
 {
-    if (quiet && !quiet_ && isVisible())
-        quietPicture_ = viewport()->grab();
+    if (quiet && !quiet_ && isVisible()) {
+        const qreal ratio = viewport()->devicePixelRatioF();
+        quietPicture_ = QImage(viewport()->size() * ratio, QImage::Format_RGB16);
+        quietPicture_.setDevicePixelRatio(ratio);
+        viewport()->render(&quietPicture_);
+    }
     quiet_ = quiet;
     if (!quiet)
-        quietPicture_ = QPixmap();
+        quietPicture_ = QImage();
     if (quiet || !dirty_)
         return;
     dirty_ = false;
@@ -485,7 +489,7 @@ void TextEditorView::paintEvent(QPaintEvent *e)
     if (quiet_ && dirty_) {
         // The text changed while quiet: the last picture stays until Quiet ends.
         if (!quietPicture_.isNull())
-            QPainter(viewport()).drawPixmap(0, 0, quietPicture_);
+            QPainter(viewport()).drawImage(0, 0, quietPicture_);
         return;
     }
     QPainter p(viewport());

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -142,7 +143,7 @@ class TextEditorView : public QAbstractScrollArea
     QElapsedTimer doubleClick_;
     QPoint doubleClickAt_;
     QString preedit_;
-    QPixmap quietPicture_;
+    QImage quietPicture_; // 16 bits a pixel: it only stands in while a load runs
     QPointer<QScrollBar> slider_;
     QLabel *note_ = nullptr;
     QTimer noteTimer_;

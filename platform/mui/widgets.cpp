@@ -5,8 +5,10 @@
 #include "mui/area_p.h"
 #include "mui/group.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <QValidator>
@@ -237,8 +239,12 @@ IPTR balanceDispatcher(IClass *cl, Object *obj, Msg msg)
 
 // ================= Gauge =================
 
-// A plain bar of our own: a load sets it hundreds of times in a row and each set repaints at
-// once, so drawing it must cost next to nothing.
+// A plain bar of our own: a load sets it hundreds of times in a row, so drawing must cost next
+// to nothing, and on X every drawing is a round trip to the server. A set that leaves the drawn
+// fill and the text as they were draws nothing; a moved fill redraws only the strip between its
+// drawn and its new edge, at once when the bar was last drawn a frame ago or more, or when it
+// reaches an end; else it is left to the next set that comes a frame later or to the next turn
+// of the event loop. The bar never shows a fill older than one frame while the sets go on.
 class GaugeBar : public QWidget
 {
   public:
@@ -250,16 +256,29 @@ class GaugeBar : public QWidget
     }
     void set(LONG value, LONG max, const QString &text)
     {
-        const bool changed = value != value_ || max != max_ || text != text_;
         value_ = value;
         max_ = max;
-        if (text != text_) {
+        const bool newText = text != text_;
+        if (newText) {
             text_ = text;
             setAccessibleName(text); // what a screen reader (and a test) reads
             setProperty("text", text);
         }
-        if (changed && isVisible())
+        if (!isVisible())
+            return;
+        if (newText) {
             repaint(); // shown now, also in the middle of a long operation
+            return;
+        }
+        const QRect fill = fillRect();
+        if (fill == drawnFill_)
+            return;
+        const QRect strip = changedStrip(drawnFill_, fill);
+        const bool atEnd = value_ <= 0 || value_ >= max_;
+        if (atEnd || !drawnAt_.isValid() || drawnAt_.elapsed() >= kFrameMs)
+            repaint(strip);
+        else
+            update(strip);
     }
     const QString &text() const { return text_; }
     QSize sizeHint() const override
@@ -273,19 +292,12 @@ class GaugeBar : public QWidget
     }
 
   protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
+        const QRect fill = fillRect();
         QPainter p(this);
         const QRect r = rect().adjusted(0, 0, -1, -1);
         p.fillRect(rect(), palette().color(QPalette::Base));
-        const double part = max_ > 0 ? std::clamp(static_cast<double>(value_) / max_, 0.0, 1.0) : 0.0;
-        QRect fill = r.adjusted(1, 1, 0, 0);
-        if (horiz_) {
-            fill.setWidth(static_cast<int>(fill.width() * part));
-        } else {
-            const int h = static_cast<int>(fill.height() * part);
-            fill.setTop(fill.bottom() - h + 1);
-        }
         p.fillRect(fill, palette().color(QPalette::Highlight));
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(r);
@@ -293,7 +305,41 @@ class GaugeBar : public QWidget
             p.setPen(palette().color(QPalette::Text));
             p.drawText(r, Qt::AlignCenter, text_);
         }
+        if (e->rect().contains(changedStrip(drawnFill_, fill)) || e->rect().contains(rect())) {
+            drawnFill_ = fill;
+            drawnAt_.start();
+        }
     }
+
+  private:
+    static constexpr qint64 kFrameMs = 16;
+
+    // The filled part inside the frame, as drawn.
+    QRect fillRect() const
+    {
+        const double part = max_ > 0 ? std::clamp(static_cast<double>(value_) / max_, 0.0, 1.0) : 0.0;
+        QRect fill = rect().adjusted(1, 1, -1, -1);
+        if (horiz_) {
+            fill.setWidth(static_cast<int>(fill.width() * part));
+        } else {
+            const int h = static_cast<int>(fill.height() * part);
+            fill.setTop(fill.bottom() - h + 1);
+        }
+        return fill;
+    }
+    // What differs between two fills that share their start edge.
+    QRect changedStrip(const QRect &a, const QRect &b) const
+    {
+        const QRect inside = rect().adjusted(1, 1, -1, -1);
+        if (horiz_)
+            return QRect(QPoint(std::min(a.right(), b.right()) + 1, inside.top()),
+                         QPoint(std::max(a.right(), b.right()), inside.bottom()));
+        return QRect(QPoint(inside.left(), std::min(a.top(), b.top())),
+                     QPoint(inside.right(), std::max(a.top(), b.top()) - 1));
+    }
+
+    QRect drawnFill_;
+    QElapsedTimer drawnAt_;
 
   private:
     bool horiz_;

@@ -126,11 +126,13 @@ class ByteBuffer
             if (q == MAP_FAILED)
                 throw std::bad_alloc();
             p_ = static_cast<char *>(q);
-            AdviseLargePages(p_, pages(n));
+            advise(n);
         } else if (big) {
             void *q = MapLargePages(pages(n));
             if (!q)
                 throw std::bad_alloc();
+            if (!largePages_)
+                ::madvise(q, pages(n), MADV_NOHUGEPAGE);
             if (n_)
                 std::memcpy(q, p_, std::min(n_, n));
             std::free(p_);
@@ -152,6 +154,15 @@ class ByteBuffer
         }
         n_ = n;
     }
+    // Large pages make filling and growing cheap, but the system fills a whole large page at
+    // the first touch; a load that puts its text in bit by bit asks for small pages, so the
+    // memory it takes follows the text, and gets large ones again when it ends.
+    void setLargePages(bool on)
+    {
+        largePages_ = on;
+        if (mapped_)
+            advise(n_);
+    }
     void release()
     {
         if (mapped_)
@@ -166,9 +177,17 @@ class ByteBuffer
   private:
     static constexpr std::size_t kMapped = 1 << 20;
     static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
+    void advise(std::size_t n)
+    {
+        if (largePages_)
+            AdviseLargePages(p_, pages(n));
+        else
+            ::madvise(p_, pages(n), MADV_NOHUGEPAGE);
+    }
     char *p_ = nullptr;
     std::size_t n_ = 0;
     bool mapped_ = false;
+    bool largePages_ = true;
 };
 
 struct TextModel::Impl {
@@ -353,6 +372,7 @@ struct TextModel::Impl {
     int wrapPixels = 0;
     Measure measure;
     std::array<int, 256> byteWidth{};
+    int widestByte = 0;                        // the widest byte but TAB, in width mode
     std::vector<std::uint32_t> rowCounts, fen; // fen is 1-based
     std::unordered_map<std::size_t, std::vector<std::size_t>> breakCache;
 
@@ -379,11 +399,23 @@ struct TextModel::Impl {
         return byteWidth[c];
     }
 
+    // True when the whole line is one row, told without measuring it byte by byte: a load of a
+    // large text asks this for every line.
+    bool fitsWhole(std::string_view v) const
+    {
+        if (wrap == Wrap::Column)
+            return v.size() <= wrapCol;
+        return v.size() * static_cast<std::size_t>(widestByte) <= static_cast<std::size_t>(wrapPixels) &&
+               (v.empty() || !std::memchr(v.data(), '\t', v.size()));
+    }
+
     // The end of the row that starts at s, or the line's length when the rest fits. Rows break
     // after the last space that fits (a space right at the border may hang past it), else hard.
     std::size_t nextBreak(std::string_view v, std::size_t s)
     {
         const std::size_t len = v.size();
+        if (fitsWhole(v.substr(s)))
+            return len;
         std::size_t fit;
         if (wrap == Wrap::Column) {
             if (len - s <= wrapCol)
@@ -537,6 +569,11 @@ struct TextModel::Impl {
         if (wrap == Wrap::Off)
             return;
         byteWidth.fill(-1);
+        widestByte = 0;
+        if (wrap == Wrap::Width)
+            for (int c = 0; c < 256; ++c)
+                if (c != '\t')
+                    widestByte = std::max(widestByte, widthOf(static_cast<unsigned char>(c)));
         rowCounts.resize(lineCount());
         for (std::size_t i = 0; i < lineCount(); ++i) {
             std::string_view v = lineView(i);
@@ -627,6 +664,10 @@ struct TextModel::Impl {
         if (nb.size() > 1 || haveOld)
             breakCache[la] = std::move(nb);
         for (std::size_t i = la + 1; i <= la + k; ++i) {
+            if (fitsWhole(lineView(i))) {
+                rowCounts[i] = 1;
+                continue;
+            }
             std::vector<std::size_t> br = breakAll(lineView(i));
             rowCounts[i] = static_cast<std::uint32_t>(br.size());
             if (br.size() > 1 && breakCache.size() < kBreakCacheLines)
@@ -968,11 +1009,21 @@ void TextModel::reserve(std::size_t more)
     d->reserveGap(more);
 }
 
+void TextModel::reserveLines(std::size_t more)
+{
+    d->ls.reserve(d->ls.size() + more);
+    if (d->wrap != Impl::Wrap::Off) {
+        d->rowCounts.reserve(d->rowCounts.size() + more);
+        d->fen.reserve(d->fen.size() + more);
+    }
+}
+
 void TextModel::setBulkLoad(bool on)
 {
     d->bulk = on;
     if (!on)
         d->trimGap();
+    d->buf.setLargePages(!on);
 }
 
 void TextModel::clearText()

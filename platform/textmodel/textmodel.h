@@ -133,6 +133,9 @@ class TextModel
     void setBulkLoad(bool on);
     // Room for so many more bytes, so a load of known size grows the storage once.
     void reserve(std::size_t more);
+    // Room for so many more lines in the line index, so a load that knows its line count does not
+    // leave the index's outgrown copies behind on the heap.
+    void reserveLines(std::size_t more);
 
     // ---- state ----
     bool hasChanged() const; // differs from the last load or save

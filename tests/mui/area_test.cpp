@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +25,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -617,6 +620,55 @@ TEST_F(WindowTest, GaugeShowsItsInfoText)
     QWidget *bar = muiAreaContent(g);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->property("text").toString(), "4 of 10");
+}
+
+// A long operation sets the gauge hundreds of times while it holds the event loop: only a set
+// that moves the drawn fill draws, at most about once a frame, and the last fill is drawn at the
+// next loop turn; the full bar shows at once.
+TEST_F(WindowTest, GaugeDrawsOnlyWhatChangedAndAtMostOnceAFrame)
+{
+    Object *g = NewObject(GaugeClass(), nullptr, MUIA_Gauge_Horiz, TRUE, MUIA_Gauge_Max, 1000);
+    open(newGroup(false, {g}), 200);
+    QApplication::processEvents();
+    QWidget *bar = muiAreaContent(g);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_LT(bar->width(), 1000);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+
+    SetAttrs(g, MUIA_Gauge_Current, 1); // less than a pixel of fill
+    SetAttrs(g, MUIA_Gauge_Current, 1);
+    EXPECT_EQ(counter.paints, 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (LONG v = 2; v < 900; ++v)
+        SetAttrs(g, MUIA_Gauge_Current, v);
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(xget(g, MUIA_Gauge_Current), 899u);
+    EXPECT_LE(counter.paints, 1 + ms / 16) << "in " << ms << " ms";
+    int before = counter.paints;
+    QApplication::processEvents(); // the fill the last sets left behind
+    EXPECT_GT(counter.paints, before);
+
+    // Sets a frame apart are each drawn at once.
+    before = counter.paints;
+    for (LONG v : {920, 940, 960}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SetAttrs(g, MUIA_Gauge_Current, v);
+    }
+    EXPECT_EQ(counter.paints, before + 3);
+
+    const int beforeFull = counter.paints;
+    SetAttrs(g, MUIA_Gauge_Current, 1000);
+    EXPECT_EQ(counter.paints, beforeFull + 1);
 }
 
 TEST(Classes, BuiltinClassesAreFoundByName)

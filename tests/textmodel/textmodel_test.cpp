@@ -8,6 +8,7 @@
 #include <bitset>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -115,6 +116,38 @@ TEST(TextModelContent, ChunkedInsertAtBottomGivesTheTextBack)
             expectLines(m, t);
             EXPECT_EQ(m.cursor(), (Pos{0, 0})) << "a bottom insert leaves the cursor";
         }
+}
+
+// Resident memory of this process, in bytes.
+long residentBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long kB = 0;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> kB;
+            return kB * 1024;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+TEST(TextModelContent, ALoadTakesTheMemoryItsTextNeedsAsItGoes)
+{
+    // Room for 8 MB made at once; the first 300 KB take about 300 KB, not a large page's worth.
+    TextModel m;
+    m.setBulkLoad(true);
+    m.reserve(8 << 20);
+    m.reserveLines(1000);
+    const long before = residentBytes();
+    const std::string chunk = std::string(29999, 'w') + "\n";
+    for (int i = 0; i < 10; ++i)
+        m.insertText(chunk, false);
+    EXPECT_LT(residentBytes() - before, 1 << 20);
+    m.setBulkLoad(false);
+    EXPECT_EQ(m.size(), 10 * chunk.size());
 }
 
 TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
@@ -877,6 +910,32 @@ TEST(TextModelRows, WidthWrapUsesTheMeasure)
     }
     m.setWrapWidth(0, measure);
     EXPECT_EQ(m.rowCount(), 3u) << "no width: no wrap";
+}
+
+TEST(TextModelRows, ShortLinesFitUnlessATabOrAWideByteTakesTheRoom)
+{
+    // 10 pixels a byte, 'W' 30, a TAB to the next 80; 100 pixels a row.
+    auto measure = [](std::string_view s) {
+        int x = 0;
+        for (char c : s)
+            x = c == '\t' ? (x / 80 + 1) * 80 : x + (c == 'W' ? 30 : 10);
+        return x;
+    };
+    struct Case {
+        const char *line;
+        std::size_t rows;
+    };
+    const Case cases[] = {{"abcdefghij", 1}, {"abc", 1}, {"\t\tb", 2}, {"WWWW", 2}, {"", 1}};
+    for (const Case &c : cases) {
+        // Put in after the width is known (a load) and before it (a resize): the same rows.
+        TextModel loaded, resized;
+        loaded.setWrapWidth(100, measure);
+        loaded.insertText(std::string("x\n") + c.line, false);
+        resized.insertText(std::string("x\n") + c.line, false);
+        resized.setWrapWidth(100, measure);
+        EXPECT_EQ(loaded.rowsOfLine(1), c.rows) << c.line;
+        EXPECT_EQ(resized.rowsOfLine(1), c.rows) << c.line;
+    }
 }
 
 TEST(TextModelRows, EditsInALongWrappedLineReBreakLocally)

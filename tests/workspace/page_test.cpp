@@ -5,6 +5,7 @@
 #include "core/quillax.h"
 #include "devices/keymap.h"
 #include "exec/exec.h"
+#include "exec/memory.h"
 #include "intuition/intuition.h"
 #include "intuition/responder.h"
 #include "mcc/texteditor.h"
@@ -30,6 +31,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -438,6 +442,29 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     maxima.clear();
     SetAttrs(ed, MUIA_ED_Contents, "short");
     EXPECT_EQ(maxima, (std::vector<IPTR>{0}));
+}
+
+// A large document is not held twice while it goes in: the editor gives the read buffer's
+// memory back behind the load, and takes the same text as from any other buffer.
+TEST_F(Page, TextLoadedWithItsBufferGivesTheBufferBack)
+{
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i)
+        text += "line " + std::to_string(i) + " of a long caf\xE9 text\n";
+    auto *block = static_cast<char *>(AllocVec(static_cast<ULONG>(text.size() + 1), MEMF_ANY));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    SetAttrs(findEditor(), MUIA_ED_ContentsVec, block);
+    EXPECT_EQ(textLF(), text);
+
+    const long page = sysconf(_SC_PAGESIZE);
+    auto *first = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(block) & ~(page - 1));
+    const std::size_t pages = (static_cast<std::size_t>(block + text.size() + 1 - first) + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(first, pages * page, resident.data()), 0);
+    EXPECT_LT(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
+              static_cast<long>((1 << 20) / page));
+    FreeVec(block);
 }
 
 TEST_F(Page, TheEditorsCommandsAndKeys)

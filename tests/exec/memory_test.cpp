@@ -1,0 +1,62 @@
+#include "exec/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+// Resident memory of this process, in bytes.
+long residentBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long kB = 0;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            in >> kB;
+            return kB * 1024;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+constexpr ULONG MB = 1 << 20;
+
+TEST(Memory, ABigBlockTakesWhatItUsesAndGivesItsHeadBackAsItIsHandedOn)
+{
+    // A read buffer of an 8 MB document: just over four large pages.
+    const ULONG size = 8 * MB + 17;
+    const long before = residentBytes();
+    auto *block = static_cast<char *>(AllocVec(size, MEMF_ANY));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 'x', size);
+    const long filled = residentBytes() - before;
+    EXPECT_GE(filled, long{8 * MB});
+    EXPECT_LT(filled, long{9 * MB}) << "the tail past the last large page takes small pages";
+
+    ReleaseVecHead(block, 6 * MB + 100);
+    EXPECT_LT(residentBytes() - before, long{3 * MB});
+    for (ULONG at : {6 * MB + 100, 7 * MB, size - 1})
+        EXPECT_EQ(block[at], 'x') << at; // what is still to come is untouched
+    ReleaseVecHead(block, size);
+    EXPECT_LT(residentBytes() - before, long{1 * MB});
+    FreeVec(block);
+}
+
+TEST(Memory, ASmallBlockIsLeftAsItIs)
+{
+    auto *block = static_cast<char *>(AllocVec(1000, MEMF_CLEAR));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 'y', 999);
+    ReleaseVecHead(block, 999);
+    EXPECT_EQ(std::string(block, 999), std::string(999, 'y'));
+    FreeVec(block);
+    ReleaseVecHead(nullptr, 10); // nothing
+}
+
+} // namespace
