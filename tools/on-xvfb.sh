@@ -10,7 +10,11 @@ fi
 dir=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 mkfifo "$dir/fd"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth /dev/null 3>"$dir/fd" 2>"$dir/log" &
+# Clients need the cookie, as on a desktop; the server takes every cookie in its file whatever
+# display it names, so the entry for the real number can follow once the server has chosen it.
+cookie=$(mcookie)
+xauth -q -f "$dir/auth" add :0 . "$cookie" 2>/dev/null
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" 3>"$dir/fd" 2>"$dir/log" &
 xvfb=$!
 # The server writes its display number once it accepts connections.
 if ! read -r -t 60 number <"$dir/fd"; then
@@ -18,6 +22,7 @@ if ! read -r -t 60 number <"$dir/fd"; then
     cat "$dir/log" >&2
     exit 1
 fi
-export DISPLAY=":$number"
-unset XAUTHORITY WAYLAND_DISPLAY
+xauth -q -f "$dir/auth" add ":$number" . "$cookie"
+export DISPLAY=":$number" XAUTHORITY="$dir/auth"
+unset WAYLAND_DISPLAY
 "$@"

@@ -606,8 +606,12 @@ TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
     const std::vector<std::string> files(testcodec::MAX_FILES, "/" + std::string(2040, 'f'));
     const Bytes frame = requestFrame(files);
     ASSERT_LT(frame.size(), (1u << 20) + FRAME_HEADER);
-    const long before = residentKiB();
-    for (int round = 0; round < 3; ++round) {
+    // One round first: the threads' arenas and the allocator's caches that any run keeps are
+    // made there; what the later rounds add is what frames leave behind.
+    long before = 0;
+    for (int round = 0; round < 4; ++round) {
+        if (round == 1)
+            before = residentKiB();
         std::vector<int> fds;
         std::vector<std::thread> writers;
         for (int i = 0; i < 32; ++i) {
@@ -630,7 +634,12 @@ TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
             close(fd);
         }
     }
-    const long grown = residentKiB() - before;
+    // The receiver gives the memory back once it has closed the connections, just after the
+    // senders saw them close.
+    long grown = residentKiB() - before;
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         grown >= 8 * 1024 && std::chrono::steady_clock::now() < until; grown = residentKiB() - before)
+        std::this_thread::sleep_for(10ms);
     EXPECT_LT(grown, 8 * 1024) << "KiB still held after 96 frames of half a megabyte";
     removePort(port);
 }
