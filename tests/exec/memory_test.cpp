@@ -1,4 +1,5 @@
 #include "exec/memory.h"
+#include "support/resident.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 
 namespace
 {
-
-// Resident memory of this process, in bytes.
-long residentBytes()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    long kB = 0;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            in >> kB;
-            return kB * 1024;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
 
 constexpr ULONG MB = 1 << 20;
 

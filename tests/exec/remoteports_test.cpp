@@ -2,6 +2,7 @@
 #include "exec/remoteport_codec.h"
 #include "exec/remoteports.h"
 #include "exec/watchdog.h"
+#include "support/resident.h"
 
 #include <atomic>
 #include <cerrno>
@@ -586,15 +587,6 @@ TEST_F(RemotePorts, IdleConnectionsCannotShutOutASender)
     removePort(port);
 }
 
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -611,7 +603,7 @@ TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
     long before = 0;
     for (int round = 0; round < 4; ++round) {
         if (round == 1)
-            before = residentKiB();
+            before = residentBytes() / 1024;
         std::vector<int> fds;
         std::vector<std::thread> writers;
         for (int i = 0; i < 32; ++i) {
@@ -636,9 +628,10 @@ TEST_F(RemotePorts, LargeFramesLeaveNoMemoryBehind)
     }
     // The receiver gives the memory back once it has closed the connections, just after the
     // senders saw them close.
-    long grown = residentKiB() - before;
+    long grown = residentBytes() / 1024 - before;
     for (auto until = std::chrono::steady_clock::now() + 5s;
-         grown >= 8 * 1024 && std::chrono::steady_clock::now() < until; grown = residentKiB() - before)
+         grown >= 8 * 1024 && std::chrono::steady_clock::now() < until;
+         grown = residentBytes() / 1024 - before)
         std::this_thread::sleep_for(10ms);
     EXPECT_LT(grown, 8 * 1024) << "KiB still held after 96 frames of half a megabyte";
     removePort(port);

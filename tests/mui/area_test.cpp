@@ -10,6 +10,7 @@
 #include "mui/text.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/paintcounter.h"
 
 #include <gtest/gtest.h>
 
@@ -633,14 +634,7 @@ TEST_F(WindowTest, GaugeDrawsOnlyWhatChangedAndAtMostOnceAFrame)
     QWidget *bar = muiAreaContent(g);
     ASSERT_NE(bar, nullptr);
     ASSERT_LT(bar->width(), 1000);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     bar->installEventFilter(&counter);
 
     SetAttrs(g, MUIA_Gauge_Current, 1); // less than a pixel of fill

@@ -1,3 +1,4 @@
+#include "support/resident.h"
 #include "textmodel/dospattern.h"
 #include "textmodel/needle.h"
 #include "textmodel/textmodel.h"
@@ -116,22 +117,6 @@ TEST(TextModelContent, ChunkedInsertAtBottomGivesTheTextBack)
             expectLines(m, t);
             EXPECT_EQ(m.cursor(), (Pos{0, 0})) << "a bottom insert leaves the cursor";
         }
-}
-
-// Resident memory of this process, in bytes.
-long residentBytes()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    long kB = 0;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            in >> kB;
-            return kB * 1024;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
 }
 
 TEST(TextModelContent, ALoadTakesTheMemoryItsTextNeedsAsItGoes)

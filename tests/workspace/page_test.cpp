@@ -15,6 +15,7 @@
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/paintcounter.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "system/system.h"
@@ -422,14 +423,7 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recCur.hook,
              MUIV_TriggerValue);
     // The gauge is drawn at every chunk, while the load holds the input loop.
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     QApplication::processEvents(); // the window is on the screen, as when a user opens a file
     for (QWidget *w : QApplication::allWidgets())
         if (w->accessibleName() == QString::fromLatin1(_(349)))
