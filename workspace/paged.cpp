@@ -80,12 +80,12 @@ Object *application(Object *obj)
 
 void error(Object *obj, LONG text)
 {
-    requestSupportApp(0, text, 1, application(obj));
+    requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, application(obj));
 }
 
 void errorText(Object *obj, const std::string &text)
 {
-    requestSupportTextApp(0, text.c_str(), 1, application(obj));
+    requestSupportTextApp(MSG_QUILLAX_ERROR, text.c_str(), MSG_OK, application(obj));
 }
 
 // A catalog text with one name in it.
@@ -373,11 +373,13 @@ void tellAboutLoad(Object *obj, CONST_STRPTR path, bool load, const LoadedText &
     if (doc.cut)
         errorText(obj, withName(load ? 474 : 479, path));
     if (doc.nulsReplaced)
-        errorText(obj, formatText(_(478), builtinString(478), {static_cast<long>(doc.nulsReplaced)}));
+        errorText(obj, formatText(_(MSG_INSERT_NULS_REPLACED), builtinString(MSG_INSERT_NULS_REPLACED),
+                                  {static_cast<long>(doc.nulsReplaced)}));
     if (doc.lost)
-        errorText(obj, formatText(_(475), builtinString(475), {static_cast<long>(doc.lost)}));
+        errorText(obj, formatText(_(MSG_LOAD_CHARS_LOST), builtinString(MSG_LOAD_CHARS_LOST),
+                                  {static_cast<long>(doc.lost)}));
     if (mixedLineEnds)
-        errorText(obj, withName(480, path));
+        errorText(obj, withName(MSG_LINE_ENDS_MIXED, path));
 }
 
 IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
@@ -477,7 +479,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (!newPath && !editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
     if (d.encoding >= ENC_UTF16LE && d.encoding <= ENC_UTF32BE) {
-        error(obj, 14);
+        error(obj, MSG_SORRY_I_CANNOT_SAVE_YOUR);
         return 0;
     }
     if (target.empty())
@@ -485,30 +487,31 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     // Writing a cut text over its own file would cut the file.
     const bool ownFile = isPagesFile(d, target);
     if (d.partial && ownFile) {
-        errorText(obj, withName(476, target.c_str()));
+        errorText(obj, withName(MSG_SAVE_PARTIAL_REFUSED, target.c_str()));
         return 0;
     }
     if (newPath) {
         if (const BPTR lock = Lock(target.c_str(), SHARED_LOCK)) {
             UnLock(lock);
-            if (requestSupportApp(2, 7, 4, application(obj)) != 1)
+            if (requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_OVERWRITE_FILE, MSG_BUTTONS_OK_CANCEL,
+                                  application(obj)) != 1)
                 return 0;
         }
     }
     std::string bytes;
     if (!documentBytes(d, bytes)) {
-        error(obj, 14);
+        error(obj, MSG_SORRY_I_CANNOT_SAVE_YOUR);
         return 0;
     }
     // A failed write leaves the old file as it was; nothing is created before the text is whole.
     if (const LONG err = WriteFileSafely(target.c_str(), std::as_bytes(std::span(bytes.data(), bytes.size())),
                                          SafeWriteKind::Document)) {
         if (err == ERROR_WRITE_PROTECTED)
-            errorText(obj, withName(248, target.c_str()));
+            errorText(obj, withName(MSG_THE_FILE_IS_WRITE_PROTECTED, target.c_str()));
         else if (err == ERROR_OBJECT_IN_USE)
-            error(obj, 363);
+            error(obj, MSG_FILE_IS_IN_USE_WAIT);
         else
-            errorText(obj, withName(477, target.c_str()));
+            errorText(obj, withName(MSG_SAVE_FAILED, target.c_str()));
         return 0;
     }
     SetAttrs(obj, MUIA_pagED_FileName, FilePart(target.c_str()));
@@ -519,7 +522,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (createIcon) {
         DiskObject *icon = GetDefDiskObject(WBPROJECT);
         if (!icon || !PutDiskObject(target.c_str(), icon))
-            error(obj, 18);
+            error(obj, MSG_ICON_FILE_IS_WRITE_PROTECTED);
         if (icon)
             FreeDiskObject(icon);
     }
@@ -630,8 +633,10 @@ IPTR isChanged(Object *obj, PagEDData &d)
 {
     if (!editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
-    const std::string text = withName(11, d.path.empty() ? _(65) : d.path.c_str());
-    const LONG answer = requestSupportTextApp(2, text.c_str(), 12, application(obj));
+    const std::string text =
+        withName(MSG_THE_FILE_HAS_BEEN_MODIFIED, d.path.empty() ? _(MSG_NEW_FILE) : d.path.c_str());
+    const LONG answer =
+        requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_BUTTONS_YES_NO_CANCEL, application(obj));
     return answer == 1 ? 1 : answer == 2 ? 2 : 0;
 }
 
@@ -702,7 +707,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.wrapColumn = static_cast<LONG>(GetTagData(MUIA_pagED_WrapColumn, 0, tags));
 
     local.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
-                                MUIA_Gauge_Current, 0, MUIA_Gauge_InfoText, _(349));
+                                MUIA_Gauge_Current, 0, MUIA_Gauge_InfoText, _(MSG_LOADING));
     local.gaugeGroup =
         local.gauge
             ? MUI_NewObject(MUIC_Group, MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle), MUIA_Group_Child,
