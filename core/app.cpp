@@ -814,7 +814,7 @@ void reportIconNotWritten(Object *app, CONST_STRPTR iconName, LONG err)
 {
     const std::string sidecar = std::string(iconName) + ".info";
     const std::string shown = dosPathToPosix(sidecar).value_or(sidecar);
-    const LONG text = err == ERROR_WRITE_PROTECTED ? 248 : 477;
+    const LONG text = err == ERROR_WRITE_PROTECTED ? MSG_THE_FILE_IS_WRITE_PROTECTED : MSG_SAVE_FAILED;
     requestSupportTextApp(MSG_QUILLAX_ERROR,
                           formatText(_(text), builtinString(text), {shown.c_str()}).c_str(), MSG_OK, app);
 }

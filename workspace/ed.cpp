@@ -336,16 +336,16 @@ IPTR contextMenuBuild(IClass *, Object *obj, EDData &d)
 IPTR contextMenuChoice(IClass *cl, Object *obj, Object *item)
 {
     switch (static_cast<LONG>(xget(item, MUIA_UserData))) {
-    case 187:
+    case MSG_CUT:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "CUT");
         break;
-    case 188:
+    case MSG_COPY:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "COPY");
         break;
-    case 189:
+    case MSG_PASTE:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "PASTE");
         break;
-    case 242:
+    case MSG_FIND_HIGHLIGHTED:
         DoMethod(obj, MUIM_ED_FindMarked);
         break;
     default:
@@ -360,9 +360,9 @@ Object *buildContextMenu()
         return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
     };
     return MUI_NewObject(MUIC_Menustrip, MUIA_Family_Child,
-                         MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, 186, MUIA_Family_Child,
-                                       item(MSG_CUT), MUIA_Family_Child, item(MSG_COPY), MUIA_Family_Child,
-                                       item(MSG_PASTE), MUIA_Family_Child,
+                         MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MSG_EDITOR,
+                                       MUIA_Family_Child, item(MSG_CUT), MUIA_Family_Child, item(MSG_COPY),
+                                       MUIA_Family_Child, item(MSG_PASTE), MUIA_Family_Child,
                                        MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL),
                                        MUIA_Family_Child, item(MSG_FIND_HIGHLIGHTED)));
 }

@@ -299,25 +299,26 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (!lock) {
         switch (IoErr()) {
         case ERROR_OBJECT_NOT_FOUND:
-            return 317;
+            return MSG_FILE_NOT_FOUND;
         case ERROR_DEVICE_NOT_MOUNTED:
-            return 318;
+            return MSG_THE_DEVICE_ON_WHICH_THE;
         case ERROR_READ_PROTECTED:
-            return 17;
+            return MSG_FILE_IS_READ_PROTECTED;
         default:
-            return 13;
+            return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE;
         }
     }
     FileInfoBlock fib;
     const bool examined = Examine(lock, &fib);
     UnLock(lock);
     if (!examined || fib.fib_DirEntryType >= 0)
-        return 13; // a drawer is no document
+        return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE; // a drawer is no document
     if (fib.fib_Size == 0)
         return 0; // an empty file is an empty page
     AnyFile *file = openFile(path, MODE_OLDFILE);
     if (!file)
-        return IoErr() == ERROR_READ_PROTECTED ? 17 : 13;
+        return IoErr() == ERROR_READ_PROTECTED ? MSG_FILE_IS_READ_PROTECTED
+                                               : MSG_UNKOWN_ERROR_CHECK_YOUR_FILE;
     const LONG size = fib.fib_Size > PAGE_READ_LIMIT ? PAGE_READ_LIMIT : static_cast<LONG>(fib.fib_Size);
     out.overLimit = fib.fib_Size > PAGE_READ_LIMIT;
     out.cut = out.overLimit;
@@ -325,7 +326,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     out.read = static_cast<char *>(AllocVec(static_cast<ULONG>(size) + 17, MEMF_ANY));
     if (!out.read) {
         closeFile(file);
-        return 5;
+        return MSG_IM_NOT_ABLE_TO_RESERVE;
     }
     char *buffer = out.read;
     LONG got = 0;
@@ -337,7 +338,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     }
     closeFile(file);
     if (got < size)
-        return 13; // a read error: the file is not what it claimed
+        return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE; // a read error: the file is not what it claimed
     buffer[got] = '\0';
 
     out.codeSet = 0;
@@ -355,7 +356,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (out.kind != ENC_ASCII_EXT && out.kind != ENC_ASCII) {
         STRPTR converted = convertUTFbuf(buffer, length, out.kind, out.codeSet, &length, &out.lost);
         if (!converted)
-            return 6;
+            return MSG_IM_NOT_ABLE_TO_LOAD;
         if (converted != buffer)
             out.converted = converted;
         out.text = converted;
@@ -371,7 +372,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
 void tellAboutLoad(Object *obj, CONST_STRPTR path, bool load, const LoadedText &doc, bool mixedLineEnds)
 {
     if (doc.cut)
-        errorText(obj, withName(load ? 474 : 479, path));
+        errorText(obj, withName(load ? MSG_LOAD_CUT_SHORT : MSG_INSERT_CUT_SHORT, path));
     if (doc.nulsReplaced)
         errorText(obj, formatText(_(MSG_INSERT_NULS_REPLACED), builtinString(MSG_INSERT_NULS_REPLACED),
                                   {static_cast<long>(doc.nulsReplaced)}));
