@@ -10,6 +10,8 @@ below when the TSV leaves them empty.
 
 Usage: gen_catalog_table.py TSV [TSV...] > core/loc_strings.inc
        gen_catalog_table.py --ids TSV [TSV...] > core/catalog_ids.h
+with the TSVs SHARED/catalog-strings.tsv core/catalog-names.tsv core/catalog-extra.tsv, where
+SHARED is the folder of the shared text list.
 """
 import re
 import sys
