@@ -696,7 +696,7 @@ IPTR mAppSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_App_Quit:
             if (d.printReplyPort) {
-                requestSupportApp(MSG_QUILLAX_ERROR, MSG_A_PRINTOUT_IS_PROCESSING_PLEASE, MSG_OK, obj);
+                requestSupportApp(MSG_QUILLAX_ERROR, MSG_PRINTOUT_RUNNING_WAIT_TO_QUIT, MSG_OK, obj);
                 t->ti_Tag = TAG_IGNORE;
             } else {
                 d.quit = static_cast<BOOL>(v);

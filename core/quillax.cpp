@@ -135,19 +135,18 @@ struct ClassStep {
 const ClassStep classSteps[] = {
     {&appClass, initAppClass, MSG_CANNOT_CREATE_APP_CLASS},
     {&winClass, initWinClass, MSG_CANNOT_CREATE_WIN_CLASS},
-    {&subVirtGrpDDClass, initsubVirtGrpDDClass, MSG_CANNOT_CREATE_YOUR_SUBVIRTGRPDD_CLASS},
-    {&subTheBarClass, initsubTheBarClass, MSG_CANNOT_CREATE_YOUR_SUBTHEBAR_CLASS},
-    {&subTheButtonDropableClass, initsubTheButtonDropableClass, MSG_CANNOT_CREATE_YOUR_SUBTHEBUTTON_CLASS},
-    {&subTheButtonNOTDropableClass, initsubTheButtonNOTDropableClass,
-     MSG_CANNOT_CREATE_YOUR_SUBTHEBUTTON_CLASS},
-    {&subTheButtonRecentsClass, initsubTheButtonRecentsClass, MSG_CANNOT_CREATE_YOUR_SUBTHEBUTTON_CLASS},
-    {&minMaxGrpClass, initMinMaxGrpClass, MSG_CANNOT_CREATE_YOUR_MINMAXGRP_CLASS},
-    {&littleGrpClass, initLittleGrpClass, MSG_CANNOT_CREATE_YOUR_LITTEGRP_CLASS},
-    {&tabButClass, initTabButClass, MSG_CANNOT_CREATE_YOUR_TABBUT_CLASS},
+    {&subVirtGrpDDClass, initsubVirtGrpDDClass, MSG_CANNOT_CREATE_SUBVIRTGRPDD_CLASS},
+    {&subTheBarClass, initsubTheBarClass, MSG_CANNOT_CREATE_SUBTHEBAR_CLASS},
+    {&subTheButtonDropableClass, initsubTheButtonDropableClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&subTheButtonNOTDropableClass, initsubTheButtonNOTDropableClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&subTheButtonRecentsClass, initsubTheButtonRecentsClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&minMaxGrpClass, initMinMaxGrpClass, MSG_CANNOT_CREATE_MINMAXGRP_CLASS},
+    {&littleGrpClass, initLittleGrpClass, MSG_CANNOT_CREATE_LITTEGRP_CLASS},
+    {&tabButClass, initTabButClass, MSG_CANNOT_CREATE_TABBUT_CLASS},
     {&aboutClass, initAboutClass, MSG_CANNOT_CREATE_ABOUT_CLASS},
-    {&EDClass, initEDClass, MSG_CANNOT_CREATE_YOUR_ED_CLASS},
-    {&pagEDClass, initpagEDClass, MSG_CANNOT_CREATE_YOUR_PAGED_CLASS},
-    {&grpEDClass, initgrpEDClass, MSG_CANNOT_CREATE_YOUR_GRPED_CLASS},
+    {&EDClass, initEDClass, MSG_CANNOT_CREATE_ED_CLASS},
+    {&pagEDClass, initpagEDClass, MSG_CANNOT_CREATE_PAGED_CLASS},
+    {&grpEDClass, initgrpEDClass, MSG_CANNOT_CREATE_GRPED_CLASS},
     {&listClass, initlistClass, MSG_CANNOT_CREATE_LISTED_CLASS},
     {&MGroupClass, initMGroupClass, MSG_CANNOT_CREATE_MGROUP_CLASS},
     {&rootBarClass, initRootBarClass, MSG_CANNOT_CREATE_ROOTBAR_CLASS},
@@ -155,11 +154,11 @@ const ClassStep classSteps[] = {
     {&subNListtreeClass, initsubNListtreeClass, MSG_CANNOT_CREATE_SUBNLISTTREE_CLASS},
     {&findIntoFilesBarClass, initFindIntoFilesBarClass, MSG_CANNOT_CREATE_FINDINTOFILESBAR_CLASS},
     {&listButGrpClass, initListButGrpClass, MSG_CANNOT_CREATE_LISTBUTGRP_CLASS},
-    {&buTitleGrpClass, initbuTitleGrpClass, MSG_CANNOT_CREATE_YOUR_BUTITLEGRP_CLASS},
+    {&buTitleGrpClass, initbuTitleGrpClass, MSG_CANNOT_CREATE_BUTITLEGRP_CLASS},
     {&titleButClass, inititleButClass, MSG_CANNOT_CREATE_TITLEBUT_CLASS},
     {&counterClass, initCounterClass, MSG_CANNOT_CREATE_COUNTER_CLASS},
     {&winPrefsClass, initWinPrefsClass, MSG_CANNOT_CREATE_WINPREFS_CLASS},
-    {&winToolbarPrefsClass, initWinToolbarPrefsClass, MSG_CANNOT_CREATE_YOUR_WINTOOLBARPREFS_CLASS},
+    {&winToolbarPrefsClass, initWinToolbarPrefsClass, MSG_CANNOT_CREATE_WINTOOLBARPREFS_CLASS},
     {&printWinClass, initPrintWinClass, MSG_CANNOT_CREATE_PRINTWIN_CLASS},
     {&goToLineClass, initGoToLineClass, MSG_CANNOT_CREATE_GOTOLINE_CLASS},
     {&customStrClass, initcustomStrClass, MSG_CANNOT_CREATE_CUSTOMSTR_CLASS},
@@ -167,7 +166,7 @@ const ClassStep classSteps[] = {
     {&wrapCustomClass, initwrapCustomClass, MSG_CANNOT_CREATE_WRAPCUSTOM_CLASS},
     {&infoEOLClass, initInfoEOLClass, MSG_CANNOT_CREATE_INFOEOL_CLASS},
     {&infoEncodClass, initInfoEncodClass, MSG_CANNOT_CREATE_INFOENCOD_CLASS},
-    {&infoBarClass, initInfoBarClass, MSG_CANNOT_CREATE_YOUR_INFOBAR_CLASS},
+    {&infoBarClass, initInfoBarClass, MSG_CANNOT_CREATE_INFOBAR_CLASS},
 };
 
 // Subclasses first, so that no class goes before one built on it.
@@ -227,41 +226,41 @@ LONG openSystemLibraries()
     if (!openLib(&GfxBase, "graphics.library", 37, 0) || !openLib(&IntuitionBase, "intuition.library", 39, 0))
         return -2;
     const LibStep early[] = {
-        {&UtilityBase, "utility.library", 39, MSG_CANNOT_OPEN_UTILITY_LIBRARY_OF},
-        {&LocaleBase, "locale.library", 39, MSG_CANNOT_OPEN_LOCALE_LIBRARY_OF},
-        {&MUIMasterBase, "muimaster.library", 19, MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_OF},
-        {&DataTypesBase, "datatypes.library", 39, MSG_CANNOT_OPEN_DATATYPES_LIBRARY_OF},
-        {&IFFParseBase, "iffparse.library", 40, MSG_CANNOT_OPEN_IFFPARSE_LIBRARY_OF},
-        {&IconBase, "icon.library", 39, MSG_CANNOT_OPEN_ICON_LIBRARY_OF},
+        {&UtilityBase, "utility.library", 39, MSG_CANNOT_OPEN_UTILITY_LIBRARY},
+        {&LocaleBase, "locale.library", 39, MSG_CANNOT_OPEN_LOCALE_LIBRARY},
+        {&MUIMasterBase, "muimaster.library", 19, MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_19},
+        {&DataTypesBase, "datatypes.library", 39, MSG_CANNOT_OPEN_DATATYPES_LIBRARY},
+        {&IFFParseBase, "iffparse.library", 40, MSG_CANNOT_OPEN_IFFPARSE_LIBRARY},
+        {&IconBase, "icon.library", 39, MSG_CANNOT_OPEN_ICON_LIBRARY},
     };
     for (const LibStep &s : early)
         if (!openLib(s.base, s.name, s.version, 0))
             return s.failure;
     if (!openLib(&LayersBase, "layers.library", system() == System::OS4 ? 45 : 39, 0))
-        return MSG_CANNOT_OPEN_LAYERS_LIBRARY_OF;
+        return MSG_CANNOT_OPEN_LAYERS_LIBRARY;
     if (system() == System::OS4 && !openLib(&ApplicationBase, "application.library", 0, 0))
         return MSG_CANNOT_OPEN_APPLICATION_LIBRARY;
     if (!openLib(&AslBase, "asl.library", 39, 0))
-        return MSG_CANNOT_OPEN_ASL_LIBRARY_OF;
+        return MSG_CANNOT_OPEN_ASL_LIBRARY;
     if (!openLib(&DiskfontBase, "diskfont.library", 37, 0))
-        return MSG_CANNOT_OPEN_DISKFONT_LIBRARY_OF;
+        return MSG_CANNOT_OPEN_DISKFONT_LIBRARY;
     return 0;
 }
 
 LONG openLateLibraries()
 {
     if (system() == System::MOS && MUIMasterBase->lib_Revision <= 5341)
-        return MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_OF_VERSION;
+        return MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_20;
     openLib(&AsyncIOBase, "asyncio.library", 40, 0);
     openLib(&CyberGfxBase, "cybergraphics.library", 41, 0);
     if (!openLib(&KeymapBase, "keymap.library", 39, 0))
         return MSG_NO_KEYMAP_LIBRARY_39_X;
     if (!openLib(&UniBase, "uni.library", 5, 14))
-        return MSG_CANNOT_OPEN_UNI_LIBRARY_5;
+        return MSG_CANNOT_OPEN_UNI_LIBRARY;
     if (system() == System::AROS && !openLib(&ArosBase, "aros.library", 0, 0))
         return MSG_CANNOT_OPEN_AROS_LIBRARY;
     if (system() == System::OS4 && !openLib(&ExpansionBase, "expansion.library", 52, 1))
-        return MSG_CANNOT_OPEN_EXPANSION_LIBRARY_OF;
+        return MSG_CANNOT_OPEN_EXPANSION_LIBRARY;
     return 0;
 }
 
@@ -368,7 +367,7 @@ BOOL openMCC(CONST_STRPTR name, ULONG version, ULONG revision, Library **base)
     }
     if (!accepted) {
         std::string text =
-            formatText(_(MSG_CANNOT_OPEN_OF_VERSION_OR), builtinString(MSG_CANNOT_OPEN_OF_VERSION_OR),
+            formatText(_(MSG_CANNOT_OPEN_CLASS_OF_VERSION), builtinString(MSG_CANNOT_OPEN_CLASS_OF_VERSION),
                        {name, static_cast<long>(version), static_cast<long>(revision)});
         if (text.size() > 255)
             text.resize(255);
@@ -408,9 +407,9 @@ void requester(LONG number)
         title = _(MSG_QUILLAX_ERROR);
         button = _(MSG_OK);
         text = _(number);
-    } else if (number == MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_OF) {
+    } else if (number == MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_19) {
         text = "Cannot open muimaster.library\nof version 19 or better.\nPlease install MUI :-)";
-    } else if (number == MSG_CANNOT_OPEN_UTILITY_LIBRARY_OF) {
+    } else if (number == MSG_CANNOT_OPEN_UTILITY_LIBRARY) {
         text = "Cannot open utility.library\nof version 40 or better.";
     } else {
         text = "Cannot open locale.library\nof version 39 or better.";

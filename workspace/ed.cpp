@@ -226,7 +226,7 @@ IPTR findMarked(IClass *cl, Object *obj)
     SetAttrs(obj, MUIA_TextEditor_CursorY, y2, MUIA_TextEditor_CursorX, x2);
     const IPTR found = DoSuperMethod(cl, obj, MUIM_TextEditor_Search, block, 0);
     if (!found)
-        d.notFoundBubble = bubbleAtCursor(obj, _(MSG_THIS_HIGHLIGHTED_TEXT_COULD_NOT));
+        d.notFoundBubble = bubbleAtCursor(obj, _(MSG_HIGHLIGHTED_TEXT_NOT_FOUND));
     std::free(block);
     return found;
 }

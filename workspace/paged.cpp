@@ -301,24 +301,23 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
         case ERROR_OBJECT_NOT_FOUND:
             return MSG_FILE_NOT_FOUND;
         case ERROR_DEVICE_NOT_MOUNTED:
-            return MSG_THE_DEVICE_ON_WHICH_THE;
+            return MSG_DEVICE_NOT_MOUNTED;
         case ERROR_READ_PROTECTED:
             return MSG_FILE_IS_READ_PROTECTED;
         default:
-            return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE;
+            return MSG_UNKNOWN_FILE_ERROR;
         }
     }
     FileInfoBlock fib;
     const bool examined = Examine(lock, &fib);
     UnLock(lock);
     if (!examined || fib.fib_DirEntryType >= 0)
-        return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE; // a drawer is no document
+        return MSG_UNKNOWN_FILE_ERROR; // a drawer is no document
     if (fib.fib_Size == 0)
         return 0; // an empty file is an empty page
     AnyFile *file = openFile(path, MODE_OLDFILE);
     if (!file)
-        return IoErr() == ERROR_READ_PROTECTED ? MSG_FILE_IS_READ_PROTECTED
-                                               : MSG_UNKOWN_ERROR_CHECK_YOUR_FILE;
+        return IoErr() == ERROR_READ_PROTECTED ? MSG_FILE_IS_READ_PROTECTED : MSG_UNKNOWN_FILE_ERROR;
     const LONG size = fib.fib_Size > PAGE_READ_LIMIT ? PAGE_READ_LIMIT : static_cast<LONG>(fib.fib_Size);
     out.overLimit = fib.fib_Size > PAGE_READ_LIMIT;
     out.cut = out.overLimit;
@@ -326,7 +325,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     out.read = static_cast<char *>(AllocVec(static_cast<ULONG>(size) + 17, MEMF_ANY));
     if (!out.read) {
         closeFile(file);
-        return MSG_IM_NOT_ABLE_TO_RESERVE;
+        return MSG_NO_MEMORY_FOR_FILE;
     }
     char *buffer = out.read;
     LONG got = 0;
@@ -338,7 +337,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     }
     closeFile(file);
     if (got < size)
-        return MSG_UNKOWN_ERROR_CHECK_YOUR_FILE; // a read error: the file is not what it claimed
+        return MSG_UNKNOWN_FILE_ERROR; // a read error: the file is not what it claimed
     buffer[got] = '\0';
 
     out.codeSet = 0;
@@ -356,7 +355,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (out.kind != ENC_ASCII_EXT && out.kind != ENC_ASCII) {
         STRPTR converted = convertUTFbuf(buffer, length, out.kind, out.codeSet, &length, &out.lost);
         if (!converted)
-            return MSG_IM_NOT_ABLE_TO_LOAD;
+            return MSG_CANNOT_LOAD_FILE;
         if (converted != buffer)
             out.converted = converted;
         out.text = converted;
@@ -480,7 +479,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (!newPath && !editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
     if (d.encoding >= ENC_UTF16LE && d.encoding <= ENC_UTF32BE) {
-        error(obj, MSG_SORRY_I_CANNOT_SAVE_YOUR);
+        error(obj, MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT);
         return 0;
     }
     if (target.empty())
@@ -501,7 +500,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     }
     std::string bytes;
     if (!documentBytes(d, bytes)) {
-        error(obj, MSG_SORRY_I_CANNOT_SAVE_YOUR);
+        error(obj, MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT);
         return 0;
     }
     // A failed write leaves the old file as it was; nothing is created before the text is whole.
@@ -510,7 +509,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
         if (err == ERROR_WRITE_PROTECTED)
             errorText(obj, withName(MSG_THE_FILE_IS_WRITE_PROTECTED, target.c_str()));
         else if (err == ERROR_OBJECT_IN_USE)
-            error(obj, MSG_FILE_IS_IN_USE_WAIT);
+            error(obj, MSG_FILE_IS_IN_USE);
         else
             errorText(obj, withName(MSG_SAVE_FAILED, target.c_str()));
         return 0;

@@ -119,8 +119,8 @@ IPTR confirmQuitFunc(Hook *, APTR object, APTR message)
     if (d.confirmQuit) {
         const LONG n = static_cast<LONG>(xget(d.workspace, MUIA_MGroup_LastPageIndex)) + 1;
         if (n > 1) {
-            const std::string text = formatText(_(MSG_YOURE_GOING_TO_QUIT_QUILLAX),
-                                                builtinString(MSG_YOURE_GOING_TO_QUIT_QUILLAX), {n});
+            const std::string text = formatText(_(MSG_QUIT_WITH_SEVERAL_PAGES_OPEN),
+                                                builtinString(MSG_QUIT_WITH_SEVERAL_PAGES_OPEN), {n});
             if (MUI_Request(d.application, win, 0, _(MSG_CONFIRM_QUIT), _(MSG_BUTTONS_QUIT_CANCEL), "%s",
                             text.c_str()) != 1)
                 return 0;
@@ -722,7 +722,7 @@ void openAppConfigWin(WinData *data, Object *)
     if (data->application)
         DoMethod(data->application, MUIM_Application_OpenConfigWindow, 0);
     if (data->localClasses)
-        requestSupportApp(MSG_QUILLAX_ERROR, MSG_ONE_OR_MORE_MCC_MUI, MSG_OK, data->application);
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_CLASSES_ONLY_IN_PROGRAM_DRAWER, MSG_OK, data->application);
 }
 
 MUI_CustomClass *initWinClass()

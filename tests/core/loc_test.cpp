@@ -44,7 +44,7 @@ TEST(BuiltInTexts, WithoutCatalogTheEnglishTextsAreUsed)
     EXPECT_STREQ(_(MSG_OK), "*_Ok");
     EXPECT_STREQ(_(MSG_QUILLAX), "Quillax");
     EXPECT_STREQ(_(MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL), "_RecoverAll|Ch_oose...|*_Cancel");
-    EXPECT_STREQ(_(MSG_IM_NOT_ABLE_TO_RESERVE), CatCompArray[MSG_IM_NOT_ABLE_TO_RESERVE].cca_Str);
+    EXPECT_STREQ(_(MSG_NO_MEMORY_FOR_FILE), CatCompArray[MSG_NO_MEMORY_FOR_FILE].cca_Str);
     // Escapes of the table are real characters, the menu string's NUL a real NUL.
     EXPECT_NE(std::string(_(MSG_THE_FILE_HAS_BEEN_MODIFIED)).find("\33l\33b%s\33n\nhas been modified."),
               std::string::npos);

@@ -246,7 +246,7 @@ TEST_F(Page, WideTextsLoadRefuseAPlainSaveAndExport)
             recorder->texts.clear();
             EXPECT_FALSE(save());
             ASSERT_EQ(recorder->texts.size(), 1u);
-            EXPECT_EQ(recorder->texts[0], _(MSG_SORRY_I_CANNOT_SAVE_YOUR));
+            EXPECT_EQ(recorder->texts[0], _(MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT));
             EXPECT_EQ(readBytes(in), bytes);
             DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "UNDO");
             ASSERT_TRUE(exportAs(out, to, lineEnds));
