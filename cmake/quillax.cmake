@@ -6,7 +6,8 @@ function(qx_object_library name dir)
   if(srcs)
     add_library(${name} OBJECT ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC Qt6::Widgets Threads::Threads)
+    # Qt stays private: a source that only includes the platform's headers cannot reach a Qt header.
+    target_link_libraries(${name} PRIVATE Qt6::Widgets PUBLIC Threads::Threads)
   endif()
 endfunction()
 

@@ -262,7 +262,7 @@ std::vector<std::vector<STRPTR>> frameSlices(STRPTR const *files)
     for (STRPTR const *f = files; f && *f; ++f) {
         const std::size_t len = std::strlen(*f);
         if (len >= maxPathBytes) {
-            sayOnStderr(formatText(_(483), builtinString(483), {*f}));
+            sayOnStderr(formatText(_(MSG_PATH_TOO_LONG), builtinString(MSG_PATH_TOO_LONG), {*f}));
             continue;
         }
         if (slices.empty() || slices.back().size() == maxFiles || bytes + 4 + len > maxFrameBytes) {
@@ -298,7 +298,8 @@ void reportUnreachable()
     if (reported || dir.empty())
         return;
     reported = true;
-    sayOnStderr(formatText(_(484), builtinString(484), {dir.c_str()}));
+    sayOnStderr(formatText(_(MSG_PORT_FOLDER_NOT_PRIVATE), builtinString(MSG_PORT_FOLDER_NOT_PRIVATE),
+                           {dir.c_str()}));
 }
 
 // A start whose message cannot even be made ends quietly, as if its files had been taken.
@@ -347,7 +348,7 @@ Exchange exchangeWithFirstInstance(AppData &d)
         case Answer::Interrupted:
             return Exchange::Interrupted;
         case Answer::Unanswered:
-            sayOnStderr(_(482));
+            sayOnStderr(_(MSG_SECOND_START_UNANSWERED));
             [[fallthrough]];
         case Answer::Declined:
             keepFiles(d, slices, i);
@@ -550,10 +551,11 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     AppData local;
     local.files = reinterpret_cast<STRPTR *>(GetTagData(MUIA_App_Files, 0, msg->ops_AttrList));
 
-    Object *temporary = MUI_NewObject(
-        MUIC_Application, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
-        MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63), MUIA_Application_Description,
-        _(109), MUIA_Application_Base, _(185), MUIA_Application_UsedClasses, usedClasses);
+    Object *temporary =
+        MUI_NewObject(MUIC_Application, MUIA_Application_Title, _(MSG_QUILLAX), MUIA_Application_Version,
+                      versionLine, MUIA_Application_Copyright, _(MSG_COPYRIGHT), MUIA_Application_Author,
+                      _(MSG_AUTHOR), MUIA_Application_Description, _(MSG_QUILLAX_A_MARRANO_EDITOR),
+                      MUIA_Application_Base, _(MSG_QUILLAX), MUIA_Application_UsedClasses, usedClasses);
     if (!temporary)
         return 0;
     startRecentsNotify(local);
@@ -582,10 +584,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     local.infoBarHidden = static_cast<BOOL>(GetTagData(MUIA_App_InfoBarHidden, FALSE, tags));
     local.autoSaveSeconds = local.backupSeconds = 60;
 
-    obj = DoSuperNew(cl, obj, tags, MUIA_Application_Title, _(185), MUIA_Application_Version, versionLine,
-                     MUIA_Application_Copyright, _(62), MUIA_Application_Author, _(63),
-                     MUIA_Application_Description, _(109), MUIA_Application_Base, _(185),
-                     MUIA_Application_UsedClasses, usedClasses);
+    obj = DoSuperNew(cl, obj, tags, MUIA_Application_Title, _(MSG_QUILLAX), MUIA_Application_Version,
+                     versionLine, MUIA_Application_Copyright, _(MSG_COPYRIGHT), MUIA_Application_Author,
+                     _(MSG_AUTHOR), MUIA_Application_Description, _(MSG_QUILLAX_A_MARRANO_EDITOR),
+                     MUIA_Application_Base, _(MSG_QUILLAX), MUIA_Application_UsedClasses, usedClasses);
     if (!obj) {
         undoEarlySetup(local, temporary);
         return 0;
@@ -694,7 +696,7 @@ IPTR mAppSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_App_Quit:
             if (d.printReplyPort) {
-                requestSupportApp(0, 353, 1, obj);
+                requestSupportApp(MSG_QUILLAX_ERROR, MSG_PRINTOUT_RUNNING_WAIT_TO_QUIT, MSG_OK, obj);
                 t->ti_Tag = TAG_IGNORE;
             } else {
                 d.quit = static_cast<BOOL>(v);
@@ -812,8 +814,9 @@ void reportIconNotWritten(Object *app, CONST_STRPTR iconName, LONG err)
 {
     const std::string sidecar = std::string(iconName) + ".info";
     const std::string shown = dosPathToPosix(sidecar).value_or(sidecar);
-    const LONG text = err == ERROR_WRITE_PROTECTED ? 248 : 477;
-    requestSupportTextApp(0, formatText(_(text), builtinString(text), {shown.c_str()}).c_str(), 1, app);
+    const LONG text = err == ERROR_WRITE_PROTECTED ? MSG_THE_FILE_IS_WRITE_PROTECTED : MSG_SAVE_FAILED;
+    requestSupportTextApp(MSG_QUILLAX_ERROR,
+                          formatText(_(text), builtinString(text), {shown.c_str()}).c_str(), MSG_OK, app);
 }
 
 // Writes the six switches the main window holds into the program icon's tool types.
@@ -833,7 +836,7 @@ IPTR saveToolTypes(IClass *cl, Object *obj)
     if (!icon) {
         icon = GetDefDiskObject(WBTOOL);
         if (!icon) {
-            requestSupportApp(0, 20, 1, obj);
+            requestSupportApp(MSG_QUILLAX_ERROR, MSG_NOT_ENOUGH_MEMORY_AVAILABLE, MSG_OK, obj);
             return FALSE;
         }
         path = programIconNames()[0];
@@ -863,7 +866,7 @@ IPTR saveToolTypes(IClass *cl, Object *obj)
         if (!next)
             continue;
         if (next == toolTypesNoMemory()) {
-            requestSupportApp(0, 20, 1, obj);
+            requestSupportApp(MSG_QUILLAX_ERROR, MSG_NOT_ENOUGH_MEMORY_AVAILABLE, MSG_OK, obj);
             release();
             if (found)
                 FreeDiskObject(found);

@@ -2,6 +2,7 @@
 // strings with their shortcut key, tool-bar tables, and the message requesters.
 #pragma once
 
+#include "core/catalog_ids.h"
 #include "exec/types.h"
 #include "intuition/classes.h"
 #include "locale/locale.h"

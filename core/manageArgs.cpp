@@ -94,7 +94,7 @@ LONG readShell(StartArgs *args)
     auto *rda = static_cast<RDArgs *>(AllocDosObject(DOS_RDARGS, nullptr));
     if (!rda)
         return 5;
-    rda->RDA_ExtHelp = const_cast<STRPTR>(_(210));
+    rda->RDA_ExtHelp = const_cast<STRPTR>(_(MSG_SHELL_HELP));
     IPTR array[7] = {};
     if (!ReadArgs(ARGS_TEMPLATE, array, rda)) {
         PrintFault(IoErr(), nullptr);
@@ -153,7 +153,7 @@ void printShellHelp()
 {
     PutStr(ARGS_TEMPLATE);
     PutStr("\n\n");
-    PutStr(_(210));
+    PutStr(_(MSG_SHELL_HELP));
     Flush(Output());
 }
 

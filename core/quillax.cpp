@@ -133,40 +133,40 @@ struct ClassStep {
 };
 
 const ClassStep classSteps[] = {
-    {&appClass, initAppClass, 40},
-    {&winClass, initWinClass, 42},
-    {&subVirtGrpDDClass, initsubVirtGrpDDClass, 455},
-    {&subTheBarClass, initsubTheBarClass, 454},
-    {&subTheButtonDropableClass, initsubTheButtonDropableClass, 382},
-    {&subTheButtonNOTDropableClass, initsubTheButtonNOTDropableClass, 382},
-    {&subTheButtonRecentsClass, initsubTheButtonRecentsClass, 382},
-    {&minMaxGrpClass, initMinMaxGrpClass, 381},
-    {&littleGrpClass, initLittleGrpClass, 229},
-    {&tabButClass, initTabButClass, 310},
-    {&aboutClass, initAboutClass, 43},
-    {&EDClass, initEDClass, 37},
-    {&pagEDClass, initpagEDClass, 36},
-    {&grpEDClass, initgrpEDClass, 38},
-    {&listClass, initlistClass, 44},
-    {&MGroupClass, initMGroupClass, 39},
-    {&rootBarClass, initRootBarClass, 45},
-    {&findBarClass, initFindBarClass, 46},
-    {&subNListtreeClass, initsubNListtreeClass, 375},
-    {&findIntoFilesBarClass, initFindIntoFilesBarClass, 365},
-    {&listButGrpClass, initListButGrpClass, 49},
-    {&buTitleGrpClass, initbuTitleGrpClass, 255},
-    {&titleButClass, inititleButClass, 47},
-    {&counterClass, initCounterClass, 48},
-    {&winPrefsClass, initWinPrefsClass, 50},
-    {&winToolbarPrefsClass, initWinToolbarPrefsClass, 383},
-    {&printWinClass, initPrintWinClass, 336},
-    {&goToLineClass, initGoToLineClass, 51},
-    {&customStrClass, initcustomStrClass, 52},
-    {&requesterFormatClass, initrequesterFormatClass, 53},
-    {&wrapCustomClass, initwrapCustomClass, 54},
-    {&infoEOLClass, initInfoEOLClass, 215},
-    {&infoEncodClass, initInfoEncodClass, 216},
-    {&infoBarClass, initInfoBarClass, 240},
+    {&appClass, initAppClass, MSG_CANNOT_CREATE_APP_CLASS},
+    {&winClass, initWinClass, MSG_CANNOT_CREATE_WIN_CLASS},
+    {&subVirtGrpDDClass, initsubVirtGrpDDClass, MSG_CANNOT_CREATE_SUBVIRTGRPDD_CLASS},
+    {&subTheBarClass, initsubTheBarClass, MSG_CANNOT_CREATE_SUBTHEBAR_CLASS},
+    {&subTheButtonDropableClass, initsubTheButtonDropableClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&subTheButtonNOTDropableClass, initsubTheButtonNOTDropableClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&subTheButtonRecentsClass, initsubTheButtonRecentsClass, MSG_CANNOT_CREATE_SUBTHEBUTTON_CLASS},
+    {&minMaxGrpClass, initMinMaxGrpClass, MSG_CANNOT_CREATE_MINMAXGRP_CLASS},
+    {&littleGrpClass, initLittleGrpClass, MSG_CANNOT_CREATE_LITTEGRP_CLASS},
+    {&tabButClass, initTabButClass, MSG_CANNOT_CREATE_TABBUT_CLASS},
+    {&aboutClass, initAboutClass, MSG_CANNOT_CREATE_ABOUT_CLASS},
+    {&EDClass, initEDClass, MSG_CANNOT_CREATE_ED_CLASS},
+    {&pagEDClass, initpagEDClass, MSG_CANNOT_CREATE_PAGED_CLASS},
+    {&grpEDClass, initgrpEDClass, MSG_CANNOT_CREATE_GRPED_CLASS},
+    {&listClass, initlistClass, MSG_CANNOT_CREATE_LISTED_CLASS},
+    {&MGroupClass, initMGroupClass, MSG_CANNOT_CREATE_MGROUP_CLASS},
+    {&rootBarClass, initRootBarClass, MSG_CANNOT_CREATE_ROOTBAR_CLASS},
+    {&findBarClass, initFindBarClass, MSG_CANNOT_CREATE_FINDBAR_CLASS},
+    {&subNListtreeClass, initsubNListtreeClass, MSG_CANNOT_CREATE_SUBNLISTTREE_CLASS},
+    {&findIntoFilesBarClass, initFindIntoFilesBarClass, MSG_CANNOT_CREATE_FINDINTOFILESBAR_CLASS},
+    {&listButGrpClass, initListButGrpClass, MSG_CANNOT_CREATE_LISTBUTGRP_CLASS},
+    {&buTitleGrpClass, initbuTitleGrpClass, MSG_CANNOT_CREATE_BUTITLEGRP_CLASS},
+    {&titleButClass, inititleButClass, MSG_CANNOT_CREATE_TITLEBUT_CLASS},
+    {&counterClass, initCounterClass, MSG_CANNOT_CREATE_COUNTER_CLASS},
+    {&winPrefsClass, initWinPrefsClass, MSG_CANNOT_CREATE_WINPREFS_CLASS},
+    {&winToolbarPrefsClass, initWinToolbarPrefsClass, MSG_CANNOT_CREATE_WINTOOLBARPREFS_CLASS},
+    {&printWinClass, initPrintWinClass, MSG_CANNOT_CREATE_PRINTWIN_CLASS},
+    {&goToLineClass, initGoToLineClass, MSG_CANNOT_CREATE_GOTOLINE_CLASS},
+    {&customStrClass, initcustomStrClass, MSG_CANNOT_CREATE_CUSTOMSTR_CLASS},
+    {&requesterFormatClass, initrequesterFormatClass, MSG_CANNOT_CREATE_REQUESTERFORMAT_CLASS},
+    {&wrapCustomClass, initwrapCustomClass, MSG_CANNOT_CREATE_WRAPCUSTOM_CLASS},
+    {&infoEOLClass, initInfoEOLClass, MSG_CANNOT_CREATE_INFOEOL_CLASS},
+    {&infoEncodClass, initInfoEncodClass, MSG_CANNOT_CREATE_INFOENCOD_CLASS},
+    {&infoBarClass, initInfoBarClass, MSG_CANNOT_CREATE_INFOBAR_CLASS},
 };
 
 // Subclasses first, so that no class goes before one built on it.
@@ -226,38 +226,41 @@ LONG openSystemLibraries()
     if (!openLib(&GfxBase, "graphics.library", 37, 0) || !openLib(&IntuitionBase, "intuition.library", 39, 0))
         return -2;
     const LibStep early[] = {
-        {&UtilityBase, "utility.library", 39, 21},     {&LocaleBase, "locale.library", 39, 24},
-        {&MUIMasterBase, "muimaster.library", 19, 27}, {&DataTypesBase, "datatypes.library", 39, 271},
-        {&IFFParseBase, "iffparse.library", 40, 30},   {&IconBase, "icon.library", 39, 22},
+        {&UtilityBase, "utility.library", 39, MSG_CANNOT_OPEN_UTILITY_LIBRARY},
+        {&LocaleBase, "locale.library", 39, MSG_CANNOT_OPEN_LOCALE_LIBRARY},
+        {&MUIMasterBase, "muimaster.library", 19, MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_19},
+        {&DataTypesBase, "datatypes.library", 39, MSG_CANNOT_OPEN_DATATYPES_LIBRARY},
+        {&IFFParseBase, "iffparse.library", 40, MSG_CANNOT_OPEN_IFFPARSE_LIBRARY},
+        {&IconBase, "icon.library", 39, MSG_CANNOT_OPEN_ICON_LIBRARY},
     };
     for (const LibStep &s : early)
         if (!openLib(s.base, s.name, s.version, 0))
             return s.failure;
     if (!openLib(&LayersBase, "layers.library", system() == System::OS4 ? 45 : 39, 0))
-        return 25;
+        return MSG_CANNOT_OPEN_LAYERS_LIBRARY;
     if (system() == System::OS4 && !openLib(&ApplicationBase, "application.library", 0, 0))
-        return 26;
+        return MSG_CANNOT_OPEN_APPLICATION_LIBRARY;
     if (!openLib(&AslBase, "asl.library", 39, 0))
-        return 23;
+        return MSG_CANNOT_OPEN_ASL_LIBRARY;
     if (!openLib(&DiskfontBase, "diskfont.library", 37, 0))
-        return 325;
+        return MSG_CANNOT_OPEN_DISKFONT_LIBRARY;
     return 0;
 }
 
 LONG openLateLibraries()
 {
     if (system() == System::MOS && MUIMasterBase->lib_Revision <= 5341)
-        return 28;
+        return MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_20;
     openLib(&AsyncIOBase, "asyncio.library", 40, 0);
     openLib(&CyberGfxBase, "cybergraphics.library", 41, 0);
     if (!openLib(&KeymapBase, "keymap.library", 39, 0))
-        return 469;
+        return MSG_NO_KEYMAP_LIBRARY_39_X;
     if (!openLib(&UniBase, "uni.library", 5, 14))
-        return 32;
+        return MSG_CANNOT_OPEN_UNI_LIBRARY;
     if (system() == System::AROS && !openLib(&ArosBase, "aros.library", 0, 0))
-        return 351;
+        return MSG_CANNOT_OPEN_AROS_LIBRARY;
     if (system() == System::OS4 && !openLib(&ExpansionBase, "expansion.library", 52, 1))
-        return 289;
+        return MSG_CANNOT_OPEN_EXPANSION_LIBRARY;
     return 0;
 }
 
@@ -288,7 +291,7 @@ LONG createClasses()
     if (system() == System::OS4) {
         appDockClass = initAppDockClass();
         if (!appDockClass)
-            return 41;
+            return MSG_CANNOT_CREATE_APPDOCK_CLASS;
     }
     for (const ClassStep &s : classSteps) {
         *s.pointer = s.init();
@@ -363,11 +366,12 @@ BOOL openMCC(CONST_STRPTR name, ULONG version, ULONG revision, Library **base)
         }
     }
     if (!accepted) {
-        std::string text = formatText(_(35), builtinString(35),
-                                      {name, static_cast<long>(version), static_cast<long>(revision)});
+        std::string text =
+            formatText(_(MSG_CANNOT_OPEN_CLASS_OF_VERSION), builtinString(MSG_CANNOT_OPEN_CLASS_OF_VERSION),
+                       {name, static_cast<long>(version), static_cast<long>(revision)});
         if (text.size() > 255)
             text.resize(255);
-        requestSupportTextApp(0, text.c_str(), 1, nullptr);
+        requestSupportTextApp(MSG_QUILLAX_ERROR, text.c_str(), MSG_OK, nullptr);
     }
     return accepted ? TRUE : FALSE;
 }
@@ -400,12 +404,12 @@ void requester(LONG number)
     CONST_STRPTR button = "*_Ok";
     CONST_STRPTR text;
     if (LocaleBase) {
-        title = _(0);
-        button = _(1);
+        title = _(MSG_QUILLAX_ERROR);
+        button = _(MSG_OK);
         text = _(number);
-    } else if (number == 27) {
+    } else if (number == MSG_CANNOT_OPEN_MUIMASTER_LIBRARY_19) {
         text = "Cannot open muimaster.library\nof version 19 or better.\nPlease install MUI :-)";
-    } else if (number == 21) {
+    } else if (number == MSG_CANNOT_OPEN_UTILITY_LIBRARY) {
         text = "Cannot open utility.library\nof version 40 or better.";
     } else {
         text = "Cannot open locale.library\nof version 39 or better.";
@@ -459,7 +463,7 @@ LONG openStuff()
     cat = openCatalogVR("Quillax.catalog", 0, 0);
     keytable::registerCatalogLookup(keyTableText);
     if (!createDirs())
-        return 55;
+        return MSG_CANNOT_CREATE_QUILLAX_DIRECTORIES;
     if (LONG failure = openLateLibraries())
         return failure;
     if (!openClassLibraries())
@@ -540,7 +544,7 @@ int quillaxMain(int argc, char **argv)
     int exitCode = 0;
     LONG error = openStuff();
     if (error == -2 && graphicsNoDisplay())
-        std::fprintf(stderr, "%s\n", _(481)); // a terminal user learns why nothing shows
+        std::fprintf(stderr, "%s\n", _(MSG_NO_USABLE_DISPLAY)); // a terminal user learns why nothing shows
     Object *app = nullptr;
     StartArgs args{};
     bool argsRead = false;
@@ -561,7 +565,7 @@ int quillaxMain(int argc, char **argv)
             if (!app && appStartHandedOver()) {
                 error = -1; // a first instance took this start's files: end quietly
             } else if (!app) {
-                error = 473;
+                error = MSG_APP_NOT_CREATED;
                 exitCode = 10;
             } else if (system() == System::AROS) {
                 DoMethod(app, MUIM_Application_Run);

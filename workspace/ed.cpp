@@ -226,7 +226,7 @@ IPTR findMarked(IClass *cl, Object *obj)
     SetAttrs(obj, MUIA_TextEditor_CursorY, y2, MUIA_TextEditor_CursorX, x2);
     const IPTR found = DoSuperMethod(cl, obj, MUIM_TextEditor_Search, block, 0);
     if (!found)
-        d.notFoundBubble = bubbleAtCursor(obj, _(244));
+        d.notFoundBubble = bubbleAtCursor(obj, _(MSG_HIGHLIGHTED_TEXT_NOT_FOUND));
     std::free(block);
     return found;
 }
@@ -321,31 +321,31 @@ IPTR contextMenuBuild(IClass *, Object *obj, EDData &d)
     if (!d.contextMenu)
         return 0;
     if (!d.menuTitlesSet) {
-        SetAttrs(menuItem(d.contextMenu, 186), MUIA_Menu_Title, _(186));
-        for (LONG n : {187, 188, 189, 242})
+        SetAttrs(menuItem(d.contextMenu, MSG_EDITOR), MUIA_Menu_Title, _(MSG_EDITOR));
+        for (LONG n : {MSG_CUT, MSG_COPY, MSG_PASTE, MSG_FIND_HIGHLIGHTED})
             SetAttrs(menuItem(d.contextMenu, n), MUIA_Menuitem_Title, _(n));
         d.menuTitlesSet = TRUE;
     }
     const BOOL marked = static_cast<BOOL>(xget(obj, MUIA_TextEditor_AreaMarked));
-    for (LONG n : {187, 188, 242})
+    for (LONG n : {MSG_CUT, MSG_COPY, MSG_FIND_HIGHLIGHTED})
         SetAttrs(menuItem(d.contextMenu, n), MUIA_Menuitem_Enabled, marked);
-    SetAttrs(menuItem(d.contextMenu, 189), MUIA_Menuitem_Enabled, clipContent());
+    SetAttrs(menuItem(d.contextMenu, MSG_PASTE), MUIA_Menuitem_Enabled, clipContent());
     return toIPTR(d.contextMenu);
 }
 
 IPTR contextMenuChoice(IClass *cl, Object *obj, Object *item)
 {
     switch (static_cast<LONG>(xget(item, MUIA_UserData))) {
-    case 187:
+    case MSG_CUT:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "CUT");
         break;
-    case 188:
+    case MSG_COPY:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "COPY");
         break;
-    case 189:
+    case MSG_PASTE:
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, "PASTE");
         break;
-    case 242:
+    case MSG_FIND_HIGHLIGHTED:
         DoMethod(obj, MUIM_ED_FindMarked);
         break;
     default:
@@ -360,11 +360,11 @@ Object *buildContextMenu()
         return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
     };
     return MUI_NewObject(MUIC_Menustrip, MUIA_Family_Child,
-                         MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, 186, MUIA_Family_Child,
-                                       item(187), MUIA_Family_Child, item(188), MUIA_Family_Child, item(189),
-                                       MUIA_Family_Child,
+                         MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MSG_EDITOR,
+                                       MUIA_Family_Child, item(MSG_CUT), MUIA_Family_Child, item(MSG_COPY),
+                                       MUIA_Family_Child, item(MSG_PASTE), MUIA_Family_Child,
                                        MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL),
-                                       MUIA_Family_Child, item(242)));
+                                       MUIA_Family_Child, item(MSG_FIND_HIGHLIGHTED)));
 }
 
 // ---- life ----

@@ -667,7 +667,7 @@ bool setTitle(MGroupData &d, CONST_STRPTR value)
     if (!d.pathInTitle)
         return false;
     auto *tab = reinterpret_cast<CONST_STRPTR>(xget(d.infoBar, MUIA_infoBar_Title));
-    CONST_STRPTR untitled = _(65);
+    CONST_STRPTR untitled = _(MSG_NEW_FILE);
     bool pass;
     if (tab && std::strncmp(tab, untitled, std::strlen(untitled)) == 0) {
         copyTitle(d.titleScratch, tab);
@@ -959,7 +959,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         DoMethod(self, MUIM_CallHook, &grpPosHook, &d, d.listSizePerc);
     notifyMGroup(d);
     DoMethod(d.infoBar, MUIM_infoBar_NewTitleBut);
-    DoMethod(d.fileList, MUIM_listED_Insert, _(65), 0);
+    DoMethod(d.fileList, MUIM_listED_Insert, _(MSG_NEW_FILE), 0);
     d.untouchedStartPage = TRUE;
     return toIPTR(self);
 }

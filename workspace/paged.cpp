@@ -80,12 +80,12 @@ Object *application(Object *obj)
 
 void error(Object *obj, LONG text)
 {
-    requestSupportApp(0, text, 1, application(obj));
+    requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, application(obj));
 }
 
 void errorText(Object *obj, const std::string &text)
 {
-    requestSupportTextApp(0, text.c_str(), 1, application(obj));
+    requestSupportTextApp(MSG_QUILLAX_ERROR, text.c_str(), MSG_OK, application(obj));
 }
 
 // A catalog text with one name in it.
@@ -299,25 +299,25 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (!lock) {
         switch (IoErr()) {
         case ERROR_OBJECT_NOT_FOUND:
-            return 317;
+            return MSG_FILE_NOT_FOUND;
         case ERROR_DEVICE_NOT_MOUNTED:
-            return 318;
+            return MSG_DEVICE_NOT_MOUNTED;
         case ERROR_READ_PROTECTED:
-            return 17;
+            return MSG_FILE_IS_READ_PROTECTED;
         default:
-            return 13;
+            return MSG_UNKNOWN_FILE_ERROR;
         }
     }
     FileInfoBlock fib;
     const bool examined = Examine(lock, &fib);
     UnLock(lock);
     if (!examined || fib.fib_DirEntryType >= 0)
-        return 13; // a drawer is no document
+        return MSG_UNKNOWN_FILE_ERROR; // a drawer is no document
     if (fib.fib_Size == 0)
         return 0; // an empty file is an empty page
     AnyFile *file = openFile(path, MODE_OLDFILE);
     if (!file)
-        return IoErr() == ERROR_READ_PROTECTED ? 17 : 13;
+        return IoErr() == ERROR_READ_PROTECTED ? MSG_FILE_IS_READ_PROTECTED : MSG_UNKNOWN_FILE_ERROR;
     const LONG size = fib.fib_Size > PAGE_READ_LIMIT ? PAGE_READ_LIMIT : static_cast<LONG>(fib.fib_Size);
     out.overLimit = fib.fib_Size > PAGE_READ_LIMIT;
     out.cut = out.overLimit;
@@ -325,7 +325,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     out.read = static_cast<char *>(AllocVec(static_cast<ULONG>(size) + 17, MEMF_ANY));
     if (!out.read) {
         closeFile(file);
-        return 5;
+        return MSG_NO_MEMORY_FOR_FILE;
     }
     char *buffer = out.read;
     LONG got = 0;
@@ -337,7 +337,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     }
     closeFile(file);
     if (got < size)
-        return 13; // a read error: the file is not what it claimed
+        return MSG_UNKNOWN_FILE_ERROR; // a read error: the file is not what it claimed
     buffer[got] = '\0';
 
     out.codeSet = 0;
@@ -355,7 +355,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (out.kind != ENC_ASCII_EXT && out.kind != ENC_ASCII) {
         STRPTR converted = convertUTFbuf(buffer, length, out.kind, out.codeSet, &length, &out.lost);
         if (!converted)
-            return 6;
+            return MSG_CANNOT_LOAD_FILE;
         if (converted != buffer)
             out.converted = converted;
         out.text = converted;
@@ -371,13 +371,15 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
 void tellAboutLoad(Object *obj, CONST_STRPTR path, bool load, const LoadedText &doc, bool mixedLineEnds)
 {
     if (doc.cut)
-        errorText(obj, withName(load ? 474 : 479, path));
+        errorText(obj, withName(load ? MSG_LOAD_CUT_SHORT : MSG_INSERT_CUT_SHORT, path));
     if (doc.nulsReplaced)
-        errorText(obj, formatText(_(478), builtinString(478), {static_cast<long>(doc.nulsReplaced)}));
+        errorText(obj, formatText(_(MSG_INSERT_NULS_REPLACED), builtinString(MSG_INSERT_NULS_REPLACED),
+                                  {static_cast<long>(doc.nulsReplaced)}));
     if (doc.lost)
-        errorText(obj, formatText(_(475), builtinString(475), {static_cast<long>(doc.lost)}));
+        errorText(obj, formatText(_(MSG_LOAD_CHARS_LOST), builtinString(MSG_LOAD_CHARS_LOST),
+                                  {static_cast<long>(doc.lost)}));
     if (mixedLineEnds)
-        errorText(obj, withName(480, path));
+        errorText(obj, withName(MSG_LINE_ENDS_MIXED, path));
 }
 
 IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
@@ -477,7 +479,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (!newPath && !editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
     if (d.encoding >= ENC_UTF16LE && d.encoding <= ENC_UTF32BE) {
-        error(obj, 14);
+        error(obj, MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT);
         return 0;
     }
     if (target.empty())
@@ -485,30 +487,31 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     // Writing a cut text over its own file would cut the file.
     const bool ownFile = isPagesFile(d, target);
     if (d.partial && ownFile) {
-        errorText(obj, withName(476, target.c_str()));
+        errorText(obj, withName(MSG_SAVE_PARTIAL_REFUSED, target.c_str()));
         return 0;
     }
     if (newPath) {
         if (const BPTR lock = Lock(target.c_str(), SHARED_LOCK)) {
             UnLock(lock);
-            if (requestSupportApp(2, 7, 4, application(obj)) != 1)
+            if (requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_OVERWRITE_FILE, MSG_BUTTONS_OK_CANCEL,
+                                  application(obj)) != 1)
                 return 0;
         }
     }
     std::string bytes;
     if (!documentBytes(d, bytes)) {
-        error(obj, 14);
+        error(obj, MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT);
         return 0;
     }
     // A failed write leaves the old file as it was; nothing is created before the text is whole.
     if (const LONG err = WriteFileSafely(target.c_str(), std::as_bytes(std::span(bytes.data(), bytes.size())),
                                          SafeWriteKind::Document)) {
         if (err == ERROR_WRITE_PROTECTED)
-            errorText(obj, withName(248, target.c_str()));
+            errorText(obj, withName(MSG_THE_FILE_IS_WRITE_PROTECTED, target.c_str()));
         else if (err == ERROR_OBJECT_IN_USE)
-            error(obj, 363);
+            error(obj, MSG_FILE_IS_IN_USE);
         else
-            errorText(obj, withName(477, target.c_str()));
+            errorText(obj, withName(MSG_SAVE_FAILED, target.c_str()));
         return 0;
     }
     SetAttrs(obj, MUIA_pagED_FileName, FilePart(target.c_str()));
@@ -519,7 +522,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
     if (createIcon) {
         DiskObject *icon = GetDefDiskObject(WBPROJECT);
         if (!icon || !PutDiskObject(target.c_str(), icon))
-            error(obj, 18);
+            error(obj, MSG_ICON_FILE_IS_WRITE_PROTECTED);
         if (icon)
             FreeDiskObject(icon);
     }
@@ -630,8 +633,10 @@ IPTR isChanged(Object *obj, PagEDData &d)
 {
     if (!editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
-    const std::string text = withName(11, d.path.empty() ? _(65) : d.path.c_str());
-    const LONG answer = requestSupportTextApp(2, text.c_str(), 12, application(obj));
+    const std::string text =
+        withName(MSG_THE_FILE_HAS_BEEN_MODIFIED, d.path.empty() ? _(MSG_NEW_FILE) : d.path.c_str());
+    const LONG answer =
+        requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_BUTTONS_YES_NO_CANCEL, application(obj));
     return answer == 1 ? 1 : answer == 2 ? 2 : 0;
 }
 
@@ -702,7 +707,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.wrapColumn = static_cast<LONG>(GetTagData(MUIA_pagED_WrapColumn, 0, tags));
 
     local.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
-                                MUIA_Gauge_Current, 0, MUIA_Gauge_InfoText, _(349));
+                                MUIA_Gauge_Current, 0, MUIA_Gauge_InfoText, _(MSG_LOADING));
     local.gaugeGroup =
         local.gauge
             ? MUI_NewObject(MUIC_Group, MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle), MUIA_Group_Child,

@@ -59,7 +59,7 @@ bool titleRule(WinData &d, CONST_STRPTR value)
 {
     CONST_STRPTR text = value ? value : reinterpret_cast<CONST_STRPTR>(xget(d.workspace, MUIA_MGroup_Title));
     if (!d.pathInTitle) {
-        std::snprintf(d.title.data(), d.title.size(), "%s", _(109));
+        std::snprintf(d.title.data(), d.title.size(), "%s", _(MSG_QUILLAX_A_MARRANO_EDITOR));
         return true;
     }
     if (!text || !*text)
@@ -72,9 +72,9 @@ void pathInTitleChanged(IClass *cl, WinData &d, Object *obj)
 {
     if (d.pathInTitle) {
         auto text = reinterpret_cast<CONST_STRPTR>(xget(d.workspace, MUIA_MGroup_Title));
-        setTitleText(d, text && *text ? text : _(65));
+        setTitleText(d, text && *text ? text : _(MSG_NEW_FILE));
     } else {
-        std::snprintf(d.title.data(), d.title.size(), "%s", _(109));
+        std::snprintf(d.title.data(), d.title.size(), "%s", _(MSG_QUILLAX_A_MARRANO_EDITOR));
     }
     auto t = tags(MUIA_Window_Title, d.title.data());
     opSet set{OM_SET, t, nullptr};
@@ -119,8 +119,10 @@ IPTR confirmQuitFunc(Hook *, APTR object, APTR message)
     if (d.confirmQuit) {
         const LONG n = static_cast<LONG>(xget(d.workspace, MUIA_MGroup_LastPageIndex)) + 1;
         if (n > 1) {
-            const std::string text = formatText(_(315), builtinString(315), {n});
-            if (MUI_Request(d.application, win, 0, _(314), _(316), "%s", text.c_str()) != 1)
+            const std::string text = formatText(_(MSG_QUIT_WITH_SEVERAL_PAGES_OPEN),
+                                                builtinString(MSG_QUIT_WITH_SEVERAL_PAGES_OPEN), {n});
+            if (MUI_Request(d.application, win, 0, _(MSG_CONFIRM_QUIT), _(MSG_BUTTONS_QUIT_CANCEL), "%s",
+                            text.c_str()) != 1)
                 return 0;
         }
     }
@@ -138,7 +140,7 @@ IPTR checkClipboardFunc(Hook *, APTR, APTR message)
 {
     WinData &d = *winData(message);
     const BOOL text = clipContent();
-    if (Object *paste = menuItem(&d, 81))
+    if (Object *paste = menuItem(&d, MSG_MENU_PASTE))
         SetAttrs(paste, MUIA_Menuitem_Enabled, text);
     SetAttrs(d.workspace, MUIA_MGroup_ClipEmpty, text ? FALSE : TRUE);
     return 0;
@@ -310,7 +312,8 @@ void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
             const BOOL before = d.fixedFont;
             storeDropEqual(d.fixedFont, t);
             if (before != d.fixedFont)
-                requestSupportApp(2, 3, 1, d.application);
+                requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_PLEASE_SAVE_TOOLTYPES_AND_RESTART, MSG_OK,
+                                  d.application);
             break;
         }
         case MUIA_Win_CreateIcon:
@@ -414,7 +417,8 @@ void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
         case MUIA_Win_PrintCustom:
         case MUIA_Win_PrintNow:
             if (system() == System::AROS) {
-                requestSupportApp(0, 350, 1, d.application);
+                requestSupportApp(MSG_QUILLAX_ERROR, MSG_SORRY_AROS_DOESNT_SUPPORT_THIS, MSG_OK,
+                                  d.application);
                 t->ti_Tag = TAG_IGNORE;
             } else {
                 (t->ti_Tag == MUIA_Win_PrintNow ? d.printNow : d.printCustom) = static_cast<LONG>(v);
@@ -640,7 +644,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         disposeDetachedRecentItems(&local);
         return 0;
     }
-    obj = DoSuperNew(cl, obj, tags, MUIA_Window_ScreenTitle, _(185), MUIA_Window_ID,
+    obj = DoSuperNew(cl, obj, tags, MUIA_Window_ScreenTitle, _(MSG_QUILLAX), MUIA_Window_ID,
                      MAKE_ID('Q', 'L', 'X', '1'), MUIA_Window_AppWindow, TRUE, MUIA_Window_RootObject,
                      workspace, MUIA_Window_Menustrip, strip, MUIA_Window_UseRightBorderScroller, FALSE);
     if (!obj) {
@@ -718,7 +722,7 @@ void openAppConfigWin(WinData *data, Object *)
     if (data->application)
         DoMethod(data->application, MUIM_Application_OpenConfigWindow, 0);
     if (data->localClasses)
-        requestSupportApp(0, 238, 1, data->application);
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_CLASSES_ONLY_IN_PROGRAM_DRAWER, MSG_OK, data->application);
 }
 
 MUI_CustomClass *initWinClass()

@@ -21,16 +21,25 @@ namespace
 {
 
 // Catalog numbers of the items the hooks and the recents rebuild touch.
-constexpr LONG M_SAVE = 70, M_SAVE_ALL = 247, M_CLOSE_ALL = 246, M_CLOSE_OTHERS = 249;
-constexpr LONG M_CUT = 79, M_COPY = 80, M_PASTE = 81, M_UNDO = 83, M_REDO = 84, M_ERASE = 85;
-constexpr LONG M_WRAP79 = 92, M_WRAPN = 93, M_UNWRAP = 94, M_UPPER = 290, M_LOWER = 291;
-constexpr LONG M_JUSTIFY_LEFT = 88, M_JUSTIFY_RIGHT = 89, M_JUSTIFY_CENTER = 90;
-constexpr LONG M_FIND = 96, M_FIND_MARKED = 243, M_FIND_FILES = 366, M_REPLACE = 98, M_REPLACE_NEXT = 99;
-constexpr LONG M_GOTO_LINE = 100;
-constexpr LONG M_TOOL_BAR = 103, M_INFO_BAR = 294, M_LIST = 104, M_FIXED_FONT = 105, M_CREATE_ICON = 106,
-               M_CONVERT_TABS = 472;
-constexpr LONG M_EMPTY = 259, M_OPEN_ALL = 260;
-constexpr LONG T_CLOSE_FIND = 272, T_HIDE_FIND_FILES = 367, T_CLOSE_GOTO_LINE = 273;
+constexpr LONG M_SAVE = MSG_MENU_SAVE, M_SAVE_ALL = MSG_MENU_SAVE_ALL, M_CLOSE_ALL = MSG_MENU_ALL_REGISTERS,
+               M_CLOSE_OTHERS = MSG_MENU_OTHER_REGISTERS;
+constexpr LONG M_CUT = MSG_MENU_CUT, M_COPY = MSG_MENU_COPY, M_PASTE = MSG_MENU_PASTE, M_UNDO = MSG_MENU_UNDO,
+               M_REDO = MSG_MENU_REDO, M_ERASE = MSG_MENU_ERASE;
+constexpr LONG M_WRAP79 = MSG_MENU_COLUMN_79, M_WRAPN = MSG_MENU_CHOOSE,
+               M_UNWRAP = MSG_MENU_UNWRAP_MARKED_TEXT, M_UPPER = MSG_MENU_MARKED_TEXT_WRITTEN_UPPER_CASE,
+               M_LOWER = MSG_MENU_MARKED_TEXT_WRITTEN_LOWER_CASE;
+constexpr LONG M_JUSTIFY_LEFT = MSG_MENU_JUSTIFY_BLOCK_LEFT, M_JUSTIFY_RIGHT = MSG_MENU_JUSTIFY_BLOCK_RIGHT,
+               M_JUSTIFY_CENTER = MSG_MENU_JUSTIFY_BLOCK_CENTER;
+constexpr LONG M_FIND = MSG_MENU_FIND, M_FIND_MARKED = MSG_MENU_FIND_HIGHLIGHTED_TEXT,
+               M_FIND_FILES = MSG_MENU_FIND_IN_OPENED_DOCUMENTS, M_REPLACE = MSG_MENU_REPLACE,
+               M_REPLACE_NEXT = MSG_MENU_REPLACE_NEXT;
+constexpr LONG M_GOTO_LINE = MSG_MENU_GO_TO_LINE;
+constexpr LONG M_TOOL_BAR = MSG_MENU_TOOL_BAR, M_INFO_BAR = MSG_MENU_INFOBAR, M_LIST = MSG_MENU_LIST_FILES,
+               M_FIXED_FONT = MSG_FIXED_FONT, M_CREATE_ICON = MSG_CREATE_ICON,
+               M_CONVERT_TABS = MSG_CONVERT_TABS;
+constexpr LONG M_EMPTY = MSG_EMPTY, M_OPEN_ALL = MSG_MENU_OPEN_ALL;
+constexpr LONG T_CLOSE_FIND = MSG_CLOSE_THE_FIND_PANEL, T_HIDE_FIND_FILES = MSG_HIDE_FIND_IN_OPENED_DOCUMENTS,
+               T_CLOSE_GOTO_LINE = MSG_CLOSE_THE_GO_TO_LINE;
 
 // Items that need marked text: enabled and disabled together.
 constexpr LONG markedItems[] = {M_CUT,         M_COPY,         M_ERASE,         M_WRAP79,
@@ -104,57 +113,63 @@ Object *menu(LONG number, std::initializer_list<Object *> children)
 
 Object *projectMenu(WinData *data)
 {
-    data->recentsMenu = subMenu(258, {bar(), item(M_OPEN_ALL)});
-    return menu(66, {item(67),
-                     item(68),
-                     item(69),
-                     data->recentsMenu,
-                     bar(),
-                     item(292),
-                     bar(),
-                     item(M_SAVE),
-                     item(71),
-                     item(M_SAVE_ALL),
-                     item(72),
-                     bar(),
-                     subMenu(322, {item(323), item(324)}),
-                     bar(),
-                     subMenu(245, {item(73), item(M_CLOSE_ALL), item(M_CLOSE_OTHERS)}),
-                     bar(),
-                     item(74),
-                     bar(),
-                     item(236),
-                     bar(),
-                     item(77)});
+    data->recentsMenu = subMenu(MSG_OPEN_RECENTLY_USED_FILES, {bar(), item(M_OPEN_ALL)});
+    return menu(MSG_PROJECT, {item(MSG_MENU_NEW_REGISTER),
+                              item(MSG_MENU_OPEN),
+                              item(MSG_MENU_OPEN_IN_NEW_REGISTER),
+                              data->recentsMenu,
+                              bar(),
+                              item(MSG_MENU_INSERT),
+                              bar(),
+                              item(M_SAVE),
+                              item(MSG_MENU_SAVE_AS),
+                              item(M_SAVE_ALL),
+                              item(MSG_MENU_EXPORT),
+                              bar(),
+                              subMenu(MSG_PRINT, {item(MSG_MENU_NOW), item(MSG_MENU_CUSTOM)}),
+                              bar(),
+                              subMenu(MSG_CLOSE, {item(MSG_MENU_CURRENT_REGISTER), item(M_CLOSE_ALL),
+                                                  item(M_CLOSE_OTHERS)}),
+                              bar(),
+                              item(MSG_MENU_ABOUT_QUILLAX),
+                              bar(),
+                              item(MSG_MENU_ICONIFY),
+                              bar(),
+                              item(MSG_MENU_QUIT)});
 }
 
 Object *editMenu()
 {
-    return menu(78, {item(M_CUT), item(M_COPY), item(M_PASTE), bar(), item(82), bar(), item(M_UNDO),
-                     item(M_REDO), bar(), item(M_ERASE), bar(), item(86)});
+    return menu(MSG_EDIT,
+                {item(M_CUT), item(M_COPY), item(M_PASTE), bar(), item(MSG_MENU_DELETE), bar(), item(M_UNDO),
+                 item(M_REDO), bar(), item(M_ERASE), bar(), item(MSG_MENU_SELECT_ALL)});
 }
 
 Object *modifyMenu()
 {
-    return menu(87, {subMenu(91, {item(M_WRAP79), item(M_WRAPN)}), item(M_UNWRAP), bar(), item(M_UPPER),
-                     item(M_LOWER), bar(), item(M_JUSTIFY_LEFT, CHECK), item(M_JUSTIFY_RIGHT, CHECK),
-                     item(M_JUSTIFY_CENTER, CHECK)});
+    return menu(MSG_MODIFY,
+                {subMenu(MSG_WRAP_MARKED_TEXT_AT, {item(M_WRAP79), item(M_WRAPN)}), item(M_UNWRAP), bar(),
+                 item(M_UPPER), item(M_LOWER), bar(), item(M_JUSTIFY_LEFT, CHECK),
+                 item(M_JUSTIFY_RIGHT, CHECK), item(M_JUSTIFY_CENTER, CHECK)});
 }
 
 Object *navigationMenu()
 {
-    return menu(95, {item(M_FIND), item(97), item(468, PLAIN, "ctrl ."), item(M_FIND_MARKED),
-                     item(M_FIND_FILES), item(M_REPLACE), item(M_REPLACE_NEXT), item(457, PLAIN, "ctrl r"),
-                     bar(), item(M_GOTO_LINE)});
+    return menu(MSG_NAVIGATION,
+                {item(M_FIND), item(MSG_MENU_FIND_NEXT), item(MSG_FIND_PREVIOUS, PLAIN, "ctrl ."),
+                 item(M_FIND_MARKED), item(M_FIND_FILES), item(M_REPLACE), item(M_REPLACE_NEXT),
+                 item(MSG_REPLACE_ALL, PLAIN, "ctrl r"), bar(), item(M_GOTO_LINE)});
 }
 
 Object *settingsMenu()
 {
-    return menu(101, {item(102), item(385, PLAIN, "ctrl t"), bar(), item(107), bar(),
-                      subMenu(293, {item(M_TOOL_BAR, TOGGLE), item(M_INFO_BAR, TOGGLE), item(M_LIST, TOGGLE),
-                                    item(M_FIXED_FONT, TOGGLE), item(M_CREATE_ICON, TOGGLE),
-                                    item(M_CONVERT_TABS, TOGGLE)}),
-                      bar(), item(108)});
+    return menu(MSG_SETTINGS,
+                {item(MSG_MENU_EDIT_PREFERENCES), item(MSG_EDIT_TOOLBAR_PREFS, PLAIN, "ctrl t"), bar(),
+                 item(MSG_MENU_MUI), bar(),
+                 subMenu(MSG_TOOLTYPES, {item(M_TOOL_BAR, TOGGLE), item(M_INFO_BAR, TOGGLE),
+                                         item(M_LIST, TOGGLE), item(M_FIXED_FONT, TOGGLE),
+                                         item(M_CREATE_ICON, TOGGLE), item(M_CONVERT_TABS, TOGGLE)}),
+                 bar(), item(MSG_MENU_SAVE_TOOLTYPES)});
 }
 
 // ---- the items' state ----
@@ -353,23 +368,25 @@ constexpr IPTR NO_DRAWER = 0;
 void notifyProject(WinData *data, Object *win)
 {
     Object *ws = data->workspace;
-    onTrigger(data, 67, win, MUIM_Win_NewPage);
-    onTrigger(data, 68, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, NO_DRAWER);
-    onTrigger(data, 69, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, NO_DRAWER);
+    onTrigger(data, MSG_MENU_NEW_REGISTER, win, MUIM_Win_NewPage);
+    onTrigger(data, MSG_MENU_OPEN, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, NO_DRAWER);
+    onTrigger(data, MSG_MENU_OPEN_IN_NEW_REGISTER, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE,
+              PAGE_OPEN_LOAD, NO_DRAWER);
     onTrigger(data, M_OPEN_ALL, win, MUIM_CallHook, &openAllRecentsHook, data);
-    onTrigger(data, 292, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT, NO_DRAWER);
+    onTrigger(data, MSG_MENU_INSERT, ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT,
+              NO_DRAWER);
     onTrigger(data, M_SAVE, ws, MUIM_MGroup_AskMeSaveFile);
-    onTrigger(data, 71, ws, MUIM_MGroup_AskMeSaveAsFile);
+    onTrigger(data, MSG_MENU_SAVE_AS, ws, MUIM_MGroup_AskMeSaveAsFile);
     onTrigger(data, M_SAVE_ALL, ws, MUIM_MGroup_AskMeSaveAllPages);
-    onTrigger(data, 72, win, MUIM_Set, MUIA_Win_Export, TRUE);
-    onTrigger(data, 323, win, MUIM_Set, MUIA_Win_PrintNow, TRUE);
-    onTrigger(data, 324, win, MUIM_Set, MUIA_Win_PrintCustom, TRUE);
-    onTrigger(data, 73, ws, MUIM_MGroup_AskMeCloseCurrentPage);
+    onTrigger(data, MSG_MENU_EXPORT, win, MUIM_Set, MUIA_Win_Export, TRUE);
+    onTrigger(data, MSG_MENU_NOW, win, MUIM_Set, MUIA_Win_PrintNow, TRUE);
+    onTrigger(data, MSG_MENU_CUSTOM, win, MUIM_Set, MUIA_Win_PrintCustom, TRUE);
+    onTrigger(data, MSG_MENU_CURRENT_REGISTER, ws, MUIM_MGroup_AskMeCloseCurrentPage);
     onTrigger(data, M_CLOSE_ALL, ws, MUIM_MGroup_AskMeCloseAllPages);
     onTrigger(data, M_CLOSE_OTHERS, ws, MUIM_MGroup_AskMeCloseOtherPages);
-    onTrigger(data, 74, win, MUIM_Set, MUIA_Win_About, TRUE);
-    onTrigger(data, 236, win, MUIM_Set, MUIA_Win_Iconify, TRUE);
-    onTrigger(data, 77, ws, MUIM_MGroup_AskMeQuit);
+    onTrigger(data, MSG_MENU_ABOUT_QUILLAX, win, MUIM_Set, MUIA_Win_About, TRUE);
+    onTrigger(data, MSG_MENU_ICONIFY, win, MUIM_Set, MUIA_Win_Iconify, TRUE);
+    onTrigger(data, MSG_MENU_QUIT, ws, MUIM_MGroup_AskMeQuit);
     for (int k = 0; k < RECENT_ITEMS; ++k) {
         const IPTR udata = static_cast<IPTR>(RECENT_FIRST_UDATA + k);
         if (Object *it = data->recentItems[k])
@@ -387,11 +404,11 @@ void notifyEdit(WinData *data)
     onTrigger(data, M_CUT, ws, MUIM_MGroup_AskMeClip, clipCut);
     onTrigger(data, M_COPY, ws, MUIM_MGroup_AskMeClip, clipCopy);
     onTrigger(data, M_PASTE, ws, MUIM_MGroup_AskMeClip, clipPaste);
-    onTrigger(data, 82, ws, MUIM_MGroup_AskMeClip, clipDelete);
+    onTrigger(data, MSG_MENU_DELETE, ws, MUIM_MGroup_AskMeClip, clipDelete);
     onTrigger(data, M_UNDO, ws, MUIM_MGroup_AskMeClip, clipUndo);
     onTrigger(data, M_REDO, ws, MUIM_MGroup_AskMeClip, clipRedo);
     onTrigger(data, M_ERASE, ws, MUIM_MGroup_AskMeClip, clipErase);
-    onTrigger(data, 86, ws, MUIM_MGroup_AskMeClip, clipSelectAll);
+    onTrigger(data, MSG_MENU_SELECT_ALL, ws, MUIM_MGroup_AskMeClip, clipSelectAll);
 }
 
 void notifyModify(WinData *data, Object *win)
@@ -412,22 +429,22 @@ void notifyNavigation(WinData *data)
 {
     Object *ws = data->workspace;
     onTrigger(data, M_FIND, ws, MUIM_MGroup_AskMeHSFind, FALSE);
-    onTrigger(data, 97, ws, MUIM_Set, MUIA_MGroup_FindNext, TRUE);
-    onTrigger(data, 468, ws, MUIM_Set, MUIA_MGroup_FindPrevious, TRUE);
+    onTrigger(data, MSG_MENU_FIND_NEXT, ws, MUIM_Set, MUIA_MGroup_FindNext, TRUE);
+    onTrigger(data, MSG_FIND_PREVIOUS, ws, MUIM_Set, MUIA_MGroup_FindPrevious, TRUE);
     onTrigger(data, M_FIND_MARKED, ws, MUIM_MGroup_AskMeFindMarked);
     onTrigger(data, M_FIND_FILES, ws, MUIM_MGroup_AskMeHSFindFiles);
     onTrigger(data, M_REPLACE, ws, MUIM_MGroup_AskMeHSFind, TRUE);
     onTrigger(data, M_REPLACE_NEXT, ws, MUIM_Set, MUIA_MGroup_ReplaceNext, TRUE);
-    onTrigger(data, 457, ws, MUIM_MGroup_AskMeReplaceAllInCurrPage);
+    onTrigger(data, MSG_REPLACE_ALL, ws, MUIM_MGroup_AskMeReplaceAllInCurrPage);
     onTrigger(data, M_GOTO_LINE, ws, MUIM_MGroup_AskMeHSGoToLine);
 }
 
 void notifySettings(WinData *data, Object *win)
 {
     Object *ws = data->workspace;
-    onTrigger(data, 102, win, MUIM_Set, MUIA_Win_EditPrefs, TRUE);
-    onTrigger(data, 385, win, MUIM_Set, MUIA_Win_ToolbarPrefs, TRUE);
-    onTrigger(data, 107, win, MUIM_CallHook, &openAppConfigWinHook, data);
+    onTrigger(data, MSG_MENU_EDIT_PREFERENCES, win, MUIM_Set, MUIA_Win_EditPrefs, TRUE);
+    onTrigger(data, MSG_EDIT_TOOLBAR_PREFS, win, MUIM_Set, MUIA_Win_ToolbarPrefs, TRUE);
+    onTrigger(data, MSG_MENU_MUI, win, MUIM_CallHook, &openAppConfigWinHook, data);
     // The show/hide methods take "hide": the opposite of the new check mark.
     onChecked(data, M_TOOL_BAR, ws, MUIM_MGroup_AskMeHSToolBar, MUIV_NotTriggerValue);
     onChecked(data, M_INFO_BAR, ws, MUIM_MGroup_AskMeHSInfoBar, MUIV_NotTriggerValue);
@@ -435,7 +452,7 @@ void notifySettings(WinData *data, Object *win)
     onChecked(data, M_FIXED_FONT, ws, MUIM_Set, MUIA_MGroup_FixedFont, MUIV_TriggerValue);
     onChecked(data, M_CREATE_ICON, ws, MUIM_Set, MUIA_MGroup_CreateIcon, MUIV_TriggerValue);
     onChecked(data, M_CONVERT_TABS, ws, MUIM_Set, MUIA_MGroup_ConvertTabs, MUIV_TriggerValue);
-    onTrigger(data, 108, win, MUIM_Set, MUIA_Win_SaveToolTypes, TRUE);
+    onTrigger(data, MSG_MENU_SAVE_TOOLTYPES, win, MUIM_Set, MUIA_Win_SaveToolTypes, TRUE);
 }
 
 void notifyPageState(WinData *data, Object *win)

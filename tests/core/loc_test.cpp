@@ -33,21 +33,22 @@ TEST(BuiltInTexts, OneEntryPerNumberAllAscii)
             EXPECT_LT(c, 0x80);
     }
     // Texts of our own fill the numbers the program shows in its credits.
-    for (LONG n : {62, 63, 203, 228})
+    for (LONG n : {MSG_COPYRIGHT, MSG_AUTHOR, MSG_LICENCE, MSG_TRANSLATION_CREDIT})
         EXPECT_GT(std::string(CatCompArray[n].cca_Str).size(), 5u) << n;
 }
 
 TEST(BuiltInTexts, WithoutCatalogTheEnglishTextsAreUsed)
 {
     ASSERT_EQ(cat, nullptr);
-    EXPECT_STREQ(_(0), "Quillax Error");
-    EXPECT_STREQ(_(1), "*_Ok");
-    EXPECT_STREQ(_(185), "Quillax");
-    EXPECT_STREQ(_(471), "_RecoverAll|Ch_oose...|*_Cancel");
-    EXPECT_STREQ(_(5), CatCompArray[5].cca_Str);
+    EXPECT_STREQ(_(MSG_QUILLAX_ERROR), "Quillax Error");
+    EXPECT_STREQ(_(MSG_OK), "*_Ok");
+    EXPECT_STREQ(_(MSG_QUILLAX), "Quillax");
+    EXPECT_STREQ(_(MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL), "_RecoverAll|Ch_oose...|*_Cancel");
+    EXPECT_STREQ(_(MSG_NO_MEMORY_FOR_FILE), CatCompArray[MSG_NO_MEMORY_FOR_FILE].cca_Str);
     // Escapes of the table are real characters, the menu string's NUL a real NUL.
-    EXPECT_NE(std::string(_(11)).find("\33l\33b%s\33n\nhas been modified."), std::string::npos);
-    EXPECT_EQ(std::string(_(67), 15), std::string("N\0New Register", 15));
+    EXPECT_NE(std::string(_(MSG_THE_FILE_HAS_BEEN_MODIFIED)).find("\33l\33b%s\33n\nhas been modified."),
+              std::string::npos);
+    EXPECT_EQ(std::string(_(MSG_MENU_NEW_REGISTER), 15), std::string("N\0New Register", 15));
     EXPECT_STREQ(_(64), ""); // a number with no text
 }
 
@@ -60,8 +61,12 @@ struct MenuCase {
 TEST(MenuStrings, LabelAndShortcut)
 {
     const MenuCase cases[] = {
-        {67, "New Register", "N"}, {66, "Project", "?"},      {138, "", "X"},
-        {97, "Find Next", "."},    {0, "Quillax Error", "?"}, {64, "", "?"},
+        {MSG_MENU_NEW_REGISTER, "New Register", "N"},
+        {MSG_PROJECT, "Project", "?"},
+        {MSG_MENU_KEY_X, "", "X"},
+        {MSG_MENU_FIND_NEXT, "Find Next", "."},
+        {MSG_QUILLAX_ERROR, "Quillax Error", "?"},
+        {64, "", "?"},
     };
     for (const MenuCase &c : cases) {
         SCOPED_TRACE(c.number);
@@ -120,19 +125,19 @@ TEST_F(Translated, TranslationsAndTheirMenuStrings)
 {
     cat = openCatalogVR("Quillax.catalog", 0, 0);
     ASSERT_NE(cat, nullptr);
-    EXPECT_STREQ(_(0), "Quillax Fehler");
-    EXPECT_STREQ(_(1), "*_Ok"); // missing from the catalog: the built-in text
+    EXPECT_STREQ(_(MSG_QUILLAX_ERROR), "Quillax Fehler");
+    EXPECT_STREQ(_(MSG_OK), "*_Ok"); // missing from the catalog: the built-in text
     // A translation that dropped the key and its NUL: the whole text is the label.
-    EXPECT_STREQ(getMenuString(67), "Neues Register");
-    EXPECT_STREQ(getMenuShortcut(67), "?");
+    EXPECT_STREQ(getMenuString(MSG_MENU_NEW_REGISTER), "Neues Register");
+    EXPECT_STREQ(getMenuShortcut(MSG_MENU_NEW_REGISTER), "?");
     // One that made a menu string of a plain title, and one with a key of its own.
-    EXPECT_STREQ(getMenuString(66), "Projekt");
-    EXPECT_STREQ(getMenuShortcut(66), "P");
-    EXPECT_STREQ(getMenuString(68), "Datei laden...");
-    EXPECT_STREQ(getMenuShortcut(68), "F");
+    EXPECT_STREQ(getMenuString(MSG_PROJECT), "Projekt");
+    EXPECT_STREQ(getMenuShortcut(MSG_PROJECT), "P");
+    EXPECT_STREQ(getMenuString(MSG_MENU_OPEN), "Datei laden...");
+    EXPECT_STREQ(getMenuShortcut(MSG_MENU_OPEN), "F");
     // One character alone is a plain text, not a key whose label lies past its end.
-    EXPECT_STREQ(getMenuString(69), "K");
-    EXPECT_STREQ(getMenuShortcut(69), "?");
+    EXPECT_STREQ(getMenuString(MSG_MENU_OPEN_IN_NEW_REGISTER), "K");
+    EXPECT_STREQ(getMenuShortcut(MSG_MENU_OPEN_IN_NEW_REGISTER), "?");
 }
 
 TEST_F(Translated, OpenCatalogVersionAndRevision)
@@ -157,12 +162,12 @@ TEST_F(Translated, OpenCatalogVersionAndRevision)
 TEST(ButtonTables, LocalizedOnceInPlace)
 {
     ToolbarButtonRecord table[] = {
-        {1, 10, 65, 0, 0, 0, 0, 0},
-        {2, 11, 0, 66, 0, 0, 0, 0},
+        {1, 10, MSG_NEW_FILE, 0, 0, 0, 0, 0},
+        {2, 11, 0, MSG_PROJECT, 0, 0, 0, 0},
         {TOOLBAR_END, 0, 7, 7, 0, 0, 0, 0},
     };
     localizeButtonsBar(table);
-    EXPECT_EQ(table[0].text, toIPTR(_(65)));
+    EXPECT_EQ(table[0].text, toIPTR(_(MSG_NEW_FILE)));
     EXPECT_STREQ(fromIPTR<CONST_STRPTR>(table[0].text), "New File");
     EXPECT_EQ(table[0].help, 0u);
     EXPECT_EQ(table[1].text, 0u);
@@ -266,7 +271,9 @@ TEST(Requesters, TextsShownLiterallyAndTheButtonReturned)
     ULONG live = LiveObjectCount();
 
     // A file name with format characters is shown as it is; no application given.
-    EXPECT_EQ(requestSupportTextApp(0, "Cannot read \33b100%s%d.txt\33n", 4, nullptr), 1);
+    EXPECT_EQ(requestSupportTextApp(MSG_QUILLAX_ERROR, "Cannot read \33b100%s%d.txt\33n",
+                                    MSG_BUTTONS_OK_CANCEL, nullptr),
+              1);
     ASSERT_EQ(rec->asked.size(), 1u);
     EXPECT_EQ(rec->asked[0].title, "Quillax Error");
     EXPECT_EQ(rec->asked[0].text, "Cannot read \33b100%s%d.txt\33n");
@@ -275,7 +282,8 @@ TEST(Requesters, TextsShownLiterallyAndTheButtonReturned)
     EXPECT_GT(rec->liveWhileAsked[0], live);
     EXPECT_EQ(LiveObjectCount(), live);
 
-    EXPECT_EQ(requestSupportApp(2, 7, 12, nullptr), 1);
+    EXPECT_EQ(requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_OVERWRITE_FILE, MSG_BUTTONS_YES_NO_CANCEL, nullptr),
+              1);
     ASSERT_EQ(rec->asked.size(), 2u);
     EXPECT_EQ(rec->asked[1].title, "Quillax Message");
     EXPECT_EQ(rec->asked[1].text, "Overwrite file?");

@@ -246,7 +246,7 @@ TEST_F(Page, WideTextsLoadRefuseAPlainSaveAndExport)
             recorder->texts.clear();
             EXPECT_FALSE(save());
             ASSERT_EQ(recorder->texts.size(), 1u);
-            EXPECT_EQ(recorder->texts[0], _(14));
+            EXPECT_EQ(recorder->texts[0], _(MSG_CANNOT_SAVE_IN_ORIGINAL_FORMAT));
             EXPECT_EQ(readBytes(in), bytes);
             DoMethod(findEditor(), MUIM_TextEditor_ARexxCmd, "UNDO");
             ASSERT_TRUE(exportAs(out, to, lineEnds));
@@ -426,7 +426,7 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     PaintCounter counter;
     QApplication::processEvents(); // the window is on the screen, as when a user opens a file
     for (QWidget *w : QApplication::allWidgets())
-        if (w->accessibleName() == QString::fromLatin1(_(349)))
+        if (w->accessibleName() == QString::fromLatin1(_(MSG_LOADING)))
             w->installEventFilter(&counter);
     const std::string text(60000, 'g');
     SetAttrs(ed, MUIA_ED_Contents, text.c_str());
@@ -534,7 +534,7 @@ TEST_F(Page, TheModifiedTextQuestion)
         EXPECT_EQ(DoMethod(page, MUIM_pagED_isChanged), result);
     }
     ASSERT_EQ(recorder->texts.size(), 3u);
-    EXPECT_NE(recorder->texts[0].find(_(65)), std::string::npos); // an untitled page says New File
+    EXPECT_NE(recorder->texts[0].find(_(MSG_NEW_FILE)), std::string::npos); // an untitled page says New File
 }
 
 TEST_F(Page, AfterAnAutosaveTheNextEditMarksThePageChangedAgain)

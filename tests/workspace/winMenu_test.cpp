@@ -2,6 +2,7 @@
 // items follow the page state, and the recently-used-files submenu rebuilt from the file.
 #include "workspace/win_p.h"
 
+#include "core/catalog_ids.h"
 #include "core/recents.h"
 #include "mui/application.h"
 #include "mui/menu.h"
@@ -296,22 +297,46 @@ TEST_F(WinMenuTest, StripReadsAsTheFiveMenus)
     // Key strings show their keystroke; '>' yields to the window's Ctrl+Shift+. on a US keyboard;
     // labels without a key get none.
     EXPECT_EQ(texts(muiMenuQMenu(menus[3]))[2], "Find previous\tCtrl+Shift+.");
-    EXPECT_EQ(muiMenuAction(item(89))->text(), "Justify Block Right");
-    EXPECT_EQ(muiMenuAction(item(105))->text(), "Fixed Font?");
-    EXPECT_EQ(texts(muiMenuQMenu(item(293))).size(), 6u);
+    EXPECT_EQ(muiMenuAction(item(MSG_MENU_JUSTIFY_BLOCK_RIGHT))->text(), "Justify Block Right");
+    EXPECT_EQ(muiMenuAction(item(MSG_FIXED_FONT))->text(), "Fixed Font?");
+    EXPECT_EQ(texts(muiMenuQMenu(item(MSG_TOOLTYPES))).size(), 6u);
     EXPECT_EQ(recentsMenu(), (std::vector<QString>{"---", "Open All\tCtrl+="}));
 }
 
 TEST_F(WinMenuTest, InitialStateFollowsTheSettingsAndDisablesWhatNeedsAPage)
 {
-    const std::map<LONG, bool> checks = {{105, true}, {106, false}, {104, false}, {103, true}, {294, false},
-                                         {472, true}, {88, false},  {89, false},  {90, false}};
+    const std::map<LONG, bool> checks = {{MSG_FIXED_FONT, true},
+                                         {MSG_CREATE_ICON, false},
+                                         {MSG_MENU_LIST_FILES, false},
+                                         {MSG_MENU_TOOL_BAR, true},
+                                         {MSG_MENU_INFOBAR, false},
+                                         {MSG_CONVERT_TABS, true},
+                                         {MSG_MENU_JUSTIFY_BLOCK_LEFT, false},
+                                         {MSG_MENU_JUSTIFY_BLOCK_RIGHT, false},
+                                         {MSG_MENU_JUSTIFY_BLOCK_CENTER, false}};
     for (const auto &[number, on] : checks)
         EXPECT_EQ(checked(number), on) << number;
 
     // Paste was checked once at start against the (empty) clipboard.
-    const std::vector<IPTR> expected = {70,  247, 246, 249, 79, 80, 81, 83,  84, 85,
-                                        243, 88,  89,  90,  92, 93, 94, 290, 291};
+    const std::vector<IPTR> expected = {MSG_MENU_SAVE,
+                                        MSG_MENU_SAVE_ALL,
+                                        MSG_MENU_ALL_REGISTERS,
+                                        MSG_MENU_OTHER_REGISTERS,
+                                        MSG_MENU_CUT,
+                                        MSG_MENU_COPY,
+                                        MSG_MENU_PASTE,
+                                        MSG_MENU_UNDO,
+                                        MSG_MENU_REDO,
+                                        MSG_MENU_ERASE,
+                                        MSG_MENU_FIND_HIGHLIGHTED_TEXT,
+                                        MSG_MENU_JUSTIFY_BLOCK_LEFT,
+                                        MSG_MENU_JUSTIFY_BLOCK_RIGHT,
+                                        MSG_MENU_JUSTIFY_BLOCK_CENTER,
+                                        MSG_MENU_COLUMN_79,
+                                        MSG_MENU_CHOOSE,
+                                        MSG_MENU_UNWRAP_MARKED_TEXT,
+                                        MSG_MENU_MARKED_TEXT_WRITTEN_UPPER_CASE,
+                                        MSG_MENU_MARKED_TEXT_WRITTEN_LOWER_CASE};
     std::vector<Object *> items;
     collectItems(data.menuStrip, items);
     std::vector<IPTR> disabled;
@@ -328,10 +353,10 @@ TEST_F(WinMenuTest, InitialStateFollowsTheSettingsAndDisablesWhatNeedsAPage)
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
     workspaceValues[MUIA_MGroup_Changes] = TRUE;
     runMenuStateHooks(&data, win);
-    EXPECT_TRUE(enabled(81));
-    EXPECT_TRUE(enabled(70));
-    EXPECT_FALSE(enabled(79)) << "nothing marked";
-    EXPECT_FALSE(enabled(83));
+    EXPECT_TRUE(enabled(MSG_MENU_PASTE));
+    EXPECT_TRUE(enabled(MSG_MENU_SAVE));
+    EXPECT_FALSE(enabled(MSG_MENU_CUT)) << "nothing marked";
+    EXPECT_FALSE(enabled(MSG_MENU_UNDO));
 }
 
 TEST_F(WinMenuTest, EveryItemSendsItsCommand)
@@ -346,57 +371,58 @@ TEST_F(WinMenuTest, EveryItemSendsItsCommand)
     auto winSet = [&](IPTR attr) { return Call{win, attr, {TRUE}, {}}; };
     auto wsDo = [&](IPTR method, std::vector<IPTR> words = {}) { return Call{ws, method, words, {}}; };
     const std::vector<std::pair<LONG, Call>> cases = {
-        {67, Call{win, MUIM_Win_NewPage, {}, {}}},
-        {68, wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {TRUE, PAGE_OPEN_LOAD, 0})},
-        {69, wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {FALSE, PAGE_OPEN_LOAD, 0})},
-        {292, wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {TRUE, PAGE_OPEN_INSERT, 0})},
-        {70, wsDo(MUIM_MGroup_AskMeSaveFile)},
-        {71, wsDo(MUIM_MGroup_AskMeSaveAsFile)},
-        {247, wsDo(MUIM_MGroup_AskMeSaveAllPages)},
-        {72, winSet(MUIA_Win_Export)},
-        {323, winSet(MUIA_Win_PrintNow)},
-        {324, winSet(MUIA_Win_PrintCustom)},
-        {73, wsDo(MUIM_MGroup_AskMeCloseCurrentPage)},
-        {246, wsDo(MUIM_MGroup_AskMeCloseAllPages)},
-        {249, wsDo(MUIM_MGroup_AskMeCloseOtherPages)},
-        {74, winSet(MUIA_Win_About)},
-        {236, winSet(MUIA_Win_Iconify)},
-        {77, wsDo(MUIM_MGroup_AskMeQuit)},
-        {79, clip("CUT")},
-        {80, clip("COPY")},
-        {81, clip("PASTE")},
-        {82, clip("DELETE")},
-        {83, clip("UNDO")},
-        {84, clip("REDO")},
-        {85, clip("ERASE")},
-        {86, clip("SELECTALL")},
-        {92, wsDo(MUIM_MGroup_AskMeWrapMarkedToN, {78})},
-        {93, winSet(MUIA_Win_WrapCustom)},
-        {94, wsDo(MUIM_MGroup_AskMeUnwrapMarkedT)},
-        {290, clip("ToUpper")},
-        {291, clip("ToLower")},
-        {88, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_LEFT})},
-        {89, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_RIGHT})},
-        {90, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_CENTER})},
-        {96, wsDo(MUIM_MGroup_AskMeHSFind, {FALSE})},
-        {97, wsSet(MUIA_MGroup_FindNext, TRUE)},
-        {468, wsSet(MUIA_MGroup_FindPrevious, TRUE)},
-        {243, wsDo(MUIM_MGroup_AskMeFindMarked)},
-        {366, wsDo(MUIM_MGroup_AskMeHSFindFiles)},
-        {98, wsDo(MUIM_MGroup_AskMeHSFind, {TRUE})},
-        {99, wsSet(MUIA_MGroup_ReplaceNext, TRUE)},
-        {457, wsDo(MUIM_MGroup_AskMeReplaceAllInCurrPage)},
-        {100, wsDo(MUIM_MGroup_AskMeHSGoToLine)},
-        {102, winSet(MUIA_Win_EditPrefs)},
-        {385, winSet(MUIA_Win_ToolbarPrefs)},
-        {108, winSet(MUIA_Win_SaveToolTypes)},
+        {MSG_MENU_NEW_REGISTER, Call{win, MUIM_Win_NewPage, {}, {}}},
+        {MSG_MENU_OPEN, wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {TRUE, PAGE_OPEN_LOAD, 0})},
+        {MSG_MENU_OPEN_IN_NEW_REGISTER,
+         wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {FALSE, PAGE_OPEN_LOAD, 0})},
+        {MSG_MENU_INSERT, wsDo(MUIM_MGroup_AskMeOpenOneOrMoreFiles, {TRUE, PAGE_OPEN_INSERT, 0})},
+        {MSG_MENU_SAVE, wsDo(MUIM_MGroup_AskMeSaveFile)},
+        {MSG_MENU_SAVE_AS, wsDo(MUIM_MGroup_AskMeSaveAsFile)},
+        {MSG_MENU_SAVE_ALL, wsDo(MUIM_MGroup_AskMeSaveAllPages)},
+        {MSG_MENU_EXPORT, winSet(MUIA_Win_Export)},
+        {MSG_MENU_NOW, winSet(MUIA_Win_PrintNow)},
+        {MSG_MENU_CUSTOM, winSet(MUIA_Win_PrintCustom)},
+        {MSG_MENU_CURRENT_REGISTER, wsDo(MUIM_MGroup_AskMeCloseCurrentPage)},
+        {MSG_MENU_ALL_REGISTERS, wsDo(MUIM_MGroup_AskMeCloseAllPages)},
+        {MSG_MENU_OTHER_REGISTERS, wsDo(MUIM_MGroup_AskMeCloseOtherPages)},
+        {MSG_MENU_ABOUT_QUILLAX, winSet(MUIA_Win_About)},
+        {MSG_MENU_ICONIFY, winSet(MUIA_Win_Iconify)},
+        {MSG_MENU_QUIT, wsDo(MUIM_MGroup_AskMeQuit)},
+        {MSG_MENU_CUT, clip("CUT")},
+        {MSG_MENU_COPY, clip("COPY")},
+        {MSG_MENU_PASTE, clip("PASTE")},
+        {MSG_MENU_DELETE, clip("DELETE")},
+        {MSG_MENU_UNDO, clip("UNDO")},
+        {MSG_MENU_REDO, clip("REDO")},
+        {MSG_MENU_ERASE, clip("ERASE")},
+        {MSG_MENU_SELECT_ALL, clip("SELECTALL")},
+        {MSG_MENU_COLUMN_79, wsDo(MUIM_MGroup_AskMeWrapMarkedToN, {78})},
+        {MSG_MENU_CHOOSE, winSet(MUIA_Win_WrapCustom)},
+        {MSG_MENU_UNWRAP_MARKED_TEXT, wsDo(MUIM_MGroup_AskMeUnwrapMarkedT)},
+        {MSG_MENU_MARKED_TEXT_WRITTEN_UPPER_CASE, clip("ToUpper")},
+        {MSG_MENU_MARKED_TEXT_WRITTEN_LOWER_CASE, clip("ToLower")},
+        {MSG_MENU_JUSTIFY_BLOCK_LEFT, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_LEFT})},
+        {MSG_MENU_JUSTIFY_BLOCK_RIGHT, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_RIGHT})},
+        {MSG_MENU_JUSTIFY_BLOCK_CENTER, wsDo(MUIM_MGroup_AskMeChangeAlignText, {ALIGN_CENTER})},
+        {MSG_MENU_FIND, wsDo(MUIM_MGroup_AskMeHSFind, {FALSE})},
+        {MSG_MENU_FIND_NEXT, wsSet(MUIA_MGroup_FindNext, TRUE)},
+        {MSG_FIND_PREVIOUS, wsSet(MUIA_MGroup_FindPrevious, TRUE)},
+        {MSG_MENU_FIND_HIGHLIGHTED_TEXT, wsDo(MUIM_MGroup_AskMeFindMarked)},
+        {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, wsDo(MUIM_MGroup_AskMeHSFindFiles)},
+        {MSG_MENU_REPLACE, wsDo(MUIM_MGroup_AskMeHSFind, {TRUE})},
+        {MSG_MENU_REPLACE_NEXT, wsSet(MUIA_MGroup_ReplaceNext, TRUE)},
+        {MSG_REPLACE_ALL, wsDo(MUIM_MGroup_AskMeReplaceAllInCurrPage)},
+        {MSG_MENU_GO_TO_LINE, wsDo(MUIM_MGroup_AskMeHSGoToLine)},
+        {MSG_MENU_EDIT_PREFERENCES, winSet(MUIA_Win_EditPrefs)},
+        {MSG_EDIT_TOOLBAR_PREFS, winSet(MUIA_Win_ToolbarPrefs)},
+        {MSG_MENU_SAVE_TOOLTYPES, winSet(MUIA_Win_SaveToolTypes)},
         // The toggles pass on the new check mark: the show/hide methods take its opposite.
-        {103, wsDo(MUIM_MGroup_AskMeHSToolBar, {TRUE})}, // shown at start: now hide
-        {294, wsDo(MUIM_MGroup_AskMeHSInfoBar, {FALSE})},
-        {104, wsDo(MUIM_MGroup_AskMeHSList, {FALSE})},
-        {105, wsSet(MUIA_MGroup_FixedFont, FALSE)},
-        {106, wsSet(MUIA_MGroup_CreateIcon, TRUE)},
-        {472, wsSet(MUIA_MGroup_ConvertTabs, FALSE)},
+        {MSG_MENU_TOOL_BAR, wsDo(MUIM_MGroup_AskMeHSToolBar, {TRUE})}, // shown at start: now hide
+        {MSG_MENU_INFOBAR, wsDo(MUIM_MGroup_AskMeHSInfoBar, {FALSE})},
+        {MSG_MENU_LIST_FILES, wsDo(MUIM_MGroup_AskMeHSList, {FALSE})},
+        {MSG_FIXED_FONT, wsSet(MUIA_MGroup_FixedFont, FALSE)},
+        {MSG_CREATE_ICON, wsSet(MUIA_MGroup_CreateIcon, TRUE)},
+        {MSG_CONVERT_TABS, wsSet(MUIA_MGroup_ConvertTabs, FALSE)},
     };
     for (const auto &[number, expected] : cases) {
         calls.clear();
@@ -408,7 +434,7 @@ TEST_F(WinMenuTest, EveryItemSendsItsCommand)
     ASSERT_NE(app, nullptr);
     data.application = app;
     calls.clear();
-    choose(107);
+    choose(MSG_MENU_MUI);
     EXPECT_EQ(calls, (std::vector<Call>{{app, MUIM_Application_OpenConfigWindow, {0}, {}}}));
     data.application = nullptr;
     DisposeObject(app);
@@ -416,7 +442,18 @@ TEST_F(WinMenuTest, EveryItemSendsItsCommand)
 
 TEST_F(WinMenuTest, MarkingEnablesTheMarkedTextItemsTogetherAndPasteFollowsTheClipboard)
 {
-    const std::vector<LONG> markedItems = {79, 80, 85, 92, 93, 94, 290, 291, 243, 88, 89, 90};
+    const std::vector<LONG> markedItems = {MSG_MENU_CUT,
+                                           MSG_MENU_COPY,
+                                           MSG_MENU_ERASE,
+                                           MSG_MENU_COLUMN_79,
+                                           MSG_MENU_CHOOSE,
+                                           MSG_MENU_UNWRAP_MARKED_TEXT,
+                                           MSG_MENU_MARKED_TEXT_WRITTEN_UPPER_CASE,
+                                           MSG_MENU_MARKED_TEXT_WRITTEN_LOWER_CASE,
+                                           MSG_MENU_FIND_HIGHLIGHTED_TEXT,
+                                           MSG_MENU_JUSTIFY_BLOCK_LEFT,
+                                           MSG_MENU_JUSTIFY_BLOCK_RIGHT,
+                                           MSG_MENU_JUSTIFY_BLOCK_CENTER};
     struct Step {
         IPTR marked;
         bool clipboardText;
@@ -430,8 +467,8 @@ TEST_F(WinMenuTest, MarkingEnablesTheMarkedTextItemsTogetherAndPasteFollowsTheCl
         workspaceSet(MUIA_MGroup_Marked, s.marked);
         for (LONG n : markedItems)
             EXPECT_EQ(enabled(n), s.marked != 0) << n;
-        EXPECT_EQ(enabled(81), s.clipboardText);
-        EXPECT_FALSE(enabled(70)) << "Save follows the changes alone";
+        EXPECT_EQ(enabled(MSG_MENU_PASTE), s.clipboardText);
+        EXPECT_FALSE(enabled(MSG_MENU_SAVE)) << "Save follows the changes alone";
     }
 }
 
@@ -440,11 +477,12 @@ TEST_F(WinMenuTest, PageStateHooksEnableCheckAndRetitle)
     // Several pages: the three items that need a second page come and go together.
     for (IPTR several : {TRUE, FALSE, TRUE}) {
         workspaceSet(MUIA_MGroup_SeveralPages, several);
-        for (LONG n : {246, 247, 249})
+        for (LONG n : {MSG_MENU_ALL_REGISTERS, MSG_MENU_SAVE_ALL, MSG_MENU_OTHER_REGISTERS})
             EXPECT_EQ(enabled(n), several != 0) << n;
     }
-    const std::pair<IPTR, LONG> singles[] = {
-        {MUIA_MGroup_Changes, 70}, {MUIA_MGroup_Undo, 83}, {MUIA_MGroup_Redo, 84}};
+    const std::pair<IPTR, LONG> singles[] = {{MUIA_MGroup_Changes, MSG_MENU_SAVE},
+                                             {MUIA_MGroup_Undo, MSG_MENU_UNDO},
+                                             {MUIA_MGroup_Redo, MSG_MENU_REDO}};
     for (const auto &[attr, number] : singles) {
         workspaceSet(attr, TRUE);
         EXPECT_TRUE(enabled(number)) << number;
@@ -453,10 +491,14 @@ TEST_F(WinMenuTest, PageStateHooksEnableCheckAndRetitle)
     }
 
     // Alignment: exactly one justify item checked; anything unknown counts as centred.
-    const std::pair<IPTR, LONG> aligns[] = {{ALIGN_LEFT, 88}, {ALIGN_RIGHT, 89}, {ALIGN_CENTER, 90}, {0, 90}};
+    const std::pair<IPTR, LONG> aligns[] = {{ALIGN_LEFT, MSG_MENU_JUSTIFY_BLOCK_LEFT},
+                                            {ALIGN_RIGHT, MSG_MENU_JUSTIFY_BLOCK_RIGHT},
+                                            {ALIGN_CENTER, MSG_MENU_JUSTIFY_BLOCK_CENTER},
+                                            {0, MSG_MENU_JUSTIFY_BLOCK_CENTER}};
     for (const auto &[align, number] : aligns) {
         workspaceSet(MUIA_MGroup_Align, align);
-        for (LONG n : {88, 89, 90})
+        for (LONG n :
+             {MSG_MENU_JUSTIFY_BLOCK_LEFT, MSG_MENU_JUSTIFY_BLOCK_RIGHT, MSG_MENU_JUSTIFY_BLOCK_CENTER})
             EXPECT_EQ(checked(n), n == number) << "align " << align << ", item " << n;
     }
 
@@ -468,12 +510,13 @@ TEST_F(WinMenuTest, PageStateHooksEnableCheckAndRetitle)
         const char *title;
     };
     const Retitle retitles[] = {
-        {MUIA_MGroup_FindHidden, FALSE, 96, "Close the Find panel"},
-        {MUIA_MGroup_FindHidden, TRUE, 96, "Find..."},
-        {MUIA_MGroup_FindFilesHidden, FALSE, 366, "Hide Find in opened documents"},
-        {MUIA_MGroup_FindFilesHidden, TRUE, 366, "Find in opened documents..."},
-        {MUIA_MGroup_GoToLineShown, TRUE, 100, "Close the Go-To-Line panel"},
-        {MUIA_MGroup_GoToLineShown, FALSE, 100, "Go to Line..."},
+        {MUIA_MGroup_FindHidden, FALSE, MSG_MENU_FIND, "Close the Find panel"},
+        {MUIA_MGroup_FindHidden, TRUE, MSG_MENU_FIND, "Find..."},
+        {MUIA_MGroup_FindFilesHidden, FALSE, MSG_MENU_FIND_IN_OPENED_DOCUMENTS,
+         "Hide Find in opened documents"},
+        {MUIA_MGroup_FindFilesHidden, TRUE, MSG_MENU_FIND_IN_OPENED_DOCUMENTS, "Find in opened documents..."},
+        {MUIA_MGroup_GoToLineShown, TRUE, MSG_MENU_GO_TO_LINE, "Close the Go-To-Line panel"},
+        {MUIA_MGroup_GoToLineShown, FALSE, MSG_MENU_GO_TO_LINE, "Go to Line..."},
     };
     for (const Retitle &r : retitles) {
         workspaceSet(r.attr, r.value);
@@ -481,29 +524,29 @@ TEST_F(WinMenuTest, PageStateHooksEnableCheckAndRetitle)
     }
     // The shortcut stays with the retitled item.
     workspaceSet(MUIA_MGroup_FindHidden, FALSE);
-    EXPECT_EQ(muiMenuAction(item(96))->text(), "Close the Find panel\tCtrl+F");
+    EXPECT_EQ(muiMenuAction(item(MSG_MENU_FIND))->text(), "Close the Find panel\tCtrl+F");
 
     // The replace row: Replace... opens it, Replace Next works while it is there; the find
     // item keeps the panel's title.
     workspaceSet(MUIA_MGroup_ReplaceMode, TRUE);
-    EXPECT_FALSE(enabled(98));
-    EXPECT_TRUE(enabled(99));
-    EXPECT_EQ(title(96), "Close the Find panel");
+    EXPECT_FALSE(enabled(MSG_MENU_REPLACE));
+    EXPECT_TRUE(enabled(MSG_MENU_REPLACE_NEXT));
+    EXPECT_EQ(title(MSG_MENU_FIND), "Close the Find panel");
     workspaceSet(MUIA_MGroup_ReplaceMode, FALSE);
-    EXPECT_TRUE(enabled(98));
-    EXPECT_FALSE(enabled(99));
-    EXPECT_EQ(title(96), "Close the Find panel");
+    EXPECT_TRUE(enabled(MSG_MENU_REPLACE));
+    EXPECT_FALSE(enabled(MSG_MENU_REPLACE_NEXT));
+    EXPECT_EQ(title(MSG_MENU_FIND), "Close the Find panel");
 }
 
 TEST_F(WinMenuTest, HidingTheToolBarElsewhereUnchecksToolBarWithoutASecondHide)
 {
-    ASSERT_TRUE(checked(103));
+    ASSERT_TRUE(checked(MSG_MENU_TOOL_BAR));
     checkToolBar(&data, FALSE);
-    EXPECT_FALSE(checked(103));
-    EXPECT_FALSE(muiMenuAction(item(103))->isChecked());
+    EXPECT_FALSE(checked(MSG_MENU_TOOL_BAR));
+    EXPECT_FALSE(muiMenuAction(item(MSG_MENU_TOOL_BAR))->isChecked());
     EXPECT_TRUE(calls.empty());
     // Choosing the item afterwards shows the bar again.
-    choose(103);
+    choose(MSG_MENU_TOOL_BAR);
     EXPECT_EQ(calls, (std::vector<Call>{{data.workspace, MUIM_MGroup_AskMeHSToolBar, {FALSE}, {}}}));
 }
 
@@ -540,7 +583,7 @@ TEST_F(WinMenuTest, RecentsSubmenuIsRebuiltFromTheFile)
         calls.clear();
         EXPECT_EQ(updateRecentsLabels(&data, win), 1u);
         EXPECT_EQ(recentsMenu(), s.menu);
-        EXPECT_EQ(enabled(260), s.openAll);
+        EXPECT_EQ(enabled(MSG_MENU_OPEN_ALL), s.openAll);
         if (data.emptyAttached) {
             EXPECT_FALSE(xget(data.emptyItem, MUIA_Menuitem_Enabled));
         }
@@ -573,7 +616,7 @@ TEST_F(WinMenuTest, RecentItemsOpenTheFullPathsAndOpenAllOpensEveryOne)
                                         {win, MUIM_Win_OpenOneFile, {FALSE}, {"/tmp/c"}}}));
 
     calls.clear();
-    choose(260);
+    choose(MSG_MENU_OPEN_ALL);
     EXPECT_EQ(calls, (std::vector<Call>{{data.workspace,
                                          MUIM_MGroup_AskMeOpenGivenFiles,
                                          {TRUE, FALSE},

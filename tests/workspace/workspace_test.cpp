@@ -420,16 +420,16 @@ TEST_F(Workspace, WindowTitleIsLiteralAndFollowsPathInTitle)
     Object *win = openWin();
     QWidget *w = muiWindowWidget(win);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle().toStdString(), _(109));
+    EXPECT_EQ(w->windowTitle().toStdString(), _(MSG_QUILLAX_A_MARRANO_EDITOR));
     Object *ws = workspaceOf(win);
     SetAttrs(win, MUIA_Win_PathInTitle, TRUE);
-    EXPECT_EQ(w->windowTitle().toStdString(), std::string("Quillax [") + _(65) + "]");
+    EXPECT_EQ(w->windowTitle().toStdString(), std::string("Quillax [") + _(MSG_NEW_FILE) + "]");
     SetAttrs(ws, MUIA_MGroup_Title, "/tmp/100% <b>x</b> [*].txt");
     // What the desktop shows, after Qt's own treatment of "[*]".
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->title().toStdString(), "Quillax [/tmp/100% <b>x</b> [*].txt]");
     SetAttrs(win, MUIA_Win_PathInTitle, FALSE);
-    EXPECT_EQ(w->windowTitle().toStdString(), _(109));
+    EXPECT_EQ(w->windowTitle().toStdString(), _(MSG_QUILLAX_A_MARRANO_EDITOR));
 }
 
 TEST_F(Workspace, FixedFontChangeIsAnnouncedOncePerChange)
@@ -440,7 +440,7 @@ TEST_F(Workspace, FixedFontChangeIsAnnouncedOncePerChange)
     SetAttrs(ws, MUIA_MGroup_FixedFont, FALSE);
     EXPECT_EQ(static_cast<BOOL>(xget(win, MUIA_Win_FixedFont)), FALSE);
     ASSERT_EQ(responder->texts.size(), 1u);
-    EXPECT_EQ(responder->texts[0], _(3));
+    EXPECT_EQ(responder->texts[0], _(MSG_PLEASE_SAVE_TOOLTYPES_AND_RESTART));
     SetAttrs(ws, MUIA_MGroup_FixedFont, TRUE);
     EXPECT_EQ(responder->texts.size(), 2u);
 }
