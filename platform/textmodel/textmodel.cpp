@@ -930,8 +930,10 @@ std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
         if (lfs + 1 != lineCount())
             return std::to_string(lfs) + " line ends for " + std::to_string(lineCount()) + " lines";
     } else {
-        for (std::size_t i = lo; i < hi; ++i)
-            for (std::size_t k = lineStart(i); k < lineEnd(i); ++k)
+        // A bounded read, so a load of one huge line is not checked over and over.
+        std::size_t budget = limits.checkAllBytes;
+        for (std::size_t i = lo; i < hi && budget > 0; ++i)
+            for (std::size_t k = lineStart(i); k < lineEnd(i) && budget > 0; ++k, --budget)
                 if (at(k) == '\n')
                     return where("line end inside line", i);
     }
@@ -950,6 +952,8 @@ std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
         return "row counts for " + std::to_string(rowCounts.size()) + " of " + std::to_string(lineCount()) +
                " lines";
     std::string copy;
+    // Lines too long to break again on every change count as right.
+    auto rebreakable = [&](std::size_t line) { return all || lineLen(line) <= limits.checkAllBytes; };
     auto breaksNow = [&](std::size_t line) {
         copy.clear();
         copyOut(lineStart(line), lineEnd(line), copy);
@@ -959,7 +963,7 @@ std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
     for (std::size_t i = lo; i < hi; ++i) {
         if (rowCounts[i] == 0)
             return where("no row", i);
-        if (wrap == Wrap::Column && breaksNow(i).size() != rowCounts[i])
+        if (wrap == Wrap::Column && rebreakable(i) && breaksNow(i).size() != rowCounts[i])
             return where("row count unlike the line's rows", i);
         sum += rowCounts[i];
         if (prefixRows(i + 1) != sum)
@@ -972,7 +976,8 @@ std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
             std::adjacent_find(br.begin(), br.end(), std::greater_equal<>()) != br.end() ||
             (br.size() > 1 && br.back() >= lineLen(line)))
             return where("kept row breaks unlike the line's rows", line);
-        if (wrap == Wrap::Column && (all || (line >= lo && line < hi)) && breaksNow(line) != br)
+        if (wrap == Wrap::Column && (all || (line >= lo && line < hi && rebreakable(line))) &&
+            breaksNow(line) != br)
             return where("kept row breaks unlike the line's breaks", line);
     }
     return {};
