@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+using textmodel::Move;
 using textmodel::Pos;
 using textmodel::TextModel;
 
@@ -699,10 +701,8 @@ void TextEditorView::setMarking(Pos anchor, Pos cursor)
 
 std::size_t TextEditorView::goalFor(Pos pos)
 {
-    if (!goal_) {
-        const TextModel::Row row = model_.row(model_.rowOf(pos));
-        goal_ = pos.col - row.start;
-    }
+    if (!goal_)
+        goal_ = model_.goalColumn(pos);
     return *goal_;
 }
 
@@ -785,6 +785,32 @@ QString TextEditorView::noteText() const
     return note_->isVisible() || noteTimer_.isActive() ? note_->text() : QString();
 }
 
+namespace
+{
+// The keys that move the cursor; the rules of each move are the model's.
+std::optional<Move> moveForKey(int key, bool ctrl)
+{
+    struct Entry {
+        int key;
+        Move plain, withCtrl;
+    };
+    static constexpr Entry table[] = {
+        {Qt::Key_Left, Move::Left, Move::WordLeft},
+        {Qt::Key_Right, Move::Right, Move::WordRight},
+        {Qt::Key_Up, Move::Up, Move::Up},
+        {Qt::Key_Down, Move::Down, Move::Down},
+        {Qt::Key_PageUp, Move::PageUp, Move::PageUp},
+        {Qt::Key_PageDown, Move::PageDown, Move::PageDown},
+        {Qt::Key_Home, Move::RowStart, Move::TextStart},
+        {Qt::Key_End, Move::RowEnd, Move::TextEnd},
+    };
+    for (const Entry &e : table)
+        if (e.key == key)
+            return ctrl ? e.withCtrl : e.plain;
+    return std::nullopt;
+}
+} // namespace
+
 void TextEditorView::keyPressEvent(QKeyEvent *e)
 {
     const int key = e->key();
@@ -818,74 +844,27 @@ void TextEditorView::keyPressEvent(QKeyEvent *e)
         return;
     }
 
-    const int page = visibleRows();
+    if (ctrl && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + (key == Qt::Key_Up ? -1 : 1));
+        return;
+    }
+    if (const std::optional<Move> move = moveForKey(key, ctrl)) {
+        const auto page = static_cast<std::size_t>(std::max(visibleRows(), 0));
+        host_.userAction([this, move = *move, shift, page] {
+            const bool byRows =
+                move == Move::Up || move == Move::Down || move == Move::PageUp || move == Move::PageDown;
+            const Pos c = model_.cursor();
+            const std::size_t goal = byRows ? goalFor(c) : 0;
+            const Pos to = model_.moveTarget({move, goal, page, shift});
+            if (move == Move::PageUp || move == Move::PageDown)
+                verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                              static_cast<int>(static_cast<long long>(model_.rowOf(to)) -
+                                                               static_cast<long long>(model_.rowOf(c))));
+            moveCursor(to, shift, byRows);
+        });
+        return;
+    }
     switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        host_.userAction([this, key, shift, ctrl] {
-            const Pos c = model_.cursor();
-            Pos to = c;
-            if (!shift && model_.hasMark() && !ctrl) {
-                // Without Shift an arrow first leaves the marking at its side.
-                to = key == Qt::Key_Left ? model_.mark().start : model_.mark().end;
-            } else if (ctrl) {
-                to = key == Qt::Key_Left ? model_.wordLeft(c) : model_.wordRight(c);
-            } else if (key == Qt::Key_Left) {
-                to = c.col > 0 ? Pos{c.line, c.col - 1}
-                               : (c.line > 0 ? Pos{c.line - 1, model_.line(c.line - 1).size()} : c);
-            } else {
-                to = c.col < model_.line(c.line).size() ? Pos{c.line, c.col + 1}
-                     : c.line + 1 < model_.lineCount()  ? Pos{c.line + 1, 0}
-                                                        : c;
-            }
-            moveCursor(to, shift);
-        });
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (ctrl) {
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + (key == Qt::Key_Up ? -1 : 1));
-            return;
-        }
-        host_.userAction([this, key, shift] {
-            const Pos c = model_.cursor();
-            const std::size_t goal = goalFor(c);
-            moveCursor(key == Qt::Key_Up ? model_.rowUp(c, goal) : model_.rowDown(c, goal), shift, true);
-        });
-        return;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        host_.userAction([this, key, shift, page] {
-            const Pos c = model_.cursor();
-            const std::size_t goal = goalFor(c);
-            const auto r = static_cast<long long>(model_.rowOf(c));
-            const long long last = static_cast<long long>(model_.rowCount()) - 1;
-            const long long target =
-                std::clamp<long long>(r + (key == Qt::Key_PageUp ? -page : page), 0, last);
-            const TextModel::Row row = model_.row(static_cast<std::size_t>(target));
-            const bool lastRow = row.end == model_.line(row.line).size();
-            const std::size_t maxCol = lastRow || row.end == row.start ? row.end : row.end - 1;
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + static_cast<int>(target - r));
-            moveCursor(Pos{row.line, std::min(row.start + goal, maxCol)}, shift, true);
-        });
-        return;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        host_.userAction([this, key, shift, ctrl] {
-            const Pos c = model_.cursor();
-            if (ctrl) {
-                const std::size_t last = model_.lineCount() - 1;
-                moveCursor(key == Qt::Key_Home ? Pos{0, 0} : Pos{last, model_.line(last).size()}, shift);
-                return;
-            }
-            const TextModel::Row row = model_.row(model_.rowOf(c));
-            const bool lastRow = row.end == model_.line(row.line).size();
-            Pos to{row.line, row.start};
-            if (key == Qt::Key_End)
-                to.col = lastRow || row.end == row.start ? row.end : row.end - 1;
-            moveCursor(to, shift);
-        });
-        return;
     case Qt::Key_Backspace:
         host_.userAction([this] {
             goal_.reset();

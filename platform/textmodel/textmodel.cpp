@@ -15,6 +15,8 @@
 #include "exec/memory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -30,7 +32,6 @@ namespace
 
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::uint64_t kNeverSaved = std::numeric_limits<std::uint64_t>::max();
-constexpr std::size_t kBreakCacheLines = 256;
 
 bool isSpace(unsigned char c)
 {
@@ -118,9 +119,10 @@ class ByteBuffer
     std::size_t size() const { return n_; }
     char &operator[](std::size_t i) { return p_[i]; }
     const char &operator[](std::size_t i) const { return p_[i]; }
+    void setMappedFrom(std::size_t n) { mappedFrom_ = n; }
     void resize(std::size_t n)
     {
-        const bool big = n >= kMapped;
+        const bool big = n >= mappedFrom_;
         if (big && mapped_) {
             void *q = ::mremap(p_, pages(n_), pages(n), MREMAP_MAYMOVE);
             if (q == MAP_FAILED)
@@ -175,7 +177,6 @@ class ByteBuffer
     }
 
   private:
-    static constexpr std::size_t kMapped = 1 << 20;
     static std::size_t pages(std::size_t n) { return (n + 4095) & ~std::size_t(4095); }
     void advise(std::size_t n)
     {
@@ -188,6 +189,7 @@ class ByteBuffer
     std::size_t n_ = 0;
     bool mapped_ = false;
     bool largePages_ = true;
+    std::size_t mappedFrom_ = Limits{}.mappedBytes;
 };
 
 struct TextModel::Impl {
@@ -230,12 +232,13 @@ struct TextModel::Impl {
     }
 
     bool bulk = false;
+    Limits limits;
 
     // Leaves a modest gap and returns the rest of the storage.
     void trimGap()
     {
         const std::size_t n = size();
-        const std::size_t keep = std::max<std::size_t>(4096, n / 64);
+        const std::size_t keep = std::max<std::size_t>(limits.trimKeep, n / 64);
         if (gapLen() <= keep * 2)
             return;
         const std::size_t tail = buf.size() - ge;
@@ -470,7 +473,7 @@ struct TextModel::Impl {
         auto it = breakCache.find(line);
         if (it != breakCache.end())
             return it->second;
-        if (breakCache.size() >= kBreakCacheLines)
+        if (breakCache.size() >= limits.breakCacheLines)
             breakCache.clear();
         return breakCache.emplace(line, breakAll(lineView(line))).first->second;
     }
@@ -670,13 +673,29 @@ struct TextModel::Impl {
             }
             std::vector<std::size_t> br = breakAll(lineView(i));
             rowCounts[i] = static_cast<std::uint32_t>(br.size());
-            if (br.size() > 1 && breakCache.size() < kBreakCacheLines)
+            if (br.size() > 1 && breakCache.size() < limits.breakCacheLines)
                 breakCache[i] = std::move(br);
         }
         if (single)
             addRows(la, static_cast<long>(rowCounts[la]) - static_cast<long>(oldCounts[0]));
         else
             rebuildFenFrom(la);
+    }
+
+    // ======== self-check ========
+    std::string check(std::size_t lo, std::size_t hi, bool all);
+
+    // The lines a change may have broken, or all of a small text; aborts on a broken rule.
+    void checkAfter(const ChangeInfo &info)
+    {
+        const bool all = size() <= limits.checkAllBytes;
+        const std::size_t at = info.what & CHANGE_TEXT ? info.firstLine : cur.line;
+        const std::size_t lo = all ? 0 : (at > 0 ? at - 1 : 0);
+        const std::size_t hi = all ? lineCount() : std::min(lineCount(), at + 64);
+        if (std::string broken = check(lo, hi, all); !broken.empty()) {
+            std::fprintf(stderr, "text model broken: %s\n", broken.c_str());
+            std::abort();
+        }
     }
 
     // ======== edits with undo ========
@@ -883,6 +902,87 @@ struct TextModel::Impl {
     }
 };
 
+// Lines [lo, hi) are checked one by one; `all` adds the rules that read the whole text. Row
+// breaks are worked out again only in column mode: in width mode that would ask the view to
+// measure, and how often it is asked is part of the model's behaviour.
+std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
+{
+    auto where = [](const char *what, std::size_t i) {
+        return std::string(what) + " at " + std::to_string(i);
+    };
+    const std::size_t n = size();
+    if (gs > ge || ge > buf.size())
+        return "gap [" + std::to_string(gs) + ", " + std::to_string(ge) + ") outside the storage";
+    if (ls.empty() || lgap < 1 || lgap > ls.size() || ls[0] != 0)
+        return "line index gap " + std::to_string(lgap) + " of " + std::to_string(ls.size());
+    for (std::size_t i = std::max<std::size_t>(lo, 1); i < hi + 1 && i < ls.size(); ++i) {
+        if (ls[i] > n)
+            return where("line start outside the text", i);
+        if (lineStart(i) <= lineStart(i - 1))
+            return where("line starts out of order", i);
+        if (at(lineStart(i) - 1) != '\n')
+            return where("line not after a line end", i);
+    }
+    if (all) {
+        std::size_t lfs = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            lfs += at(i) == '\n';
+        if (lfs + 1 != lineCount())
+            return std::to_string(lfs) + " line ends for " + std::to_string(lineCount()) + " lines";
+    } else {
+        // A bounded read, so a load of one huge line is not checked over and over.
+        std::size_t budget = limits.checkAllBytes;
+        for (std::size_t i = lo; i < hi && budget > 0; ++i)
+            for (std::size_t k = lineStart(i); k < lineEnd(i) && budget > 0; ++k, --budget)
+                if (at(k) == '\n')
+                    return where("line end inside line", i);
+    }
+    if (clamp(cur) != cur || (marking && clamp(anchor) != anchor))
+        return "cursor or anchor outside the text";
+    if (!flows.empty() && flows.size() != lineCount())
+        return std::to_string(flows.size()) + " alignments for " + std::to_string(lineCount()) + " lines";
+    if (done > steps.size() || (levels <= 0 && !steps.empty()) ||
+        (levels > 0 && steps.size() > static_cast<std::size_t>(levels)))
+        return "undo history of " + std::to_string(steps.size()) + " steps, " + std::to_string(done) +
+               " done";
+
+    if (wrap == Wrap::Off)
+        return rowCounts.empty() && breakCache.empty() ? std::string() : "rows kept without wrapping";
+    if (rowCounts.size() != lineCount() || fen.size() != lineCount() + 1)
+        return "row counts for " + std::to_string(rowCounts.size()) + " of " + std::to_string(lineCount()) +
+               " lines";
+    std::string copy;
+    // Lines too long to break again on every change count as right.
+    auto rebreakable = [&](std::size_t line) { return all || lineLen(line) <= limits.checkAllBytes; };
+    auto breaksNow = [&](std::size_t line) {
+        copy.clear();
+        copyOut(lineStart(line), lineEnd(line), copy);
+        return breakAll(copy);
+    };
+    std::size_t sum = all ? 0 : prefixRows(lo);
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (rowCounts[i] == 0)
+            return where("no row", i);
+        if (wrap == Wrap::Column && rebreakable(i) && breaksNow(i).size() != rowCounts[i])
+            return where("row count unlike the line's rows", i);
+        sum += rowCounts[i];
+        if (prefixRows(i + 1) != sum)
+            return where("row sum unlike the rows of the lines before", i + 1);
+    }
+    for (const auto &[line, br] : breakCache) {
+        if (line >= lineCount())
+            return where("row breaks kept for a line past the end", line);
+        if (br.empty() || br[0] != 0 || br.size() != rowCounts[line] ||
+            std::adjacent_find(br.begin(), br.end(), std::greater_equal<>()) != br.end() ||
+            (br.size() > 1 && br.back() >= lineLen(line)))
+            return where("kept row breaks unlike the line's rows", line);
+        if (wrap == Wrap::Column && (all || (line >= lo && line < hi && rebreakable(line))) &&
+            breaksNow(line) != br)
+            return where("kept row breaks unlike the line's breaks", line);
+    }
+    return {};
+}
+
 // Every public change runs inside one of these: the outermost reports what changed, once.
 class TextModel::Batch
 {
@@ -923,6 +1023,9 @@ class TextModel::Batch
             info.what |= CHANGE_MODIFIED;
         if (d_.flowOf(d_.cur.line) != flow_)
             info.what |= CHANGE_FLOW;
+#ifndef NDEBUG
+        d_.checkAfter(info);
+#endif
         if (info.what && d_.listener) {
             Listener l = d_.listener; // the listener may replace itself
             l(info);
@@ -947,6 +1050,22 @@ TextModel::~TextModel() = default;
 void TextModel::setListener(Listener listener)
 {
     d->listener = std::move(listener);
+}
+
+void TextModel::setLimits(const Limits &limits)
+{
+    d->limits = limits;
+    d->buf.setMappedFrom(limits.mappedBytes);
+}
+
+const Limits &TextModel::limits() const
+{
+    return d->limits;
+}
+
+std::string TextModel::checkInvariants() const
+{
+    return d->check(0, d->lineCount(), true);
 }
 
 // ---- content ----
@@ -1500,6 +1619,56 @@ Pos TextModel::rowDown(Pos pos, std::size_t goalCol) const
     if (r + 1 >= rowCount())
         return d->clamp(pos);
     return placeInRow(*this, row(r + 1), goalCol);
+}
+
+std::size_t TextModel::goalColumn(Pos pos) const
+{
+    pos = d->clamp(pos);
+    return pos.col - row(rowOf(pos)).start;
+}
+
+Pos TextModel::moveTarget(const MoveRequest &rq) const
+{
+    const Pos c = d->cur;
+    const std::size_t len = d->lineLen(c.line);
+    const bool sideways = rq.move == Move::Left || rq.move == Move::Right;
+    if (sideways && !rq.extend && hasMark())
+        return rq.move == Move::Left ? mark().start : mark().end;
+    switch (rq.move) {
+    case Move::Left:
+        if (c.col > 0)
+            return {c.line, c.col - 1};
+        return c.line > 0 ? Pos{c.line - 1, d->lineLen(c.line - 1)} : c;
+    case Move::Right:
+        if (c.col < len)
+            return {c.line, c.col + 1};
+        return c.line + 1 < lineCount() ? Pos{c.line + 1, 0} : c;
+    case Move::WordLeft:
+        return wordLeft(c);
+    case Move::WordRight:
+        return wordRight(c);
+    case Move::Up:
+        return rowUp(c, rq.goal);
+    case Move::Down:
+        return rowDown(c, rq.goal);
+    case Move::PageUp:
+    case Move::PageDown: {
+        const std::size_t r = rowOf(c), last = rowCount() - 1;
+        const std::size_t target =
+            rq.move == Move::PageUp ? (r > rq.page ? r - rq.page : 0) : std::min(last, r + rq.page);
+        return placeInRow(*this, row(target), rq.goal);
+    }
+    case Move::RowStart:
+    case Move::RowEnd: {
+        const Row r = row(rowOf(c));
+        return rq.move == Move::RowStart ? Pos{r.line, r.start} : placeInRow(*this, r, npos);
+    }
+    case Move::TextStart:
+        return {};
+    case Move::TextEnd:
+        return {lineCount() - 1, d->lineLen(lineCount() - 1)};
+    }
+    return c;
 }
 
 // ---- export wrap ----

@@ -68,6 +68,40 @@ using Listener = std::function<void(const ChangeInfo &)>;
 // Measures a run of bytes for soft wrapping at a pixel width; the view provides it.
 using Measure = std::function<int(std::string_view bytes)>;
 
+// Cursor moves of the keyboard. Rows are visual rows; Up, Down and the page moves keep a goal
+// column within the row.
+enum class Move : std::uint8_t {
+    Left,  // a byte back, to the end of the line above at column 0
+    Right, // a byte on, to the start of the line below at the line end
+    WordLeft,
+    WordRight,
+    Up,
+    Down,
+    PageUp, // `page` rows up, clamped to the first row
+    PageDown,
+    RowStart, // the start of the cursor's visual row
+    RowEnd,   // its last place: before a soft break, at a hard one
+    TextStart,
+    TextEnd,
+};
+struct MoveRequest {
+    Move move = Move::Left;
+    std::size_t goal = 0; // goal column in the row, for Up, Down and the page moves
+    std::size_t page = 1; // rows a page move goes
+    // Without extending, Left and Right first leave a marking at its side.
+    bool extend = false;
+};
+
+// Sizes where the model changes its ways, settable so small texts reach them.
+struct Limits {
+    std::size_t mappedBytes = std::size_t(1) << 20; // storage from here on is its own mapping
+    std::size_t breakCacheLines = 256;              // lines whose row breaks are kept
+    std::size_t trimKeep = 4096;                    // the least gap a finished bulk load keeps
+    // Debug builds check the whole model after each change up to this many bytes, and the
+    // lines around the change beyond.
+    std::size_t checkAllBytes = 64 << 10;
+};
+
 class TextModel
 {
   public:
@@ -77,6 +111,11 @@ class TextModel
     TextModel &operator=(const TextModel &) = delete;
 
     void setListener(Listener listener);
+    void setLimits(const Limits &limits);
+    const Limits &limits() const;
+    // Every rule the storage, the line index and the rows rely on; returns what is broken, or an
+    // empty text. Debug builds run it after each change and abort on a broken rule.
+    std::string checkInvariants() const;
 
     // ---- content ----
     std::size_t lineCount() const; // at least 1
@@ -180,6 +219,10 @@ class TextModel
     // Up and Down by visual rows, keeping the goal column in bytes.
     Pos rowUp(Pos pos, std::size_t goalCol) const;
     Pos rowDown(Pos pos, std::size_t goalCol) const;
+    // The goal column a row move keeps from a position: its offset in its visual row.
+    std::size_t goalColumn(Pos pos) const;
+    // Where a keyboard move takes the cursor from where it is now.
+    Pos moveTarget(const MoveRequest &request) const;
 
     // ---- export wrap ----
     void setExportWrap(std::size_t column);

@@ -10,6 +10,7 @@
 #include "mui/scrollbar.h"
 #include "mui/text.h"
 #include "mui/window.h"
+#include "support/testwindow.h"
 #include "uni/uni.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,7 @@
 #include <string>
 #include <vector>
 
-using muitest::Action;
-using muitest::notifyHook;
+using Recorder = muitest::NotifyRecorder;
 
 namespace
 {
@@ -66,12 +66,6 @@ std::vector<Key> press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     return {{key, mods, {}}};
 }
-
-struct Recorder {
-    std::vector<IPTR> values;
-    Action action{[this](IPTR v) { values.push_back(v); }};
-    Recorder(Object *obj, IPTR attr) { notifyHook(obj, attr, MUIV_EveryTime, action); }
-};
 
 // ---- a subclass as the program makes one: it may drop reports and eat raw keys ----
 
@@ -143,18 +137,9 @@ IClass *editorSubclass()
 
 // ---- the fixture ----
 
-class EditorTest : public ::testing::Test
+class EditorTest : public muitest::WindowFixture
 {
   protected:
-    void TearDown() override
-    {
-        if (win)
-            DisposeObject(win);
-        else if (ed)
-            DisposeObject(ed);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
     // An editor (of the class given) alone in a window, focused.
     template <class... A> Object *open(IClass *cl, A... more)
     {
@@ -166,15 +151,10 @@ class EditorTest : public ::testing::Test
     }
     void openAround(Object *root, int w = 400, int h = 200)
     {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Editor", MUIA_Window_RootObject, root);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        top()->resize(w, h);
+        ASSERT_NO_FATAL_FAILURE(openWindow(root, "Editor", w, h));
         QApplication::processEvents();
         view()->setFocus();
     }
-    QWidget *top() { return muiWindowWidget(win); }
     QAbstractScrollArea *view() { return textEditorView(ed); }
 
     void keys(const std::vector<Key> &list)
@@ -226,9 +206,7 @@ class EditorTest : public ::testing::Test
                 static_cast<LONG>(xget(ed, MUIA_TextEditor_CursorY))};
     }
 
-    ULONG baseline = LiveObjectCount();
-    Object *win = nullptr;
-    Object *ed = nullptr;
+    Object *&ed = root;
 };
 
 // ---- keys ----

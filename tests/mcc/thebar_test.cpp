@@ -7,6 +7,7 @@
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/testwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-using muitest::Action;
-using muitest::notifyHook;
+using Recorder = muitest::NotifyRecorder;
 
 namespace
 {
@@ -65,14 +65,7 @@ std::string dataDrawer()
     return std::string(d ? d : "tests") + "/mcc/data";
 }
 
-// Every value an attribute of an object is notified with, in order.
-struct Recorder {
-    std::vector<IPTR> values;
-    Action action{[this](IPTR v) { values.push_back(v); }};
-    Recorder(Object *obj, IPTR attr) { notifyHook(obj, attr, MUIV_EveryTime, action); }
-};
-
-class BarTest : public ::testing::Test
+class BarTest : public muitest::WindowFixture
 {
   protected:
     static void SetUpTestSuite()
@@ -81,32 +74,13 @@ class BarTest : public ::testing::Test
         AddLibraryEntry(MUIC_TheBar, 26, 5);
         AddLibraryEntry(MUIC_TheButton, 26, 5);
     }
-    void TearDown() override
-    {
-        if (win)
-            DisposeObject(win);
-        else if (bar)
-            DisposeObject(bar);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
     template <class... A> Object *makeBar(MUIS_TheBar_Button *records, A... more)
     {
         bar = NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, records, more...);
         return bar;
     }
-    void open(int w = 500, int h = 120)
-    {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Bar", MUIA_Window_RootObject, bar);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        top()->resize(w, h);
-    }
-    QWidget *top() { return muiWindowWidget(win); }
-    ULONG baseline = LiveObjectCount();
-    Object *bar = nullptr;
-    Object *win = nullptr;
+    void open(int w = 500, int h = 120) { openWindow(bar, "Bar", w, h); }
+    Object *&bar = root;
 };
 
 // ---- made from records ----

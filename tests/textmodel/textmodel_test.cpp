@@ -186,6 +186,7 @@ TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
         }
         history.push_back(ref);
         ASSERT_NO_FATAL_FAILURE(expectLines(m, ref)) << "step " << step;
+        ASSERT_EQ(m.checkInvariants(), "") << "step " << step;
         if (step % 50 == 0) {
             ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
         }
@@ -954,7 +955,115 @@ TEST(TextModelRows, EditsInALongWrappedLineReBreakLocally)
         ASSERT_EQ(m.row(r).start, fresh.row(r).start) << r;
 }
 
-// ---------------------------------------------------------------- DOS patterns
+// ---------------------------------------------------------------- cursor moves
+
+TEST(TextModelMoves, KeysMoveByBytesRowsAndPages)
+{
+    // Rows at 4 columns: "abcd|efgh |ij", "xy", "", "last |line".
+    TextModel m;
+    m.insertText("abcdefgh ij\nxy\n\nlast line", false);
+    m.setWrapColumn(4);
+    ASSERT_EQ(m.rowCount(), 7u);
+    struct Case {
+        Pos from;
+        Move move;
+        std::size_t goal, page;
+        Pos want;
+        const char *what;
+    };
+    const Case cases[] = {
+        {{1, 0}, Move::Left, 0, 1, {0, 11}, "left at column 0 goes to the end of the line above"},
+        {{0, 0}, Move::Left, 0, 1, {0, 0}, "left at the start stays"},
+        {{0, 11}, Move::Right, 0, 1, {1, 0}, "right at the line end goes to the next line"},
+        {{3, 9}, Move::Right, 0, 1, {3, 9}, "right at the end stays"},
+        {{0, 6}, Move::RowStart, 0, 1, {0, 4}, "home goes to the start of the wrapped row"},
+        {{0, 6}, Move::RowEnd, 0, 1, {0, 8}, "end stops before a soft break"},
+        {{0, 4}, Move::RowEnd, 0, 1, {0, 8}, "a break column belongs to the row after it"},
+        {{0, 9}, Move::RowEnd, 0, 1, {0, 11}, "end of a line's last row is the line end"},
+        {{2, 0}, Move::RowEnd, 0, 1, {2, 0}, "an empty line"},
+        {{0, 6}, Move::Up, 2, 1, {0, 2}, "up within a wrapped line"},
+        {{0, 10}, Move::Down, 1, 1, {1, 1}, "down from a line's last row"},
+        {{1, 1}, Move::Down, 7, 1, {2, 0}, "down onto an empty line"},
+        {{3, 6}, Move::Down, 1, 1, {3, 6}, "down on the last row stays"},
+        {{0, 1}, Move::PageDown, 1, 3, {1, 1}, "a page down keeps the goal"},
+        {{0, 1}, Move::PageDown, 1, 100, {3, 6}, "a page past the end stops on the last row"},
+        {{3, 7}, Move::PageUp, 2, 2, {2, 0}, "a page up onto an empty line"},
+        {{3, 7}, Move::PageUp, 9, 100, {0, 3}, "a page past the top, goal clipped before the soft break"},
+        {{3, 7}, Move::WordLeft, 0, 1, {3, 5}, "word left"},
+        {{2, 0}, Move::TextStart, 0, 1, {0, 0}, "ctrl+home"},
+        {{0, 0}, Move::TextEnd, 0, 1, {3, 9}, "ctrl+end"},
+    };
+    for (const Case &c : cases) {
+        m.setCursor(c.from);
+        EXPECT_EQ(m.moveTarget({c.move, c.goal, c.page, false}), c.want) << c.what;
+    }
+    EXPECT_EQ(m.goalColumn({0, 6}), 2u);
+    EXPECT_EQ(m.goalColumn({3, 7}), 2u);
+}
+
+TEST(TextModelMoves, ArrowsLeaveAMarkingAtItsSideUnlessExtending)
+{
+    TextModel m;
+    m.insertText("one two\nthree", false);
+    m.setMark({0, 2}, {1, 3});
+    EXPECT_EQ(m.moveTarget({Move::Left, 0, 1, false}), (Pos{0, 2}));
+    EXPECT_EQ(m.moveTarget({Move::Right, 0, 1, false}), (Pos{1, 3}));
+    EXPECT_EQ(m.moveTarget({Move::Left, 0, 1, true}), (Pos{1, 2})) << "shift extends from the cursor";
+    EXPECT_EQ(m.moveTarget({Move::WordLeft, 0, 1, false}), (Pos{1, 0})) << "word moves start at the cursor";
+    m.setMark({1, 3}, {0, 2}); // marked upwards: the sides stay start and end
+    EXPECT_EQ(m.moveTarget({Move::Right, 0, 1, false}), (Pos{1, 3}));
+}
+
+// ---------------------------------------------------------------- limits and self-check
+
+TEST(TextModelLimits, SmallLimitsKeepTheModelWhole)
+{
+    // Storage that moves in and out of its own mapping, a break cache of two lines and a bulk
+    // load that trims its gap, all with a text of a few KB.
+    Limits small;
+    small.mappedBytes = 4096;
+    small.breakCacheLines = 2;
+    small.trimKeep = 16;
+    TextModel m;
+    m.setLimits(small);
+    m.setWrapColumn(6);
+    std::string ref;
+    m.setUndoLevels(0); // loaded, as a file is: not undoable
+    m.setBulkLoad(true);
+    for (int i = 0; i < 300; ++i) {
+        const std::string ln = "line " + std::to_string(i) + " with words\n";
+        m.insertText(ln, false);
+        ref += ln;
+    }
+    m.setBulkLoad(false);
+    m.setUndoLevels(100);
+    ASSERT_EQ(m.checkInvariants(), "");
+    ASSERT_NO_FATAL_FAILURE(expectLines(m, ref));
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 6));
+    // Edits spread over many lines go through the small cache; the text shrinks below the
+    // mapping threshold and grows past it again.
+    for (std::size_t l = 0; l < 300; l += 37) {
+        m.setCursor({l, 3});
+        m.typeChar(' ');
+        m.newline();
+        ASSERT_EQ(m.checkInvariants(), "") << l;
+    }
+    m.setMark({2, 0}, {m.lineCount() - 3, 0});
+    ASSERT_TRUE(m.deleteMarked());
+    ASSERT_LT(m.size(), small.mappedBytes);
+    m.setBulkLoad(true); // the end of a load trims the storage below the threshold: the heap again
+    m.setBulkLoad(false);
+    ASSERT_EQ(m.checkInvariants(), "");
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 6));
+    ASSERT_TRUE(m.undo());
+    ASSERT_GT(m.size(), small.mappedBytes);
+    ASSERT_EQ(m.checkInvariants(), "");
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 6));
+    while (m.undo()) {
+    }
+    ASSERT_NO_FATAL_FAILURE(expectLines(m, ref));
+    ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 6));
+}
 
 TEST(DosPatternMatch, FindsTheFirstLongestMatchInALine)
 {
