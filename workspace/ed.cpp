@@ -487,7 +487,6 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 
 IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
 {
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
     switch (msg->MethodID) {
     case OM_NEW:
         return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
@@ -527,22 +526,26 @@ IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_ContextMenuChoice:
         return contextMenuChoice(cl, obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
     case MUIM_ED_ClipboardPI:
-        return clipboardPI(cl, obj, reinterpret_cast<CONST_STRPTR>(w[1]));
+        return clipboardPI(cl, obj, fromIPTR<CONST_STRPTR>(messageAs<MUIP_ED_ClipboardPI>(msg).command));
     case MUIM_ED_WrapMarkedToN:
-        return wrapMarked(cl, obj, static_cast<LONG>(w[1]));
+        return wrapMarked(cl, obj, static_cast<LONG>(messageAs<MUIP_ED_WrapMarkedToN>(msg).column));
     case MUIM_ED_UnwrapMarkedT:
         return unwrapMarked(cl, obj);
     case MUIM_ED_FindMarked:
         return findMarked(cl, obj);
     case MUIM_ED_ClearText:
         return DoSuperMethod(cl, obj, MUIM_TextEditor_ClearText);
-    case MUIM_ED_Search:
-        return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, w[1], w[2]);
-    case MUIM_ED_Replace:
-        return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, w[1], w[2]);
+    case MUIM_ED_Search: {
+        const auto &m = messageAs<MUIP_ED_Search>(msg);
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, m.text, m.flags);
+    }
+    case MUIM_ED_Replace: {
+        const auto &m = messageAs<MUIP_ED_Replace>(msg);
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, m.text, m.flags);
+    }
     case MUIM_ED_ExportContents:
-        return toIPTR(
-            contents(cl, obj, data(cl, obj)->eol, reinterpret_cast<MUIP_ED_ExportContents *>(msg)->length));
+        return toIPTR(contents(cl, obj, data(cl, obj)->eol,
+                               fromIPTR<ULONG *>(messageAs<MUIP_ED_ExportContents>(msg).length)));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

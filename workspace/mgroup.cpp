@@ -1024,18 +1024,17 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     MGroupData &d = *INST<MGroupData>(cl, obj);
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
     switch (msg->MethodID) {
     case MUIM_MGroup_AskMeHSList:
-        return hsList(d, static_cast<LONG>(w[1]));
+        return hsList(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSList>(msg).hide));
     case MUIM_MGroup_AskMeHSFind:
-        return hsFind(d, static_cast<LONG>(w[1]));
+        return hsFind(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSFind>(msg).replace));
     case MUIM_MGroup_AskMeHSToolBar:
-        return hsToolBar(d, static_cast<LONG>(w[1]));
+        return hsToolBar(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSToolBar>(msg).hide));
     case MUIM_MGroup_AskMeHSGoToLine:
         return hsGoToLine(d);
     case MUIM_MGroup_AskMeHSInfoBar:
-        return hsInfoBar(d, static_cast<LONG>(w[1]));
+        return hsInfoBar(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSInfoBar>(msg).hide));
     case MUIM_MGroup_AskMeHSFindFiles:
         return hsFindFiles(d);
     case MUIM_MGroup_AskMeQuit:
@@ -1043,7 +1042,7 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         SetAttrs(d.self, MUIA_MGroup_LastPageClosed, TRUE);
         return 0;
     case MUIM_MGroup_AskMeUpdateRecentsLabels:
-        d.recentsMenuWidth = static_cast<LONG>(w[1]);
+        d.recentsMenuWidth = static_cast<LONG>(messageAs<MUIP_MGroup_AskMeUpdateRecentsLabels>(msg).width);
         DoMethod(d.toolBar, MUIM_rootBar_UpdateRecentsLabels, d.recentsMenuWidth);
         return 1;
     default:

@@ -951,52 +951,62 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     PagEDData &d = *data(cl, obj);
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
-    auto str = [w](int i) { return reinterpret_cast<CONST_STRPTR>(w[i]); };
+    auto str = [](IPTR word) { return fromIPTR<CONST_STRPTR>(word); };
     switch (msg->MethodID) {
-    case MUIM_pagED_SaveProcQ:
-        return saveProc(cl, obj, static_cast<BOOL>(w[1]), str(3), static_cast<BOOL>(w[4]));
+    case MUIM_pagED_SaveProcQ: {
+        const auto &m = messageAs<MUIP_pagED_SaveProcQ>(msg);
+        return saveProc(cl, obj, static_cast<BOOL>(m.createIcon), str(m.newPath),
+                        static_cast<BOOL>(m.autosave));
+    }
     case MUIM_pagED_ClipED:
-        return clipED(obj, d, str(1));
+        return clipED(obj, d, str(messageAs<MUIP_pagED_ClipED>(msg).command));
     case MUIM_pagED_isChanged:
         return isChanged(obj, d);
     case MUIM_pagED_isChangedQuiet:
         return editorGet(d, MUIA_TextEditor_HasChanged);
     case MUIM_pagED_UpdateNotify:
-        return updateNotify(obj, d, static_cast<BOOL>(w[1]));
-    case MUIM_pagED_Search:
-        if (w[3] == MUIV_pagED_Search_Replace)
-            return replace(d, str(1), static_cast<ULONG>(w[2]));
-        return search(d, str(1), static_cast<ULONG>(w[2]));
-    case MUIM_pagED_OpenProcQ:
-        return openProc(cl, obj, str(1), static_cast<LONG>(w[2]));
-    case MUIM_pagED_ExportProc:
-        return exportProc(cl, obj, static_cast<BOOL>(w[1]), static_cast<LONG>(w[2]), static_cast<LONG>(w[3]),
-                          str(4));
+        return updateNotify(obj, d, static_cast<BOOL>(messageAs<MUIP_pagED_UpdateNotify>(msg).withChanged));
+    case MUIM_pagED_Search: {
+        const auto &m = messageAs<MUIP_pagED_Search>(msg);
+        if (m.mode == MUIV_pagED_Search_Replace)
+            return replace(d, str(m.text), static_cast<ULONG>(m.flags));
+        return search(d, str(m.text), static_cast<ULONG>(m.flags));
+    }
+    case MUIM_pagED_OpenProcQ: {
+        const auto &m = messageAs<MUIP_pagED_OpenProcQ>(msg);
+        return openProc(cl, obj, str(m.path), static_cast<LONG>(m.mode));
+    }
+    case MUIM_pagED_ExportProc: {
+        const auto &m = messageAs<MUIP_pagED_ExportProc>(msg);
+        return exportProc(cl, obj, static_cast<BOOL>(m.createIcon), static_cast<LONG>(m.encoding),
+                          static_cast<LONG>(m.eol), str(m.path));
+    }
     case MUIM_pagED_WrapMarkedToN:
-        return DoMethod(d.editor, MUIM_ED_WrapMarkedToN, w[1]);
+        return DoMethod(d.editor, MUIM_ED_WrapMarkedToN, messageAs<MUIP_pagED_WrapMarkedToN>(msg).column);
     case MUIM_pagED_UnwrapMarkedT:
         return DoMethod(d.editor, MUIM_ED_UnwrapMarkedT);
     case MUIM_pagED_FindMarked:
         return DoMethod(d.editor, MUIM_ED_FindMarked);
     case MUIM_pagED_RestoreInitialStatusED:
         return restoreInitialStatus(d);
-    case MUIM_pagED_ReplaceAll:
-        return replaceAll(d, str(1), str(2), static_cast<ULONG>(w[3]));
+    case MUIM_pagED_ReplaceAll: {
+        const auto &m = messageAs<MUIP_pagED_ReplaceAll>(msg);
+        return replaceAll(d, str(m.search), str(m.replacement), static_cast<ULONG>(m.flags));
+    }
     case MUIM_pagED_ChangeAlignText: {
-        const auto code = static_cast<LONG>(w[1]);
+        const auto code = static_cast<LONG>(messageAs<MUIP_pagED_ChangeAlignText>(msg).align);
         SetAttrs(d.editor, MUIA_TextEditor_Flow, code == ALIGN_LEFT ? 0 : code == ALIGN_RIGHT ? 2 : 1);
         return 1;
     }
     case MUIM_pagED_InsertLink:
-        if (str(1)) {
-            SetAttrs(d.editor, MUIA_ED_InsertText, str(1));
+        if (CONST_STRPTR text = str(messageAs<MUIP_pagED_InsertLink>(msg).text)) {
+            SetAttrs(d.editor, MUIA_ED_InsertText, text);
             SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, TRUE);
             SetAttrs(obj, MUIA_pagED_Changed, TRUE);
         }
         return 1;
     case MUIM_pagED_AddRemoveGauge:
-        return addRemoveGauge(obj, d, static_cast<LONG>(w[1]));
+        return addRemoveGauge(obj, d, static_cast<LONG>(messageAs<MUIP_pagED_AddRemoveGauge>(msg).count));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }
