@@ -470,7 +470,10 @@ bool isPagesFile(const PagEDData &d, const std::string &target)
     return same;
 }
 
-IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BOOL autosave)
+// An autosave leaves the editor's changed state and clears only the page's.
+enum class SaveKind { Save, AutoSave };
+
+IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, SaveKind kind)
 {
     PagEDData &d = *data(cl, obj);
     const std::string target = newPath ? std::string(newPath) : d.path;
@@ -523,7 +526,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
         if (icon)
             FreeDiskObject(icon);
     }
-    if (autosave)
+    if (kind == SaveKind::AutoSave)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_pagED_Changed, FALSE);
     else
         SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
@@ -537,7 +540,7 @@ IPTR exportProc(IClass *cl, Object *obj, BOOL createIcon, LONG encoding, LONG eo
     const auto oldEol = static_cast<LONG>(editorGet(d, MUIA_ED_EOL));
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, eol);
     d.encoding = encoding == ENC_UTF8 || encoding == ENC_UTF8_BOM ? encoding : ENC_ASCII_EXT;
-    if (saveProc(cl, obj, createIcon, path, FALSE)) {
+    if (saveProc(cl, obj, createIcon, path, SaveKind::Save)) {
         SetAttrs(d.editor, MUIA_ED_EOL, eol);
         const LONG exported = d.encoding;
         d.encoding = oldEncoding;
@@ -956,7 +959,7 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_pagED_SaveProcQ: {
         const auto &m = messageAs<MUIP_pagED_SaveProcQ>(msg);
         return saveProc(cl, obj, static_cast<BOOL>(m.createIcon), str(m.newPath),
-                        static_cast<BOOL>(m.autosave));
+                        m.autosave ? SaveKind::AutoSave : SaveKind::Save);
     }
     case MUIM_pagED_ClipED:
         return clipED(obj, d, str(messageAs<MUIP_pagED_ClipED>(msg).command));
