@@ -564,8 +564,8 @@ IPTR search(PagEDData &d, CONST_STRPTR text, ULONG flags)
 // Replaces the marking only when it is the match the last find marked.
 IPTR replace(PagEDData &d, CONST_STRPTR text, ULONG flags)
 {
-    LONG now[4];
-    if (!d.foundValid || !blockInfo(d, now) || std::memcmp(now, d.found, sizeof now) != 0)
+    LONG marking[4];
+    if (!d.foundValid || !blockInfo(d, marking) || std::memcmp(marking, d.found, sizeof marking) != 0)
         return 0;
     d.foundValid = false;
     return DoMethod(d.editor, MUIM_ED_Replace, text, flags);
