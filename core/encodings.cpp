@@ -53,12 +53,14 @@ LONG pageSetOf(LONG codeSet)
     return GetMappingTable(cs) ? cs : 4;
 }
 
+enum class Mapping { ToUnicode, FromUnicode };
+
 // The library's mapping hook over the set: it gives what the hooks over our tables give
 // (both are built from the same code pages), and the library's converters recognise it and
 // use their lookup tables instead of calling it.
-Hook *pageHook(LONG codeSet, bool toUnicode)
+Hook *pageHook(LONG codeSet, Mapping way)
 {
-    return UniPageHook(static_cast<ULONG>(pageSetOf(codeSet)), toUnicode);
+    return UniPageHook(static_cast<ULONG>(pageSetOf(codeSet)), way == Mapping::ToUnicode);
 }
 
 void addLost(ULONG *lost, ULONG n)
@@ -361,7 +363,7 @@ BOOL UniConvertToUTF8(STRPTR buffer, LONG length, LONG codeSet, EncodingKind kin
     }
 
     // 8-bit text (kinds 0, 7 and 8).
-    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, true), out, outBytes, lost))
+    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, Mapping::ToUnicode), out, outBytes, lost))
         return FALSE;
     *outChars = length;
     return TRUE;
@@ -379,7 +381,7 @@ BOOL UniFromUTF8ToSces(CONST_STRPTR text, LONG bytesLength, LONG chars, STRPTR *
         return FALSE;
     ULONG bad = 0;
     LONG r = UniUTF8To8Bit(bytes(text), static_cast<ULONG>(bytesLength), bytes(dst),
-                           static_cast<ULONG>(chars) + 1, pageHook(codeSet, false), &bad);
+                           static_cast<ULONG>(chars) + 1, pageHook(codeSet, Mapping::FromUnicode), &bad);
     if (r < 0 || r >= codecBufferSize(chars)) {
         std::free(dst);
         return FALSE;
@@ -408,7 +410,7 @@ STRPTR unitsToText(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet, 
     STRPTR dst = allocResult(count + 1);
     if (!dst)
         return nullptr;
-    Hook *hook = pageHook(codeSet, false);
+    Hook *hook = pageHook(codeSet, Mapping::FromUnicode);
     ULONG bad = 0;
     LONG r = sixteen ? UniUTF16To8Bit(units, count, bytes(dst), count, hook, &bad)
                      : UniUTF32To8Bit(units, count, bytes(dst), count, hook, &bad);
@@ -452,7 +454,7 @@ STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet
         const UBYTE *src = bytes(buffer) + mark;
         std::size_t left = static_cast<std::size_t>(length) - mark;
         UBYTE *dst = bytes(buffer);
-        Hook *hook = pageHook(cs, false);
+        Hook *hook = pageHook(cs, Mapping::FromUnicode);
         ULONG bad = 0;
         while (left) {
             std::size_t n = std::min(left, kPiece);
@@ -507,7 +509,7 @@ STRPTR convertbufToUTF(STRPTR buffer, LONG length, LONG codeSet, LONG *outLength
         return nullptr;
     STRPTR utf8;
     LONG bytesLength;
-    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, true), &utf8, &bytesLength, nullptr))
+    if (!eightBitToUTF8(buffer, length, pageHook(codeSet, Mapping::ToUnicode), &utf8, &bytesLength, nullptr))
         return nullptr;
     if (bytesLength == length) {
         // 7-bit text is its own UTF-8 form (every upper byte of a page takes two bytes or

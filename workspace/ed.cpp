@@ -46,10 +46,14 @@ EDData *data(IClass *cl, Object *obj)
 
 // ---- loading ----
 
+// A loaded text becomes the document and brings its line ends; an inserted one takes the
+// document's.
+enum class Arrival { Load, Insert };
+
 // Hands text to the editor in chunks, so the gauge can move between them. The line ends were
 // decided and converted over the whole text before, so no pair is split at a chunk border.
 // With a source block, what the editor holds is given back from it chunk by chunk.
-void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bool load, APTR source)
+void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, Arrival arrival, APTR source)
 {
     EDData &d = *data(cl, obj);
     const size_t chunk = ED_CHUNK;
@@ -64,9 +68,9 @@ void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bo
         buffer[n] = '\0';
         d.inserting = TRUE;
         // An insert is one undo step however many chunks it takes.
-        const LONG where = load      ? MUIV_TextEditor_InsertText_Bottom
-                           : at == 0 ? MUIV_TextEditor_InsertText_Cursor
-                                     : MUIV_TextEditor_InsertText_CursorMore;
+        const LONG where = arrival == Arrival::Load ? MUIV_TextEditor_InsertText_Bottom
+                           : at == 0                ? MUIV_TextEditor_InsertText_Cursor
+                                                    : MUIV_TextEditor_InsertText_CursorMore;
         DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(), where);
         d.inserting = FALSE;
         ReleaseVecHead(source, static_cast<ULONG>(at + n));
@@ -75,14 +79,14 @@ void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, bo
 }
 
 // `source`: the AllocVec block the text starts, when its memory may go back as the text goes in.
-void takeText(IClass *cl, Object *obj, const char *text, bool load, APTR source = nullptr)
+void takeText(IClass *cl, Object *obj, const char *text, Arrival arrival, APTR source = nullptr)
 {
     EDData &d = *data(cl, obj);
     if (!text)
         return;
     const size_t length = std::strlen(text);
     const LONG kind = detectLineEnds(text, length);
-    if (load) {
+    if (arrival == Arrival::Load) {
         if (kind == EOL_LF)
             d.eol = EOL_LF; // stored quietly, as a text without CR always was
         else
@@ -98,14 +102,14 @@ void takeText(IClass *cl, Object *obj, const char *text, bool load, APTR source 
     bool mixed = false;
     if (kind == EOL_LF) {
         reserve(text, length);
-        insertInChunks(cl, obj, text, length, load, source);
+        insertInChunks(cl, obj, text, length, arrival, source);
     } else {
         const std::string lines = toLineFeeds(text, length, &mixed);
         ReleaseVecHead(source, static_cast<ULONG>(length));
         reserve(lines.data(), lines.size());
-        insertInChunks(cl, obj, lines.data(), lines.size(), load, nullptr);
+        insertInChunks(cl, obj, lines.data(), lines.size(), arrival, nullptr);
     }
-    if (load)
+    if (arrival == Arrival::Load)
         d.mixedEOL = mixed ? TRUE : FALSE;
 }
 
@@ -409,13 +413,13 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         const IPTR v = t->ti_Data;
         switch (t->ti_Tag) {
         case MUIA_ED_Contents:
-            takeText(cl, obj, reinterpret_cast<const char *>(v), true);
+            takeText(cl, obj, reinterpret_cast<const char *>(v), Arrival::Load);
             break;
         case MUIA_ED_ContentsVec:
-            takeText(cl, obj, reinterpret_cast<const char *>(v), true, reinterpret_cast<APTR>(v));
+            takeText(cl, obj, reinterpret_cast<const char *>(v), Arrival::Load, reinterpret_cast<APTR>(v));
             break;
         case MUIA_ED_InsertText:
-            takeText(cl, obj, reinterpret_cast<const char *>(v), false);
+            takeText(cl, obj, reinterpret_cast<const char *>(v), Arrival::Insert);
             break;
         case MUIA_ED_EOL:
             d.eol = static_cast<LONG>(v);
@@ -487,7 +491,6 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 
 IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
 {
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
     switch (msg->MethodID) {
     case OM_NEW:
         return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
@@ -527,22 +530,26 @@ IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_ContextMenuChoice:
         return contextMenuChoice(cl, obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
     case MUIM_ED_ClipboardPI:
-        return clipboardPI(cl, obj, reinterpret_cast<CONST_STRPTR>(w[1]));
+        return clipboardPI(cl, obj, fromIPTR<CONST_STRPTR>(messageAs<MUIP_ED_ClipboardPI>(msg).command));
     case MUIM_ED_WrapMarkedToN:
-        return wrapMarked(cl, obj, static_cast<LONG>(w[1]));
+        return wrapMarked(cl, obj, static_cast<LONG>(messageAs<MUIP_ED_WrapMarkedToN>(msg).column));
     case MUIM_ED_UnwrapMarkedT:
         return unwrapMarked(cl, obj);
     case MUIM_ED_FindMarked:
         return findMarked(cl, obj);
     case MUIM_ED_ClearText:
         return DoSuperMethod(cl, obj, MUIM_TextEditor_ClearText);
-    case MUIM_ED_Search:
-        return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, w[1], w[2]);
-    case MUIM_ED_Replace:
-        return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, w[1], w[2]);
+    case MUIM_ED_Search: {
+        const auto &m = messageAs<MUIP_ED_Search>(msg);
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Search, m.text, m.flags);
+    }
+    case MUIM_ED_Replace: {
+        const auto &m = messageAs<MUIP_ED_Replace>(msg);
+        return DoSuperMethod(cl, obj, MUIM_TextEditor_Replace, m.text, m.flags);
+    }
     case MUIM_ED_ExportContents:
-        return toIPTR(
-            contents(cl, obj, data(cl, obj)->eol, reinterpret_cast<MUIP_ED_ExportContents *>(msg)->length));
+        return toIPTR(contents(cl, obj, data(cl, obj)->eol,
+                               fromIPTR<ULONG *>(messageAs<MUIP_ED_ExportContents>(msg).length)));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

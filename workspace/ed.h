@@ -40,9 +40,28 @@ inline constexpr IPTR MUIM_ED_Replace = 0x80000038;
 // the text may hold any byte, so its length is never taken from a NUL.
 inline constexpr IPTR MUIM_ED_ExportContents = 0x80000039;
 
+// Message records: one IPTR word per argument, as DoMethod packs them.
+struct MUIP_ED_ClipboardPI {
+    IPTR MethodID;
+    IPTR command; // CONST_STRPTR
+};
+struct MUIP_ED_WrapMarkedToN {
+    IPTR MethodID;
+    IPTR column; // LONG
+};
+struct MUIP_ED_Search {
+    IPTR MethodID;
+    IPTR text;  // CONST_STRPTR
+    IPTR flags; // ULONG
+};
+struct MUIP_ED_Replace {
+    IPTR MethodID;
+    IPTR text;  // CONST_STRPTR
+    IPTR flags; // ULONG
+};
 struct MUIP_ED_ExportContents {
     IPTR MethodID;
-    ULONG *length;
+    IPTR length; // ULONG *: receives the length in bytes
 };
 
 // The size of one chunk handed to the text editor during a load.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 struct SmartCutTable;
@@ -67,8 +68,7 @@ struct MGroupData {
     LONG align = 0;
     LONG searchPanelHidden = TRUE;
     SmartCutTable *functionKeys = nullptr;
-    char *title = nullptr;
-    char *titleScratch = nullptr;
+    std::string title; // room for a whole one from the start: the text OM_GET hands out stays put
     IPTR tbButtonAdded = 0, tbRemoveButton = 0, tbDropButton = 0, tbConfigure = 0;
     LONG recentsMenuWidth = 20;
     IPTR tbButtons = 0;
@@ -650,10 +650,9 @@ IPTR hsFindFiles(MGroupData &d)
 
 // ---- attributes ----
 
-void copyTitle(char *dst, CONST_STRPTR src)
+void copyTitle(std::string &dst, CONST_STRPTR src)
 {
-    std::strncpy(dst, src, BUFFER_USED - 1);
-    dst[BUFFER_USED - 1] = '\0';
+    dst.assign(src, strnlen(src, BUFFER_USED - 1));
 }
 
 // The page's path or untitled name, as the window title shows it. Returns false to drop the tag.
@@ -668,18 +667,14 @@ bool setTitle(MGroupData &d, CONST_STRPTR value)
         return false;
     auto *tab = reinterpret_cast<CONST_STRPTR>(xget(d.infoBar, MUIA_infoBar_Title));
     CONST_STRPTR untitled = _(MSG_NEW_FILE);
-    bool pass;
     if (tab && std::strncmp(tab, untitled, std::strlen(untitled)) == 0) {
-        copyTitle(d.titleScratch, tab);
+        copyTitle(d.title, tab);
         d.untouchedStartPage = TRUE;
-        pass = true;
-    } else {
-        d.titleScratch[0] = '\0';
-        d.untouchedStartPage = FALSE;
-        pass = false;
+        return true;
     }
-    copyTitle(d.title, d.titleScratch);
-    return pass;
+    d.title.clear();
+    d.untouchedStartPage = FALSE;
+    return false;
 }
 
 void mSet(MGroupData &d, opSet *msg)
@@ -820,7 +815,7 @@ bool mGet(MGroupData &d, opGet *msg)
         *store = toIPTR(d.functionKeys);
         return true;
     case MUIA_MGroup_Title:
-        *store = toIPTR(d.title);
+        *store = toIPTR(d.title.c_str());
         return true;
     case MUIA_MGroup_TextLF:
         *store = xget(d.grpED, MUIA_grpED_TextLF);
@@ -881,14 +876,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.tbButtons = GetTagData(MUIA_MGroup_TbButtons, 0, tags);
 
     local.lastDrawer = newBuffer();
-    local.title = newBuffer();
-    local.titleScratch = newBuffer();
-    if (!local.lastDrawer || !local.title || !local.titleScratch) {
-        std::free(local.lastDrawer);
-        std::free(local.title);
-        std::free(local.titleScratch);
+    if (!local.lastDrawer)
         return 0;
-    }
 
     local.toolBar = NewObject(rootBarClass->mcc_Class, nullptr, MUIA_rootBar_Buttons, local.tbButtons);
     local.toolBarGroup = local.toolBar ? MUI_NewObject(MUIC_Group, MUIA_Group_Child, local.toolBar) : nullptr;
@@ -946,11 +935,10 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         }
         disposeChildren({local.toolBarGroup, local.infoBar, local.searchPanel, local.searchDivider});
         std::free(local.lastDrawer);
-        std::free(local.title);
-        std::free(local.titleScratch);
         return 0;
     }
     MGroupData &d = *new (INST_DATA(cl, self)) MGroupData(local);
+    d.title.reserve(BUFFER_USED);
     d.self = self;
     d.listPos = POS_LEFT;
     if (!d.infoBarHidden)
@@ -976,8 +964,6 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     if (d.infoBarHidden)
         MUI_DisposeObject(d.infoBar);
     std::free(d.lastDrawer);
-    std::free(d.title);
-    std::free(d.titleScratch);
     d.~MGroupData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -1024,18 +1010,17 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     MGroupData &d = *INST<MGroupData>(cl, obj);
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
     switch (msg->MethodID) {
     case MUIM_MGroup_AskMeHSList:
-        return hsList(d, static_cast<LONG>(w[1]));
+        return hsList(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSList>(msg).hide));
     case MUIM_MGroup_AskMeHSFind:
-        return hsFind(d, static_cast<LONG>(w[1]));
+        return hsFind(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSFind>(msg).replace));
     case MUIM_MGroup_AskMeHSToolBar:
-        return hsToolBar(d, static_cast<LONG>(w[1]));
+        return hsToolBar(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSToolBar>(msg).hide));
     case MUIM_MGroup_AskMeHSGoToLine:
         return hsGoToLine(d);
     case MUIM_MGroup_AskMeHSInfoBar:
-        return hsInfoBar(d, static_cast<LONG>(w[1]));
+        return hsInfoBar(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSInfoBar>(msg).hide));
     case MUIM_MGroup_AskMeHSFindFiles:
         return hsFindFiles(d);
     case MUIM_MGroup_AskMeQuit:
@@ -1043,7 +1028,7 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         SetAttrs(d.self, MUIA_MGroup_LastPageClosed, TRUE);
         return 0;
     case MUIM_MGroup_AskMeUpdateRecentsLabels:
-        d.recentsMenuWidth = static_cast<LONG>(w[1]);
+        d.recentsMenuWidth = static_cast<LONG>(messageAs<MUIP_MGroup_AskMeUpdateRecentsLabels>(msg).width);
         DoMethod(d.toolBar, MUIM_rootBar_UpdateRecentsLabels, d.recentsMenuWidth);
         return 1;
     default:

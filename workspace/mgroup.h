@@ -137,6 +137,28 @@ inline constexpr IPTR MUIM_MGroup_AskMeCloseCurrentPage = 0x800001DF;
 inline constexpr IPTR MUIM_MGroup_AskMeReplaceAllInCurrPage = 0x800001E0;
 inline constexpr IPTR MUIM_MGroup_AskMeUpdateRecentsLabels = 0x800001E1;
 
+// Message records: one IPTR word per argument, as DoMethod packs them.
+struct MUIP_MGroup_AskMeHSList {
+    IPTR MethodID;
+    IPTR hide; // BOOL
+};
+struct MUIP_MGroup_AskMeHSFind {
+    IPTR MethodID;
+    IPTR replace; // BOOL: opens with the replace row
+};
+struct MUIP_MGroup_AskMeHSToolBar {
+    IPTR MethodID;
+    IPTR hide; // BOOL
+};
+struct MUIP_MGroup_AskMeHSInfoBar {
+    IPTR MethodID;
+    IPTR hide; // BOOL
+};
+struct MUIP_MGroup_AskMeUpdateRecentsLabels {
+    IPTR MethodID;
+    IPTR width; // LONG
+};
+
 // Where the information bar stands, and the file list's side.
 inline constexpr LONG INFOBAR_ABOVE = 5;
 inline constexpr LONG POS_LEFT = 2;

@@ -472,7 +472,10 @@ bool isPagesFile(const PagEDData &d, const std::string &target)
     return same;
 }
 
-IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BOOL autosave)
+// An autosave leaves the editor's changed state and clears only the page's.
+enum class SaveKind { Save, AutoSave };
+
+IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, SaveKind kind)
 {
     PagEDData &d = *data(cl, obj);
     const std::string target = newPath ? std::string(newPath) : d.path;
@@ -526,7 +529,7 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, BO
         if (icon)
             FreeDiskObject(icon);
     }
-    if (autosave)
+    if (kind == SaveKind::AutoSave)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_pagED_Changed, FALSE);
     else
         SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
@@ -540,7 +543,7 @@ IPTR exportProc(IClass *cl, Object *obj, BOOL createIcon, LONG encoding, LONG eo
     const auto oldEol = static_cast<LONG>(editorGet(d, MUIA_ED_EOL));
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, eol);
     d.encoding = encoding == ENC_UTF8 || encoding == ENC_UTF8_BOM ? encoding : ENC_ASCII_EXT;
-    if (saveProc(cl, obj, createIcon, path, FALSE)) {
+    if (saveProc(cl, obj, createIcon, path, SaveKind::Save)) {
         SetAttrs(d.editor, MUIA_ED_EOL, eol);
         const LONG exported = d.encoding;
         d.encoding = oldEncoding;
@@ -564,8 +567,8 @@ IPTR search(PagEDData &d, CONST_STRPTR text, ULONG flags)
 // Replaces the marking only when it is the match the last find marked.
 IPTR replace(PagEDData &d, CONST_STRPTR text, ULONG flags)
 {
-    LONG now[4];
-    if (!d.foundValid || !blockInfo(d, now) || std::memcmp(now, d.found, sizeof now) != 0)
+    LONG marking[4];
+    if (!d.foundValid || !blockInfo(d, marking) || std::memcmp(marking, d.found, sizeof marking) != 0)
         return 0;
     d.foundValid = false;
     return DoMethod(d.editor, MUIM_ED_Replace, text, flags);
@@ -956,52 +959,62 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     PagEDData &d = *data(cl, obj);
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
-    auto str = [w](int i) { return reinterpret_cast<CONST_STRPTR>(w[i]); };
+    auto str = [](IPTR word) { return fromIPTR<CONST_STRPTR>(word); };
     switch (msg->MethodID) {
-    case MUIM_pagED_SaveProcQ:
-        return saveProc(cl, obj, static_cast<BOOL>(w[1]), str(3), static_cast<BOOL>(w[4]));
+    case MUIM_pagED_SaveProcQ: {
+        const auto &m = messageAs<MUIP_pagED_SaveProcQ>(msg);
+        return saveProc(cl, obj, static_cast<BOOL>(m.createIcon), str(m.newPath),
+                        m.autosave ? SaveKind::AutoSave : SaveKind::Save);
+    }
     case MUIM_pagED_ClipED:
-        return clipED(obj, d, str(1));
+        return clipED(obj, d, str(messageAs<MUIP_pagED_ClipED>(msg).command));
     case MUIM_pagED_isChanged:
         return isChanged(obj, d);
     case MUIM_pagED_isChangedQuiet:
         return editorGet(d, MUIA_TextEditor_HasChanged);
     case MUIM_pagED_UpdateNotify:
-        return updateNotify(obj, d, static_cast<BOOL>(w[1]));
-    case MUIM_pagED_Search:
-        if (w[3] == MUIV_pagED_Search_Replace)
-            return replace(d, str(1), static_cast<ULONG>(w[2]));
-        return search(d, str(1), static_cast<ULONG>(w[2]));
-    case MUIM_pagED_OpenProcQ:
-        return openProc(cl, obj, str(1), static_cast<LONG>(w[2]));
-    case MUIM_pagED_ExportProc:
-        return exportProc(cl, obj, static_cast<BOOL>(w[1]), static_cast<LONG>(w[2]), static_cast<LONG>(w[3]),
-                          str(4));
+        return updateNotify(obj, d, static_cast<BOOL>(messageAs<MUIP_pagED_UpdateNotify>(msg).withChanged));
+    case MUIM_pagED_Search: {
+        const auto &m = messageAs<MUIP_pagED_Search>(msg);
+        if (m.mode == MUIV_pagED_Search_Replace)
+            return replace(d, str(m.text), static_cast<ULONG>(m.flags));
+        return search(d, str(m.text), static_cast<ULONG>(m.flags));
+    }
+    case MUIM_pagED_OpenProcQ: {
+        const auto &m = messageAs<MUIP_pagED_OpenProcQ>(msg);
+        return openProc(cl, obj, str(m.path), static_cast<LONG>(m.mode));
+    }
+    case MUIM_pagED_ExportProc: {
+        const auto &m = messageAs<MUIP_pagED_ExportProc>(msg);
+        return exportProc(cl, obj, static_cast<BOOL>(m.createIcon), static_cast<LONG>(m.encoding),
+                          static_cast<LONG>(m.eol), str(m.path));
+    }
     case MUIM_pagED_WrapMarkedToN:
-        return DoMethod(d.editor, MUIM_ED_WrapMarkedToN, w[1]);
+        return DoMethod(d.editor, MUIM_ED_WrapMarkedToN, messageAs<MUIP_pagED_WrapMarkedToN>(msg).column);
     case MUIM_pagED_UnwrapMarkedT:
         return DoMethod(d.editor, MUIM_ED_UnwrapMarkedT);
     case MUIM_pagED_FindMarked:
         return DoMethod(d.editor, MUIM_ED_FindMarked);
     case MUIM_pagED_RestoreInitialStatusED:
         return restoreInitialStatus(d);
-    case MUIM_pagED_ReplaceAll:
-        return replaceAll(d, str(1), str(2), static_cast<ULONG>(w[3]));
+    case MUIM_pagED_ReplaceAll: {
+        const auto &m = messageAs<MUIP_pagED_ReplaceAll>(msg);
+        return replaceAll(d, str(m.search), str(m.replacement), static_cast<ULONG>(m.flags));
+    }
     case MUIM_pagED_ChangeAlignText: {
-        const auto code = static_cast<LONG>(w[1]);
+        const auto code = static_cast<LONG>(messageAs<MUIP_pagED_ChangeAlignText>(msg).align);
         SetAttrs(d.editor, MUIA_TextEditor_Flow, code == ALIGN_LEFT ? 0 : code == ALIGN_RIGHT ? 2 : 1);
         return 1;
     }
     case MUIM_pagED_InsertLink:
-        if (str(1)) {
-            SetAttrs(d.editor, MUIA_ED_InsertText, str(1));
+        if (CONST_STRPTR text = str(messageAs<MUIP_pagED_InsertLink>(msg).text)) {
+            SetAttrs(d.editor, MUIA_ED_InsertText, text);
             SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, TRUE);
             SetAttrs(obj, MUIA_pagED_Changed, TRUE);
         }
         return 1;
     case MUIM_pagED_AddRemoveGauge:
-        return addRemoveGauge(obj, d, static_cast<LONG>(w[1]));
+        return addRemoveGauge(obj, d, static_cast<LONG>(messageAs<MUIP_pagED_AddRemoveGauge>(msg).count));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

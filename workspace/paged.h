@@ -51,6 +51,63 @@ inline constexpr IPTR MUIM_pagED_AddRemoveGauge = 0x8000007F;
 inline constexpr IPTR MUIV_pagED_Search_Find = 0x80000074;
 inline constexpr IPTR MUIV_pagED_Search_Replace = 0x80000080;
 
+// Message records: one IPTR word per argument, as DoMethod packs them.
+struct MUIP_pagED_SaveProcQ {
+    IPTR MethodID;
+    IPTR createIcon; // BOOL
+    IPTR title;      // kept in the message for its callers, not read
+    IPTR newPath;    // CONST_STRPTR, or 0 for the page's own path
+    IPTR autosave;   // BOOL: only the page's changed state is cleared
+};
+struct MUIP_pagED_ClipED {
+    IPTR MethodID;
+    IPTR command; // CONST_STRPTR
+};
+struct MUIP_pagED_UpdateNotify {
+    IPTR MethodID;
+    IPTR withChanged; // BOOL
+};
+struct MUIP_pagED_Search {
+    IPTR MethodID;
+    IPTR text;  // CONST_STRPTR
+    IPTR flags; // ULONG
+    IPTR mode;  // MUIV_pagED_Search_...
+};
+struct MUIP_pagED_OpenProcQ {
+    IPTR MethodID;
+    IPTR path; // CONST_STRPTR
+    IPTR mode; // LONG: PAGE_OPEN_LOAD or an insert
+};
+struct MUIP_pagED_ExportProc {
+    IPTR MethodID;
+    IPTR createIcon; // BOOL
+    IPTR encoding;   // LONG
+    IPTR eol;        // LONG
+    IPTR path;       // CONST_STRPTR
+};
+struct MUIP_pagED_WrapMarkedToN {
+    IPTR MethodID;
+    IPTR column; // LONG
+};
+struct MUIP_pagED_ReplaceAll {
+    IPTR MethodID;
+    IPTR search;      // CONST_STRPTR
+    IPTR replacement; // CONST_STRPTR
+    IPTR flags;       // ULONG
+};
+struct MUIP_pagED_ChangeAlignText {
+    IPTR MethodID;
+    IPTR align; // LONG: ALIGN_...
+};
+struct MUIP_pagED_InsertLink {
+    IPTR MethodID;
+    IPTR text; // CONST_STRPTR
+};
+struct MUIP_pagED_AddRemoveGauge {
+    IPTR MethodID;
+    IPTR count; // LONG
+};
+
 // The most of a file a page reads.
 inline constexpr LONG PAGE_READ_LIMIT = 0x7FFFFF;
 

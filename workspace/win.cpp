@@ -689,23 +689,28 @@ IPTR winDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     WinData &d = *INST<WinData>(cl, obj);
-    const IPTR *w = reinterpret_cast<const IPTR *>(msg);
     switch (msg->MethodID) {
-    case MUIM_Win_OpenFiles:
-        return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenGivenFiles, w[1], w[2]);
+    case MUIM_Win_OpenFiles: {
+        const auto &m = messageAs<MUIP_Win_OpenFiles>(msg);
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenGivenFiles, m.paths, m.noReuse);
+    }
     case MUIM_Win_OpenOneFile: {
-        auto path = reinterpret_cast<CONST_STRPTR>(w[1]);
-        if (w[2])
+        const auto &m = messageAs<MUIP_Win_OpenOneFile>(msg);
+        auto path = fromIPTR<CONST_STRPTR>(m.path);
+        if (m.ask)
             return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, path);
         return openPath(d, path);
     }
     case MUIM_Win_NewFile:
     case MUIM_Win_NewPage:
         return DoMethod(d.workspace, MUIM_MGroup_AskMeNewPage);
-    case MUIM_Win_Export:
-        return DoMethod(d.workspace, MUIM_MGroup_AskMeExport, w[1], w[2]);
+    case MUIM_Win_Export: {
+        const auto &m = messageAs<MUIP_Win_Export>(msg);
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeExport, m.encoding, m.eol);
+    }
     case MUIM_Win_WrapCustom:
-        return DoMethod(d.workspace, MUIM_MGroup_AskMeWrapMarkedToN, w[1]);
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeWrapMarkedToN,
+                        messageAs<MUIP_Win_WrapCustom>(msg).column);
     case MUIM_Win_UpdateRecentsLabels:
         return updateRecentsLabels(&d, obj);
     case MUIM_Win_AutoSaveProcess:

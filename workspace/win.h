@@ -68,4 +68,25 @@ inline constexpr IPTR MUIM_Win_UpdateRecentsLabels = 0x80001A36;
 inline constexpr IPTR MUIM_Win_AutoSaveProcess = 0x80001A40;
 inline constexpr IPTR MUIM_Win_NewPage = 0x80001A4A;
 
+// Message records: one IPTR word per argument, as DoMethod packs them.
+struct MUIP_Win_OpenFiles {
+    IPTR MethodID;
+    IPTR paths;   // STRPTR *, NULL-ended, may be NULL
+    IPTR noReuse; // BOOL
+};
+struct MUIP_Win_OpenOneFile {
+    IPTR MethodID;
+    IPTR path; // CONST_STRPTR
+    IPTR ask;  // BOOL: through the Open requester
+};
+struct MUIP_Win_Export {
+    IPTR MethodID;
+    IPTR encoding; // LONG
+    IPTR eol;      // LONG
+};
+struct MUIP_Win_WrapCustom {
+    IPTR MethodID;
+    IPTR column; // LONG
+};
+
 MUI_CustomClass *initWinClass();

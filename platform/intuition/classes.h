@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct IClass;
@@ -18,6 +20,32 @@ struct MsgHeader {
 using Msg = MsgHeader *;
 
 using ClassDispatcher = IPTR (*)(IClass *cl, Object *obj, Msg msg);
+
+namespace detail
+{
+template <class M, std::size_t... I> constexpr bool takesWords(std::index_sequence<I...>)
+{
+    return requires(IPTR w)
+    {
+        M{((void)I, w)...};
+    };
+}
+} // namespace detail
+
+// True when a method's message record is laid out as DoMethod packs its arguments: one IPTR
+// word for the method and one per argument, nothing narrower and no padding. Braces from IPTR
+// words refuse a LONG or pointer field (narrowing, no conversion), and the size refuses gaps.
+template <class M>
+inline constexpr bool
+    isMethodMessage = std::is_standard_layout_v<M> && sizeof(M) % sizeof(IPTR) == 0 &&
+                      detail::takesWords<M>(std::make_index_sequence<sizeof(M) / sizeof(IPTR)>{});
+
+// A method's message read through its record.
+template <class M> const M &messageAs(Msg msg)
+{
+    static_assert(isMethodMessage<M>, "a message record holds one IPTR word per argument");
+    return *reinterpret_cast<const M *>(msg);
+}
 
 struct IClass {
     IClass *cl_Super = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 
@@ -48,7 +50,69 @@ IPTR refusingDispatch(IClass *cl, Object *obj, Msg msg)
     return DoSuperMethodA(cl, obj, msg);
 }
 
+// A method message with a signed number, a text and a flag, read by name.
+constexpr IPTR METHOD_RECORD = TAG_USER + 20;
+struct MethodRecord {
+    IPTR MethodID;
+    IPTR delta;
+    IPTR text;
+    IPTR flag;
+};
+static_assert(isMethodMessage<MethodRecord>);
+struct NarrowField {
+    IPTR MethodID;
+    LONG delta;
+    IPTR text;
+};
+struct PointerField {
+    IPTR MethodID;
+    const char *text;
+};
+struct TrailingGap {
+    IPTR MethodID;
+    IPTR text;
+    LONG flag;
+};
+static_assert(!isMethodMessage<NarrowField>, "a LONG word would be read at the wrong place");
+static_assert(!isMethodMessage<PointerField>, "pointer words are IPTR");
+static_assert(!isMethodMessage<TrailingGap>, "padding is no word");
+
+struct SeenRecord {
+    LONG delta;
+    std::string text;
+    BOOL flag;
+};
+
+IPTR recordDispatch(IClass *cl, Object *obj, Msg msg)
+{
+    if (msg->MethodID != METHOD_RECORD)
+        return DoSuperMethodA(cl, obj, msg);
+    const auto *m = reinterpret_cast<const MethodRecord *>(msg);
+    auto *seen = static_cast<SeenRecord *>(cl->cl_UserData);
+    seen->delta = static_cast<LONG>(m->delta);
+    seen->text = fromIPTR<const char *>(m->text);
+    seen->flag = static_cast<BOOL>(m->flag);
+    return 1;
+}
+
 } // namespace
+
+TEST(Classes, MessageRecordsReadWhatDoMethodPacks)
+{
+    IClass *cl = MakeClass(nullptr, nullptr, RootClass(), 0, 0);
+    cl->cl_Dispatcher = recordDispatch;
+    SeenRecord seen{};
+    cl->cl_UserData = &seen;
+    Object *o = NewObject(cl, nullptr);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(DoMethod(o, METHOD_RECORD, LONG{-3}, "ab", BOOL{TRUE}), 1u);
+    EXPECT_EQ(seen.delta, -3);
+    EXPECT_EQ(seen.text, "ab");
+    EXPECT_EQ(seen.flag, TRUE);
+
+    DisposeObject(o);
+    EXPECT_TRUE(FreeClass(cl));
+}
 
 TEST(Classes, EachLevelHasItsOwnZeroedInstanceData)
 {

@@ -413,6 +413,13 @@ TEST_F(Workspace, TitleFollowsThePathOnlyWithPathInTitle)
     SetAttrs(ws, MUIA_MGroup_PathInTitle, TRUE);
     SetAttrs(ws, MUIA_MGroup_Title, "/home/u/b.txt");
     EXPECT_EQ(told, 1);
+
+    // A title longer than a path is cut; the text handed out earlier stays where it was.
+    const auto *held = reinterpret_cast<CONST_STRPTR>(xget(ws, MUIA_MGroup_Title));
+    const std::string longPath = "/" + std::string(3000, 'p');
+    SetAttrs(ws, MUIA_MGroup_Title, longPath.c_str());
+    EXPECT_EQ(reinterpret_cast<CONST_STRPTR>(xget(ws, MUIA_MGroup_Title)), held);
+    EXPECT_EQ(std::string(held), longPath.substr(0, 2047));
 }
 
 TEST_F(Workspace, WindowTitleIsLiteralAndFollowsPathInTitle)
