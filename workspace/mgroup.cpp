@@ -701,11 +701,8 @@ void mSet(MGroupData &d, opSet *msg)
             SetAttrs(d.toolBar, MUIA_rootBar_Redo, state(lv));
             break;
         case MUIA_MGroup_ReplaceMode:
-            if (lv == d.replaceMode) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.replaceMode, t))
                 break;
-            }
-            d.replaceMode = lv;
             SetAttrs(d.toolBar, MUIA_rootBar_ReplaceNext, state(lv));
             break;
         case MUIA_MGroup_LastPageIndex:
@@ -727,11 +724,8 @@ void mSet(MGroupData &d, opSet *msg)
                 t->ti_Tag = TAG_IGNORE;
             break;
         case MUIA_MGroup_Align: {
-            if (lv == d.align) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.align, t))
                 break;
-            }
-            d.align = lv;
             const IPTR button = lv == ALIGN_LEFT    ? MUIA_rootBar_JustifyLeft
                                 : lv == ALIGN_RIGHT ? MUIA_rootBar_JustifyRight
                                                     : MUIA_rootBar_JustifyCenter;
@@ -739,19 +733,12 @@ void mSet(MGroupData &d, opSet *msg)
             break;
         }
         case MUIA_MGroup_FindFilesHidden:
-            if (lv == d.searchPanelHidden) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.searchPanelHidden, t))
                 break;
-            }
-            d.searchPanelHidden = lv;
             SetAttrs(d.toolBar, MUIA_rootBar_FindInFilesSelected, lv ? BUT_DESELECT : BUT_SELECT);
             break;
         case MUIA_MGroup_TbConfigure:
-            if (v == d.tbConfigure) {
-                t->ti_Tag = TAG_IGNORE;
-                break;
-            }
-            d.tbConfigure = v;
+            storeDropEqual(d.tbConfigure, t);
             break;
         default:
             break;
