@@ -11,6 +11,7 @@
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "system/system.h"
+#include "workspace/attrTable.h"
 #include "workspace/findIntoFilesBar.h"
 #include "workspace/grpED.h"
 #include "workspace/listED.h"
@@ -76,65 +77,50 @@ struct MGroupData {
     IPTR tbButtonRemoved = 0, tbRemoveAllSeparators = 0, tbRemoveAllButtons = 0;
 };
 
-// Plain settings and states: stored in a field; `dropEqual` ones drop a set to the stored
-// value, so no notification follows.
-struct Field {
-    IPTR attr;
-    LONG MGroupData::*field;
-    bool dropEqual;
+// Plain settings and states kept in a field.
+constexpr AttrField<MGroupData> fields[] = {
+    attrField<&MGroupData::sleep>(MUIA_MGroup_Sleep, Equal::Drop),
+    attrField<&MGroupData::windowOpen>(MUIA_MGroup_WindowOpen, Equal::Drop),
+    attrField<&MGroupData::cursorX>(MUIA_MGroup_CursorX, Equal::Keep),
+    attrField<&MGroupData::cursorY>(MUIA_MGroup_CursorY, Equal::Keep),
+    attrField<&MGroupData::toFront>(MUIA_MGroup_ToFront, Equal::Drop),
+    attrField<&MGroupData::createIcon>(MUIA_MGroup_CreateIcon, Equal::Drop),
+    attrField<&MGroupData::findHidden>(MUIA_MGroup_FindHidden, Equal::Drop),
+    attrField<&MGroupData::findNext>(MUIA_MGroup_FindNext, Equal::Keep),
+    attrField<&MGroupData::fixedFont>(MUIA_MGroup_FixedFont, Equal::Drop),
+    attrField<&MGroupData::listHidden>(MUIA_MGroup_ListHidden, Equal::Drop),
+    attrField<&MGroupData::toolBarHidden>(MUIA_MGroup_ToolBarHidden, Equal::Drop),
+    attrField<&MGroupData::lastPageClosed>(MUIA_MGroup_LastPageClosed, Equal::Keep),
+    attrField<&MGroupData::replaceNext>(MUIA_MGroup_ReplaceNext, Equal::Keep),
+    attrField<&MGroupData::lineColPos>(MUIA_MGroup_LineColPos, Equal::Drop),
+    attrField<&MGroupData::scrollButsDivision>(MUIA_MGroup_ScrollButsDivision, Equal::Drop),
+    attrField<&MGroupData::scrollButsSide>(MUIA_MGroup_ScrollButsSide, Equal::Drop),
+    attrField<&MGroupData::listSizePerc>(MUIA_MGroup_ListSizePerc, Equal::Drop),
+    attrField<&MGroupData::listSizePerc>(MUIA_MGroup_ListSizeDragged, Equal::Drop),
+    attrField<&MGroupData::listHidden>(MUIA_MGroup_ListHiddenState, Equal::Drop),
+    attrField<&MGroupData::listPos>(MUIA_MGroup_ListPos, Equal::Drop),
+    attrField<&MGroupData::severalPages>(MUIA_MGroup_SeveralPages, Equal::Drop),
+    attrField<&MGroupData::showEOL>(MUIA_MGroup_ShowEOL, Equal::Drop),
+    attrField<&MGroupData::eolPos>(MUIA_MGroup_EOLPos, Equal::Drop),
+    attrField<&MGroupData::showEncoding>(MUIA_MGroup_ShowEncoding, Equal::Drop),
+    attrField<&MGroupData::encodingPos>(MUIA_MGroup_EncodingPos, Equal::Drop),
+    attrField<&MGroupData::goToLineShown>(MUIA_MGroup_GoToLineShown, Equal::Drop),
+    attrField<&MGroupData::dropMode>(MUIA_MGroup_DropMode, Equal::Drop),
+    attrField<&MGroupData::contextMenu>(MUIA_MGroup_ContextMenu, Equal::Drop),
+    attrField<&MGroupData::encoding>(MUIA_MGroup_Encoding, Equal::Keep),
+    attrField<&MGroupData::eol>(MUIA_MGroup_EOL, Equal::Keep),
+    attrField<&MGroupData::infoBarHidden>(MUIA_MGroup_InfoBarHidden, Equal::Drop),
+    attrField<&MGroupData::infoBarPos>(MUIA_MGroup_InfoBarPos, Equal::Drop),
+    attrField<&MGroupData::noImages>(MUIA_MGroup_NoImages, Equal::Drop),
+    attrField<&MGroupData::wrapEnabled>(MUIA_MGroup_WrapEnabled, Equal::Drop),
+    attrField<&MGroupData::wrapColumn>(MUIA_MGroup_WrapColumn, Equal::Drop),
+    attrField<&MGroupData::pathInTitle>(MUIA_MGroup_PathInTitle, Equal::Drop),
+    attrField<&MGroupData::backups>(MUIA_MGroup_Backups, Equal::Drop),
+    attrField<&MGroupData::backupInterval>(MUIA_MGroup_BackupMinutes, Equal::Drop),
+    attrField<&MGroupData::deleteBackups>(MUIA_MGroup_DeleteBackups, Equal::Drop),
+    attrField<&MGroupData::convertTabs>(MUIA_MGroup_ConvertTabs, Equal::Drop),
+    attrField<&MGroupData::tbHideRequest>(MUIA_MGroup_TbHideRequest, Equal::Keep),
 };
-
-constexpr Field fields[] = {
-    {MUIA_MGroup_Sleep, &MGroupData::sleep, true},
-    {MUIA_MGroup_WindowOpen, &MGroupData::windowOpen, true},
-    {MUIA_MGroup_CursorX, &MGroupData::cursorX, false},
-    {MUIA_MGroup_CursorY, &MGroupData::cursorY, false},
-    {MUIA_MGroup_ToFront, &MGroupData::toFront, true},
-    {MUIA_MGroup_CreateIcon, &MGroupData::createIcon, true},
-    {MUIA_MGroup_FindHidden, &MGroupData::findHidden, true},
-    {MUIA_MGroup_FindNext, &MGroupData::findNext, false},
-    {MUIA_MGroup_FixedFont, &MGroupData::fixedFont, true},
-    {MUIA_MGroup_ListHidden, &MGroupData::listHidden, true},
-    {MUIA_MGroup_ToolBarHidden, &MGroupData::toolBarHidden, true},
-    {MUIA_MGroup_LastPageClosed, &MGroupData::lastPageClosed, false},
-    {MUIA_MGroup_ReplaceNext, &MGroupData::replaceNext, false},
-    {MUIA_MGroup_LineColPos, &MGroupData::lineColPos, true},
-    {MUIA_MGroup_ScrollButsDivision, &MGroupData::scrollButsDivision, true},
-    {MUIA_MGroup_ScrollButsSide, &MGroupData::scrollButsSide, true},
-    {MUIA_MGroup_ListSizePerc, &MGroupData::listSizePerc, true},
-    {MUIA_MGroup_ListSizeDragged, &MGroupData::listSizePerc, true},
-    {MUIA_MGroup_ListHiddenState, &MGroupData::listHidden, true},
-    {MUIA_MGroup_ListPos, &MGroupData::listPos, true},
-    {MUIA_MGroup_SeveralPages, &MGroupData::severalPages, true},
-    {MUIA_MGroup_ShowEOL, &MGroupData::showEOL, true},
-    {MUIA_MGroup_EOLPos, &MGroupData::eolPos, true},
-    {MUIA_MGroup_ShowEncoding, &MGroupData::showEncoding, true},
-    {MUIA_MGroup_EncodingPos, &MGroupData::encodingPos, true},
-    {MUIA_MGroup_GoToLineShown, &MGroupData::goToLineShown, true},
-    {MUIA_MGroup_DropMode, &MGroupData::dropMode, true},
-    {MUIA_MGroup_ContextMenu, &MGroupData::contextMenu, true},
-    {MUIA_MGroup_Encoding, &MGroupData::encoding, false},
-    {MUIA_MGroup_EOL, &MGroupData::eol, false},
-    {MUIA_MGroup_InfoBarHidden, &MGroupData::infoBarHidden, true},
-    {MUIA_MGroup_InfoBarPos, &MGroupData::infoBarPos, true},
-    {MUIA_MGroup_NoImages, &MGroupData::noImages, true},
-    {MUIA_MGroup_WrapEnabled, &MGroupData::wrapEnabled, true},
-    {MUIA_MGroup_WrapColumn, &MGroupData::wrapColumn, true},
-    {MUIA_MGroup_PathInTitle, &MGroupData::pathInTitle, true},
-    {MUIA_MGroup_Backups, &MGroupData::backups, true},
-    {MUIA_MGroup_BackupMinutes, &MGroupData::backupInterval, true},
-    {MUIA_MGroup_DeleteBackups, &MGroupData::deleteBackups, true},
-    {MUIA_MGroup_ConvertTabs, &MGroupData::convertTabs, true},
-    {MUIA_MGroup_TbHideRequest, &MGroupData::tbHideRequest, false},
-};
-
-const Field *findField(IPTR attr)
-{
-    for (const Field &f : fields)
-        if (f.attr == attr)
-            return &f;
-    return nullptr;
-}
 
 // Relays stored as they come, never dropped.
 IPTR *relayField(MGroupData &d, IPTR attr)
@@ -683,13 +669,8 @@ void mSet(MGroupData &d, opSet *msg)
     while (TagItem *t = NextTagItem(&walk)) {
         const IPTR v = t->ti_Data;
         const auto lv = static_cast<LONG>(v);
-        if (const Field *f = findField(t->ti_Tag)) {
-            LONG &field = d.*(f->field);
-            if (f->dropEqual && field == lv) {
-                t->ti_Tag = TAG_IGNORE;
-                continue;
-            }
-            field = lv;
+        if (const AttrField<MGroupData> *f = findAttr<MGroupData>(fields, t->ti_Tag)) {
+            storeAttr(*f, d, t);
             continue;
         }
         if (IPTR *relayValue = relayField(d, t->ti_Tag)) {
@@ -720,11 +701,8 @@ void mSet(MGroupData &d, opSet *msg)
             SetAttrs(d.toolBar, MUIA_rootBar_Redo, state(lv));
             break;
         case MUIA_MGroup_ReplaceMode:
-            if (lv == d.replaceMode) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.replaceMode, t))
                 break;
-            }
-            d.replaceMode = lv;
             SetAttrs(d.toolBar, MUIA_rootBar_ReplaceNext, state(lv));
             break;
         case MUIA_MGroup_LastPageIndex:
@@ -746,11 +724,8 @@ void mSet(MGroupData &d, opSet *msg)
                 t->ti_Tag = TAG_IGNORE;
             break;
         case MUIA_MGroup_Align: {
-            if (lv == d.align) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.align, t))
                 break;
-            }
-            d.align = lv;
             const IPTR button = lv == ALIGN_LEFT    ? MUIA_rootBar_JustifyLeft
                                 : lv == ALIGN_RIGHT ? MUIA_rootBar_JustifyRight
                                                     : MUIA_rootBar_JustifyCenter;
@@ -758,19 +733,12 @@ void mSet(MGroupData &d, opSet *msg)
             break;
         }
         case MUIA_MGroup_FindFilesHidden:
-            if (lv == d.searchPanelHidden) {
-                t->ti_Tag = TAG_IGNORE;
+            if (!storeDropEqual(d.searchPanelHidden, t))
                 break;
-            }
-            d.searchPanelHidden = lv;
             SetAttrs(d.toolBar, MUIA_rootBar_FindInFilesSelected, lv ? BUT_DESELECT : BUT_SELECT);
             break;
         case MUIA_MGroup_TbConfigure:
-            if (v == d.tbConfigure) {
-                t->ti_Tag = TAG_IGNORE;
-                break;
-            }
-            d.tbConfigure = v;
+            storeDropEqual(d.tbConfigure, t);
             break;
         default:
             break;
@@ -781,8 +749,8 @@ void mSet(MGroupData &d, opSet *msg)
 bool mGet(MGroupData &d, opGet *msg)
 {
     IPTR *store = msg->opg_Storage;
-    if (const Field *f = findField(msg->opg_AttrID)) {
-        *store = static_cast<IPTR>(static_cast<ULONG>(d.*(f->field)));
+    if (const AttrField<MGroupData> *f = findAttr<MGroupData>(fields, msg->opg_AttrID)) {
+        *store = static_cast<IPTR>(static_cast<ULONG>(f->load(d)));
         return true;
     }
     if (IPTR *relayValue = relayField(d, msg->opg_AttrID)) {

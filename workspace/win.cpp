@@ -12,6 +12,7 @@
 #include "mui/requester.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "workspace/attrTable.h"
 #include "workspace/mgroup.h"
 #include "workspace/win_p.h"
 
@@ -28,15 +29,6 @@ constexpr size_t PATH_SIZE = 2048;
 WinData *winData(APTR message)
 {
     return reinterpret_cast<WinData *>(static_cast<IPTR *>(message)[0]);
-}
-
-// A set to the stored value is dropped, so no notification follows.
-template <class T> void storeDropEqual(T &field, TagItem *t)
-{
-    const auto v = static_cast<T>(t->ti_Data);
-    if (v == field)
-        t->ti_Tag = TAG_IGNORE;
-    field = v;
 }
 
 // Opens a dropped or remembered name: a drawer starts the Open requester there.
@@ -299,120 +291,95 @@ void notifyToolbarWin(WinData &d, Object *win)
 
 // ---- attributes ----
 
+// Settings and request values kept in a field.
+constexpr AttrField<WinData> winAttrs[] = {
+    attrField<&WinData::about>(MUIA_Win_About, Equal::Keep),
+    attrField<&WinData::fixedFont>(MUIA_Win_FixedFont, Equal::Drop),
+    attrField<&WinData::createIcon>(MUIA_Win_CreateIcon, Equal::Drop),
+    attrField<&WinData::listHidden>(MUIA_Win_ListHidden, Equal::Drop),
+    attrField<&WinData::listHidden>(MUIA_Win_ListHiddenState, Equal::Drop),
+    attrField<&WinData::toolBarHidden>(MUIA_Win_ToolBarHidden, Equal::Drop),
+    attrField<&WinData::saveToolTypes>(MUIA_Win_SaveToolTypes, Equal::Drop),
+    attrField<&WinData::lastPageClosed>(MUIA_Win_LastPageClosed, Equal::Keep),
+    attrField<&WinData::iconified>(MUIA_Win_Iconified, Equal::Drop),
+    attrField<&WinData::editPrefs>(MUIA_Win_EditPrefs, Equal::Keep),
+    attrField<&WinData::lineColPos>(MUIA_Win_LineColPos, Equal::Drop),
+    attrField<&WinData::scrollButsDivision>(MUIA_Win_ScrollButsDivision, Equal::Drop),
+    attrField<&WinData::scrollButsSide>(MUIA_Win_ScrollButsSide, Equal::Drop),
+    attrField<&WinData::listSizePerc>(MUIA_Win_ListSizePerc, Equal::Drop),
+    attrField<&WinData::listSizePerc>(MUIA_Win_ListSizeDragged, Equal::Drop),
+    attrField<&WinData::exportReq>(MUIA_Win_Export, Equal::Keep),
+    attrField<&WinData::wrapCustom>(MUIA_Win_WrapCustom, Equal::Keep),
+    attrField<&WinData::showEOL>(MUIA_Win_ShowEOL, Equal::Drop),
+    attrField<&WinData::eolPos>(MUIA_Win_EOLPos, Equal::Drop),
+    attrField<&WinData::showEncoding>(MUIA_Win_ShowEncoding, Equal::Drop),
+    attrField<&WinData::encodingPos>(MUIA_Win_EncodingPos, Equal::Drop),
+    attrField<&WinData::iconify>(MUIA_Win_Iconify, Equal::Keep),
+    attrField<&WinData::dropMode>(MUIA_Win_DropMode, Equal::Drop),
+    attrField<&WinData::contextMenu>(MUIA_Win_ContextMenu, Equal::Drop),
+    attrField<&WinData::infoBarHidden>(MUIA_Win_InfoBarHidden, Equal::Drop),
+    attrField<&WinData::infoBarPos>(MUIA_Win_InfoBarPos, Equal::Drop),
+    attrField<&WinData::noImages>(MUIA_Win_NoImages, Equal::Drop),
+    attrField<&WinData::wrapEnabled>(MUIA_Win_WrapEnabled, Equal::Drop),
+    attrField<&WinData::wrapColumn>(MUIA_Win_WrapColumn, Equal::Drop),
+    attrField<&WinData::confirmQuit>(MUIA_Win_ConfirmQuit, Equal::Drop),
+    attrField<&WinData::pathInTitle>(MUIA_Win_PathInTitle, Equal::Drop),
+    attrField<&WinData::backups>(MUIA_Win_Backups, Equal::Drop),
+    attrField<&WinData::backupInterval>(MUIA_Win_IntervalMinutes, Equal::Drop),
+    attrField<&WinData::deleteBackups>(MUIA_Win_DeleteBackups, Equal::Drop),
+    attrField<&WinData::toolbarPrefs>(MUIA_Win_ToolbarPrefs, Equal::Keep),
+    attrField<&WinData::tbButtonAdded>(MUIA_Win_TbButtonAdded, Equal::Keep),
+    attrField<&WinData::tbRemoveButton>(MUIA_Win_TbRemoveButton, Equal::Keep),
+    attrField<&WinData::tbButtons>(MUIA_Win_TbButtons, Equal::Keep),
+    attrField<&WinData::tbConfigure>(MUIA_Win_TbConfigure, Equal::Keep),
+    attrField<&WinData::tbButtonIDs>(MUIA_Win_TbButtonIDs, Equal::Keep),
+    attrField<&WinData::tbDropButton>(MUIA_Win_TbDropButton, Equal::Keep),
+    attrField<&WinData::tbButtonRemoved>(MUIA_Win_TbButtonRemoved, Equal::Keep),
+    attrField<&WinData::tbRemoveAllSeparators>(MUIA_Win_TbRemoveAllSeparators, Equal::Keep),
+    attrField<&WinData::tbRemoveAllButtons>(MUIA_Win_TbRemoveAllButtons, Equal::Keep),
+    attrField<&WinData::convertTabs>(MUIA_Win_ConvertTabs, Equal::Drop),
+    attrField<&WinData::windowSleep>(MUIA_Window_Sleep, Equal::Drop),
+};
+
+// What follows a change of a field in the table.
+void attrChanged(IClass *cl, WinData &d, Object *obj, IPTR attr)
+{
+    switch (attr) {
+    case MUIA_Win_FixedFont:
+        requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_PLEASE_SAVE_TOOLTYPES_AND_RESTART, MSG_OK, d.application);
+        break;
+    case MUIA_Win_PathInTitle:
+        pathInTitleChanged(cl, d, obj);
+        break;
+    default:
+        break;
+    }
+}
+
 void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
 {
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
         const IPTR v = t->ti_Data;
-        switch (t->ti_Tag) {
-        case MUIA_Win_About:
-            d.about = static_cast<LONG>(v);
-            break;
-        case MUIA_Win_FixedFont: {
-            const BOOL before = d.fixedFont;
-            storeDropEqual(d.fixedFont, t);
-            if (before != d.fixedFont)
-                requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_PLEASE_SAVE_TOOLTYPES_AND_RESTART, MSG_OK,
-                                  d.application);
-            break;
+        if (const AttrField<WinData> *f = findAttr<WinData>(winAttrs, t->ti_Tag)) {
+            const IPTR attr = t->ti_Tag;
+            if (storeAttr(*f, d, t))
+                attrChanged(cl, d, obj, attr);
+            continue;
         }
-        case MUIA_Win_CreateIcon:
-            storeDropEqual(d.createIcon, t);
-            break;
-        case MUIA_Win_ListHidden:
-        case MUIA_Win_ListHiddenState:
-            storeDropEqual(d.listHidden, t);
-            break;
-        case MUIA_Win_ToolBarHidden:
-            storeDropEqual(d.toolBarHidden, t);
-            break;
+        switch (t->ti_Tag) {
         case MUIA_Win_OpenDropped:
             openDropped(d);
-            break;
-        case MUIA_Win_SaveToolTypes:
-            storeDropEqual(d.saveToolTypes, t);
-            break;
-        case MUIA_Win_LastPageClosed:
-            d.lastPageClosed = static_cast<BOOL>(v);
-            break;
-        case MUIA_Win_Iconified:
-            storeDropEqual(d.iconified, t);
-            break;
-        case MUIA_Win_EditPrefs:
-            d.editPrefs = static_cast<LONG>(v);
-            break;
-        case MUIA_Win_LineColPos:
-            storeDropEqual(d.lineColPos, t);
-            break;
-        case MUIA_Win_ScrollButsDivision:
-            storeDropEqual(d.scrollButsDivision, t);
-            break;
-        case MUIA_Win_ScrollButsSide:
-            storeDropEqual(d.scrollButsSide, t);
-            break;
-        case MUIA_Win_ListSizePerc:
-        case MUIA_Win_ListSizeDragged:
-            storeDropEqual(d.listSizePerc, t);
-            break;
-        case MUIA_Win_Export:
-            d.exportReq = static_cast<LONG>(v);
-            break;
-        case MUIA_Win_WrapCustom:
-            d.wrapCustom = static_cast<LONG>(v);
-            break;
-        case MUIA_Win_ShowEOL:
-            storeDropEqual(d.showEOL, t);
-            break;
-        case MUIA_Win_EOLPos:
-            storeDropEqual(d.eolPos, t);
-            break;
-        case MUIA_Win_ShowEncoding:
-            storeDropEqual(d.showEncoding, t);
-            break;
-        case MUIA_Win_EncodingPos:
-            storeDropEqual(d.encodingPos, t);
-            break;
-        case MUIA_Win_Iconify:
-            d.iconify = static_cast<LONG>(v);
             break;
         case MUIA_Win_BackupDir:
             d.backupDir = reinterpret_cast<STRPTR>(v);
             break;
-        case MUIA_Win_DropMode:
-            storeDropEqual(d.dropMode, t);
-            break;
-        case MUIA_Win_ContextMenu:
-            storeDropEqual(d.contextMenu, t);
-            break;
         case MUIA_Win_FunctionKeys:
             d.functionKeys = reinterpret_cast<SmartCutTable *>(v);
-            break;
-        case MUIA_Win_InfoBarHidden:
-            storeDropEqual(d.infoBarHidden, t);
             break;
         case MUIA_Win_RecentsMenuWidth:
             d.recentsMenuWidth = static_cast<LONG>(v);
             updateRecentsLabels(&d, obj);
-            break;
-        case MUIA_Win_InfoBarPos:
-            storeDropEqual(d.infoBarPos, t);
-            break;
-        case MUIA_Win_NoImages:
-            storeDropEqual(d.noImages, t);
-            break;
-        case MUIA_Win_WrapEnabled:
-            storeDropEqual(d.wrapEnabled, t);
-            break;
-        case MUIA_Win_WrapColumn:
-            storeDropEqual(d.wrapColumn, t);
-            break;
-        case MUIA_Win_ConfirmQuit:
-            storeDropEqual(d.confirmQuit, t);
-            break;
-        case MUIA_Win_PathInTitle:
-            storeDropEqual(d.pathInTitle, t);
-            if (t->ti_Tag != TAG_IGNORE)
-                pathInTitleChanged(cl, d, obj);
             break;
         case MUIA_Win_PrintCustom:
         case MUIA_Win_PrintNow:
@@ -424,48 +391,6 @@ void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
                 (t->ti_Tag == MUIA_Win_PrintNow ? d.printNow : d.printCustom) = static_cast<LONG>(v);
             }
             break;
-        case MUIA_Win_Backups:
-            storeDropEqual(d.backups, t);
-            break;
-        case MUIA_Win_IntervalMinutes:
-            storeDropEqual(d.backupInterval, t);
-            break;
-        case MUIA_Win_DeleteBackups:
-            storeDropEqual(d.deleteBackups, t);
-            break;
-        case MUIA_Win_ToolbarPrefs:
-            d.toolbarPrefs = static_cast<LONG>(v);
-            break;
-        case MUIA_Win_TbButtonAdded:
-            d.tbButtonAdded = v;
-            break;
-        case MUIA_Win_TbRemoveButton:
-            d.tbRemoveButton = v;
-            break;
-        case MUIA_Win_TbButtons:
-            d.tbButtons = v;
-            break;
-        case MUIA_Win_TbConfigure:
-            d.tbConfigure = v;
-            break;
-        case MUIA_Win_TbButtonIDs:
-            d.tbButtonIDs = v;
-            break;
-        case MUIA_Win_TbDropButton:
-            d.tbDropButton = v;
-            break;
-        case MUIA_Win_TbButtonRemoved:
-            d.tbButtonRemoved = v;
-            break;
-        case MUIA_Win_TbRemoveAllSeparators:
-            d.tbRemoveAllSeparators = v;
-            break;
-        case MUIA_Win_TbRemoveAllButtons:
-            d.tbRemoveAllButtons = v;
-            break;
-        case MUIA_Win_ConvertTabs:
-            storeDropEqual(d.convertTabs, t);
-            break;
         case MUIA_Window_Title:
             if (titleRule(d, reinterpret_cast<CONST_STRPTR>(v)))
                 t->ti_Data = toIPTR(d.title.data());
@@ -475,9 +400,6 @@ void mSet(IClass *cl, WinData &d, Object *obj, opSet *msg)
         case MUIA_Window_Open:
             if (v && !d.application)
                 d.application = reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
-            break;
-        case MUIA_Window_Sleep:
-            storeDropEqual(d.windowSleep, t);
             break;
         case MUIA_AppMessage:
             collectDrops(d, reinterpret_cast<const AppMessage *>(v));
