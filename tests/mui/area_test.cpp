@@ -207,9 +207,7 @@ TEST_F(WindowTest, AFirstOpeningTakesTheDefaultSizeWithTheWholeMenuBar)
         for (const char *title : c.menus)
             DoMethod(strip, OM_ADDMEMBER,
                      NewObject(MenuClass(), nullptr, MUIA_Menu_Title, title, TAG_DONE, 0));
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_Menustrip, strip,
-                        MUIA_Window_RootObject, root);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
+        openWindow(root, "Test", {{MUIA_Window_Menustrip, toIPTR(strip)}});
         const QMenuBar *bar = top()->findChild<QMenuBar *>();
         ASSERT_NE(bar, nullptr);
         const MUI_MinMax mm = muiMinMax(root);
