@@ -10,6 +10,7 @@
 #include "mui/application.h"
 #include "mui/window.h"
 #include "support/process.h"
+#include "support/testwindow.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/win.h"
@@ -136,26 +137,15 @@ MUI_CustomClass *AppTest::realWinClass = nullptr;
 
 TEST_F(AppTest, IntervalsAreMinutesInAndSecondsOut)
 {
-    int notified = 0;
-    static int *counter;
-    counter = &notified;
-    static Hook count{[](Hook *, APTR, APTR) -> IPTR { return ++*counter; }, nullptr, nullptr};
-    DoMethod(app, MUIM_Notify, MUIA_App_AutoSaveTime, MUIV_EveryTime, MUIV_Notify_Self, 2, MUIM_CallHook,
-             &count);
+    muitest::NotifyRecorder autoSave(app, MUIA_App_AutoSaveTime);
     set(app, MUIA_App_AutoSaveTime, 5);
     EXPECT_EQ(xget(app, MUIA_App_AutoSaveTime), 300u);
     set(app, MUIA_App_AutoSaveTime, 5);
-    EXPECT_EQ(notified, 1) << "an unchanged interval is dropped before it notifies";
+    EXPECT_EQ(autoSave.values.size(), 1u) << "an unchanged interval is dropped before it notifies";
 
-    IPTR carried = 0;
-    static IPTR *seen;
-    seen = &carried;
-    static Hook keep{[](Hook *, APTR, APTR m) -> IPTR { return *seen = *static_cast<IPTR *>(m); }, nullptr,
-                     nullptr};
-    DoMethod(app, MUIM_Notify, MUIA_App_BackupTime, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_CallHook, &keep,
-             MUIV_TriggerValue);
+    muitest::NotifyRecorder backup(app, MUIA_App_BackupTime);
     set(app, MUIA_App_BackupTime, 2);
-    EXPECT_EQ(carried, 120u) << "the notification carries seconds";
+    EXPECT_EQ(backup.values, std::vector<IPTR>{120}) << "the notification carries seconds";
     EXPECT_EQ(xget(app, MUIA_App_BackupTime), 120u);
 }
 

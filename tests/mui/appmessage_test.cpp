@@ -10,6 +10,7 @@
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/testwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -183,24 +184,12 @@ bool dragAndDrop(QWindow *target, QPoint p, const QByteArray &uris, Drag *out = 
     return drop.isAccepted();
 }
 
-class AppWindowTest : public ::testing::Test
+class AppWindowTest : public muitest::WindowFixture
 {
   protected:
-    void TearDown() override
+    void open(Object *content, bool appWindow = true)
     {
-        if (win)
-            DisposeObject(win);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
-    void open(Object *root, bool appWindow = true)
-    {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Drops", MUIA_Window_AppWindow, appWindow,
-                        MUIA_Window_RootObject, root);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        muiWindowWidget(win)->resize(300, 200);
+        openWindow(content, "Drops", 300, 200, {{MUIA_Window_AppWindow, static_cast<IPTR>(appWindow)}});
     }
     QWindow *handle() { return muiWindowWidget(win)->windowHandle(); }
     QPoint centreOf(Object *obj)
@@ -208,8 +197,6 @@ class AppWindowTest : public ::testing::Test
         QWidget *w = muiWidget(obj);
         return w->mapTo(muiWindowWidget(win), w->rect().center());
     }
-    ULONG baseline = LiveObjectCount();
-    Object *win = nullptr;
     DropFiles files;
 };
 

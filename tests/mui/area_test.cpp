@@ -11,6 +11,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "support/paintcounter.h"
+#include "support/testwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -167,28 +168,11 @@ void sendKey(QWidget *top, int key, Qt::KeyboardModifiers mods, const QString &t
     QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
-class WindowTest : public ::testing::Test
+class WindowTest : public muitest::WindowFixture
 {
   protected:
-    void TearDown() override
-    {
-        if (win)
-            DisposeObject(win);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
-    // A window around root, opened at the given size.
-    void open(Object *root, int w = 400, int h = 100)
-    {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_RootObject, root);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        top()->resize(w, h);
-    }
-    QWidget *top() { return muiWindowWidget(win); }
-    ULONG baseline = LiveObjectCount();
-    Object *win = nullptr;
+    // A window around content, opened at the given size.
+    void open(Object *content, int w = 400, int h = 100) { openWindow(content, "Test", w, h); }
 };
 
 // ---- sizes and layout ----
@@ -223,9 +207,7 @@ TEST_F(WindowTest, AFirstOpeningTakesTheDefaultSizeWithTheWholeMenuBar)
         for (const char *title : c.menus)
             DoMethod(strip, OM_ADDMEMBER,
                      NewObject(MenuClass(), nullptr, MUIA_Menu_Title, title, TAG_DONE, 0));
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_Menustrip, strip,
-                        MUIA_Window_RootObject, root);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
+        openWindow(root, "Test", {{MUIA_Window_Menustrip, toIPTR(strip)}});
         const QMenuBar *bar = top()->findChild<QMenuBar *>();
         ASSERT_NE(bar, nullptr);
         const MUI_MinMax mm = muiMinMax(root);

@@ -6,6 +6,7 @@
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/testwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ void sendKey(QWidget *top, int key, Qt::KeyboardModifiers mods)
     QCoreApplication::sendEvent(top->windowHandle(), &release);
 }
 
-class MenuTest : public ::testing::Test
+class MenuTest : public muitest::WindowFixture
 {
   protected:
     void SetUp() override
@@ -77,24 +78,11 @@ class MenuTest : public ::testing::Test
                           TAG_DONE, 0);
         ASSERT_NE(strip, nullptr);
         root = NewObject(RectangleClass(), nullptr, TAG_DONE, 0);
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Menus", MUIA_Window_RootObject, root,
-                        MUIA_Window_Menustrip, strip, TAG_DONE, 0);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
+        openWindow(root, "Menus", {{MUIA_Window_Menustrip, toIPTR(strip)}});
     }
-    void TearDown() override
-    {
-        if (win)
-            DisposeObject(win);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
-    QWidget *top() { return muiWindowWidget(win); }
     QMenuBar *menuBar() { return top()->findChild<QMenuBar *>(); }
 
-    ULONG baseline = LiveObjectCount();
-    Object *win = nullptr, *root = nullptr, *strip = nullptr, *project = nullptr, *settings = nullptr;
+    Object *strip = nullptr, *project = nullptr, *settings = nullptr;
     Object *newItem = nullptr, *now = nullptr, *print = nullptr, *justify = nullptr, *toolBar = nullptr,
            *findPrev = nullptr;
 };
@@ -381,7 +369,7 @@ TEST_F(MenuTest, ClosedWindowKeepsTheStripAndDisposalFreesIt)
     EXPECT_EQ(texts(menuBar()), (std::vector<QString>{"Project"}));
     DisposeObject(settings);
     DisposeObject(win);
-    win = nullptr;
+    win = root = nullptr; // both went with the window
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LiveObjectCount(), baseline); // the strip, its menus and items went with the window
 }

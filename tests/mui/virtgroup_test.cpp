@@ -6,6 +6,7 @@
 #include "mui/scrollgroup.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/testwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -49,27 +50,10 @@ LONG attr(Object *o, IPTR a)
     return static_cast<LONG>(xget(o, a));
 }
 
-class VirtTest : public ::testing::Test
+class VirtTest : public muitest::WindowFixture
 {
   protected:
-    void TearDown() override
-    {
-        if (win)
-            DisposeObject(win);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
-    }
-    void open(Object *root, int w, int h = 40)
-    {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Test", MUIA_Window_RootObject, root);
-        ASSERT_NE(win, nullptr);
-        SetAttrs(win, MUIA_Window_Open, TRUE);
-        ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        top()->resize(w, h);
-    }
-    QWidget *top() { return muiWindowWidget(win); }
-    ULONG baseline = LiveObjectCount();
-    Object *win = nullptr;
+    void open(Object *content, int w, int h = 40) { openWindow(content, "Test", w, h); }
 };
 
 TEST_F(VirtTest, OffsetIsClampedNotifiedAsClampedAndMovesTheMembers)

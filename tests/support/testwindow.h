@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <initializer_list>
 #include <vector>
 
 namespace muitest
@@ -36,14 +37,24 @@ class WindowFixture : public ::testing::Test
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
     }
-    // Opens a window around an object; the window owns it from then on.
-    void openWindow(Object *content, const char *title, int w, int h)
+    // Opens a window around an object; the window owns it from then on. More window
+    // attributes (a menu strip, drops) come as extra tags.
+    void openWindow(Object *content, const char *title, std::initializer_list<TagItem> more = {})
     {
-        win = NewObject(WindowClass(), nullptr, MUIA_Window_Title, title, MUIA_Window_RootObject, content);
+        std::vector<TagItem> t{{MUIA_Window_Title, toIPTR(title)}, {MUIA_Window_RootObject, toIPTR(content)}};
+        t.insert(t.end(), more.begin(), more.end());
+        t.push_back({TAG_DONE, 0});
+        win = NewObjectA(WindowClass(), nullptr, t.data());
         ASSERT_NE(win, nullptr);
         SetAttrs(win, MUIA_Window_Open, TRUE);
         ASSERT_TRUE(xget(win, MUIA_Window_Open));
-        top()->resize(w, h);
+    }
+    void openWindow(Object *content, const char *title, int w, int h,
+                    std::initializer_list<TagItem> more = {})
+    {
+        openWindow(content, title, more);
+        if (win)
+            top()->resize(w, h);
     }
     QWidget *top() { return muiWindowWidget(win); }
 

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -377,19 +378,16 @@ TEST_F(Workspace, MarkedTextSetsTheEditButtonsTogether)
                             MUIA_rootBar_WrapAtCol79,   MUIA_rootBar_WrapAtColN,   MUIA_rootBar_UnWrap,
                             MUIA_rootBar_UpperCase,     MUIA_rootBar_LowerCase,    MUIA_rootBar_JustifyLeft,
                             MUIA_rootBar_JustifyCenter, MUIA_rootBar_JustifyRight, MUIA_rootBar_FindMarked};
+    // One recorder per button, all writing to one list so the order across buttons shows.
     std::vector<std::pair<IPTR, IPTR>> seen;
-    static std::vector<std::pair<IPTR, IPTR>> *sink;
-    sink = &seen;
-    static Hook record{[](Hook *, APTR, APTR m) -> IPTR {
-                           auto *a = static_cast<IPTR *>(m);
-                           sink->push_back({a[0], a[1]});
-                           return 0;
-                       },
-                       nullptr, nullptr};
+    std::list<muitest::Action> recorders;
     for (IPTR b : buttons)
-        DoMethod(bar, MUIM_Notify, b, MUIV_EveryTime, bar, 4, MUIM_CallHook, &record, b, MUIV_TriggerValue);
-    DoMethod(bar, MUIM_Notify, MUIA_rootBar_Paste, MUIV_EveryTime, bar, 4, MUIM_CallHook, &record,
-             MUIA_rootBar_Paste, MUIV_TriggerValue);
+        muitest::notifyHook(bar, b, MUIV_EveryTime, recorders.emplace_back([&seen, b](IPTR v) {
+            seen.push_back({b, v});
+        }));
+    muitest::notifyHook(bar, MUIA_rootBar_Paste, MUIV_EveryTime, recorders.emplace_back([&seen](IPTR v) {
+        seen.push_back({MUIA_rootBar_Paste, v});
+    }));
     for (const BOOL marked : {TRUE, FALSE}) {
         seen.clear();
         SetAttrs(ws, MUIA_MGroup_Marked, marked);
