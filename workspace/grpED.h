@@ -1,4 +1,5 @@
-// The grpED class.
+// The register group: the open documents as pages, one of them current, its state mirrored
+// for the workspace, and the find and go-to-line panels below them.
 #pragma once
 
 #include "mui/muimaster.h"
@@ -65,5 +66,70 @@ inline constexpr IPTR MUIM_grpED_DeleteBackups = 0x800000DC;
 inline constexpr IPTR MUIM_grpED_FreeBackupsSPResources = 0x800000DD;
 inline constexpr IPTR MUIM_grpED_ReplaceAllInCurrPage = 0x800000DE;
 inline constexpr IPTR MUIM_grpED_InsertLinkInCurrPage = 0x800000DF;
+
+// Where the workspace keeps the drawer of the last file: the Save As question of a close starts
+// there. A pointer, not copied.
+inline constexpr IPTR MUIA_grpED_LastDrawer = 0x800000B7;
+
+// Results of the methods that may close or reset a page after asking about its changes: 1 or
+// more when done (for a close, the pages left).
+inline constexpr LONG PAGE_CLOSED_LAST = -10;
+inline constexpr LONG PAGE_SAVE_FAILED = -20;
+inline constexpr LONG PAGE_CLOSE_CANCELLED = -30;
+
+// Message records: one IPTR word per argument, as DoMethod packs them.
+struct MUIP_grpED_Open {
+    IPTR MethodID;
+    IPTR path; // CONST_STRPTR
+    IPTR mode; // PAGE_OPEN_LOAD or PAGE_OPEN_INSERT
+};
+struct MUIP_grpED_SaveQ {
+    IPTR MethodID;
+    IPTR createIcon; // BOOL
+    IPTR newPath;    // CONST_STRPTR, or 0 for the page's own path
+};
+struct MUIP_grpED_ClipProc {
+    IPTR MethodID;
+    IPTR command; // CONST_STRPTR
+};
+// The export request: what the workspace's file requester chose.
+struct MUIP_grpED_Export {
+    IPTR MethodID;
+    IPTR createIcon; // BOOL
+    IPTR encoding;   // EncodingKind
+    IPTR eol;        // EOLKind
+    IPTR path;       // CONST_STRPTR
+};
+struct MUIP_grpED_ChangeAlignText {
+    IPTR MethodID;
+    IPTR align; // ALIGN_...
+};
+struct MUIP_grpED_WrapMarkedToN {
+    IPTR MethodID;
+    IPTR column; // LONG
+};
+struct MUIP_grpED_ShowFind {
+    IPTR MethodID;
+    IPTR showReplace; // BOOL
+};
+struct MUIP_grpED_EnhancedSave {
+    IPTR MethodID;
+    IPTR createIcon; // BOOL
+};
+struct MUIP_grpED_FindIntoSpecifiedPage {
+    IPTR MethodID;
+    IPTR entry; // FoundEntry *, freed here
+};
+struct MUIP_grpED_InsertLinkInCurrPage {
+    IPTR MethodID;
+    IPTR text; // CONST_STRPTR
+};
+
+// A hit chosen in the results of the search of all documents; made with new, consumed by
+// MUIM_grpED_FindIntoSpecifiedPage. The text belongs to the results.
+struct FoundEntry {
+    CONST_STRPTR text = nullptr;
+    LONG pageIndex = 0;
+};
 
 MUI_CustomClass *initgrpEDClass();

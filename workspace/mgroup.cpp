@@ -1,4 +1,5 @@
 #include "workspace/mgroup.h"
+#include "workspace/mgroup_p.h"
 
 #include "bars/infoBar.h"
 #include "bars/rootbar.h"
@@ -28,54 +29,10 @@ struct SmartCutTable;
 namespace
 {
 
-constexpr size_t BUFFER_SIZE = 2050;
+constexpr size_t BUFFER_SIZE = MGROUP_BUFFER_SIZE;
 constexpr size_t BUFFER_USED = 2048;
-constexpr IPTR FIRST_TRIGGER = MUIA_MGroup_TbOpenInNewPage;
-constexpr IPTR LAST_TRIGGER = MUIA_MGroup_TbSaveToolTypes;
-
-struct MGroupData {
-    Object *self = nullptr;
-    Object *toolBar = nullptr;
-    Object *toolBarGroup = nullptr;
-    Object *mainRow = nullptr;
-    Object *grpED = nullptr;
-    Object *fileList = nullptr;
-    Object *searchPanel = nullptr;
-    Object *listDivider = nullptr;
-    Object *searchDivider = nullptr;
-    Object *infoBar = nullptr;
-    BOOL notificationsInstalled = FALSE;
-    LONG infoBarHidden = FALSE, listHidden = FALSE, findHidden = TRUE, goToLineShown = FALSE;
-    LONG sleep = FALSE, windowOpen = FALSE;
-    LONG lastPageIndex = 0, severalPages = FALSE;
-    LONG changes = FALSE, marked = FALSE, undo = FALSE, redo = FALSE;
-    LONG cursorX = 0, cursorY = 0;
-    LONG toFront = FALSE, createIcon = FALSE;
-    LONG encoding = 0, eol = 0;
-    LONG findNext = 0, findPrevious = 0;
-    LONG replaceNext = 0, replaceMode = FALSE;
-    LONG fixedFont = TRUE, toolBarHidden = FALSE, convertTabs = TRUE;
-    LONG tbHideRequest = 0, lastPageClosed = FALSE;
-    LONG listWeight = 0, pagesWeight = 0;
-    char *lastDrawer = nullptr;
-    STRPTR backupDir = nullptr;
-    LONG backupInterval = 60;
-    LONG backups = FALSE, deleteBackups = FALSE;
-    LONG infoBarPos = INFOBAR_ABOVE, lineColPos = 2, scrollButsDivision = 4, scrollButsSide = 3,
-         listSizePerc = 20, listPos = POS_LEFT;
-    LONG showEOL = FALSE, eolPos = 2, showEncoding = FALSE, encodingPos = 2;
-    LONG noImages = FALSE, dropMode = 0, contextMenu = 0, wrapEnabled = 0, wrapColumn = 0, pathInTitle = 0;
-    LONG untouchedStartPage = FALSE;
-    LONG align = 0;
-    LONG searchPanelHidden = TRUE;
-    SmartCutTable *functionKeys = nullptr;
-    std::string title; // room for a whole one from the start: the text OM_GET hands out stays put
-    IPTR tbButtonAdded = 0, tbRemoveButton = 0, tbDropButton = 0, tbConfigure = 0;
-    LONG recentsMenuWidth = 20;
-    IPTR tbButtons = 0;
-    std::array<IPTR, LAST_TRIGGER - FIRST_TRIGGER + 1> triggers = {};
-    IPTR tbButtonRemoved = 0, tbRemoveAllSeparators = 0, tbRemoveAllButtons = 0;
-};
+constexpr IPTR FIRST_TRIGGER = MGROUP_FIRST_TRIGGER;
+constexpr IPTR LAST_TRIGGER = MGROUP_LAST_TRIGGER;
 
 // Plain settings and states kept in a field.
 constexpr AttrField<MGroupData> fields[] = {
@@ -513,31 +470,12 @@ void notifySetup(MGroupData &d, Object *app)
     DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_Close, TRUE, obj, 1, MUIM_MGroup_AskMeHSFindFiles);
     DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_SearchString, MUIV_EveryTime, obj, 2,
              MUIM_MGroup_AskMeFindIntoFiles, MUIV_TriggerValue);
+    DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_DoubleClicked, MUIV_EveryTime, obj, 4, MUIM_CallHook,
+             &doubleClickedFindIntoFileHook, &d, MUIV_TriggerValue);
     relay(obj, MUIA_MGroup_NoImages, MUIV_EveryTime, panel, MUIA_findIntoFilesBar_NoImages);
 }
 
 // ---- show and hide ----
-
-IPTR hsList(MGroupData &d, LONG hide)
-{
-    if (hide == d.listHidden)
-        return 1;
-    DoMethod(d.mainRow, MUIM_Group_InitChange);
-    if (hide) {
-        DoMethod(d.mainRow, OM_REMMEMBER, d.fileList);
-        DoMethod(d.mainRow, OM_REMMEMBER, d.listDivider);
-    } else {
-        DoMethod(d.mainRow, OM_ADDMEMBER, d.fileList);
-        DoMethod(d.mainRow, OM_ADDMEMBER, d.listDivider);
-        sortGroup(d.mainRow, {d.fileList, d.listDivider, d.grpED});
-        if (d.listWeight == 0 && d.pagesWeight == 0)
-            DoMethod(d.self, MUIM_CallHook, &grpPosHook, &d, d.listSizePerc);
-    }
-    SetAttrs(d.self, MUIA_MGroup_ListHiddenState, hide);
-    DoMethod(d.self, MUIM_CallHook, &changeListPosHook, &d, d.listPos);
-    DoMethod(d.mainRow, MUIM_Group_ExitChange);
-    return 1;
-}
 
 IPTR hsToolBar(MGroupData &d, LONG hide)
 {
@@ -913,6 +851,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         DoMethod(self, MUIM_CallHook, &changeInfoBarPosHook, &d, d.infoBarPos);
     if (!d.listHidden)
         DoMethod(self, MUIM_CallHook, &grpPosHook, &d, d.listSizePerc);
+    SetAttrs(d.grpED, MUIA_grpED_LastDrawer, d.lastDrawer);
     notifyMGroup(d);
     DoMethod(d.infoBar, MUIM_infoBar_NewTitleBut);
     DoMethod(d.fileList, MUIM_listED_Insert, _(MSG_NEW_FILE), 0);
@@ -980,7 +919,8 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
     MGroupData &d = *INST<MGroupData>(cl, obj);
     switch (msg->MethodID) {
     case MUIM_MGroup_AskMeHSList:
-        return hsList(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSList>(msg).hide));
+        return mgroupShowHideList(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSList>(msg).hide),
+                                  ListChange::Setting);
     case MUIM_MGroup_AskMeHSFind:
         return hsFind(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSFind>(msg).replace));
     case MUIM_MGroup_AskMeHSToolBar:
@@ -991,20 +931,44 @@ IPTR MGroupDispatcher(IClass *cl, Object *obj, Msg msg)
         return hsInfoBar(d, static_cast<LONG>(messageAs<MUIP_MGroup_AskMeHSInfoBar>(msg).hide));
     case MUIM_MGroup_AskMeHSFindFiles:
         return hsFindFiles(d);
-    case MUIM_MGroup_AskMeQuit:
-        // Nothing to close until the register group holds pages: the quit goes through.
-        SetAttrs(d.self, MUIA_MGroup_LastPageClosed, TRUE);
-        return 0;
     case MUIM_MGroup_AskMeUpdateRecentsLabels:
         d.recentsMenuWidth = static_cast<LONG>(messageAs<MUIP_MGroup_AskMeUpdateRecentsLabels>(msg).width);
         DoMethod(d.toolBar, MUIM_rootBar_UpdateRecentsLabels, d.recentsMenuWidth);
         return 1;
-    default:
+    default: {
+        IPTR result = 0;
+        if (mgroupCommand(d, msg, &result))
+            return result;
         return DoSuperMethodA(cl, obj, msg);
+    }
     }
 }
 
 } // namespace
+
+IPTR mgroupShowHideList(MGroupData &d, LONG hide, ListChange how)
+{
+    if (hide == d.listHidden)
+        return 1;
+    DoMethod(d.mainRow, MUIM_Group_InitChange);
+    if (hide) {
+        DoMethod(d.mainRow, OM_REMMEMBER, d.fileList);
+        DoMethod(d.mainRow, OM_REMMEMBER, d.listDivider);
+    } else {
+        DoMethod(d.mainRow, OM_ADDMEMBER, d.fileList);
+        DoMethod(d.mainRow, OM_ADDMEMBER, d.listDivider);
+        sortGroup(d.mainRow, {d.fileList, d.listDivider, d.grpED});
+        if (d.listWeight == 0 && d.pagesWeight == 0)
+            DoMethod(d.self, MUIM_CallHook, &grpPosHook, &d, d.listSizePerc);
+    }
+    if (how == ListChange::Setting)
+        SetAttrs(d.self, MUIA_MGroup_ListHiddenState, hide);
+    else
+        d.listHidden = hide;
+    DoMethod(d.self, MUIM_CallHook, &changeListPosHook, &d, d.listPos);
+    DoMethod(d.mainRow, MUIM_Group_ExitChange);
+    return 1;
+}
 
 void layoutListAndED(LONG *listWeight, LONG *pagesWeight, LONG percent)
 {

@@ -154,6 +154,51 @@ struct MUIP_MGroup_AskMeHSInfoBar {
     IPTR MethodID;
     IPTR hide; // BOOL
 };
+struct MUIP_MGroup_AskMeOpenFilePage {
+    IPTR MethodID;
+    IPTR path;     // CONST_STRPTR
+    IPTR forceNew; // BOOL: a new page even for the untouched start page
+};
+struct MUIP_MGroup_AskMeClip {
+    IPTR MethodID;
+    IPTR command; // CONST_STRPTR: "CUT", "COPY", ...
+};
+struct MUIP_MGroup_Drop {
+    IPTR MethodID;
+    IPTR message; // AppMessage *
+};
+struct MUIP_MGroup_AskMeOpenGivenFiles {
+    IPTR MethodID;
+    IPTR paths;   // STRPTR *, null-ended, may be null
+    IPTR noReuse; // BOOL: never into the untouched start page
+};
+struct MUIP_MGroup_AskMeExport {
+    IPTR MethodID;
+    IPTR encoding; // EncodingKind
+    IPTR eol;      // EOLKind
+};
+struct MUIP_MGroup_AskMeChangeAlignText {
+    IPTR MethodID;
+    IPTR align; // ALIGN_...
+};
+struct MUIP_MGroup_AskMeWrapMarkedToN {
+    IPTR MethodID;
+    IPTR column; // LONG, from 0
+};
+struct MUIP_MGroup_AskMeOpenOneOrMoreFiles {
+    IPTR MethodID;
+    IPTR intoCurrent; // BOOL: the first file into the current page
+    IPTR mode;        // PAGE_OPEN_LOAD or PAGE_OPEN_INSERT
+    IPTR drawer;      // CONST_STRPTR where the requester starts, or 0
+};
+struct MUIP_MGroup_AskMeFindIntoFiles {
+    IPTR MethodID;
+    IPTR text; // CONST_STRPTR
+};
+struct MUIP_MGroup_AskMeClosePageSmart {
+    IPTR MethodID;
+    IPTR index; // LONG
+};
 struct MUIP_MGroup_AskMeUpdateRecentsLabels {
     IPTR MethodID;
     IPTR width; // LONG
@@ -166,6 +211,11 @@ inline constexpr LONG POS_LEFT = 2;
 // The room the workspace asks for by default: a page of text one can write in.
 inline constexpr WORD MGROUP_DEFAULT_WIDTH = 640;
 inline constexpr WORD MGROUP_DEFAULT_HEIGHT = 420;
+
+// What a file dropped on the pages does.
+inline constexpr LONG DROP_CURRENT_PAGE = 0;
+inline constexpr LONG DROP_NEW_PAGE = 1;
+inline constexpr LONG DROP_INSERT_NAME = 2;
 
 // Load modes of the open commands.
 inline constexpr LONG PAGE_OPEN_INSERT = 50;

@@ -92,6 +92,8 @@ void FreeDosObject(ULONG type, APTR object);
 // ---- locks and drawers ----
 BPTR Lock(CONST_STRPTR name, LONG mode);
 void UnLock(BPTR lock);
+// Sleeps for so many ticks (fiftieths of a second); the main task's windows keep redrawing.
+void Delay(LONG ticks);
 BPTR DupLock(BPTR lock);
 BPTR ParentDir(BPTR lock);     // 0 for the root (IoErr 0)
 LONG SameLock(BPTR a, BPTR b); // LOCK_SAME or LOCK_DIFFERENT

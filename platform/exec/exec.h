@@ -16,6 +16,22 @@ struct Node {
     STRPTR ln_Name = nullptr;
 };
 
+// A doubly linked list without names or priorities. The header holds a head and a tail
+// sentinel, so adding and removing never test for the ends; walk from mlh_Head.mln_Succ while
+// the node's mln_Succ is not null. NewMinList before use; the header must not be copied.
+struct MinNode {
+    MinNode *mln_Succ = nullptr;
+    MinNode *mln_Pred = nullptr;
+};
+struct MinList {
+    MinNode mlh_Head;
+    MinNode mlh_Tail;
+};
+void NewMinList(MinList *list);
+void AddTailMinList(MinList *list, MinNode *node);
+MinNode *RemHeadMinList(MinList *list); // nullptr when empty
+bool IsMinListEmpty(const MinList *list);
+
 inline constexpr UBYTE NT_UNKNOWN = 0;
 inline constexpr UBYTE NT_TASK = 1;
 inline constexpr UBYTE NT_PROCESS = 2;

@@ -137,7 +137,9 @@ MUI_MinMax baseSizes(Object *group)
     const int n = static_cast<int>(mm.size());
     auto cap = [](long x) { return static_cast<WORD>(std::min<long>(x, MUI_MAXMAX)); };
     if (n == 0) {
+        // Nothing to show: no room taken from the members beside it.
         r.MinWidth = r.MinHeight = r.DefWidth = r.DefHeight = 0;
+        r.MaxWidth = r.MaxHeight = 0;
         return r;
     }
     if (g->pageMode) {

@@ -1,0 +1,22 @@
+// What the search of all documents is handed: copies of every non-empty page's name and text.
+#pragma once
+
+#include "exec/exec.h"
+
+struct SearchDocNode {
+    MinNode node;
+    STRPTR name = nullptr; // malloc'ed
+    STRPTR text = nullptr; // malloc'ed, LF line ends
+    ULONG pageIndex = 0;
+};
+
+struct SearchData {
+    MinList documents;                   // of SearchDocNode, in page order
+    CONST_STRPTR searchString = nullptr; // not owned
+    ULONG count = 0;
+};
+
+// A new record with an empty list, or nullptr without memory.
+SearchData *newSearchData();
+// Frees the record, every node and the names and texts they hold.
+void freeSearchData(SearchData *data);
