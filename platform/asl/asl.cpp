@@ -12,31 +12,17 @@ namespace
 
 // The requester the program sees, with the storage its fields point into.
 struct AslFileRequest : FileRequester {
-    std::vector<TagItem> allocTags;
+    AslSettings allocated; // the allocation's tags, strings copied
     std::string file;
     std::string drawer;
     std::vector<std::string> names; // fixed once the argument list points into it
     std::vector<WBArg> args;
 };
 
-const TagItem *findIn(Tag tag, const TagItem *first, const TagItem *second)
+const char *textOf(const TagItem *t)
 {
-    if (const TagItem *t = first ? FindTagItem(tag, first) : nullptr)
-        return t;
-    return second ? FindTagItem(tag, second) : nullptr;
-}
-
-std::string stringTag(Tag tag, const TagItem *first, const TagItem *second)
-{
-    const TagItem *t = findIn(tag, first, second);
-    const char *s = t ? reinterpret_cast<const char *>(t->ti_Data) : nullptr;
+    const char *s = reinterpret_cast<const char *>(t->ti_Data);
     return s ? s : "";
-}
-
-bool boolTag(Tag tag, const TagItem *first, const TagItem *second)
-{
-    const TagItem *t = findIn(tag, first, second);
-    return t && t->ti_Data;
 }
 
 void clearChoice(AslFileRequest *r)
@@ -91,29 +77,51 @@ BOOL takeChoices(AslFileRequest *r, const std::vector<std::string> &paths, bool 
 
 } // namespace
 
-AslSettings aslSettings(const TagItem *allocTags, const TagItem *requestTags)
+AslSettings aslSettings(AslSettings s, const TagItem *tags)
 {
-    AslSettings s;
-    const TagItem *a = requestTags;
-    const TagItem *b = allocTags;
-    s.title = stringTag(ASLFR_TitleText, a, b);
-    s.initialDrawer = stringTag(ASLFR_InitialDrawer, a, b);
-    s.initialFile = stringTag(ASLFR_InitialFile, a, b);
-    if (findIn(ASLFR_InitialPattern, a, b) || boolTag(ASLFR_DoPatterns, a, b)) {
-        s.pattern = stringTag(ASLFR_InitialPattern, a, b);
-        if (s.pattern.empty())
-            s.pattern = "#?";
+    auto *state = const_cast<TagItem *>(tags);
+    while (const TagItem *t = state ? NextTagItem(&state) : nullptr) {
+        switch (t->ti_Tag) {
+        case ASLFR_TitleText:
+            s.title = textOf(t);
+            break;
+        case ASLFR_InitialDrawer:
+            s.initialDrawer = textOf(t);
+            break;
+        case ASLFR_InitialFile:
+            s.initialFile = textOf(t);
+            break;
+        case ASLFR_InitialPattern:
+            s.pattern = textOf(t);
+            break;
+        case ASLFR_DoPatterns:
+            s.doPatterns = t->ti_Data != 0;
+            break;
+        case ASLFR_DoMultiSelect:
+            s.multiSelect = t->ti_Data != 0;
+            break;
+        case ASLFR_DoSaveMode:
+            s.saveMode = t->ti_Data != 0;
+            break;
+        case ASLFR_DrawersOnly:
+            s.drawersOnly = t->ti_Data != 0;
+            break;
+        case ASLFR_RejectIcons:
+            s.rejectIcons = t->ti_Data != 0;
+            break;
+        case ASLFR_UserData:
+            s.userData = reinterpret_cast<APTR>(t->ti_Data);
+            break;
+        case ASLFR_IntuiMsgFunc:
+            s.intuiMsgFunc = reinterpret_cast<Hook *>(t->ti_Data);
+            break;
+        case ASLFR_Window:
+            s.window = reinterpret_cast<Window *>(t->ti_Data);
+            break;
+        default:
+            break;
+        }
     }
-    s.multiSelect = boolTag(ASLFR_DoMultiSelect, a, b);
-    s.saveMode = boolTag(ASLFR_DoSaveMode, a, b);
-    s.drawersOnly = boolTag(ASLFR_DrawersOnly, a, b);
-    s.rejectIcons = boolTag(ASLFR_RejectIcons, a, b);
-    if (const TagItem *t = findIn(ASLFR_UserData, a, b))
-        s.userData = reinterpret_cast<APTR>(t->ti_Data);
-    if (const TagItem *t = findIn(ASLFR_IntuiMsgFunc, a, b))
-        s.intuiMsgFunc = reinterpret_cast<Hook *>(t->ti_Data);
-    if (const TagItem *t = findIn(ASLFR_Window, a, b))
-        s.window = reinterpret_cast<Window *>(t->ti_Data);
     return s;
 }
 
@@ -167,10 +175,9 @@ APTR MUI_AllocAslRequest(ULONG type, TagItem *tags)
     if (type != ASL_FileRequest)
         return nullptr;
     auto *r = new AslFileRequest;
-    if (tags)
-        r->allocTags = CloneTagItems(tags);
+    r->allocated = aslSettings({}, tags);
     clearChoice(r);
-    const AslSettings s = aslSettings(r->allocTags.empty() ? nullptr : r->allocTags.data(), nullptr);
+    const AslSettings &s = r->allocated;
     r->drawer = s.initialDrawer;
     r->file = s.initialFile;
     r->fr_File = r->file.data();
@@ -184,7 +191,7 @@ BOOL MUI_AslRequest(APTR requester, TagItem *tags)
     if (!requester)
         return FALSE;
     auto *r = static_cast<AslFileRequest *>(static_cast<FileRequester *>(requester));
-    const AslSettings s = aslSettings(r->allocTags.empty() ? nullptr : r->allocTags.data(), tags);
+    const AslSettings s = aslSettings(r->allocated, tags);
     clearChoice(r);
     r->fr_UserData = s.userData;
     ResponderQuestion q;

@@ -14,12 +14,13 @@ class QFileDialog;
 class QWidget;
 struct IntuiMessage;
 
-// The settings of one request: the request's tags over the allocation's.
+// The settings of one request.
 struct AslSettings {
     std::string title{};
     std::string initialDrawer{};
     std::string initialFile{};
-    std::string pattern{}; // empty: no pattern filter
+    std::string pattern{};   // the pattern filter, "#?" when empty
+    bool doPatterns = false; // filter by the pattern (also when a pattern is given)
     bool multiSelect = false;
     bool saveMode = false;
     bool drawersOnly = false;
@@ -28,7 +29,9 @@ struct AslSettings {
     Hook *intuiMsgFunc = nullptr;
     Window *window = nullptr;
 };
-AslSettings aslSettings(const TagItem *allocTags, const TagItem *requestTags);
+// The settings with the tags applied over them, strings copied: an allocation's over none, a
+// request's over its allocation's.
+AslSettings aslSettings(AslSettings base, const TagItem *tags);
 
 // A chosen path as a drawer and a name.
 struct AslChoice {

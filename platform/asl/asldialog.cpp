@@ -269,13 +269,14 @@ std::unique_ptr<QFileDialog> aslMakeFileDialog(const AslSettings &s, QWidget *pa
     } else {
         dlg->setFileMode(s.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
-    if (!s.pattern.empty() && !s.drawersOnly) {
+    if ((s.doPatterns || !s.pattern.empty()) && !s.drawersOnly) {
+        const std::string pattern = s.pattern.empty() ? "#?" : s.pattern;
         QStringList filters;
-        const std::vector<std::string> shell = aslShellPatterns(s.pattern);
+        const std::vector<std::string> shell = aslShellPatterns(pattern);
         QStringList globs;
         for (const std::string &g : shell)
             globs << QString::fromLatin1(g);
-        filters << muiTextToQString(s.pattern) + QStringLiteral(" (") + globs.join(' ') + ')';
+        filters << muiTextToQString(pattern) + QStringLiteral(" (") + globs.join(' ') + ')';
         if (globs != QStringList{QStringLiteral("*")})
             filters << QStringLiteral("#? (*)");
         dlg->setNameFilters(filters);

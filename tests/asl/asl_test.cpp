@@ -191,8 +191,10 @@ TEST_F(AslTest, RelativeAnswersAreTakenFromTheCurrentDrawer)
 TEST_F(AslTest, RequestTagsOverrideTheAllocationsForThatCallOnly)
 {
     int data = 0;
+    char drawer[] = "/alloc";
     APTR req = MUI_AllocAslRequestTags(ASL_FileRequest, ASLFR_TitleText, "Open text...", ASLFR_InitialDrawer,
-                                       "/alloc", ASLFR_DoMultiSelect, TRUE, ASLFR_UserData, &data, TAG_DONE);
+                                       drawer, ASLFR_DoMultiSelect, TRUE, ASLFR_UserData, &data, TAG_DONE);
+    drawer[1] = 'X'; // the requester keeps its own copy
     auto *fr = static_cast<FileRequester *>(req);
     EXPECT_EQ(fr->fr_UserData, &data);
     responder->paths = {at("a.txt"), at("b.txt")};
@@ -357,7 +359,7 @@ TEST_F(AslDialogTest, PatternFiltersAndIconsAreHidden)
          {},
          {"a.txt", "a.txt.info", "b.txt", "drawer.info", "notes.doc", "sub"}},
         {"every file, icons hidden",
-         {.initialDrawer = at(""), .pattern = "#?", .rejectIcons = true},
+         {.initialDrawer = at(""), .doPatterns = true, .rejectIcons = true},
          {"#? (*)"},
          {"a.txt", "b.txt", "drawer.info", "notes.doc", "sub"}},
         {"a pattern, icons hidden",
