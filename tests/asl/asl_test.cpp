@@ -292,35 +292,58 @@ class AslDialogTest : public AslTest
     }
 };
 
-TEST_F(AslDialogTest, ModeFollowsTheRequest)
+// From the program's tags to the dialog's set-up.
+TEST_F(AslDialogTest, TagsSetTheDialogUp)
 {
     const struct {
         const char *what;
-        AslSettings s;
+        std::vector<TagItem> tags;
         QFileDialog::FileMode mode;
         QFileDialog::AcceptMode accept;
+        QStringList filters;
+        bool iconsHidden;
     } cases[] = {
-        {"open one", {.title = "Open"}, QFileDialog::ExistingFile, QFileDialog::AcceptOpen},
-        {"open several",
-         {.title = "Open", .multiSelect = true},
+        {"open one",
+         {{ASLFR_TitleText, toIPTR("Open")}},
+         QFileDialog::ExistingFile,
+         QFileDialog::AcceptOpen,
+         {},
+         false},
+        {"open several with patterns, no icons",
+         {{ASLFR_DoMultiSelect, TRUE}, {ASLFR_DoPatterns, TRUE}, {ASLFR_RejectIcons, TRUE}},
          QFileDialog::ExistingFiles,
-         QFileDialog::AcceptOpen},
-        {"save", {.title = "Save", .saveMode = true}, QFileDialog::AnyFile, QFileDialog::AcceptSave},
+         QFileDialog::AcceptOpen,
+         {"#? (*)"},
+         true},
+        {"save with a pattern",
+         {{ASLFR_DoSaveMode, TRUE}, {ASLFR_InitialPattern, toIPTR("#?.prefs")}},
+         QFileDialog::AnyFile,
+         QFileDialog::AcceptSave,
+         {"#?.prefs (*.prefs)", "#? (*)"},
+         false},
         {"a drawer",
-         {.title = "Drawer", .drawersOnly = true},
+         {{ASLFR_DrawersOnly, TRUE}, {ASLFR_DoPatterns, TRUE}},
          QFileDialog::Directory,
-         QFileDialog::AcceptOpen},
+         QFileDialog::AcceptOpen,
+         {},
+         false},
     };
-    for (const auto &c : cases) {
+    for (auto c : cases) {
         SCOPED_TRACE(c.what);
-        auto dlg = aslMakeFileDialog(c.s, nullptr);
+        c.tags.push_back({TAG_DONE, 0});
+        const AslSettings s = aslSettings({}, c.tags.data());
+        auto dlg = aslMakeFileDialog(s, nullptr);
         EXPECT_EQ(dlg->fileMode(), c.mode);
         EXPECT_EQ(dlg->acceptMode(), c.accept);
-        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.s.title));
+        EXPECT_EQ(dlg->windowTitle(), QString::fromStdString(s.title));
         EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_TRUE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
-        EXPECT_EQ(dlg->testOption(QFileDialog::ShowDirsOnly), c.s.drawersOnly);
+        EXPECT_EQ(dlg->testOption(QFileDialog::ShowDirsOnly), c.mode == QFileDialog::Directory);
         EXPECT_TRUE(dlg->isModal());
+        if (!c.filters.isEmpty()) {
+            EXPECT_EQ(dlg->nameFilters(), c.filters);
+        }
+        EXPECT_EQ(dlg->proxyModel() != nullptr, c.iconsHidden);
     }
 }
 
