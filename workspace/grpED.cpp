@@ -494,6 +494,7 @@ IPTR restoreInitialStatusPage(GrpEDData &d)
     if (a != Answer::GoOn)
         return static_cast<IPTR>(closeResult(a));
     DoMethod(d.currentPage, MUIM_pagED_RestoreInitialStatusED);
+    SetAttrs(d.currentPage, MUIA_pagED_UntitledName, _(MSG_NEW_FILE));
     DoMethod(d.currentPage, MUIM_pagED_UpdateNotify, FALSE);
     SetAttrs(d.self, MUIA_grpED_Path, _(MSG_NEW_FILE));
     d.untitledCounter = 0;

@@ -628,8 +628,10 @@ void TextEditorView::showEvent(QShowEvent *e)
 
 QSize TextEditorView::sizeHint() const
 {
+    // A page one can write in: about 80 columns by 25 lines of its own font.
     const QFontMetrics fm(font_);
-    return {fm.averageCharWidth() * 60 + 2 * margin, lineHeight_ * 12 + 2 * margin};
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return {fm.horizontalAdvance(QLatin1Char('x')) * 80 + 2 * margin + bar, lineHeight_ * 25 + 2 * margin};
 }
 
 QSize TextEditorView::minimumSizeHint() const

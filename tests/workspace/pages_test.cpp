@@ -1,0 +1,453 @@
+// The workspace with its pages: new pages and their names, switching, the document commands,
+// and closing one, all or the other pages and quitting, each question answered every way.
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "intuition/responder.h"
+#include "mui/application.h"
+#include "mui/area.h"
+#include "mui/group.h"
+#include "mui/muimaster.h"
+#include "mui/window.h"
+#include "support/program_main.h"
+#include "system/entry.h"
+#include "workspace/findBar.h"
+#include "workspace/gotoline.h"
+#include "workspace/grpED.h"
+#include "workspace/listED.h"
+#include "workspace/mgroup.h"
+#include "workspace/paged.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr LONG YES = 1, NO = 2, CANCEL = 0;
+
+std::string readBytes(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path &p, const std::string &bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::vector<Object *> members(Object *group)
+{
+    std::vector<Object *> out;
+    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
+        out.push_back(*m);
+    return out;
+}
+
+// Answers requesters with buttons and file requesters with paths, in order; records each question.
+class Script : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        asked.push_back(q.kind + ": " + q.text);
+        if (q.kind == "file") {
+            if (paths.empty())
+                return {0, {}, true};
+            std::string p = paths.front();
+            paths.pop_front();
+            return {0, p.empty() ? std::vector<std::string>{} : std::vector<std::string>{p}, p.empty()};
+        }
+        if (buttons.empty())
+            return {q.defaultButton, {}, false};
+        const LONG b = buttons.front();
+        buttons.pop_front();
+        return {b, {}, false};
+    }
+    std::deque<LONG> buttons;
+    std::deque<std::string> paths;
+    std::vector<std::string> asked;
+};
+
+class Pages : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
+    static void TearDownTestSuite() { closeStuff(); }
+    void SetUp() override
+    {
+        dir = testSandbox().root() / ("pages-" + std::to_string(++counter));
+        fs::create_directories(dir);
+        app = MUI_NewObject(MUIC_Application);
+        ws = NewObject(MGroupClass->mcc_Class, nullptr);
+        ASSERT_NE(ws, nullptr);
+        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 800, MUIA_Window_Height,
+                            500);
+        DoMethod(app, OM_ADDMEMBER, win);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        grp = findGroup();
+        ASSERT_NE(grp, nullptr);
+        script = std::make_shared<Script>();
+        previous = setResponder(script);
+    }
+    void TearDown() override
+    {
+        setResponder(previous);
+        MUI_DisposeObject(app);
+        fs::remove_all(dir);
+    }
+
+    Object *findGroup()
+    {
+        std::vector<Object *> todo{ws};
+        while (!todo.empty()) {
+            Object *o = todo.back();
+            todo.pop_back();
+            if (OCLASS(o) == grpEDClass->mcc_Class)
+                return o;
+            for (Object *m : members(o))
+                todo.push_back(m);
+        }
+        return nullptr;
+    }
+    // Runs what was pushed, as the input loop would.
+    void runPushed()
+    {
+        ULONG sigs = 0;
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        QApplication::processEvents();
+    }
+
+    fs::path file(const std::string &name, const std::string &bytes)
+    {
+        writeBytes(dir / name, bytes);
+        return dir / name;
+    }
+    // Opens files as a second start hands them over: the first into the untouched start page.
+    void openFiles(std::vector<fs::path> paths)
+    {
+        std::vector<std::string> text;
+        for (const fs::path &p : paths)
+            text.push_back(p.string());
+        std::vector<STRPTR> list;
+        for (std::string &t : text)
+            list.push_back(t.data());
+        list.push_back(nullptr);
+        DoMethod(ws, MUIM_MGroup_AskMeOpenGivenFiles, list.data(), FALSE);
+        runPushed();
+    }
+    void select(LONG index)
+    {
+        DoMethod(listOf(), MUIM_listED_Select, index);
+        runPushed();
+    }
+    Object *listOf()
+    {
+        std::vector<Object *> todo{ws};
+        while (!todo.empty()) {
+            Object *o = todo.back();
+            todo.pop_back();
+            if (OCLASS(o) == listClass->mcc_Class)
+                return o;
+            for (Object *m : members(o))
+                todo.push_back(m);
+        }
+        return nullptr;
+    }
+    // Types into the current page.
+    void modify(const char *text = "typed ")
+    {
+        DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, text);
+        runPushed();
+    }
+    Object *findPanel()
+    {
+        for (Object *m : members(grp))
+            if (OCLASS(m) == findBarClass->mcc_Class)
+                return m;
+        return nullptr;
+    }
+    LONG pageCount() { return static_cast<LONG>(xget(grp, MUIA_grpED_LastPageIndex)) + 1; }
+    LONG current() { return static_cast<LONG>(xget(grp, MUIA_grpED_ActivePage)); }
+    std::string title() { return reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Title)); }
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        Object *pageGroup = members(grp).front();
+        for (Object *p : members(pageGroup)) {
+            CONST_STRPTR f = reinterpret_cast<CONST_STRPTR>(xget(p, MUIA_pagED_FileName));
+            out.push_back(*f ? f : reinterpret_cast<CONST_STRPTR>(xget(p, MUIA_pagED_UntitledName)));
+        }
+        return out;
+    }
+    IPTR run(IPTR method)
+    {
+        const IPTR rc = DoMethod(ws, method);
+        runPushed();
+        return rc;
+    }
+
+    static inline int counter = 0;
+    fs::path dir;
+    Object *app = nullptr, *ws = nullptr, *win = nullptr, *grp = nullptr;
+    std::shared_ptr<Script> script;
+    std::shared_ptr<Responder> previous;
+};
+
+TEST_F(Pages, UntitledPagesAreNumberedAndTheCountRestartsAfterTheOnlyPageIsReset)
+{
+    EXPECT_EQ(title(), "New File");
+    run(MUIM_MGroup_AskMeNewPage);
+    run(MUIM_MGroup_AskMeNewPage);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"New File", "New File(1)", "New File(2)"}));
+    EXPECT_EQ(current(), 2);
+    // The window title follows a plain New too.
+    EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Path)), "New File(2)");
+    run(MUIM_MGroup_AskMeCloseAllPages);
+    EXPECT_EQ(pageCount(), 1);
+    run(MUIM_MGroup_AskMeNewPage);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"New File", "New File(1)"}));
+}
+
+TEST_F(Pages, ASwitchPublishesTheWholeStateEvenWhenItEqualsThePreviousPages)
+{
+    run(MUIM_MGroup_AskMeNewPage);
+    std::vector<IPTR> lines;
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, nullptr, 0);
+    auto recorder = std::make_shared<std::vector<IPTR>>();
+    Hook hook{[](Hook *h, APTR, APTR msg) -> IPTR {
+                  static_cast<std::vector<IPTR> *>(h->h_Data)->push_back(static_cast<IPTR *>(msg)[0]);
+                  return 0;
+              },
+              nullptr, recorder.get()};
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook, MUIV_TriggerValue);
+    select(0);
+    select(1);
+    ASSERT_EQ(recorder->size(), 2u);
+    EXPECT_EQ((*recorder)[0], 0u);
+    EXPECT_EQ((*recorder)[1], 0u);
+}
+
+TEST_F(Pages, OpenGoesIntoTheUntouchedStartPageAndFurtherFilesIntoNewPages)
+{
+    const fs::path a = file("a.txt", "alpha\n"), b = file("b.txt", "beta\r\n");
+    openFiles({a, b});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(current(), 1);
+    // A file that cannot be read leaves no page behind.
+    openFiles({dir / "missing.txt"});
+    EXPECT_EQ(pageCount(), 2);
+}
+
+// Closing, each way, with one modified page answered Yes, No or Cancel.
+struct CloseCase {
+    const char *name;
+    IPTR method;
+    int pages;    // titled pages loaded; 0: the untitled start page alone
+    int modified; // which page gets typed into
+    int currentAt;
+    LONG answer;
+    int pagesLeft;
+    bool lastClosed;   // the workspace said the last page went away
+    bool savedToDisk;  // the modified page's file holds the typed text
+    std::vector<std::string> left;
+};
+
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Closing : public Pages, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(Closing, EachQuestionIsAnsweredForItsOwnPage)
+{
+    const CloseCase &c = GetParam();
+    std::vector<fs::path> paths;
+    for (int i = 0; i < c.pages; ++i)
+        paths.push_back(file("p" + std::to_string(i) + ".txt", "page " + std::to_string(i) + "\n"));
+    if (!paths.empty())
+        openFiles(paths);
+    select(c.modified);
+    modify();
+    select(c.currentAt);
+    script->buttons = {c.answer};
+    std::vector<IPTR> closed;
+    run(c.method);
+    EXPECT_EQ(pageCount(), c.pagesLeft);
+    EXPECT_EQ(xget(ws, MUIA_MGroup_LastPageClosed) != 0, c.lastClosed);
+    if (c.pages > 0) {
+        const std::string bytes = readBytes(paths[static_cast<size_t>(c.modified)]);
+        EXPECT_EQ(bytes.find("typed") != std::string::npos, c.savedToDisk) << bytes;
+    }
+    EXPECT_EQ(titles(), c.left);
+    EXPECT_EQ(script->asked.size(), 1u) << "one question, for the modified page";
+}
+
+const std::vector<std::string> p012{"p0.txt", "p1.txt", "p2.txt"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Closing,
+    ::testing::Values(
+        CloseCase{"CloseYes", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, YES, 2, false, true, {"p0.txt", "p2.txt"}},
+        CloseCase{"CloseNo", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, NO, 2, false, false, {"p0.txt", "p2.txt"}},
+        CloseCase{"CloseCancel", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, CANCEL, 3, false, false, p012},
+        CloseCase{"CloseOnlyYes", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, YES, 1, false, true, {"New File"}},
+        CloseCase{"CloseOnlyNo", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, NO, 1, false, false, {"New File"}},
+        CloseCase{"CloseOnlyCancel", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}},
+        CloseCase{"AllYes", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, YES, 1, false, true, {"New File"}},
+        CloseCase{"AllNo", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, NO, 1, false, false, {"New File"}},
+        // Close All closes the current page each time: p1, then p0... until p2's question stops it.
+        CloseCase{"AllCancel", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, CANCEL, 1, false, false, {"p2.txt"}},
+        CloseCase{"OthersYes", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, YES, 1, false, true, {"p1.txt"}},
+        CloseCase{"OthersNo", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, NO, 1, false, false, {"p1.txt"}},
+        // A Cancel in front of the kept page stops only that pass; the page behind still goes.
+        CloseCase{"OthersCancel", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, CANCEL, 2, false, false,
+                  {"p0.txt", "p1.txt"}},
+        CloseCase{"SelectedOnlyYes", MUIM_MGroup_AskMeClosePage, 1, 0, 0, YES, 1, true, true, {"p0.txt"}},
+        CloseCase{"SelectedOnlyNo", MUIM_MGroup_AskMeClosePage, 1, 0, 0, NO, 1, true, false, {"p0.txt"}},
+        CloseCase{"SelectedOnlyCancel", MUIM_MGroup_AskMeClosePage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}}),
+    [](const ::testing::TestParamInfo<CloseCase> &i) { return std::string(i.param.name); });
+
+TEST_F(Pages, CloseOthersKeepsItsPageAfterACancelInFrontOfIt)
+{
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(file("k" + std::to_string(i) + ".txt", "k\n"));
+    openFiles(paths);
+    select(0);
+    modify();
+    select(2);
+    script->buttons = {CANCEL};
+    run(MUIM_MGroup_AskMeCloseOtherPages);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"k0.txt", "k2.txt"}));
+    EXPECT_EQ(title(), "k2.txt") << "the kept page is current again";
+    EXPECT_EQ(current(), 1);
+}
+
+TEST_F(Pages, YesOnAnUntitledPageAsksWhereToSaveAndItsCancelIsACancel)
+{
+    run(MUIM_MGroup_AskMeNewPage);
+    modify("draft");
+    script->buttons = {YES};
+    script->paths = {""};
+    EXPECT_EQ(run(MUIM_MGroup_AskMeCloseCurrentPage), 1u);
+    EXPECT_EQ(pageCount(), 2) << "cancelled in the requester: the page stays";
+    ASSERT_EQ(script->asked.size(), 2u);
+    EXPECT_EQ(script->asked[1].rfind("file", 0), 0u);
+
+    script->asked.clear();
+    script->buttons = {YES};
+    script->paths = {(dir / "draft.txt").string()};
+    run(MUIM_MGroup_AskMeCloseCurrentPage);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_EQ(readBytes(dir / "draft.txt"), "draft");
+}
+
+TEST_F(Pages, QuitStoppedByCancelShowsTheListAgainWithoutTouchingItsSetting)
+{
+    openFiles({file("q0.txt", "q\n"), file("q1.txt", "q\n")});
+    modify();
+    std::vector<IPTR> hiddenStates;
+    Hook hook{[](Hook *h, APTR, APTR msg) -> IPTR {
+                  static_cast<std::vector<IPTR> *>(h->h_Data)->push_back(static_cast<IPTR *>(msg)[0]);
+                  return 0;
+              },
+              nullptr, &hiddenStates};
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ListHiddenState, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook,
+             MUIV_TriggerValue);
+    script->buttons = {CANCEL};
+    EXPECT_EQ(static_cast<LONG>(run(MUIM_MGroup_AskMeQuit)), PAGE_CLOSE_CANCELLED);
+    EXPECT_EQ(pageCount(), 2);
+    EXPECT_FALSE(xget(ws, MUIA_MGroup_LastPageClosed));
+    EXPECT_TRUE(hiddenStates.empty());
+    Object *list = listOf();
+    EXPECT_NE(xget(list, MUIA_Parent), 0u) << "the list is in the window again";
+
+    script->buttons = {NO};
+    EXPECT_EQ(run(MUIM_MGroup_AskMeQuit), 0u);
+    EXPECT_TRUE(xget(ws, MUIA_MGroup_LastPageClosed));
+}
+
+TEST_F(Pages, SaveLeavesAnUnchangedPageAloneAndSaveAllSavesOnlyChangedOnes)
+{
+    const fs::path a = file("s0.txt", "zero\n"), b = file("s1.txt", "one\n");
+    openFiles({a, b});
+    const auto before = fs::last_write_time(a);
+    select(0);
+    run(MUIM_MGroup_AskMeSaveFile);
+    EXPECT_TRUE(script->asked.empty()) << "no Save As for a page that is on disk as it stands";
+    EXPECT_EQ(fs::last_write_time(a), before);
+
+    select(1);
+    modify("more ");
+    run(MUIM_MGroup_AskMeSaveAllPages);
+    EXPECT_TRUE(script->asked.empty());
+    EXPECT_EQ(readBytes(a), "zero\n");
+    EXPECT_EQ(readBytes(b), "more one\n");
+    EXPECT_EQ(current(), 1) << "the page that was current before";
+}
+
+TEST_F(Pages, PanelsStayInTheirOrderWhicheverOpensFirst)
+{
+    for (bool findFirst : {true, false}) {
+        SCOPED_TRACE(findFirst ? "find first" : "go-to-line first");
+        if (findFirst) {
+            DoMethod(ws, MUIM_MGroup_AskMeHSFind, FALSE);
+            DoMethod(ws, MUIM_MGroup_AskMeHSGoToLine);
+        } else {
+            DoMethod(ws, MUIM_MGroup_AskMeHSGoToLine);
+            DoMethod(ws, MUIM_MGroup_AskMeHSFind, FALSE);
+        }
+        const std::vector<Object *> rows = members(grp);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(OCLASS(rows[1]), goToLineClass->mcc_Class);
+        EXPECT_EQ(OCLASS(rows[2]), findBarClass->mcc_Class);
+        // Closed by their own buttons.
+        SetAttrs(findPanel(), MUIA_findBar_Close, TRUE);
+        SetAttrs(members(grp)[1], MUIA_goToLine_Close, TRUE);
+        EXPECT_EQ(members(grp).size(), 1u);
+        EXPECT_TRUE(xget(ws, MUIA_MGroup_FindHidden));
+        EXPECT_FALSE(xget(ws, MUIA_MGroup_GoToLineShown));
+    }
+}
+
+TEST_F(Pages, TheSameSearchHitChosenTwiceFindsTheNextOccurrence)
+{
+    openFiles({file("h.txt", "one hit\ntwo hit\n")});
+    for (int n = 0; n < 2; ++n)
+        DoMethod(grp, MUIM_grpED_FindIntoSpecifiedPage, new FoundEntry{"hit", 0});
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
+    // Another hit starts from the top again.
+    DoMethod(grp, MUIM_grpED_FindIntoSpecifiedPage, new FoundEntry{"one", 0});
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 0u);
+}
+
+TEST_F(Pages, SettingsReachOnlyThePagesStillOpen)
+{
+    run(MUIM_MGroup_AskMeNewPage);
+    run(MUIM_MGroup_AskMeNewPage);
+    run(MUIM_MGroup_AskMeCloseCurrentPage);
+    SetAttrs(grp, MUIA_grpED_WrapColumn, 33);
+    SetAttrs(grp, MUIA_grpED_ContextMenu, TRUE);
+    for (Object *p : members(members(grp).front())) {
+        EXPECT_EQ(xget(p, MUIA_pagED_WrapColumn), 33u);
+        EXPECT_EQ(xget(p, MUIA_pagED_ContextMenu), 1u);
+    }
+}
+
+} // namespace
