@@ -263,6 +263,7 @@ ShownRow rowOf(const ListState *s, APTR entry)
 
 void syncView(ListState *s)
 {
+    const bool was = s->syncing;
     s->syncing = true;
     QItemSelectionModel *sel = s->view->selectionModel();
     if (s->active >= 0) {
@@ -273,7 +274,7 @@ void syncView(ListState *s)
         sel->clearSelection();
         sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
-    s->syncing = false;
+    s->syncing = was;
 }
 
 // A change of the active entry made by the list itself goes through the object's own set.
@@ -313,6 +314,14 @@ void connectView(ListState *s)
                                  });
 }
 
+// The view's own reaction to rows coming and going is not the user's choice.
+template <class F> void changeRows(ListState *s, F change)
+{
+    s->syncing = true;
+    change();
+    s->syncing = false;
+}
+
 IPTR insert(ListState *s, APTR *entries, LONG n, LONG pos)
 {
     if (!entries)
@@ -335,7 +344,7 @@ IPTR insert(ListState *s, APTR *entries, LONG n, LONG pos)
     if (made.empty())
         return static_cast<IPTR>(-1);
     s->entries.insert(s->entries.begin() + at, made.begin(), made.end());
-    s->view->model->insert(at, std::move(rows));
+    changeRows(s, [&] { s->view->model->insert(at, std::move(rows)); });
     if (s->active >= at)
         setActive(s, s->active + static_cast<LONG>(made.size()));
     else
@@ -352,7 +361,7 @@ IPTR remove(ListState *s, LONG pos)
         return 0;
     APTR e = s->entries[static_cast<std::size_t>(at)];
     s->entries.erase(s->entries.begin() + at);
-    s->view->model->remove(at);
+    changeRows(s, [&] { s->view->model->remove(at); });
     if (s->destruct)
         CallHookPkt(s->destruct, nullptr, e);
     const LONG left = count(s);
@@ -369,7 +378,7 @@ void clear(ListState *s)
 {
     std::vector<APTR> gone;
     gone.swap(s->entries);
-    s->view->model->clear();
+    changeRows(s, [&] { s->view->model->clear(); });
     if (s->destruct)
         for (APTR e : gone)
             CallHookPkt(s->destruct, nullptr, e);
