@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <string>
@@ -53,14 +52,7 @@ QAbstractItemView *viewOf(Object *list)
 void clickLine(QWidget *top, Object *list, int row)
 {
     QAbstractItemView *view = viewOf(list);
-    QWidget *port = view->viewport();
-    const QPointF p = port->mapTo(top, view->visualRect(view->model()->index(row, 0)).center());
-    QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(top->windowHandle(), &release);
+    muitest::clickAt(top, view->viewport(), view->visualRect(view->model()->index(row, 0)).center());
 }
 
 class ListTest : public muitest::WindowFixture
