@@ -1,77 +1,316 @@
 #include "workspace/listED.h"
 
+#include "core/catalog_ids.h"
+#include "core/loc.h"
 #include "mui/area.h"
+#include "mui/list.h"
+#include "mui/menu.h"
+#include "mui/text.h"
+#include "workspace/attrTable.h"
 
 #include <new>
+#include <string>
 
 namespace
 {
 
-// Group with the published width until the file list's entries exist.
+// An entry: the page's title and whether the page holds unsaved changes. The mark is kept
+// apart from the title, so any title shows as it is.
+struct ListEntry {
+    std::string label;
+    BOOL modified = FALSE;
+};
+
 struct ListEDData {
+    Object *list = nullptr;
+    Object *contextMenu = nullptr; // owned
+    LONG active = -1;
     LONG width = 0;
     BOOL quietWidth = FALSE;
     // The divider moved the list's weight: the next layout's width is the user's.
     BOOL dragged = FALSE;
+    BOOL menuLabelled = FALSE;
+    LONG newRequest = 0;
+    LONG saveAsRequest = 0;
+    LONG closeOthersRequest = 0;
+    LONG closeSelectedRequest = 0;
+    LONG saveAllRequest = 0;
+    LONG closeAllRequest = 0;
 };
+
+ListEDData &data(IClass *cl, Object *obj)
+{
+    return *INST<ListEDData>(cl, obj);
+}
+
+// ---- the list's hooks ----
+
+IPTR conFunc(Hook *, APTR, APTR entry)
+{
+    const auto *from = static_cast<const ListEntry *>(entry);
+    return toIPTR(new (std::nothrow) ListEntry(*from));
+}
+Hook conHook{conFunc, nullptr, nullptr};
+
+IPTR desFunc(Hook *, APTR, APTR entry)
+{
+    delete static_cast<ListEntry *>(entry);
+    return 0;
+}
+Hook desHook{desFunc, nullptr, nullptr};
+
+// The title after "ESC -" is taken as it stands; the mark only adds bold in front.
+IPTR dispFunc(Hook *, APTR array, APTR entry)
+{
+    static std::string shown;
+    const auto *e = static_cast<const ListEntry *>(entry);
+    shown = e->modified ? "\033b\033-" : "\033-";
+    shown += listEDShownLabel(e->label);
+    static_cast<char **>(array)[0] = shown.data();
+    return 0;
+}
+Hook dispHook{dispFunc, nullptr, nullptr};
+
+ListEntry *entryAt(const ListEDData &d, LONG pos)
+{
+    APTR e = nullptr;
+    DoMethod(d.list, MUIM_List_GetEntry, pos, &e);
+    return static_cast<ListEntry *>(e);
+}
+
+// ---- context menu ----
+
+struct MenuRequest {
+    LONG item; // user data: the catalog number of its label
+    IPTR attr;
+    bool needsTwo; // only offered with two or more entries
+};
+constexpr MenuRequest menuRequests[] = {
+    {MSG_NEW, MUIA_listED_New, false},           {MSG_SAVE_AS, MUIA_listED_SaveAs, false},
+    {MSG_SAVE_ALL, MUIA_listED_SaveAll, true},   {MSG_CLOSE_OTHERS, MUIA_listED_CloseOthers, true},
+    {MSG_CLOSE_ALL, MUIA_listED_CloseAll, true}, {MSG_CLOSE_SELECTED, MUIA_listED_CloseSelected, true},
+};
+
+Object *buildContextMenu()
+{
+    auto item = [](LONG number) {
+        return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
+    };
+    auto bar = [] { return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL); };
+    return MUI_NewObject(
+        MUIC_Menustrip, MUIA_Family_Child,
+        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MSG_REGISTERS, MUIA_Family_Child,
+                      item(MSG_NEW), MUIA_Family_Child, bar(), MUIA_Family_Child, item(MSG_SAVE_AS),
+                      MUIA_Family_Child, item(MSG_SAVE_ALL), MUIA_Family_Child, bar(), MUIA_Family_Child,
+                      item(MSG_CLOSE_OTHERS), MUIA_Family_Child, item(MSG_CLOSE_ALL), MUIA_Family_Child,
+                      bar(), MUIA_Family_Child, item(MSG_CLOSE_SELECTED)));
+}
+
+Object *menuItem(Object *strip, LONG number)
+{
+    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, number));
+}
+
+IPTR contextMenuBuild(ListEDData &d)
+{
+    if (!d.contextMenu)
+        return 0;
+    if (!d.menuLabelled) {
+        SetAttrs(menuItem(d.contextMenu, MSG_REGISTERS), MUIA_Menu_Title, _(MSG_REGISTERS));
+        for (const MenuRequest &r : menuRequests)
+            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Title, _(r.item));
+        d.menuLabelled = TRUE;
+    }
+    const BOOL several = xget(d.list, MUIA_List_Entries) >= 2;
+    for (const MenuRequest &r : menuRequests)
+        if (r.needsTwo)
+            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Enabled, several);
+    return toIPTR(d.contextMenu);
+}
+
+IPTR contextMenuChoice(Object *obj, Object *item)
+{
+    const auto chosen = static_cast<LONG>(xget(item, MUIA_UserData));
+    for (const MenuRequest &r : menuRequests)
+        if (r.item == chosen)
+            SetAttrs(obj, r.attr, TRUE);
+    return 1;
+}
+
+// ---- own methods ----
+
+// Rewrites the entry at pos with a new title (shown plain), or adds an entry there and
+// selects it, which shows its page.
+IPTR insert(ListEDData &d, const MUIP_listED_Insert &m)
+{
+    const auto pos = static_cast<LONG>(m.pos);
+    const char *text = reinterpret_cast<const char *>(m.text);
+    if (ListEntry *e = entryAt(d, pos)) {
+        e->label = text ? text : "";
+        e->modified = FALSE;
+        DoMethod(d.list, MUIM_List_Redraw, pos);
+        return 1;
+    }
+    ListEntry made{text ? text : "", FALSE};
+    const auto at =
+        static_cast<LONG>(static_cast<SIPTR>(DoMethod(d.list, MUIM_List_InsertSingle, &made, pos)));
+    if (at >= 0)
+        SetAttrs(d.list, MUIA_List_Active, at);
+    return 1;
+}
+
+// The list selects a neighbour of the removed entry and publishes it; the stored index is
+// made different first, so that publication is never dropped as equal.
+IPTR removeSel(ListEDData &d, const MUIP_listED_RemoveSel &m)
+{
+    const auto pos = static_cast<LONG>(m.pos);
+    if (!entryAt(d, pos))
+        return 1;
+    d.active = -99;
+    DoMethod(d.list, MUIM_List_Remove, pos);
+    if (d.active == -99) // the selection did not move (nothing was selected)
+        d.active = static_cast<LONG>(static_cast<SIPTR>(xget(d.list, MUIA_List_Active)));
+    return 1;
+}
+
+IPTR changeSel(ListEDData &d, const MUIP_listED_ChangeSel &m)
+{
+    ListEntry *e = entryAt(d, d.active);
+    if (!e)
+        return 1;
+    const BOOL modified = m.mark != LISTED_PLAIN;
+    if (e->modified != modified) {
+        e->modified = modified;
+        DoMethod(d.list, MUIM_List_Redraw, d.active);
+    }
+    return 1;
+}
+
+// ---- attributes ----
+
+constexpr AttrField<ListEDData> listEDAttrs[] = {
+    attrField<&ListEDData::active>(MUIA_listED_Active, Equal::Drop),
+    attrField<&ListEDData::active>(MUIA_listED_ActiveQuiet, Equal::Drop),
+    attrField<&ListEDData::width>(MUIA_listED_Width, Equal::Drop),
+    attrField<&ListEDData::quietWidth>(MUIA_listED_QuietWidth, Equal::Drop),
+    // Requests notify every time, so the same menu choice twice is acted on twice.
+    attrField<&ListEDData::newRequest>(MUIA_listED_New, Equal::Keep),
+    attrField<&ListEDData::saveAsRequest>(MUIA_listED_SaveAs, Equal::Keep),
+    attrField<&ListEDData::closeOthersRequest>(MUIA_listED_CloseOthers, Equal::Keep),
+    attrField<&ListEDData::closeSelectedRequest>(MUIA_listED_CloseSelected, Equal::Keep),
+    attrField<&ListEDData::closeAllRequest>(MUIA_listED_CloseAll, Equal::Keep),
+    attrField<&ListEDData::saveAllRequest>(MUIA_listED_SaveAll, Equal::Keep),
+};
+
+// ---- life ----
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    Object *list = MUI_NewObject(MUIC_List, MUIA_Font, MUIV_Font_Tiny, MUIA_List_ConstructHook, &conHook,
+                                 MUIA_List_DestructHook, &desHook, MUIA_List_DisplayHook, &dispHook);
+    Object *view = list ? MUI_NewObject(MUIC_Listview, MUIA_Listview_List, list, MUIA_Listview_MultiSelect,
+                                        MUIV_Listview_MultiSelect_None, MUIA_Listview_DragType,
+                                        MUIV_Listview_DragType_None)
+                        : nullptr;
+    if (!view)
+        return 0;
+    Object *menu = buildContextMenu();
+    obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Frame, MUIV_Frame_ReadList, MUIA_ContextMenu,
+                     menu ? TRUE : FALSE, MUIA_Group_Child, view);
+    if (!obj) {
+        if (menu)
+            MUI_DisposeObject(menu);
+        return 0;
+    }
+    ListEDData &d = *new (INST_DATA(cl, obj)) ListEDData;
+    d.list = list;
+    d.contextMenu = menu;
+    DoMethod(obj, MUIM_Notify, MUIA_listED_ActiveQuiet, MUIV_EveryTime, list, 3, MUIM_NoNotifySet,
+             MUIA_List_Active, MUIV_TriggerValue);
+    DoMethod(list, MUIM_Notify, MUIA_List_Active, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_listED_Active,
+             MUIV_TriggerValue);
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    ListEDData &d = data(cl, obj);
+    if (d.contextMenu)
+        MUI_DisposeObject(d.contextMenu);
+    d.~ListEDData();
+    return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    ListEDData &d = data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        if (const AttrField<ListEDData> *f = findAttr<ListEDData>(listEDAttrs, t->ti_Tag)) {
+            storeAttr(*f, d, t);
+            continue;
+        }
+        // A weight set while the width is published is the user's drag of the divider.
+        if (t->ti_Tag == MUIA_HorizWeight && !d.quietWidth)
+            d.dragged = TRUE;
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    const ListEDData &d = data(cl, obj);
+    if (const AttrField<ListEDData> *f = findAttr<ListEDData>(listEDAttrs, msg->opg_AttrID)) {
+        *msg->opg_Storage = f->load(d);
+        return TRUE;
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mShow(IClass *cl, Object *obj, Msg msg)
+{
+    const IPTR rc = DoSuperMethodA(cl, obj, msg);
+    // The workspace turns the width into the list-size setting, but only the width the
+    // user gave it by dragging the divider: a window resize or a proportioning keeps the
+    // setting, which the rounding of widths would otherwise creep.
+    ListEDData &d = data(cl, obj);
+    const auto width = static_cast<LONG>(xget(obj, MUIA_Width));
+    const BOOL publish = d.dragged && !d.quietWidth;
+    d.dragged = FALSE;
+    if (publish)
+        SetAttrs(obj, MUIA_listED_Width, width);
+    else
+        SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_listED_Width, width);
+    return rc;
+}
 
 IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
-    case OM_NEW: {
-        obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, msg));
-        if (obj)
-            new (INST_DATA(cl, obj)) ListEDData;
-        return toIPTR(obj);
-    }
-    case OM_SET: {
-        ListEDData &d = *INST<ListEDData>(cl, obj);
-        TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
-        while (TagItem *t = NextTagItem(&walk)) {
-            switch (t->ti_Tag) {
-            case MUIA_listED_Width:
-                if (static_cast<LONG>(t->ti_Data) == d.width)
-                    t->ti_Tag = TAG_IGNORE;
-                d.width = static_cast<LONG>(t->ti_Data);
-                break;
-            case MUIA_listED_QuietWidth:
-                if (static_cast<BOOL>(t->ti_Data) == d.quietWidth)
-                    t->ti_Tag = TAG_IGNORE;
-                d.quietWidth = static_cast<BOOL>(t->ti_Data);
-                break;
-            case MUIA_HorizWeight:
-                if (!d.quietWidth)
-                    d.dragged = TRUE;
-                break;
-            default:
-                break;
-            }
-        }
-        return DoSuperMethodA(cl, obj, msg);
-    }
-    case OM_GET: {
-        auto *g = reinterpret_cast<opGet *>(msg);
-        if (g->opg_AttrID == MUIA_listED_Width) {
-            *g->opg_Storage = static_cast<IPTR>(INST<ListEDData>(cl, obj)->width);
-            return TRUE;
-        }
-        return DoSuperMethodA(cl, obj, msg);
-    }
-    case MUIM_Show: {
-        const IPTR rc = DoSuperMethodA(cl, obj, msg);
-        // The workspace turns the width into the list-size setting, but only the width the
-        // user gave it by dragging the divider: a window resize or a proportioning keeps the
-        // setting, which the rounding of widths would otherwise creep.
-        ListEDData &d = *INST<ListEDData>(cl, obj);
-        const auto width = static_cast<LONG>(xget(obj, MUIA_Width));
-        const BOOL publish = d.dragged && !d.quietWidth;
-        d.dragged = FALSE;
-        if (publish)
-            SetAttrs(obj, MUIA_listED_Width, width);
-        else
-            SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_listED_Width, width);
-        return rc;
-    }
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_Show:
+        return mShow(cl, obj, msg);
+    case MUIM_ContextMenuBuild:
+        return contextMenuBuild(data(cl, obj));
+    case MUIM_ContextMenuChoice:
+        return contextMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
+    case MUIM_listED_Insert:
+        return insert(data(cl, obj), messageAs<MUIP_listED_Insert>(msg));
+    case MUIM_listED_RemoveSel:
+        return removeSel(data(cl, obj), messageAs<MUIP_listED_RemoveSel>(msg));
+    case MUIM_listED_Select:
+        SetAttrs(data(cl, obj).list, MUIA_List_Active,
+                 static_cast<LONG>(messageAs<MUIP_listED_Select>(msg).pos));
+        return 1;
+    case MUIM_listED_ChangeSel:
+        return changeSel(data(cl, obj), messageAs<MUIP_listED_ChangeSel>(msg));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }
@@ -82,4 +321,17 @@ IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
 MUI_CustomClass *initlistClass()
 {
     return MUI_CreateCustomClass(nullptr, "Group.mui", nullptr, sizeof(ListEDData), listDispatcher);
+}
+
+std::string_view listEDShownLabel(std::string_view label)
+{
+    if (!muiLabelIsUtf8(label))
+        return label.substr(0, std::min(label.size(), LISTED_SHOWN_CHARS));
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(label[i]) & 0xC0) != 0x80;
+        if (starts && ++chars > LISTED_SHOWN_CHARS)
+            return label.substr(0, i);
+    }
+    return label;
 }

@@ -4,6 +4,7 @@
 #include "mui/application.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
+#include "mui/list.h"
 #include "mui/menu.h"
 #include "mui/scrollbar.h"
 #include "mui/scrollgroup.h"
@@ -35,6 +36,8 @@ void muiRegisterBuiltinClasses()
     VirtgroupClass();
     ScrollgroupClass();
     TextClass();
+    ListClass();
+    ListviewClass();
     RectangleClass();
     BalanceClass();
     GaugeClass();

@@ -230,6 +230,11 @@ std::vector<MuiTextLine> muiParseTextCodes(std::string_view text)
             continue;
         }
         switch (text[i + 1]) {
+        case '-':
+            // Everything after it is text as it stands: names carry any byte.
+            if (i + 2 < text.size())
+                addChars(text.substr(i + 2));
+            return lines;
         case 'b':
             style.bold = true;
             break;
@@ -321,12 +326,17 @@ QString muiLiteralWindowTitle(const QString &title)
     return out.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-QString muiTextToQString(std::string_view bytes)
+bool muiLabelIsUtf8(std::string_view bytes)
 {
     bool high = false;
     for (char c : bytes)
         high = high || (static_cast<unsigned char>(c) >= 0x80);
-    if (high && validUtf8(bytes))
+    return high && validUtf8(bytes);
+}
+
+QString muiTextToQString(std::string_view bytes)
+{
+    if (muiLabelIsUtf8(bytes))
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return muiCodesetToQString(bytes);
 }

@@ -22,7 +22,8 @@ IClass *TextClass();
 
 // ---- the text codes ----
 // ESC b bold, ESC i italic, ESC u underline, ESC n plain; ESC l, ESC c, ESC r align the line
-// and those after it. Every other character is literal (an unknown code stays as written).
+// and those after it; ESC - makes the rest of the text literal, codes and line breaks included.
+// Every other character is literal (an unknown code stays as written).
 enum class MuiAlign { Left, Center, Right };
 
 struct MuiTextRun {
@@ -45,6 +46,8 @@ std::string muiStripTextCodes(std::string_view text);
 
 // How bytes become display text: labels that are valid UTF-8 show as UTF-8, others go through
 // the code set (Latin-1 until the locale layer installs its decoder).
+// Whether a label shows as UTF-8: valid UTF-8 with a byte of 0x80 or more.
+bool muiLabelIsUtf8(std::string_view bytes);
 using TextDecoder = QString (*)(std::string_view bytes);
 void muiSetTextDecoder(TextDecoder decode);
 QString muiTextToQString(std::string_view bytes);

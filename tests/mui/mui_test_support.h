@@ -41,16 +41,22 @@ inline void setObjectDrag(QMimeData &mime, Object *source)
                      QByteArray::number(static_cast<qulonglong>(toIPTR(source))));
 }
 
-// A left click in the middle of `at`, delivered as the window system would to `top`.
-inline void click(QWidget *top, QWidget *at)
+// A left click at a point of `at`, delivered as the window system would to `top`.
+inline void clickAt(QWidget *top, QWidget *at, QPoint local)
 {
-    const QPointF p = at->mapTo(top, at->rect().center());
+    const QPointF p = at->mapTo(top, local);
     QMouseEvent press(QEvent::MouseButtonPress, p, top->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(top->windowHandle(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, p, top->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(top->windowHandle(), &release);
+}
+
+// A left click in the middle of `at`.
+inline void click(QWidget *top, QWidget *at)
+{
+    clickAt(top, at, at->rect().center());
 }
 
 inline Object *newNotify()
