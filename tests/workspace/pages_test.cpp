@@ -311,8 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"CloseOnlyCancel", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}},
         CloseCase{"AllYes", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, YES, 1, false, true, {"New File"}},
         CloseCase{"AllNo", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, NO, 1, false, false, {"New File"}},
-        // Close All closes the current page each time: p1, then p0... until p2's question stops it.
-        CloseCase{"AllCancel", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, CANCEL, 1, false, false, {"p2.txt"}},
+        // Close All closes the current page each time: p1, then its neighbour p2, whose question stops it.
+        CloseCase{"AllCancel", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, CANCEL, 2, false, false,
+                  {"p0.txt", "p2.txt"}},
         CloseCase{"OthersYes", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, YES, 1, false, true, {"p1.txt"}},
         CloseCase{"OthersNo", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, NO, 1, false, false, {"p1.txt"}},
         // A Cancel in front of the kept page stops only that pass; the page behind still goes.
@@ -334,9 +335,10 @@ TEST_F(Pages, CloseOthersKeepsItsPageAfterACancelInFrontOfIt)
     select(2);
     script->buttons = {CANCEL};
     run(MUIM_MGroup_AskMeCloseOtherPages);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"k0.txt", "k2.txt"}));
+    // The Cancel ends the pass in front of the kept page; the pass behind it still runs.
+    EXPECT_EQ(titles(), (std::vector<std::string>{"k0.txt", "k1.txt", "k2.txt"}));
     EXPECT_EQ(title(), "k2.txt") << "the kept page is current again";
-    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(current(), 2);
 }
 
 TEST_F(Pages, YesOnAnUntitledPageAsksWhereToSaveAndItsCancelIsACancel)
