@@ -2,6 +2,8 @@
 // and closing one, all or the other pages and quitting, each question answered every way.
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "dos/dos.h"
+#include "mui/appmessage.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/area.h"
@@ -437,6 +439,26 @@ TEST_F(Pages, TheSameSearchHitChosenTwiceFindsTheNextOccurrence)
     // Another hit starts from the top again.
     DoMethod(grp, MUIM_grpED_FindIntoSpecifiedPage, new FoundEntry{"one", 0});
     EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 0u);
+}
+
+TEST_F(Pages, AFileDroppedOnTheListOpensWhateverTheLengthOfItsPath)
+{
+    // Longer than the few hundred bytes a fixed buffer would have held.
+    fs::path deep = dir;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    writeBytes(deep / "deep.txt", "deep\n");
+    ASSERT_GT((deep / "deep.txt").string().size(), 380u);
+    std::vector<WBArg> args{{Lock(deep.c_str(), ACCESS_READ), const_cast<STRPTR>("deep.txt")}};
+    AppMessage msg;
+    msg.am_NumArgs = 1;
+    msg.am_ArgList = args.data();
+    SetAttrs(listOf(), MUIA_AppMessage, &msg);
+    runPushed();
+    UnLock(args[0].wa_Lock);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"deep.txt"})) << "into the untouched start page";
+    EXPECT_EQ(title(), "deep.txt");
 }
 
 TEST_F(Pages, SettingsReachOnlyThePagesStillOpen)
