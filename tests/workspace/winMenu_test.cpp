@@ -9,6 +9,7 @@
 #include "mui/menu.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "workspace/menu_items.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
@@ -172,20 +173,6 @@ IPTR windowDispatcher(IClass *cl, Object *obj, Msg msg)
     if (recordMethod(obj, msg))
         return 1;
     return DoSuperMethodA(cl, obj, msg);
-}
-
-// Every item of a family with its user data, depth first.
-void collectItems(Object *family, std::vector<Object *> &out)
-{
-    auto **list = reinterpret_cast<Object **>(xget(family, MUIA_Family_List));
-    std::vector<Object *> children;
-    for (; list && *list; ++list)
-        children.push_back(*list);
-    for (Object *c : children) {
-        if (IsInstanceOf(c, MenuitemClass()) && xget(c, MUIA_Menuitem_Title) != NM_BARLABEL)
-            out.push_back(c);
-        collectItems(c, out);
-    }
 }
 
 std::vector<QString> texts(QMenu *m)
