@@ -2,11 +2,11 @@
 // with, the window keys that stand for items, and what the tool bar's recent-files action opens.
 #include "core/catalog_ids.h"
 #include "core/quillax.h"
-#include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/menu.h"
 #include "mui/window.h"
 #include "support/program_main.h"
+#include "support/recording_responder.h"
 #include "workspace/menu_items.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
@@ -66,17 +66,6 @@ IPTR recordingDispatcher(IClass *cl, Object *obj, Msg msg)
     }
 }
 
-class Recording : public Responder
-{
-  public:
-    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
-    {
-        texts.push_back(q.text);
-        return {q.defaultButton, {}, false};
-    }
-    std::vector<std::string> texts;
-};
-
 class MainWindowMenu : public ::testing::Test
 {
   protected:
@@ -102,7 +91,7 @@ class MainWindowMenu : public ::testing::Test
         QApplication::clipboard()->clear();
         app = MUI_NewObject(MUIC_Application);
         ASSERT_NE(app, nullptr);
-        responder = std::make_shared<Recording>();
+        responder = std::make_shared<RecordingResponder>();
         previous = setResponder(responder);
     }
     void TearDown() override
@@ -137,7 +126,7 @@ class MainWindowMenu : public ::testing::Test
     static fs::path recentsFile() { return testSandbox() / "progdir" / "recents.cfg"; }
 
     Object *app = nullptr;
-    std::shared_ptr<Recording> responder;
+    std::shared_ptr<RecordingResponder> responder;
     std::shared_ptr<Responder> previous;
     static inline MUI_CustomClass *realMGroup = nullptr;
     static inline MUI_CustomClass *recording = nullptr;
@@ -223,15 +212,15 @@ TEST_F(MainWindowMenu, WindowKeysDoWhatTheirItemsDo)
     const std::pair<int, std::string> keys[] = {
         {Qt::Key_T, "Edit Toolbar Prefs..."}, {Qt::Key_Period, "Find previous"}, {Qt::Key_R, "Replace All"}};
     for (const auto &[key, label] : keys) {
-        responder->texts.clear();
+        responder->asked.clear();
         QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &release);
         QApplication::processEvents();
-        EXPECT_EQ(responder->texts,
-                  (std::vector<std::string>{"The command\n\33b" + label +
-                                            "\33n\nis not available in this version of Quillax."}));
+        ASSERT_EQ(responder->asked.size(), 1u) << label;
+        EXPECT_EQ(responder->asked.front().text,
+                  "The command\n\33b" + label + "\33n\nis not available in this version of Quillax.");
     }
 }
 

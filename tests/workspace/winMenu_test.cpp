@@ -4,10 +4,10 @@
 
 #include "core/catalog_ids.h"
 #include "core/recents.h"
-#include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/menu.h"
 #include "mui/window.h"
+#include "support/recording_responder.h"
 #include "system/system.h"
 #include "workspace/menu_items.h"
 #include "workspace/mgroup.h"
@@ -184,18 +184,6 @@ std::vector<QString> texts(QMenu *m)
         out.push_back(a->isSeparator() ? QStringLiteral("---") : a->text());
     return out;
 }
-
-// Records every requester and answers it with its default button.
-class RecordingResponder : public Responder
-{
-  public:
-    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
-    {
-        asked.push_back(q);
-        return {q.defaultButton, {}, false};
-    }
-    std::vector<ResponderQuestion> asked;
-};
 
 class WinMenuTest : public ::testing::Test
 {
