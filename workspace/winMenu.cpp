@@ -56,12 +56,22 @@ struct UnavailableItem {
     bool printing; // on AROS the window answers these itself: it cannot print at all
 };
 constexpr UnavailableItem unavailableItems[] = {
-    {MSG_MENU_EXPORT, false},        {MSG_MENU_NOW, true},       {MSG_MENU_CUSTOM, true},
-    {MSG_MENU_ABOUT_QUILLAX, false}, {M_WRAPN, false},           {M_FIND, false},
-    {MSG_MENU_FIND_NEXT, false},     {MSG_FIND_PREVIOUS, false}, {M_FIND_MARKED, false},
-    {M_FIND_FILES, false},           {M_REPLACE, false},         {M_REPLACE_NEXT, false},
-    {MSG_REPLACE_ALL, false},        {M_GOTO_LINE, false},       {MSG_MENU_EDIT_PREFERENCES, false},
-    {MSG_EDIT_TOOLBAR_PREFS, false},
+    {MSG_MENU_EXPORT, false},           // the export format requester
+    {MSG_MENU_NOW, true},               // the print job
+    {MSG_MENU_CUSTOM, true},            // the print window
+    {MSG_MENU_ABOUT_QUILLAX, false},    // the About window
+    {M_WRAPN, false},                   // the wrap-column requester
+    {M_FIND, false},                    // the find panel
+    {MSG_MENU_FIND_NEXT, false},        // the find panel
+    {MSG_FIND_PREVIOUS, false},         // the find panel
+    {M_FIND_MARKED, false},             // the find panel
+    {M_REPLACE, false},                 // the find panel
+    {M_REPLACE_NEXT, false},            // the find panel
+    {MSG_REPLACE_ALL, false},           // the find panel
+    {M_FIND_FILES, false},              // the search panel
+    {M_GOTO_LINE, false},               // the go-to-line panel
+    {MSG_MENU_EDIT_PREFERENCES, false}, // the preferences window
+    {MSG_EDIT_TOOLBAR_PREFS, false},    // the tool-bar settings window
 };
 
 // ---- building ----
