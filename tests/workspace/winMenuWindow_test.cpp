@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -251,6 +252,52 @@ TEST_F(MainWindowMenu, ToolBarOpenRecentsForgetsPathsTheFileNoLongerHolds)
         opened.clear();
         SetAttrs(workspace(win), MUIA_MGroup_TbOpenRecents, 1);
         EXPECT_EQ(opened, std::vector<Opened>{s.opens});
+    }
+}
+
+// The items that open a panel read as closing it while it is shown, whoever opened it: Find...
+// keeps that title while the replace row comes and goes.
+TEST_F(MainWindowMenu, PanelItemsReadAsClosingWhileTheirPanelIsShown)
+{
+    Object *win = newWin({});
+    open(win);
+    Object *ws = workspace(win);
+    const auto title = [&](LONG n) {
+        auto *it = reinterpret_cast<Object *>(DoMethod(strip(win), MUIM_FindUData, n));
+        return std::string(reinterpret_cast<const char *>(xget(it, MUIA_Menuitem_Title)));
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        const char *find, *findFiles, *goToLine;
+    };
+    const Step steps[] = {
+        {"at start", [] {}, "Find...", "Find in opened documents...", "Go to Line..."},
+        {"Replace opens the find panel", [&] { DoMethod(ws, MUIM_MGroup_AskMeHSFind, TRUE); },
+         "Close the Find panel", "Find in opened documents...", "Go to Line..."},
+        {"the replace row shows", [&] { SetAttrs(ws, MUIA_MGroup_ReplaceMode, TRUE); },
+         "Close the Find panel", "Find in opened documents...", "Go to Line..."},
+        {"the replace row goes", [&] { SetAttrs(ws, MUIA_MGroup_ReplaceMode, FALSE); },
+         "Close the Find panel", "Find in opened documents...", "Go to Line..."},
+        {"the find panel closes", [&] { DoMethod(ws, MUIM_MGroup_AskMeHSFind, FALSE); }, "Find...",
+         "Find in opened documents...", "Go to Line..."},
+        {"the search panel opens", [&] { DoMethod(ws, MUIM_MGroup_AskMeHSFindFiles); }, "Find...",
+         "Hide Find in opened documents", "Go to Line..."},
+        {"the go-to-line panel opens", [&] { DoMethod(ws, MUIM_MGroup_AskMeHSGoToLine); }, "Find...",
+         "Hide Find in opened documents", "Close the Go-To-Line panel"},
+        {"both close",
+         [&] {
+             DoMethod(ws, MUIM_MGroup_AskMeHSFindFiles);
+             SetAttrs(ws, MUIA_MGroup_GoToLineShown, FALSE);
+         },
+         "Find...", "Find in opened documents...", "Go to Line..."},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(title(MSG_MENU_FIND), s.find);
+        EXPECT_EQ(title(MSG_MENU_FIND_IN_OPENED_DOCUMENTS), s.findFiles);
+        EXPECT_EQ(title(MSG_MENU_GO_TO_LINE), s.goToLine);
     }
 }
 
