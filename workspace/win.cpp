@@ -168,12 +168,14 @@ void notifyWin(WinData &d, Object *win)
     Object *ws = d.workspace;
     DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_CallHook, &confirmQuitHook, &d);
     DoMethod(win, MUIM_Notify, MUIA_Window_Activate, TRUE, win, 3, MUIM_CallHook, &checkClipboardHook, &d);
-    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl t", win, 3, MUIM_Set,
-             MUIA_Win_ToolbarPrefs, TRUE);
-    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl .", ws, 3, MUIM_Set,
-             MUIA_MGroup_FindPrevious, TRUE);
-    DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, "-capslock ctrl r", ws, 1,
-             MUIM_MGroup_AskMeReplaceAllInCurrPage);
+    // The window's keys choose the menu items they stand for, so a key does what its item does.
+    static constexpr std::pair<CONST_STRPTR, LONG> keyItems[] = {{"-capslock ctrl t", MSG_EDIT_TOOLBAR_PREFS},
+                                                                 {"-capslock ctrl .", MSG_FIND_PREVIOUS},
+                                                                 {"-capslock ctrl r", MSG_REPLACE_ALL}};
+    for (auto [keys, number] : keyItems)
+        if (Object *item = menuItem(&d, number))
+            DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, keys, item, 3, MUIM_Set, MUIA_Menuitem_Trigger,
+                     item);
     DoMethod(win, MUIM_Notify, MUIA_Window_Open, TRUE, ws, 3, MUIM_Set, MUIA_MGroup_WindowOpen, TRUE);
     relay(ws, MUIA_MGroup_Sleep, win, MUIA_Window_Sleep);
     DoMethod(ws, MUIM_Notify, MUIA_MGroup_ToFront, TRUE, win, 1, MUIM_Window_ToFront);

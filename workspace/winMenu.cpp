@@ -2,17 +2,20 @@
 // the items in step with the current page, and the submenu of recently used files.
 #include "workspace/win_p.h"
 
+#include "core/format.h"
 #include "core/loc.h"
 #include "core/recents.h"
 #include "core/utils.h"
 #include "mui/application.h"
 #include "mui/menu.h"
+#include "system/system.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +48,31 @@ constexpr LONG T_CLOSE_FIND = MSG_CLOSE_THE_FIND_PANEL, T_HIDE_FIND_FILES = MSG_
 constexpr LONG markedItems[] = {M_CUT,         M_COPY,         M_ERASE,         M_WRAP79,
                                 M_WRAPN,       M_UNWRAP,       M_UPPER,         M_LOWER,
                                 M_FIND_MARKED, M_JUSTIFY_LEFT, M_JUSTIFY_RIGHT, M_JUSTIFY_CENTER};
+
+// Items whose command needs a window or panel this version does not have yet: choosing one
+// says so instead of doing nothing. A version that brings the window drops its rows.
+struct UnavailableItem {
+    LONG number;
+    bool printing; // on AROS the window answers these itself: it cannot print at all
+};
+constexpr UnavailableItem unavailableItems[] = {
+    {MSG_MENU_EXPORT, false},           // the export format requester
+    {MSG_MENU_NOW, true},               // the print job
+    {MSG_MENU_CUSTOM, true},            // the print window
+    {MSG_MENU_ABOUT_QUILLAX, false},    // the About window
+    {M_WRAPN, false},                   // the wrap-column requester
+    {M_FIND, false},                    // the find panel
+    {MSG_MENU_FIND_NEXT, false},        // the find panel
+    {MSG_FIND_PREVIOUS, false},         // the find panel
+    {M_FIND_MARKED, false},             // the find panel
+    {M_REPLACE, false},                 // the find panel
+    {M_REPLACE_NEXT, false},            // the find panel
+    {MSG_REPLACE_ALL, false},           // the find panel
+    {M_FIND_FILES, false},              // the search panel
+    {M_GOTO_LINE, false},               // the go-to-line panel
+    {MSG_MENU_EDIT_PREFERENCES, false}, // the preferences window
+    {MSG_EDIT_TOOLBAR_PREFS, false},    // the tool-bar settings window
+};
 
 // ---- building ----
 
@@ -185,10 +213,11 @@ void enableItem(WinData *data, LONG number, IPTR on)
     enable(menuItem(data, number), on);
 }
 
-void checkItem(WinData *data, LONG number, IPTR on)
+// Quietly: a check mark shows a state and must never pass on as the item's command.
+void showChecked(WinData *data, LONG number, IPTR on)
 {
     if (Object *it = menuItem(data, number))
-        SetAttrs(it, MUIA_Menuitem_Checked, on);
+        nnset(it, MUIA_Menuitem_Checked, on);
 }
 
 void retitle(WinData *data, LONG item, LONG title)
@@ -255,9 +284,9 @@ IPTR checkCurrentAlignFunc(Hook *, APTR, APTR msg)
 {
     WinData *data = hookData(msg);
     const auto align = static_cast<LONG>(hookValue(msg));
-    checkItem(data, M_JUSTIFY_LEFT, align == ALIGN_LEFT);
-    checkItem(data, M_JUSTIFY_RIGHT, align == ALIGN_RIGHT);
-    checkItem(data, M_JUSTIFY_CENTER, align != ALIGN_LEFT && align != ALIGN_RIGHT);
+    showChecked(data, M_JUSTIFY_LEFT, align == ALIGN_LEFT);
+    showChecked(data, M_JUSTIFY_RIGHT, align == ALIGN_RIGHT);
+    showChecked(data, M_JUSTIFY_CENTER, align != ALIGN_LEFT && align != ALIGN_RIGHT);
     return 0;
 }
 
@@ -328,6 +357,17 @@ IPTR openAppConfigWinFunc(Hook *, APTR obj, APTR msg)
     return 0;
 }
 
+// The value is the item's number: the requester names the command by its label.
+IPTR commandUnavailableFunc(Hook *, APTR, APTR msg)
+{
+    WinData *data = hookData(msg);
+    const std::string text =
+        formatText(_(MSG_COMMAND_NOT_AVAILABLE), builtinString(MSG_COMMAND_NOT_AVAILABLE),
+                   {getMenuString(static_cast<LONG>(hookValue(msg)))});
+    requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_OK, data->application);
+    return 0;
+}
+
 Hook checkChangesHook{checkChangesFunc};
 Hook checkMenuEditHook{checkMenuEditFunc};
 Hook checkUndoHook{checkUndoFunc};
@@ -342,6 +382,7 @@ Hook checkDisableReplaceHook{checkDisableReplaceFunc};
 Hook openOneRecentHook{openOneRecentFunc};
 Hook openAllRecentsHook{openAllRecentsFunc};
 Hook openAppConfigWinHook{openAppConfigWinFunc};
+Hook commandUnavailableHook{commandUnavailableFunc};
 
 // ---- notifications ----
 
@@ -470,6 +511,21 @@ void notifyPageState(WinData *data, Object *win)
     onWorkspace(data, win, MUIA_MGroup_ReplaceMode, FALSE, &checkDisableReplaceHook, FALSE);
 }
 
+// The unavailable items say so in place of their commands.
+void notifyUnavailable(WinData *data, Object *win)
+{
+    for (const UnavailableItem &u : unavailableItems) {
+        if (u.printing && system() == System::AROS)
+            continue;
+        Object *it = menuItem(data, u.number);
+        if (!it)
+            continue;
+        DoMethod(it, MUIM_KillNotify, MUIA_Menuitem_Trigger);
+        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, 4, MUIM_CallHook,
+                 &commandUnavailableHook, data, static_cast<IPTR>(u.number));
+    }
+}
+
 // ---- the recent-files submenu ----
 
 void attachEmpty(WinData *data)
@@ -524,23 +580,25 @@ void showRecentItems(WinData *data)
         attachEmpty(data);
 }
 
-// The file's lines and their labels into the instance; false (and nothing held) without memory.
-bool takeRecents(WinData *data, CONST_STRPTR buffer)
+// The file's lines and their labels into the instance; false (and nothing held) when a line
+// or a copy got no memory.
+bool takeRecents(WinData *data, STRPTR *lines, LONG count)
 {
-    LONG count = 0;
-    STRPTR *lines = convertRecents(buffer, &count);
     if (!lines)
         return false;
-    bool complete = true;
-    for (LONG i = 0; i < count && complete; ++i)
-        complete = lines[i] != nullptr;
-    if (complete) {
+    for (LONG i = 0; i < count; ++i)
+        if (!lines[i])
+            return false;
+    try {
         data->recentPaths.assign(lines, lines + count);
         for (std::string copy : data->recentPaths) // shortened in place
             data->recentLabels.emplace_back(convertStrToMenuLabel(copy.data(), data->recentsMenuWidth));
+    } catch (const std::bad_alloc &) {
+        data->recentPaths.clear();
+        data->recentLabels.clear();
+        return false;
     }
-    freeRecents(lines, count);
-    return complete;
+    return true;
 }
 
 void runBufferedInput(WinData *data, Object *win)
@@ -603,7 +661,7 @@ void setInitialMenuState(WinData *data)
     enableItems(data, needPageState, FALSE);
 }
 
-void notifyMenu(WinData *data, Object *win)
+void notifyMenu(WinData *data, Object *win, UnavailableCommands unavailable)
 {
     notifyProject(data, win);
     notifyEdit(data);
@@ -611,6 +669,8 @@ void notifyMenu(WinData *data, Object *win)
     notifyNavigation(data);
     notifySettings(data, win);
     notifyPageState(data, win);
+    if (unavailable == UnavailableCommands::Say)
+        notifyUnavailable(data, win);
 }
 
 void runMenuStateHooks(WinData *data, Object *win)
@@ -626,20 +686,26 @@ void runMenuStateHooks(WinData *data, Object *win)
 IPTR updateRecentsLabels(WinData *data, Object *win)
 {
     STRPTR buffer = loadRecents();
+    const RecentsFile file = buffer ? RecentsFile::Read : RecentsFile::Missing;
+    LONG count = 0;
+    STRPTR *lines = convertRecents(buffer, &count);
+    std::free(buffer);
+    const IPTR done = rebuildRecents(data, win, file, lines, count);
+    freeRecents(lines, count);
+    return done;
+}
+
+IPTR rebuildRecents(WinData *data, Object *win, RecentsFile file, STRPTR *lines, LONG count)
+{
+    // The old paths go first: whatever follows, no item opens a path the file no longer holds.
     data->recentPaths.clear();
     data->recentLabels.clear();
-    if (buffer) {
-        const bool taken = takeRecents(data, buffer);
-        std::free(buffer);
-        if (!taken) {
-            // The items keep their titles but open nothing until the next rebuild.
-            data->recentPaths.clear();
-            data->recentLabels.clear();
-            runBufferedInput(data, win);
-            return 0;
-        }
+    if (file == RecentsFile::Read && !takeRecents(data, lines, count)) {
+        // The items keep their titles (the menu holds its own copies) but open nothing until the
+        // next rebuild.
+        runBufferedInput(data, win);
+        return 0;
     }
-    // No file: no recent files either.
     showRecentItems(data);
     DoMethod(data->workspace, MUIM_MGroup_AskMeUpdateRecentsLabels, data->recentsMenuWidth);
     return 1;

@@ -69,14 +69,23 @@ Object *menuItem(WinData *data, LONG number);
 // The state at creation: the settings' check marks, and the items that need a page state off.
 void setInitialMenuState(WinData *data);
 
+// Whether the items whose window or panel is still missing say so (the program) or send their
+// commands all the same (tests of the commands' wiring).
+enum class UnavailableCommands { Say, Send };
+
 // Installs the menu items' actions and the hooks that keep the items in step with the page.
-void notifyMenu(WinData *data, Object *win);
+void notifyMenu(WinData *data, Object *win, UnavailableCommands unavailable = UnavailableCommands::Say);
 
 // Runs the page-state hooks once with the workspace's current values.
 void runMenuStateHooks(WinData *data, Object *win);
 
 // Rebuilds the recent-files submenu from the recent-files file; 1 done, 0 when it failed.
 IPTR updateRecentsLabels(WinData *data, Object *win);
+
+enum class RecentsFile { Missing, Read };
+// The rebuild from the file's lines as convertRecents gives them: no array, or a line that is
+// NULL, means memory ran out, and the rebuild ends with 0 holding no paths.
+IPTR rebuildRecents(WinData *data, Object *win, RecentsFile file, STRPTR *lines, LONG count);
 
 // Disposes the recent-file items that are not in the submenu.
 void disposeDetachedRecentItems(WinData *data);

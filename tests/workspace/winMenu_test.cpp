@@ -7,6 +7,9 @@
 #include "mui/application.h"
 #include "mui/menu.h"
 #include "mui/window.h"
+#include "support/recording_responder.h"
+#include "system/system.h"
+#include "workspace/menu_items.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -69,6 +73,7 @@ struct MethodShape {
 };
 constexpr MethodShape shapes[] = {
     {MUIM_Application_OpenConfigWindow, 1},
+    {MUIM_Application_InputBuffered, 0},
     {MUIM_Win_NewPage, 0},
     {MUIM_Win_OpenOneFile, 2, 0},
     {MUIM_MGroup_AskMeOpenOneOrMoreFiles, 3},
@@ -170,20 +175,6 @@ IPTR windowDispatcher(IClass *cl, Object *obj, Msg msg)
     return DoSuperMethodA(cl, obj, msg);
 }
 
-// Every item of a family with its user data, depth first.
-void collectItems(Object *family, std::vector<Object *> &out)
-{
-    auto **list = reinterpret_cast<Object **>(xget(family, MUIA_Family_List));
-    std::vector<Object *> children;
-    for (; list && *list; ++list)
-        children.push_back(*list);
-    for (Object *c : children) {
-        if (IsInstanceOf(c, MenuitemClass()) && xget(c, MUIA_Menuitem_Title) != NM_BARLABEL)
-            out.push_back(c);
-        collectItems(c, out);
-    }
-}
-
 std::vector<QString> texts(QMenu *m)
 {
     std::vector<QString> out;
@@ -215,6 +206,9 @@ class WinMenuTest : public ::testing::Test
         ASSERT_NE(winClass, nullptr);
         ASSERT_NE(workspaceClass, nullptr);
         setenv("QUILLAX_KEYBOARD_LAYOUT", "us", 1);
+        setSystem(system);
+        responder = std::make_shared<RecordingResponder>();
+        previousResponder = setResponder(responder);
         progDir = fs::temp_directory_path() / ("quillax-winmenu-" + std::to_string(getpid()));
         fs::create_directories(progDir);
         setenv("QUILLAX_PROGDIR", progDir.c_str(), 1);
@@ -235,7 +229,7 @@ class WinMenuTest : public ::testing::Test
                         data.workspace, MUIA_Window_Menustrip, data.menuStrip, TAG_DONE, 0);
         ASSERT_NE(win, nullptr);
         setInitialMenuState(&data);
-        notifyMenu(&data, win);
+        notifyMenu(&data, win, unavailable);
         runMenuStateHooks(&data, win);
         calls.clear();
     }
@@ -248,6 +242,8 @@ class WinMenuTest : public ::testing::Test
         EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
         fs::remove_all(progDir);
         unsetenv("QUILLAX_PROGDIR");
+        setResponder(previousResponder);
+        setSystem(System::MOS);
     }
 
     Object *item(LONG number)
@@ -275,6 +271,12 @@ class WinMenuTest : public ::testing::Test
     static inline MUI_CustomClass *winClass = nullptr;
     static inline MUI_CustomClass *workspaceClass = nullptr;
     static inline MUI_CustomClass *appClass = nullptr;
+    // The commands' wiring is checked with every item sending its command; the items whose
+    // window is still missing are checked on their own.
+    UnavailableCommands unavailable = UnavailableCommands::Send;
+    System system = System::MOS;
+    std::shared_ptr<RecordingResponder> responder;
+    std::shared_ptr<Responder> previousResponder;
     ULONG baseline = LiveObjectCount();
     fs::path progDir;
     WinData data;
@@ -501,6 +503,9 @@ TEST_F(WinMenuTest, PageStateHooksEnableCheckAndRetitle)
              {MSG_MENU_JUSTIFY_BLOCK_LEFT, MSG_MENU_JUSTIFY_BLOCK_RIGHT, MSG_MENU_JUSTIFY_BLOCK_CENTER})
             EXPECT_EQ(checked(n), n == number) << "align " << align << ", item " << n;
     }
+    // Showing the paragraph's alignment applies none.
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [](const Call &c) { return c.id == MUIM_MGroup_AskMeChangeAlignText; }));
 
     // Panels: the items that open them read as closing them while they are shown.
     struct Retitle {
@@ -558,21 +563,24 @@ TEST_F(WinMenuTest, RecentsSubmenuIsRebuiltFromTheFile)
         std::optional<std::string> file; // none: no file
         std::vector<QString> menu;
         bool openAll;
+        std::vector<std::string> opens; // what Open All (also the tool bar's) opens afterwards
     };
     const std::vector<Step> steps = {
-        {"no file at the first start", std::nullopt, {"<Empty>", "---", "Open All\tCtrl+="}, false},
+        {"no file at the first start", std::nullopt, {"<Empty>", "---", "Open All\tCtrl+="}, false, {}},
         {"three paths",
          "/d/a.txt\n/d/b.txt\n/d/c.txt\n",
          {"/d/a.txt", "/d/b.txt", "/d/c.txt", "---", "Open All\tCtrl+="},
-         true},
-        {"one path", "/d/b.txt\n", {"/d/b.txt", "---", "Open All\tCtrl+="}, true},
-        {"empty file", "", {"<Empty>", "---", "Open All\tCtrl+="}, false},
+         true,
+         {"/d/a.txt", "/d/b.txt", "/d/c.txt"}},
+        {"one path", "/d/b.txt\n", {"/d/b.txt", "---", "Open All\tCtrl+="}, true, {"/d/b.txt"}},
+        {"empty file", "", {"<Empty>", "---", "Open All\tCtrl+="}, false, {}},
         {"six paths: the newest five",
          "/1\n/2\n/3\n/4\n/5\n/6\n",
          {"/1", "/2", "/3", "/4", "/5", "---", "Open All\tCtrl+="},
-         true},
-        {"two paths", "/x\n/y\n", {"/x", "/y", "---", "Open All\tCtrl+="}, true},
-        {"file deleted", std::nullopt, {"<Empty>", "---", "Open All\tCtrl+="}, false},
+         true,
+         {"/1", "/2", "/3", "/4", "/5", "/6"}},
+        {"two paths", "/x\n/y\n", {"/x", "/y", "---", "Open All\tCtrl+="}, true, {"/x", "/y"}},
+        {"file deleted", std::nullopt, {"<Empty>", "---", "Open All\tCtrl+="}, false, {}},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
@@ -588,12 +596,13 @@ TEST_F(WinMenuTest, RecentsSubmenuIsRebuiltFromTheFile)
             EXPECT_FALSE(xget(data.emptyItem, MUIA_Menuitem_Enabled));
         }
         EXPECT_EQ(calls, std::vector<Call>{relabel}) << "the tool bar's button is relabelled";
+        calls.clear();
+        openAllRecents(&data);
+        EXPECT_EQ(
+            calls,
+            (std::vector<Call>{
+                {data.workspace, MUIM_MGroup_AskMeOpenGivenFiles, {!s.opens.empty(), FALSE}, s.opens}}));
     }
-    // With no file, Open All (from the tool bar) has nothing to open.
-    calls.clear();
-    openAllRecents(&data);
-    EXPECT_EQ(calls,
-              (std::vector<Call>{{data.workspace, MUIM_MGroup_AskMeOpenGivenFiles, {FALSE, FALSE}, {}}}));
 }
 
 TEST_F(WinMenuTest, RecentItemsOpenTheFullPathsAndOpenAllOpensEveryOne)
@@ -633,6 +642,140 @@ TEST_F(WinMenuTest, RecentItemsOpenTheFullPathsAndOpenAllOpensEveryOne)
     ASSERT_EQ(updateRecentsLabels(&data, win), 1u);
     EXPECT_LE(recentsMenu()[0].size(), 8);
     EXPECT_EQ(calls, (std::vector<Call>{{data.workspace, MUIM_MGroup_AskMeUpdateRecentsLabels, {8}, {}}}));
+}
+
+// The items whose window or panel this version lacks say so, naming themselves, and send nothing;
+// every other item asks nothing.
+class WinMenuUnavailable : public WinMenuTest
+{
+  protected:
+    WinMenuUnavailable() { unavailable = UnavailableCommands::Say; }
+
+    // Chooses every item, enabled for the purpose, and tells which asked what.
+    std::map<LONG, std::vector<ResponderQuestion>> chooseEveryItem()
+    {
+        std::vector<Object *> items;
+        collectItems(data.menuStrip, items);
+        std::map<LONG, std::vector<ResponderQuestion>> asked;
+        for (Object *it : items) {
+            if (xget(it, MUIA_Family_ChildCount) != 0)
+                continue; // a submenu
+            SetAttrs(it, MUIA_Menuitem_Enabled, TRUE);
+            responder->asked.clear();
+            calls.clear();
+            choose(it);
+            const auto number = static_cast<LONG>(xget(it, MUIA_UserData));
+            if (!responder->asked.empty()) {
+                asked[number] = responder->asked;
+                EXPECT_TRUE(calls.empty()) << "item " << number << " also sent its command";
+            }
+        }
+        return asked;
+    }
+};
+
+std::string notAvailable(const std::string &label)
+{
+    return "The command\n\33b" + label + "\33n\nis not available in this version of Quillax.";
+}
+
+const std::map<LONG, std::string> unavailableLabels = {
+    {MSG_MENU_EXPORT, "Export..."},
+    {MSG_MENU_NOW, "Now!"},
+    {MSG_MENU_CUSTOM, "Custom..."},
+    {MSG_MENU_ABOUT_QUILLAX, "About Quillax..."},
+    {MSG_MENU_CHOOSE, "Choose..."},
+    {MSG_MENU_FIND, "Find..."},
+    {MSG_MENU_FIND_NEXT, "Find Next"},
+    {MSG_FIND_PREVIOUS, "Find previous"},
+    {MSG_MENU_FIND_HIGHLIGHTED_TEXT, "Find Highlighted Text"},
+    {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, "Find in opened documents..."},
+    {MSG_MENU_REPLACE, "Replace..."},
+    {MSG_MENU_REPLACE_NEXT, "Replace Next"},
+    {MSG_REPLACE_ALL, "Replace All"},
+    {MSG_MENU_GO_TO_LINE, "Go to Line..."},
+    {MSG_MENU_EDIT_PREFERENCES, "Edit Preferences..."},
+    {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
+};
+
+TEST_F(WinMenuUnavailable, ItemsWithoutTheirWindowSaySoByName)
+{
+    const auto asked = chooseEveryItem();
+    std::map<LONG, std::string> texts;
+    for (const auto &[number, questions] : asked) {
+        ASSERT_EQ(questions.size(), 1u) << "item " << number;
+        const ResponderQuestion &q = questions.front();
+        EXPECT_EQ(q.kind, "requester");
+        EXPECT_EQ(q.title, "Quillax Message");
+        EXPECT_EQ(q.buttons, (std::vector<std::string>{"*_Ok"}));
+        texts[number] = q.text;
+    }
+    std::map<LONG, std::string> expected;
+    for (const auto &[number, label] : unavailableLabels)
+        expected[number] = notAvailable(label);
+    EXPECT_EQ(texts, expected);
+}
+
+class WinMenuUnavailableOnAros : public WinMenuUnavailable
+{
+  protected:
+    WinMenuUnavailableOnAros() { system = System::AROS; }
+};
+
+TEST_F(WinMenuUnavailableOnAros, PrintingIsLeftToTheWindowWhichCannotPrintThere)
+{
+    const auto asked = chooseEveryItem();
+    std::map<LONG, std::string> expected;
+    for (const auto &[number, label] : unavailableLabels)
+        if (number != MSG_MENU_NOW && number != MSG_MENU_CUSTOM)
+            expected[number] = notAvailable(label);
+    std::map<LONG, std::string> texts;
+    for (const auto &[number, questions] : asked)
+        texts[number] = questions.front().text;
+    EXPECT_EQ(texts, expected);
+    calls.clear();
+    choose(MSG_MENU_NOW);
+    EXPECT_EQ(calls, (std::vector<Call>{{win, MUIA_Win_PrintNow, {TRUE}, {}}}));
+}
+
+TEST_F(WinMenuTest, RecentsRebuildWithoutMemoryHoldsNoPathsAndKeepsReadableTitles)
+{
+    writeRecents("/d/a.txt\n/d/b.txt\n/d/c.txt\n");
+    ASSERT_EQ(updateRecentsLabels(&data, win), 1u);
+    Object *app = NewObject(appClass->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(app, nullptr);
+    data.application = app;
+
+    // What convertRecents gives when memory runs out: no array, or a line that got none.
+    std::string x = "/x", z = "/z";
+    STRPTR halfway[] = {x.data(), nullptr, z.data(), nullptr};
+    struct Case {
+        const char *name;
+        STRPTR *lines;
+        LONG count;
+    };
+    for (const Case &c : {Case{"no array", nullptr, 0}, Case{"a line without memory", halfway, 3}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        EXPECT_EQ(rebuildRecents(&data, win, RecentsFile::Read, c.lines, c.count), 0u);
+        EXPECT_EQ(calls, (std::vector<Call>{{app, MUIM_Application_InputBuffered, {}, {}}}))
+            << "pending input runs; the tool bar is not relabelled";
+        // The titles are the menu's own copies: still readable, but they open nothing now.
+        EXPECT_EQ(recentsMenu(),
+                  (std::vector<QString>{"/d/a.txt", "/d/b.txt", "/d/c.txt", "---", "Open All\tCtrl+="}));
+        calls.clear();
+        for (Object *it : data.recentItems)
+            SetAttrs(it, MUIA_Menuitem_Trigger, it);
+        choose(MSG_MENU_OPEN_ALL);
+        EXPECT_EQ(calls,
+                  (std::vector<Call>{{data.workspace, MUIM_MGroup_AskMeOpenGivenFiles, {FALSE, FALSE}, {}}}));
+    }
+    // The next rebuild that has memory shows the file again.
+    ASSERT_EQ(updateRecentsLabels(&data, win), 1u);
+    EXPECT_EQ(recentsMenu(),
+              (std::vector<QString>{"/d/a.txt", "/d/b.txt", "/d/c.txt", "---", "Open All\tCtrl+="}));
+    data.application = nullptr;
+    DisposeObject(app);
 }
 
 } // namespace
