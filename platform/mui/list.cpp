@@ -296,7 +296,9 @@ void userChose(ListState *s, int row)
     muiUserInput(obj, [obj, alive, row] {
         if (!tokenAlive(alive))
             return;
-        SetAttrs(obj, MUIA_List_Active, static_cast<LONG>(row));
+        // Input that waited may find fewer lines than the user saw.
+        if (row < count(INST<ListData>(listClass, obj)->s))
+            SetAttrs(obj, MUIA_List_Active, static_cast<LONG>(row));
         if (tokenAlive(alive))
             syncView(INST<ListData>(listClass, obj)->s);
     });
