@@ -8,6 +8,7 @@
 #include "mui/text.h"
 #include "workspace/attrTable.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 

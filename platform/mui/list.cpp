@@ -85,6 +85,8 @@ int runsWidth(const ShownRow &row, const QFont &base)
 // ---- the Qt side ----
 
 constexpr int BoldRole = Qt::UserRole + 1;
+// Room left and right of a line's text, so it never touches the frame.
+constexpr int TextPad = 3;
 
 class ListModel : public QAbstractListModel
 {
@@ -160,7 +162,8 @@ class RowDelegate : public QStyledItemDelegate
         const ShownRow *row = static_cast<const ListModel *>(index.model())->row(index.row());
         if (!row)
             return;
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+        const QRect r =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &o, w).adjusted(TextPad, 0, -TextPad, 0);
         const int width = runsWidth(*row, option.font);
         int x = r.left();
         if (row->align == MuiAlign::Center)
@@ -190,7 +193,8 @@ class RowDelegate : public QStyledItemDelegate
             return size;
         // The plain text's width in the plain font, as the base measured it, gives the margins.
         const int margins = size.width() - QFontMetrics(option.font).horizontalAdvance(row->plain);
-        size.setWidth(std::max(size.width(), runsWidth(*row, option.font) + std::max(0, margins)));
+        size.setWidth(std::max(size.width(), runsWidth(*row, option.font) + std::max(0, margins)) +
+                      2 * TextPad);
         return size;
     }
 };
@@ -292,7 +296,9 @@ void userChose(ListState *s, int row)
     muiUserInput(obj, [obj, alive, row] {
         if (!tokenAlive(alive))
             return;
-        SetAttrs(obj, MUIA_List_Active, static_cast<LONG>(row));
+        // Input that waited may find fewer lines than the user saw.
+        if (row < count(INST<ListData>(listClass, obj)->s))
+            SetAttrs(obj, MUIA_List_Active, static_cast<LONG>(row));
         if (tokenAlive(alive))
             syncView(INST<ListData>(listClass, obj)->s);
     });
