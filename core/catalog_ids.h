@@ -432,4 +432,4 @@ inline constexpr LONG MSG_NO_USABLE_DISPLAY = 481;
 inline constexpr LONG MSG_SECOND_START_UNANSWERED = 482;
 inline constexpr LONG MSG_PATH_TOO_LONG = 483;
 inline constexpr LONG MSG_PORT_FOLDER_NOT_PRIVATE = 484;
-inline constexpr LONG MSG_COMMAND_NOT_AVAILABLE = 491;
+inline constexpr LONG MSG_COMMAND_NOT_AVAILABLE = 485;
