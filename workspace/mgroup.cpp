@@ -667,7 +667,8 @@ void mSet(MGroupData &d, opSet *msg)
             const IPTR button = lv == ALIGN_LEFT    ? MUIA_rootBar_JustifyLeft
                                 : lv == ALIGN_RIGHT ? MUIA_rootBar_JustifyRight
                                                     : MUIA_rootBar_JustifyCenter;
-            SetAttrs(d.toolBar, button, BUT_SELECT);
+            // Shown quietly: a notified select is the button's press, which would apply the alignment.
+            nnset(d.toolBar, button, BUT_SELECT);
             break;
         }
         case MUIA_MGroup_FindFilesHidden:

@@ -3,9 +3,9 @@
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "dos/dos.h"
-#include "mui/appmessage.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
+#include "mui/appmessage.h"
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
@@ -95,8 +95,8 @@ class Pages : public ::testing::Test
         app = MUI_NewObject(MUIC_Application);
         ws = NewObject(MGroupClass->mcc_Class, nullptr);
         ASSERT_NE(ws, nullptr);
-        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 800, MUIA_Window_Height,
-                            500);
+        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 800,
+                            MUIA_Window_Height, 500);
         DoMethod(app, OM_ADDMEMBER, win);
         SetAttrs(win, MUIA_Window_Open, TRUE);
         grp = findGroup();
@@ -234,7 +234,8 @@ TEST_F(Pages, ASwitchPublishesTheWholeStateEvenWhenItEqualsThePreviousPages)
                   return 0;
               },
               nullptr, recorder.get()};
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook, MUIV_TriggerValue);
+    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook,
+             MUIV_TriggerValue);
     select(0);
     select(1);
     ASSERT_EQ(recorder->size(), 2u);
@@ -262,8 +263,8 @@ struct CloseCase {
     int currentAt;
     LONG answer;
     int pagesLeft;
-    bool lastClosed;   // the workspace said the last page went away
-    bool savedToDisk;  // the modified page's file holds the typed text
+    bool lastClosed;  // the workspace said the last page went away
+    bool savedToDisk; // the modified page's file holds the typed text
     std::vector<std::string> left;
 };
 
@@ -305,25 +306,63 @@ const std::vector<std::string> p012{"p0.txt", "p1.txt", "p2.txt"};
 INSTANTIATE_TEST_SUITE_P(
     Pages, Closing,
     ::testing::Values(
-        CloseCase{"CloseYes", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, YES, 2, false, true, {"p0.txt", "p2.txt"}},
-        CloseCase{"CloseNo", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, NO, 2, false, false, {"p0.txt", "p2.txt"}},
+        CloseCase{"CloseYes",
+                  MUIM_MGroup_AskMeCloseCurrentPage,
+                  3,
+                  1,
+                  1,
+                  YES,
+                  2,
+                  false,
+                  true,
+                  {"p0.txt", "p2.txt"}},
+        CloseCase{
+            "CloseNo", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, NO, 2, false, false, {"p0.txt", "p2.txt"}},
         CloseCase{"CloseCancel", MUIM_MGroup_AskMeCloseCurrentPage, 3, 1, 1, CANCEL, 3, false, false, p012},
-        CloseCase{"CloseOnlyYes", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, YES, 1, false, true, {"New File"}},
-        CloseCase{"CloseOnlyNo", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, NO, 1, false, false, {"New File"}},
-        CloseCase{"CloseOnlyCancel", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}},
+        CloseCase{
+            "CloseOnlyYes", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, YES, 1, false, true, {"New File"}},
+        CloseCase{
+            "CloseOnlyNo", MUIM_MGroup_AskMeCloseCurrentPage, 1, 0, 0, NO, 1, false, false, {"New File"}},
+        CloseCase{"CloseOnlyCancel",
+                  MUIM_MGroup_AskMeCloseCurrentPage,
+                  1,
+                  0,
+                  0,
+                  CANCEL,
+                  1,
+                  false,
+                  false,
+                  {"p0.txt"}},
         CloseCase{"AllYes", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, YES, 1, false, true, {"New File"}},
         CloseCase{"AllNo", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, NO, 1, false, false, {"New File"}},
         // Close All closes the current page each time: p1, then its neighbour p2, whose question stops it.
-        CloseCase{"AllCancel", MUIM_MGroup_AskMeCloseAllPages, 3, 2, 1, CANCEL, 2, false, false,
+        CloseCase{"AllCancel",
+                  MUIM_MGroup_AskMeCloseAllPages,
+                  3,
+                  2,
+                  1,
+                  CANCEL,
+                  2,
+                  false,
+                  false,
                   {"p0.txt", "p2.txt"}},
         CloseCase{"OthersYes", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, YES, 1, false, true, {"p1.txt"}},
         CloseCase{"OthersNo", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, NO, 1, false, false, {"p1.txt"}},
         // A Cancel in front of the kept page stops only that pass; the page behind still goes.
-        CloseCase{"OthersCancel", MUIM_MGroup_AskMeCloseOtherPages, 3, 0, 1, CANCEL, 2, false, false,
+        CloseCase{"OthersCancel",
+                  MUIM_MGroup_AskMeCloseOtherPages,
+                  3,
+                  0,
+                  1,
+                  CANCEL,
+                  2,
+                  false,
+                  false,
                   {"p0.txt", "p1.txt"}},
         CloseCase{"SelectedOnlyYes", MUIM_MGroup_AskMeClosePage, 1, 0, 0, YES, 1, true, true, {"p0.txt"}},
         CloseCase{"SelectedOnlyNo", MUIM_MGroup_AskMeClosePage, 1, 0, 0, NO, 1, true, false, {"p0.txt"}},
-        CloseCase{"SelectedOnlyCancel", MUIM_MGroup_AskMeClosePage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}}),
+        CloseCase{
+            "SelectedOnlyCancel", MUIM_MGroup_AskMeClosePage, 1, 0, 0, CANCEL, 1, false, false, {"p0.txt"}}),
     [](const ::testing::TestParamInfo<CloseCase> &i) { return std::string(i.param.name); });
 
 TEST_F(Pages, CloseOthersKeepsItsPageAfterACancelInFrontOfIt)

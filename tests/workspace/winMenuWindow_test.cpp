@@ -302,9 +302,8 @@ TEST_F(MainWindowMenu, PanelItemsReadAsClosingWhileTheirPanelIsShown)
 }
 
 // The alignment of the cursor's paragraph is shown by the justify check marks and the tool bar's
-// justify buttons; showing it applies no alignment. Off until the workspace selects its tool-bar
-// button quietly: today that selection comes back as a press.
-TEST_F(MainWindowMenu, DISABLED_ShownAlignmentAppliesNone)
+// justify buttons; showing it applies no alignment (a notified button select is a press).
+TEST_F(MainWindowMenu, ShownAlignmentAppliesNone)
 {
     Object *win = newWin({});
     open(win);
