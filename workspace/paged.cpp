@@ -636,8 +636,11 @@ IPTR isChanged(Object *obj, PagEDData &d)
 {
     if (!editorGet(d, MUIA_TextEditor_HasChanged))
         return 0;
-    const std::string text =
-        withName(MSG_THE_FILE_HAS_BEEN_MODIFIED, d.path.empty() ? _(MSG_NEW_FILE) : d.path.c_str());
+    // An untitled page is asked about by the name its list entry shows.
+    CONST_STRPTR name = !d.path.empty()           ? d.path.c_str()
+                        : !d.untitledName.empty() ? d.untitledName.c_str()
+                                                  : _(MSG_NEW_FILE);
+    const std::string text = withName(MSG_THE_FILE_HAS_BEEN_MODIFIED, name);
     const LONG answer =
         requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_BUTTONS_YES_NO_CANCEL, application(obj));
     return answer == 1 ? 1 : answer == 2 ? 2 : 0;

@@ -391,6 +391,7 @@ TEST_F(Pages, YesOnAnUntitledPageAsksWhereToSaveAndItsCancelIsACancel)
     EXPECT_EQ(run(MUIM_MGroup_AskMeCloseCurrentPage), 1u);
     EXPECT_EQ(pageCount(), 2) << "cancelled in the requester: the page stays";
     ASSERT_EQ(script->asked.size(), 2u);
+    EXPECT_NE(script->asked[0].find("New File(1)"), std::string::npos) << "asked by the name the list shows";
     EXPECT_EQ(script->asked[1].rfind("file", 0), 0u);
 
     script->asked.clear();
