@@ -1,7 +1,9 @@
 // The workspace with its pages: new pages and their names, switching, the document commands,
 // and closing one, all or the other pages and quitting, each question answered every way.
+#include "core/encodings.h"
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "core/recents.h"
 #include "dos/dos.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
@@ -12,6 +14,7 @@
 #include "mui/window.h"
 #include "support/program_main.h"
 #include "system/entry.h"
+#include "workspace/ed.h"
 #include "workspace/findBar.h"
 #include "workspace/gotoline.h"
 #include "workspace/grpED.h"
@@ -68,9 +71,15 @@ class Script : public Responder
         if (q.kind == "file") {
             if (paths.empty())
                 return {0, {}, true};
-            std::string p = paths.front();
+            std::string line = paths.front();
             paths.pop_front();
-            return {0, p.empty() ? std::vector<std::string>{} : std::vector<std::string>{p}, p.empty()};
+            std::vector<std::string> chosen;
+            for (size_t at = 0; !line.empty() && at != std::string::npos;) {
+                const size_t tab = line.find('\t', at);
+                chosen.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+                at = tab == std::string::npos ? tab : tab + 1;
+            }
+            return {0, chosen, chosen.empty()};
         }
         if (buttons.empty())
             return {q.defaultButton, {}, false};
@@ -500,6 +509,98 @@ TEST_F(Pages, AFileDroppedOnTheListOpensWhateverTheLengthOfItsPath)
     EXPECT_EQ(titles(), (std::vector<std::string>{"deep.txt"})) << "into the untouched start page";
     EXPECT_EQ(title(), "deep.txt");
 }
+
+TEST_F(Pages, OpenAsksAboutChangesOnceBeforeTheRequesterAndFillsPagesInOrder)
+{
+    const fs::path a = file("o1.txt", "one\n"), b = file("o2.txt", "two\n");
+    modify("unsaved ");
+    const MUIP_MGroup_AskMeOpenOneOrMoreFiles open{MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD,
+                                                   0};
+    script->buttons = {CANCEL};
+    DoMethodA(ws, reinterpret_cast<Msg>(const_cast<MUIP_MGroup_AskMeOpenOneOrMoreFiles *>(&open)));
+    ASSERT_EQ(script->asked.size(), 1u) << "Cancel opens no requester";
+
+    script->asked.clear();
+    script->buttons = {NO};
+    script->paths = {a.string() + "\t" + b.string()};
+    DoMethodA(ws, reinterpret_cast<Msg>(const_cast<MUIP_MGroup_AskMeOpenOneOrMoreFiles *>(&open)));
+    runPushed();
+    EXPECT_EQ(script->asked.size(), 2u) << "the question once, then the requester";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"o1.txt", "o2.txt"}));
+    // Both are recent files now, the newest first.
+    STRPTR recents = loadRecents();
+    ASSERT_NE(recents, nullptr);
+    EXPECT_EQ(std::string(recents).rfind(b.string() + "\n" + a.string() + "\n", 0), 0u) << recents;
+    std::free(recents);
+}
+
+TEST_F(Pages, ExportWritesTheChosenFormAndThePageTakesItsName)
+{
+    modify("x");
+    DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, "\ny");
+    script->paths = {(dir / "out.txt").string()};
+    EXPECT_EQ(DoMethod(ws, MUIM_MGroup_AskMeExport, ENC_UTF8, EOL_CRLF), 1u);
+    runPushed();
+    EXPECT_EQ(readBytes(dir / "out.txt"), "x\r\ny");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"out.txt"}));
+}
+
+TEST_F(Pages, AutosaveWritesAChangedTitledPageOnly)
+{
+    const fs::path a = file("auto.txt", "base\n");
+    openFiles({a});
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 0u) << "nothing changed";
+    modify("more ");
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 1u);
+    EXPECT_EQ(readBytes(a), "more base\n");
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 0u) << "saved already";
+    EXPECT_TRUE(xget(grp, MUIA_grpED_UndoAvailable)) << "the undo history stays";
+}
+
+struct DropCase {
+    const char *name;
+    LONG mode;
+    std::vector<std::string> titles;
+    std::string startText; // the start page's text afterwards
+};
+
+class Drops : public Pages, public ::testing::WithParamInterface<DropCase>
+{
+};
+
+void PrintTo(const DropCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+TEST_P(Drops, FilesDroppedOnThePagesFollowTheDropMode)
+{
+    const DropCase &c = GetParam();
+    file("d1.txt", "one\n");
+    file("d2.txt", "two\n");
+    SetAttrs(ws, MUIA_MGroup_DropMode, c.mode);
+    BPTR lock = Lock(dir.c_str(), ACCESS_READ);
+    std::vector<WBArg> args{{lock, const_cast<STRPTR>("d1.txt")}, {lock, const_cast<STRPTR>("d2.txt")}};
+    AppMessage msg;
+    msg.am_NumArgs = 2;
+    msg.am_ArgList = args.data();
+    SetAttrs(grp, MUIA_AppMessage, &msg);
+    runPushed();
+    UnLock(lock);
+    EXPECT_EQ(titles(), c.titles);
+    select(0);
+    Object *start = members(members(grp).front()).front();
+    char *text = reinterpret_cast<char *>(xget(start, MUIA_pagED_TextLF));
+    EXPECT_EQ(std::string(text ? text : ""), c.startText);
+    std::free(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Drops,
+    ::testing::Values(DropCase{"CurrentPage", DROP_CURRENT_PAGE, {"d1.txt", "d2.txt"}, "one\n"},
+                      DropCase{"NewPage", DROP_NEW_PAGE, {"New File", "d1.txt", "d2.txt"}, ""},
+                      DropCase{"InsertName", DROP_INSERT_NAME, {"New File"}, "d1.txt d2.txt"}),
+    [](const ::testing::TestParamInfo<DropCase> &i) { return std::string(i.param.name); });
 
 TEST_F(Pages, SettingsReachOnlyThePagesStillOpen)
 {
