@@ -505,13 +505,13 @@ TEST_F(Workspace, IconsDroppedWhileIconifiedOpenInOrderWhenTheWindowReturns)
     EXPECT_TRUE(recorded.calls.empty());
 }
 
-TEST_F(Workspace, CloseButtonEndsThroughTheLastPageWithoutPages)
+TEST_F(Workspace, CloseButtonWithOneUnchangedPageEndsWithoutAQuestion)
 {
     Object *win = openWin();
     SetAttrs(win, MUIA_Win_ConfirmQuit, TRUE);
     SetAttrs(win, MUIA_Window_CloseRequest, TRUE);
     EXPECT_EQ(xget(win, MUIA_Win_LastPageClosed), 1u);
-    EXPECT_TRUE(responder->texts.empty()); // one page or none: no question
+    EXPECT_TRUE(responder->texts.empty()); // one unchanged page: no question
 }
 
 TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
