@@ -279,31 +279,28 @@ void sortChildren(GrpEDData &d, bool withFind)
     DoMethodA(d.self, reinterpret_cast<Msg>(msg.data()));
 }
 
-IPTR showGoToLineFunc(Hook *, APTR, APTR msg)
+// The go-to-line panel in or out, below the pages and above the find panel.
+void attachGoToLine(GrpEDData &d, bool attach)
 {
-    GrpEDData &d = hookData(msg);
-    if (d.goToLineAttached)
-        return 0;
+    if ((d.goToLineAttached != FALSE) == attach)
+        return;
     DoMethod(d.self, MUIM_Group_InitChange);
-    DoMethod(d.self, OM_ADDMEMBER, d.goToLinePanel);
-    d.goToLineAttached = TRUE;
+    DoMethod(d.self, attach ? OM_ADDMEMBER : OM_REMMEMBER, d.goToLinePanel);
+    d.goToLineAttached = attach ? TRUE : FALSE;
     sortChildren(d, !d.findHidden);
     DoMethod(d.self, MUIM_Group_ExitChange);
-    SetAttrs(d.goToLinePanel, MUIA_goToLine_Close, FALSE);
+    SetAttrs(d.goToLinePanel, MUIA_goToLine_Close, attach ? FALSE : TRUE);
+}
+
+IPTR showGoToLineFunc(Hook *, APTR, APTR msg)
+{
+    attachGoToLine(hookData(msg), true);
     return 0;
 }
 
 IPTR hideGoToLineFunc(Hook *, APTR, APTR msg)
 {
-    GrpEDData &d = hookData(msg);
-    if (!d.goToLineAttached)
-        return 0;
-    DoMethod(d.self, MUIM_Group_InitChange);
-    DoMethod(d.self, OM_REMMEMBER, d.goToLinePanel);
-    d.goToLineAttached = FALSE;
-    sortChildren(d, !d.findHidden);
-    DoMethod(d.self, MUIM_Group_ExitChange);
-    SetAttrs(d.goToLinePanel, MUIA_goToLine_Close, TRUE);
+    attachGoToLine(hookData(msg), false);
     return 0;
 }
 
