@@ -58,7 +58,9 @@ struct GrpEDData {
     LONG contextMenu = FALSE, noImages = FALSE, wrapEnabled = FALSE, wrapColumn = 0;
     LONG align = 0;
     SmartCutTable *functionKeys = nullptr;
-    STRPTR path = nullptr;
+    // A copy: the page's own path buffer moves when the page gets a longer name.
+    std::string path;
+    bool hasPath = false;
     std::string title;
     std::string lastFoundText;
     LONG lastFoundPage = NO_VALUE;
@@ -518,8 +520,8 @@ IPTR open(GrpEDData &d, const MUIP_grpED_Open &m)
         return 0;
     // A loaded file is a recent one; an inserted file leaves the page's own path in place, and
     // that one got into the list when it was loaded or saved.
-    if (static_cast<LONG>(m.mode) == PAGE_OPEN_LOAD && d.path)
-        updateRecents(d.path);
+    if (static_cast<LONG>(m.mode) == PAGE_OPEN_LOAD && d.hasPath)
+        updateRecents(d.path.c_str());
     DoMethod(page, MUIM_pagED_UpdateNotify, TRUE);
     return xget(page, MUIA_pagED_FileName);
 }
@@ -538,8 +540,8 @@ IPTR exportPage(GrpEDData &d, const MUIP_grpED_Export &m)
     Object *page = d.currentPage;
     if (!page || !DoMethod(page, MUIM_pagED_ExportProc, m.createIcon, m.encoding, m.eol, m.path))
         return 0;
-    if (d.path)
-        updateRecents(d.path);
+    if (d.hasPath)
+        updateRecents(d.path.c_str());
     return xget(page, MUIA_pagED_FileName);
 }
 
@@ -674,9 +676,12 @@ void mSet(GrpEDData &d, opSet *msg)
         case MUIA_grpED_FunctionKeys:
             d.functionKeys = reinterpret_cast<SmartCutTable *>(t->ti_Data);
             break;
-        case MUIA_grpED_Path:
-            d.path = reinterpret_cast<STRPTR>(t->ti_Data);
+        case MUIA_grpED_Path: {
+            CONST_STRPTR path = str(t->ti_Data);
+            d.hasPath = path != nullptr;
+            d.path.assign(path ? path : "");
             break;
+        }
         case MUIA_grpED_Title: {
             CONST_STRPTR title = str(t->ti_Data);
             d.title.assign(title ? title : "", title ? strnlen(title, TITLE_MAX) : 0);
@@ -723,7 +728,7 @@ bool mGet(const GrpEDData &d, opGet *msg)
         *store = toIPTR(d.functionKeys);
         return true;
     case MUIA_grpED_Path:
-        *store = toIPTR(d.path);
+        *store = d.hasPath ? toIPTR(d.path.c_str()) : 0;
         return true;
     case MUIA_grpED_TextLF:
         *store = page ? xget(page, MUIA_pagED_TextLF) : 0;

@@ -5,6 +5,7 @@
 #include "core/quillax.h"
 #include "core/recents.h"
 #include "dos/dos.h"
+#include "intuition/classes.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/appmessage.h"
@@ -117,6 +118,8 @@ class Pages : public ::testing::Test
     {
         setResponder(previous);
         MUI_DisposeObject(app);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(LiveObjectCount(), baseline) << "objects left behind";
         fs::remove_all(dir);
     }
 
@@ -211,6 +214,7 @@ class Pages : public ::testing::Test
     }
 
     static inline int counter = 0;
+    ULONG baseline = LiveObjectCount();
     fs::path dir;
     Object *app = nullptr, *ws = nullptr, *win = nullptr, *grp = nullptr;
     std::shared_ptr<Script> script;
