@@ -105,8 +105,10 @@ class MemoryProbe
     }
     void done(Added &into) const
     {
-        into.peak.push_back(static_cast<double>(statusBytes("VmHWM:") - base_));
-        into.kept.push_back(static_cast<double>(statusBytes("VmRSS:") - base_));
+        // Signed: an open may end below where it began once freed memory went back.
+        const auto base = static_cast<double>(base_);
+        into.peak.push_back(static_cast<double>(statusBytes("VmHWM:")) - base);
+        into.kept.push_back(static_cast<double>(statusBytes("VmRSS:")) - base);
     }
 
   private:

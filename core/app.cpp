@@ -325,6 +325,11 @@ Exchange exchangeWithFirstInstance(AppData &d)
         return Exchange::FirstInstance;
     }
     std::vector<std::vector<STRPTR>> slices = frameSlices(d.files);
+    if (slices.empty() && d.files && *d.files) {
+        // Every name was refused and said so: nothing is left to open, not even a new page.
+        Permit();
+        return Exchange::HandedOver;
+    }
     if (slices.empty())
         slices.emplace_back(); // no files: the first instance opens a new page
     for (auto &slice : slices)

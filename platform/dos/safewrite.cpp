@@ -187,8 +187,8 @@ LONG viaTemporary(const std::string &target, std::span<const std::byte> content,
 }
 
 // Bytes beyond the old end are written first where space cannot be reserved, so a full disk
-// is found before an old byte changes; the file is then cut back to its old length. Sets how
-// many leading bytes are still to be written.
+// is found before an old byte changes; when that fails the file is cut back to its old length.
+// Sets how many leading bytes are still to be written.
 bool reserveRoom(int fd, std::span<const std::byte> content, off_t oldSize, std::size_t &pending)
 {
     pending = content.size();

@@ -1,5 +1,6 @@
 #include "exec/memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,9 @@ void ReleaseVecHead(APTR block, ULONG done)
     // when it gathers small pages into large ones.
     const auto start = reinterpret_cast<std::uintptr_t>(h);
     const std::uintptr_t from = start + kPage;
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + done) & ~(kPage - 1);
+    // Never past the block's own mapping, whatever `done` says.
+    const std::uintptr_t to =
+        std::min(reinterpret_cast<std::uintptr_t>(block) + done, start + h->total) & ~(kPage - 1);
     if (to > from) {
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_NOHUGEPAGE);
         ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);

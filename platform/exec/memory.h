@@ -15,7 +15,8 @@ APTR AllocVec(ULONG size, ULONG flags);
 void FreeVec(APTR block);
 // Gives the system back the memory of a large block that lies wholly before its first `done`
 // bytes, as its text is handed on: those bytes are not read again. The block stays the caller's
-// to free with FreeVec. Small blocks are left as they are.
+// to free with FreeVec. Small blocks are left as they are; a `done` past the block's end stops
+// at its end.
 void ReleaseVecHead(APTR block, ULONG done);
 
 // A mapping of its own for a big buffer (length a multiple of the page size), starting on a

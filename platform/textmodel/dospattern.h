@@ -68,6 +68,8 @@ class DosPattern
     bool bad_ = false;
     bool caseSensitive_ = true;
     std::array<unsigned char, 256> fold_{};
+    // Every byte any part of the pattern can read: a superset of the bytes a match can start
+    // with, and of those it can end with, so both directions skip bytes outside it.
     std::bitset<256> first_;
     std::string literal_; // a run of bytes every match contains (folded when case-insensitive)
 

@@ -264,13 +264,28 @@ TEST_F(AppTest, ALongListGoesFrameByFrameAndNoFileIsLost)
 TEST_F(AppTest, ANameTooLongIsRefusedAtTheSenderAndTheRestIsHandedOver)
 {
     fs::create_directories(root / "work");
-    Child second(QX_EXE_MOS, {std::string(3000, 'n'), "ok.txt"}, childEnv(), (root / "work").string());
-    ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, 20s));
-    EXPECT_EQ(allOpened(), (std::vector<std::string>{(root / "work" / "ok.txt").string()}));
-    ChildResult r = second.finish(20s);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::string longPath = (root / "work" / std::string(3000, 'n')).string();
-    EXPECT_NE(r.err.find("is not opened: " + longPath + "\n"), std::string::npos) << r.err;
+    const std::string longName(3000, 'n');
+    const std::string longPath = (root / "work" / longName).string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {{longName, "ok.txt"}, {(root / "work" / "ok.txt").string()}},
+        // Nothing is left to hand over: the first instance is not asked for a new page either.
+        {{longName}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.size());
+        calls = Calls{};
+        Child second(QX_EXE_MOS, c.args, childEnv(), (root / "work").string());
+        // The first instance keeps answering until the second start has ended.
+        ASSERT_TRUE(loopUntil([&] { return !second.running(); }, 20s));
+        ChildResult r = second.finish(20s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(allOpened(), c.opened);
+        EXPECT_EQ(calls.newPages, 0);
+        EXPECT_NE(r.err.find("is not opened: " + longPath + "\n"), std::string::npos) << r.err;
+    }
 }
 
 // The first instance takes the message but its input loop does not run, as when it is busy.

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
 
 namespace
 {
@@ -30,6 +33,23 @@ TEST(Memory, ABigBlockTakesWhatItUsesAndGivesItsHeadBackAsItIsHandedOn)
         EXPECT_EQ(block[at], 'x') << at; // what is still to come is untouched
     ReleaseVecHead(block, size);
     EXPECT_LT(residentBytes() - before, long{1 * MB});
+    FreeVec(block);
+}
+
+TEST(Memory, GivingBackPastTheEndLeavesTheNextMappingAlone)
+{
+    const ULONG size = 2 * MB;
+    auto *block = static_cast<char *>(AllocVec(size, MEMF_ANY));
+    ASSERT_NE(block, nullptr);
+    // The page right behind the block, mapped by someone else.
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size + 4095) & ~std::uintptr_t(4095);
+    void *next = ::mmap(reinterpret_cast<void *>(end), 4096, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_EQ(next, reinterpret_cast<void *>(end)) << "the place behind the block is taken";
+    std::memset(next, 'z', 4096);
+    ReleaseVecHead(block, size + 3 * 4096);
+    EXPECT_EQ(std::count(static_cast<char *>(next), static_cast<char *>(next) + 4096, 'z'), 4096);
+    ::munmap(next, 4096);
     FreeVec(block);
 }
 

@@ -10,6 +10,7 @@
 #include "mui/scrollbar.h"
 #include "mui/text.h"
 #include "mui/window.h"
+#include "support/paintcounter.h"
 #include "support/testwindow.h"
 #include "uni/uni.h"
 
@@ -474,16 +475,7 @@ TEST_F(EditorTest, ARunOfSearchesKeepsTheWindowPainting)
         t += "a cat and a dog\n";
     insert(t.c_str(), MUIV_TextEditor_InsertText_Bottom);
     QApplication::processEvents();
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int *count;
-        explicit PaintCounter(int *c) : count(c) {}
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            *count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
+    PaintCounter counter;
     view()->viewport()->installEventFilter(&counter);
     // The timer also asks for a search in the middle of the run: refused, the run goes on.
     bool timerRan = false;
@@ -501,7 +493,7 @@ TEST_F(EditorTest, ARunOfSearchesKeepsTheWindowPainting)
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(nested, 0u);
     EXPECT_EQ(block(), "dog") << "the run's own marking stays";
-    EXPECT_GT(paints, 0);
+    EXPECT_GT(counter.paints, 0);
     view()->viewport()->removeEventFilter(&counter);
 }
 
