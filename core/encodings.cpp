@@ -450,6 +450,7 @@ STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet
         // so the text written never overtakes the text still to read.
         const ULONG mark = std::min<ULONG>(UniMarkLength(kind), static_cast<ULONG>(length));
         constexpr std::size_t kPiece = 1 << 16;
+        constexpr std::size_t kOverItselfLag = 64;
         std::vector<UBYTE> piece(kPiece + 1);
         const UBYTE *src = bytes(buffer) + mark;
         std::size_t left = static_cast<std::size_t>(length) - mark;
@@ -457,6 +458,17 @@ STRPTR convertUTFbuf(STRPTR buffer, LONG length, EncodingKind kind, LONG codeSet
         Hook *hook = pageHook(cs, Mapping::FromUnicode);
         ULONG bad = 0;
         while (left) {
+            // Once the text has shrunk by more than the converter's widest store, what it writes
+            // stays behind what it reads: the rest goes straight over itself in one step.
+            const auto shrunk = static_cast<std::size_t>(src - dst);
+            if (shrunk >= kOverItselfLag) {
+                const LONG r = UniUTF8To8Bit(src, static_cast<ULONG>(left), dst,
+                                             static_cast<ULONG>(left + shrunk), hook, &bad);
+                if (r < 0)
+                    return nullptr;
+                dst += r;
+                break;
+            }
             std::size_t n = std::min(left, kPiece);
             if (n < left) {
                 // End the piece where the decoder starts a step: at the last byte that is no

@@ -61,7 +61,8 @@ LONG Uni8BitToUTF8Part(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize
                        ULONG *lost = nullptr);
 // UTF-8 to 8-bit text. The hook maps every code point of 0x80 and above to its byte, or to
 // UNIMAP_NONE (or anything above 0xFF) when the page does not hold it; without one only
-// U+0000 to U+00FF are held. Bytes written, or -1 when dstSize is too small.
+// U+0000 to U+00FF are held. Bytes written, or -1 when dstSize is too small. dst may also lie
+// 64 bytes or more before src in the same buffer: every store stays behind what is still to read.
 LONG UniUTF8To8Bit(const UBYTE *src, ULONG length, UBYTE *dst, ULONG dstSize, Hook *map,
                    ULONG *lost = nullptr);
 // UTF-16 units in this machine's order to UTF-8. Bytes written, or -1 when dstSize is too small.

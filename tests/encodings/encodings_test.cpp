@@ -430,12 +430,15 @@ TEST_F(Codec, UTF8LoadsAlikeWhereverItsPiecesEnd)
 TEST(CodecInPlace, UTF8OverItselfEqualsAFreshBuffer)
 {
     const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xD0\x9F", "\xFF", "\xC3", " "};
+    // With and without the 512-bit vectors (where the processor has them). The long texts are
+    // converted straight over themselves after the first piece.
     for (LONG wide : {0, 1}) {
         const BOOL before = UniWideVectors(wide);
-        for (int seed = 0; seed < 40; ++seed) {
+        for (int seed = 0; seed < 44; ++seed) {
             std::string text;
             unsigned x = static_cast<unsigned>(seed) * 2654435761u + 1;
-            for (int n = 0; n < 60 + seed * 7; ++n) {
+            const int length = seed < 40 ? 60 + seed * 7 : 70000 * (seed - 38);
+            for (int n = 0; n < length; ++n) {
                 x = x * 1103515245u + 12345u;
                 text +=
                     (x >> 16) % 5 ? std::string("abcdefgh").substr((x >> 8) % 8, 1) : pieces[(x >> 4) % 7];
@@ -457,5 +460,61 @@ TEST(CodecInPlace, UTF8OverItselfEqualsAFreshBuffer)
             }
         }
         UniWideVectors(before ? 1 : 0);
+    }
+}
+
+// The 512-bit loop against the one-character-at-a-time path, on texts full of what they treat
+// specially: Latin-1 characters the set keeps, moves (¤, œ) or lacks, other two-byte ones,
+// three- and four-byte ones, and malformed and cut sequences, at every place around its
+// 64-byte windows.
+TEST(CodecVectors, TheWideLoopMatchesTheCharacterPath)
+{
+    const std::string pieces[] = {"a",
+                                  "b c",
+                                  "\xC3\xA9",
+                                  "\xC2\xA0",
+                                  "\xC2\xA4",
+                                  "\xC5\x93",
+                                  "\xD0\x9F",
+                                  "\xDF\xBF",
+                                  "\xE2\x82\xAC",
+                                  "\xE2\x80\x99",
+                                  "\xE2\xBF\xBF",
+                                  "\xE3\x81\x82",
+                                  "\xE0\xA0\x80",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xE2\x82",
+                                  "\xC3",
+                                  "\x80",
+                                  "\xFF",
+                                  "\xC0\xAF",
+                                  "\xE2\x28\xA1",
+                                  "\xED\xA0\x80"};
+    constexpr std::size_t kCount = std::size(pieces);
+    for (int seed = 0; seed < 300; ++seed) {
+        std::string text;
+        unsigned x = static_cast<unsigned>(seed) * 2654435761u + 7;
+        const int length = 40 + seed * 3;
+        for (int n = 0; n < length; ++n) {
+            x = x * 1103515245u + 12345u;
+            text +=
+                (x >> 16) % 3 ? std::string("abcdefgh").substr((x >> 8) % 8, 1) : pieces[(x >> 4) % kCount];
+        }
+        const auto *src = reinterpret_cast<const UBYTE *>(text.data());
+        auto convert = [&](LONG wide, ULONG &lost) {
+            const BOOL wasWide = UniWideVectors(wide);
+            std::string out(text.size() + 1, '\0');
+            lost = 0;
+            const LONG r =
+                UniUTF8To8Bit(src, static_cast<ULONG>(text.size()), reinterpret_cast<UBYTE *>(out.data()),
+                              static_cast<ULONG>(out.size()), UniPageHook(111, FALSE), &lost);
+            UniWideVectors(wasWide ? 1 : 0);
+            out.resize(r < 0 ? 0 : static_cast<std::size_t>(r));
+            return out;
+        };
+        ULONG wantLost = 0, wideLost = 0;
+        const std::string want = convert(0, wantLost);
+        EXPECT_EQ(convert(1, wideLost), want) << "wide, seed " << seed;
+        EXPECT_EQ(wideLost, wantLost) << "wide, seed " << seed;
     }
 }
