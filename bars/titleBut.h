@@ -1,6 +1,32 @@
-// The titleBut class.
+// The titleBut class: the strip of register tabs.
 #pragma once
 
 #include "mui/muimaster.h"
+
+inline constexpr IPTR MUIA_titleBut_ActiveIndex = 0x800002BC;
+inline constexpr IPTR MUIA_titleBut_ActiveBut = 0x800002BD;
+inline constexpr IPTR MUIA_titleBut_Count = 0x800002BE;
+inline constexpr IPTR MUIA_titleBut_Title = 0x800002BF;
+inline constexpr IPTR MUIA_titleBut_SelectedIndex = 0x800002C2;
+inline constexpr IPTR MUIA_titleBut_ScrollButsDivision = 0x800002C3;
+inline constexpr IPTR MUIA_titleBut_ScrollButsSide = 0x800002C4;
+inline constexpr IPTR MUIA_titleBut_MenuNew = 0x80000261;
+inline constexpr IPTR MUIA_titleBut_MenuSaveAs = 0x800002C6;
+inline constexpr IPTR MUIA_titleBut_MenuCloseOthers = 0x800002C7;
+inline constexpr IPTR MUIA_titleBut_MenuCloseSelected = 0x800002C8;
+inline constexpr IPTR MUIA_titleBut_MenuCloseAll = 0x800002C9;
+inline constexpr IPTR MUIA_titleBut_MenuSaveAll = 0x800002CA;
+inline constexpr IPTR MUIA_titleBut_ContextMenu = 0x800002CB;
+inline constexpr IPTR MUIA_titleBut_NoImages = 0x800002CC;
+inline constexpr IPTR MUIA_titleBut_CloseIndex = 0x800002CD;
+inline constexpr IPTR MUIA_titleBut_SetBut = 0x800002CE;
+inline constexpr IPTR MUIM_titleBut_NewBut = 0x800002EE;
+inline constexpr IPTR MUIM_titleBut_RemBut = 0x800002EF;
+inline constexpr IPTR MUIM_titleBut_ChangeSel = 0x800002F0;
+
+struct MUIP_titleBut_ChangeSel {
+    IPTR MethodID;
+    IPTR bold; // BOOL
+};
 
 MUI_CustomClass *inititleButClass();
