@@ -2,7 +2,7 @@
 # Installs what a fresh Debian machine lacks to build and test the program.
 # Sourced by run.sh and test.sh.
 qx_packages=(cmake ninja-build ccache g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-             libbenchmark-dev libxcb1-dev xvfb xauth xdotool openbox fonts-dejavu-core python3)
+             libbenchmark-dev libxcb1-dev xvfb xauth xdotool openbox imagemagick fonts-dejavu-core python3)
 
 qx_missing=()
 for p in "${qx_packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "mui/window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +29,7 @@ struct EDData {
     APTR previewBubble = nullptr;
     BOOL inserting = FALSE;
     BOOL selectAll = FALSE;
+    std::array<LONG, 4> selectedAll{}; // the block the last Select All marked
     BOOL menuTitlesSet = FALSE;
     LONG eol = EOL_LF;
     BOOL areaMarked = FALSE;
@@ -250,8 +252,20 @@ IPTR clipboardPI(IClass *cl, Object *obj, CONST_STRPTR command)
         return reached ? TRUE : FALSE;
     }
     if (std::strcmp(command, "SELECTALL") == 0) {
+        // Alternates with select none only while the block it marked is still marked: once the
+        // user has typed, clicked or marked something else, Select All selects all again.
+        auto block = [&] {
+            std::array<LONG, 4> b{-1, -1, -1, -1};
+            if (!DoMethod(obj, MUIM_TextEditor_BlockInfo, &b[0], &b[1], &b[2], &b[3]))
+                b = {-1, -1, -1, -1};
+            return b;
+        };
+        if (d.selectAll && block() != d.selectedAll)
+            d.selectAll = FALSE;
         DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, d.selectAll ? "SELECTNONE" : "SELECTALL");
         d.selectAll = !d.selectAll;
+        if (d.selectAll)
+            d.selectedAll = block();
         return 1;
     }
     const IPTR reply = DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, command);

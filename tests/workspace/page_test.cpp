@@ -470,6 +470,18 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     EXPECT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked));
     DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
     EXPECT_FALSE(xget(ed, MUIA_TextEditor_AreaMarked));
+    // Once the marking is gone another way, the next one selects all again.
+    DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
+    DoMethod(ed, MUIM_TextEditor_ARexxCmd, "SELECTNONE");
+    DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
+    EXPECT_TRUE(xget(ed, MUIA_TextEditor_AreaMarked)) << "a second Select All after the marking went";
+    // Nor does a marking of the user's own after it make the next one select nothing.
+    ASSERT_TRUE(DoMethod(ed, MUIM_TextEditor_Search, "beta", 0)) << "marks what it finds";
+    DoMethod(ed, MUIM_ED_ClipboardPI, "SELECTALL");
+    LONG x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    ASSERT_TRUE(DoMethod(ed, MUIM_TextEditor_BlockInfo, &x1, &y1, &x2, &y2));
+    EXPECT_EQ(x1, 0);
+    EXPECT_EQ(x2, 10) << "the whole of \"alpha beta\"";
     // Lines count from 0: line 0 is the first, and a line past the last is not reached.
     EXPECT_EQ(DoMethod(ed, MUIM_ED_ClipboardPI, "GOTOLINE 0"), 1u);
     EXPECT_EQ(xget(ed, MUIA_TextEditor_CursorY), 0u);
