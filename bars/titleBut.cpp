@@ -274,6 +274,7 @@ Hook searchButToCloseHook{searchButToCloseFunc, nullptr, nullptr};
 
 // ---- life ----
 
+// As narrow as its arrow: the room beside the tabs is theirs.
 Object *makeScrollButton(IClass *buttonClass, Object *image)
 {
     Object *top = NewObject(RectangleClass(), nullptr, TAG_DONE, 0);
@@ -281,8 +282,8 @@ Object *makeScrollButton(IClass *buttonClass, Object *image)
     return NewObject(buttonClass, nullptr, MUIA_Group_Spacing, 0, MUIA_Frame, MUIV_Frame_Button,
                      MUIA_InnerTop, 0, MUIA_InnerBottom, 0, MUIA_InnerLeft, 0, MUIA_InnerRight, 0,
                      MUIA_CycleChain, 1, MUIA_Background, MUII_ButtonBack, MUIA_InputMode,
-                     MUIV_InputMode_RelVerify, MUIA_Group_Child, top, MUIA_Group_Child, image,
-                     MUIA_Group_Child, bottom, TAG_DONE, 0);
+                     MUIV_InputMode_RelVerify, MUIA_HorizWeight, 0, MUIA_Group_Child, top, MUIA_Group_Child,
+                     image, MUIA_Group_Child, bottom, TAG_DONE, 0);
 }
 
 Object *makeImage(LONG spec)
@@ -296,7 +297,7 @@ void notifyTitleBut(TitleButData &d)
     Object *obj = d.self;
     auto callHook = [&](Object *src, IPTR attr, Hook *hook, std::initializer_list<IPTR> args) {
         std::vector<IPTR> msg{MUIM_Notify,     attr,          MUIV_EveryTime, MUIV_Notify_Self,
-                              2 + args.size(), MUIM_CallHook, toIPTR(hook),   toIPTR(&d)};
+                              3 + args.size(), MUIM_CallHook, toIPTR(hook),   toIPTR(&d)};
         msg.insert(msg.end(), args);
         DoMethodA(src, reinterpret_cast<Msg>(msg.data()));
     };
