@@ -119,6 +119,30 @@ IPTR scrollFunc(Hook *, APTR, APTR message)
 }
 Hook scrollHook{scrollFunc, nullptr, nullptr};
 
+// The steps above assume room for a few tabs; with fewer (a large font, a narrow window) they
+// may pass the target. Then it is stepped towards until the view shows it whole, or as much of
+// it as the room allows.
+void settleInView(const TitleButData &d, Object *target, std::size_t tabCount)
+{
+    if (!target || indexOf(d, target) < 0)
+        return;
+    LONG lastDirection = 0;
+    for (std::size_t i = 0; i < tabCount + 2; ++i) {
+        if (muiVirtgroupVisibility(d.scroll.view, target) == MuiVisibility::Fully)
+            return;
+        const LONG direction = attrLong(target, MUIA_Left) < attrLong(d.scroll.view, MUIA_Left)
+                                   ? SCROLL_TO_LEFT
+                                   : SCROLL_TO_RIGHT;
+        if (lastDirection && direction != lastDirection)
+            return; // wider than the room: part of it is all there is
+        const LONG before = attrLong(d.scroll.view, MUIA_Virtgroup_Left);
+        scrollStep(d, direction);
+        if (attrLong(d.scroll.view, MUIA_Virtgroup_Left) == before)
+            return;
+        lastDirection = direction;
+    }
+}
+
 void makeVisible(const TitleButData &d, Object *target)
 {
     if (d.scroll.hidden || !d.scroll.view)
@@ -130,6 +154,7 @@ void makeVisible(const TitleButData &d, Object *target)
     const int steps = titleButVisibleSteps(hidden, indexOf(d, target));
     for (int i = 0; i < std::abs(steps); ++i)
         scrollStep(d, steps < 0 ? SCROLL_TO_LEFT : SCROLL_TO_RIGHT);
+    settleInView(d, target, all.size());
 }
 
 IPTR showHideScrollButsFunc(Hook *, APTR, APTR message)

@@ -340,6 +340,18 @@ TEST_F(TitleButTest, StepsAreTheActiveTabsWidthPlusThreeAndActivatingScrollsInto
     EXPECT_EQ(viewLeft(), 0) << "no active tab: no step";
 }
 
+TEST_F(TitleButTest, InARoomForFewTabsTheActivatedOneIsShownWhole)
+{
+    addNumbered(9);
+    top()->resize(180, 50);
+    settle();
+    for (LONG i : {4, 1, 7, 3, 8, 0}) {
+        SetAttrs(strip, MUIA_titleBut_ActiveIndex, i);
+        EXPECT_EQ(muiVirtgroupVisibility(view(), tab(static_cast<std::size_t>(i))), MuiVisibility::Fully)
+            << i;
+    }
+}
+
 struct PlaceCase {
     const char *what;
     LONG division, side;
