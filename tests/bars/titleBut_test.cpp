@@ -271,6 +271,21 @@ TEST_F(TitleButTest, TheContextMenuOffersClosingAndSavingAllOnlyWithTwoTabs)
     EXPECT_EQ(xget(group, MUIA_ContextMenu), 0u);
 }
 
+TEST_F(TitleButTest, NoImagesShowsTheCloseButtonsAsTextOnEveryTabOldAndNew)
+{
+    add("a.txt");
+    auto mode = [&](Object *t) { return lvalue(closeButton(t), MUIA_TheButton_ViewMode); };
+    EXPECT_EQ(mode(tab(0)), MUIV_TheBar_ViewMode_Images);
+    SetAttrs(strip, MUIA_titleBut_NoImages, TRUE);
+    add("b.txt");
+    EXPECT_EQ(mode(tab(0)), MUIV_TheBar_ViewMode_Text);
+    EXPECT_EQ(mode(tab(1)), MUIV_TheBar_ViewMode_Text);
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(closeButton(tab(1)), MUIA_TheButton_Label)),
+                 _(MSG_MENU_KEY_X));
+    SetAttrs(strip, MUIA_titleBut_NoImages, FALSE);
+    EXPECT_EQ(mode(tab(1)), MUIV_TheBar_ViewMode_Images);
+}
+
 TEST_F(TitleButTest, TheStripStaysUsableWhileTheWindowIsDisabled)
 {
     add("a.txt");
