@@ -3,6 +3,8 @@
 
 #include "mui/muimaster.h"
 
+#include <vector>
+
 inline constexpr IPTR MUIA_titleBut_ActiveIndex = 0x800002BC;
 inline constexpr IPTR MUIA_titleBut_ActiveBut = 0x800002BD;
 inline constexpr IPTR MUIA_titleBut_Count = 0x800002BE;
@@ -28,5 +30,9 @@ struct MUIP_titleBut_ChangeSel {
     IPTR MethodID;
     IPTR bold; // BOOL
 };
+
+// How many steps bring a target tab into view, from which tabs the view hides now (in order):
+// negative to the left, positive to the right, 0 for none. A target of -1 is no tab of the strip.
+int titleButVisibleSteps(const std::vector<bool> &hidden, LONG target);
 
 MUI_CustomClass *inititleButClass();

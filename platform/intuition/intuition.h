@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exec/types.h"
+#include "utility/tagitem.h"
 
 #include <string>
 
@@ -55,6 +56,19 @@ struct IntuiMessage {
     ULONG Micros = 0;
     Window *IDCMPWindow = nullptr;
 };
+
+// ---- the window's mouse pointer ----
+inline constexpr Tag WA_PointerType = 0x8F423001; // ULONG POINTERTYPE_ value
+inline constexpr ULONG POINTERTYPE_NORMAL = 0;
+inline constexpr ULONG POINTERTYPE_HAND = 14;
+// The pointer shown over the whole window (a system pointer type; unknown types show the
+// normal one).
+void SetWindowPointerA(Window *window, const TagItem *tagList);
+template <class... A> void SetWindowPointer(Window *window, A... a)
+{
+    auto t = tags(a...);
+    SetWindowPointerA(window, t);
+}
 
 // ---- the plain system requester ----
 struct EasyStruct {

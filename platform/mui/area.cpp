@@ -867,6 +867,14 @@ Object *muiDraggedObject(const QMimeData *mime)
     return liveAreas().count(obj) ? obj : nullptr;
 }
 
+LONG muiFontHeight(Object *obj)
+{
+    AreaState *s = areaState(obj);
+    if (!s)
+        return 0;
+    return static_cast<LONG>(s->widget->fontMetrics().height());
+}
+
 void muiForgetSizes(Object *obj)
 {
     AreaState *s = areaState(obj);

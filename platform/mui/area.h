@@ -222,6 +222,9 @@ MUI_MinMax muiMinMax(Object *obj);
 // the next layout (ExitChange, opening, resizing), as texts that change do not relayout a window.
 void muiAreaInvalidate(Object *obj);
 
+// The height in pixels of the object's font (its line height), as text in it is laid out.
+LONG muiFontHeight(Object *obj);
+
 // The members of a group (empty for other areas), in order.
 const std::vector<Object *> &muiMembers(Object *obj);
 // Marks an area as a group (its widget is laid out by the group; Disabled goes to members).

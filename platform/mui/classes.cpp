@@ -39,6 +39,7 @@ void muiRegisterBuiltinClasses()
     ListClass();
     ListviewClass();
     RectangleClass();
+    ImageClass();
     BalanceClass();
     GaugeClass();
     ScrollbarClass();

@@ -45,6 +45,7 @@ struct FamilyState {
     bool toggle = false;
     IPTR exclude = 0;
     bool enabled = true;
+    bool bold = false;
 };
 
 struct FamilyData {
@@ -157,6 +158,11 @@ void applyItem(FamilyState *s)
     a->setCheckable(s->checkit);
     a->setChecked(s->checkit && s->checked);
     a->setEnabled(s->enabled);
+    QFont font = a->font();
+    if (font.bold() != s->bold) {
+        font.setBold(s->bold);
+        a->setFont(font);
+    }
 }
 
 void apply(FamilyState *s)
@@ -534,6 +540,9 @@ void readItemTags(FamilyState *s, TagItem *list)
         case MUIA_Menuitem_Enabled:
             s->enabled = asBool(v);
             break;
+        case MUIA_Menuitem_Bold:
+            s->bold = asBool(v);
+            break;
         default:
             break;
         }
@@ -567,6 +576,9 @@ IPTR itemGet(FamilyState *s, opGet *g)
         return TRUE;
     case MUIA_Menuitem_Enabled:
         *store = s->enabled;
+        return TRUE;
+    case MUIA_Menuitem_Bold:
+        *store = s->bold;
         return TRUE;
     case MUIA_Menuitem_Trigger:
         *store = 0;

@@ -42,6 +42,8 @@ inline constexpr IPTR MUIA_Menuitem_Toggle = 0x8F421045;  // ISG BOOL: choosing 
 inline constexpr IPTR MUIA_Menuitem_Exclude = 0x8F421046; // ISG LONG: sibling positions unchecked by this one
 inline constexpr IPTR MUIA_Menuitem_Enabled = 0x8F421047; // ISG BOOL
 inline constexpr IPTR MUIA_Menuitem_Trigger = 0x8F421048; // ..G Object *: notified with the item when chosen
+// ISG BOOL: the title in bold type (the title itself is always shown as it stands).
+inline constexpr IPTR MUIA_Menuitem_Bold = 0x8F421049;
 
 // The title of a menu item that is a separator bar.
 inline constexpr IPTR NM_BARLABEL = static_cast<IPTR>(-1);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <QStyleOption>
 #include <QValidator>
 
@@ -141,6 +142,76 @@ IPTR rectDispatcher(IClass *cl, Object *obj, Msg msg)
         default:
             return DoSuperMethodA(cl, obj, msg);
         }
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ================= Image =================
+
+struct ImageData {
+    LONG spec;
+};
+IClass *imageClass = nullptr;
+
+// Sized from the font, as the system's images follow the screen's text.
+class ArrowWidget : public QWidget
+{
+  public:
+    explicit ArrowWidget(LONG spec) : spec_(spec) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QSize sizeHint() const override
+    {
+        const int h = std::max(6, fontMetrics().height() * 2 / 3);
+        return {h * 3 / 4 + 2, h};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (spec_ != MUII_TapePlay && spec_ != MUII_TapePlayBack)
+            return;
+        const QSize hint = sizeHint();
+        const int h = std::min(height(), hint.height()), w = std::min(width(), hint.width() - 2);
+        const int x0 = (width() - w) / 2, y0 = (height() - h) / 2;
+        QPolygon tri;
+        if (spec_ == MUII_TapePlay)
+            tri << QPoint(x0, y0) << QPoint(x0 + w, y0 + h / 2) << QPoint(x0, y0 + h);
+        else
+            tri << QPoint(x0 + w, y0) << QPoint(x0, y0 + h / 2) << QPoint(x0 + w, y0 + h);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawPolygon(tri);
+    }
+
+  private:
+    LONG spec_;
+};
+
+IPTR imageDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
+        if (!obj)
+            return 0;
+        const auto spec = static_cast<LONG>(
+            GetTagData(MUIA_Image_Spec, MUII_BACKGROUND, reinterpret_cast<opSet *>(msg)->ops_AttrList));
+        INST<ImageData>(cl, obj)->spec = spec;
+        muiAreaSetContent(obj, new ArrowWidget(spec));
+        return toIPTR(obj);
+    }
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        if (m->opg_AttrID == MUIA_Image_Spec) {
+            *m->opg_Storage = static_cast<IPTR>(INST<ImageData>(cl, obj)->spec);
+            return TRUE;
+        }
+        return DoSuperMethodA(cl, obj, msg);
     }
     default:
         return DoSuperMethodA(cl, obj, msg);
@@ -605,6 +676,10 @@ IPTR stringDispatcher(IClass *cl, Object *obj, Msg msg)
 IClass *RectangleClass()
 {
     return makePublicClass(rectClass, MUIC_Rectangle, AreaClass(), sizeof(RectData), rectDispatcher);
+}
+IClass *ImageClass()
+{
+    return makePublicClass(imageClass, MUIC_Image, AreaClass(), sizeof(ImageData), imageDispatcher);
 }
 IClass *BalanceClass()
 {

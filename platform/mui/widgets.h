@@ -50,6 +50,13 @@ inline constexpr LONG MUI_DefaultStringMaxLen = 2048;
 inline constexpr const char *MUIC_String = "String.mui";
 IClass *StringClass();
 
+// ---- Image: one of the built-in pictures ----
+// I.G LONG: a MUII_ number; MUII_TapePlay and MUII_TapePlayBack are arrows right and left, any
+// other number an empty box of the same size.
+inline constexpr IPTR MUIA_Image_Spec = 0x8F420F01;
+inline constexpr const char *MUIC_Image = "Image.mui";
+IClass *ImageClass();
+
 // A text button: centred label, button frame, RelVerify, in the cycle chain; '_' in the label
 // marks its key.
 Object *muiMakeButton(const char *label);

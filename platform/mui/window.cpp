@@ -1099,3 +1099,19 @@ MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int m
     r.h = std::max(r.h, minHeight);
     return r;
 }
+
+// Intuition's window pointer lives here, where the windows' widgets are.
+void SetWindowPointerA(Window *window, const TagItem *tagList)
+{
+    WindowState *s = window ? wstate(window->MUIWindow) : nullptr;
+    if (!s || !s->widget)
+        return;
+    switch (GetTagData(WA_PointerType, POINTERTYPE_NORMAL, tagList)) {
+    case POINTERTYPE_HAND:
+        s->widget->setCursor(Qt::PointingHandCursor);
+        break;
+    default:
+        s->widget->unsetCursor();
+        break;
+    }
+}

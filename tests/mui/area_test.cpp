@@ -554,6 +554,29 @@ TEST_F(WindowTest, TextKeepsACopyAndShowsTheCodes)
     EXPECT_EQ(mm.MaxHeight, mm.DefHeight);
 }
 
+TEST_F(WindowTest, TapeImagesTakeRoomFromTheFontAndTheWindowPointerFollowsItsType)
+{
+    Object *right = NewObject(ImageClass(), nullptr, MUIA_Image_Spec, MUII_TapePlay, TAG_DONE, 0);
+    Object *left = NewObject(ImageClass(), nullptr, MUIA_Image_Spec, MUII_TapePlayBack, TAG_DONE, 0);
+    Object *big = NewObject(ImageClass(), nullptr, MUIA_Image_Spec, MUII_TapePlay, MUIA_Font, MUIV_Font_Big,
+                            TAG_DONE, 0);
+    open(newGroup(true, {right, left, big}));
+    EXPECT_EQ(static_cast<LONG>(xget(left, MUIA_Image_Spec)), MUII_TapePlayBack);
+    const MUI_MinMax small = muiMinMax(right);
+    EXPECT_GT(small.MinWidth, 0);
+    EXPECT_GT(small.MinHeight, 0);
+    EXPECT_GE(muiFontHeight(big), muiFontHeight(right));
+    EXPECT_GE(muiMinMax(big).MinHeight, small.MinHeight);
+
+    auto *w = reinterpret_cast<Window *>(xget(win, MUIA_Window_Window));
+    ASSERT_NE(w, nullptr);
+    SetWindowPointer(w, WA_PointerType, POINTERTYPE_HAND);
+    EXPECT_EQ(top()->cursor().shape(), Qt::PointingHandCursor);
+    SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
+    EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
+    SetWindowPointer(static_cast<Window *>(nullptr), WA_PointerType, POINTERTYPE_HAND); // no window: nothing
+}
+
 TEST_F(WindowTest, StringTypingGoesThroughOwnSet)
 {
     Object *s = NewObject(StringClass(), nullptr, TAG_DONE, 0);
@@ -650,7 +673,7 @@ TEST_F(WindowTest, GaugeDrawsOnlyWhatChangedAndAtMostOnceAFrame)
 TEST(Classes, BuiltinClassesAreFoundByName)
 {
     for (const char *name : {"Area.mui", "Window.mui", "Group.mui", "Text.mui", "Rectangle.mui",
-                             "Balance.mui", "Gauge.mui", "String.mui"}) {
+                             "Balance.mui", "Gauge.mui", "String.mui", "Image.mui"}) {
         Object *o = NewObject(nullptr, name, TAG_DONE, 0);
         EXPECT_NE(o, nullptr) << name;
         DisposeObject(o);

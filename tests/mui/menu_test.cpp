@@ -399,3 +399,20 @@ TEST(MenuFamily, NullChildFailsTheFamilyAndSortReorders)
 }
 
 } // namespace
+
+TEST_F(MenuTest, TitlesShowAsTheyStandAndBoldIsAFlagOfTheItem)
+{
+    // File names go into menus: no character of a title is taken as markup or a mnemonic.
+    Object *odd = item("\033bA&B <i>.txt");
+    ASSERT_TRUE(DoMethod(project, MUIM_Family_AddTail, odd));
+    QAction *a = muiMenuAction(odd);
+    EXPECT_EQ(a->text(), QString("\033bA&&B <i>.txt")) << "'&' doubled so Qt shows one";
+    EXPECT_FALSE(a->font().bold());
+
+    SetAttrs(odd, MUIA_Menuitem_Bold, TRUE);
+    EXPECT_TRUE(a->font().bold());
+    EXPECT_EQ(xget(odd, MUIA_Menuitem_Bold), static_cast<IPTR>(TRUE));
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(odd, MUIA_Menuitem_Title)), "\033bA&B <i>.txt");
+    SetAttrs(odd, MUIA_Menuitem_Bold, FALSE);
+    EXPECT_FALSE(a->font().bold());
+}
