@@ -47,11 +47,18 @@ std::vector<IPTR> values(std::initializer_list<LONG> v)
     return out;
 }
 
-// The tab strip as the bar makes it, recording the tab methods it is sent. It may claim to
-// keep tabs and then make them or refuse.
+// The tab strip as the bar makes it, recording what the bar sends it before the strip itself
+// sees it: the tab methods (answered here, so no tab is involved) and every set of one of its
+// attributes. It may claim to keep tabs and then make them or refuse; bare, it keeps none.
 enum class Strip { Bare, Makes, Refuses };
 Strip stripMode = Strip::Bare;
 std::vector<std::vector<IPTR>> stripCalls;
+std::vector<std::pair<IPTR, IPTR>> stripSets;
+
+bool isStripAttr(IPTR tag)
+{
+    return (tag >= MUIA_titleBut_ActiveIndex && tag <= MUIA_titleBut_SetBut) || tag == MUIA_titleBut_MenuNew;
+}
 
 IPTR recordingStripDispatcher(IClass *cl, Object *obj, Msg msg)
 {
@@ -59,17 +66,24 @@ IPTR recordingStripDispatcher(IClass *cl, Object *obj, Msg msg)
     switch (msg->MethodID) {
     case MUIM_titleBut_NewBut:
         stripCalls.push_back({w[0]});
-        if (stripMode != Strip::Bare)
-            return stripMode == Strip::Makes ? TRUE : FALSE;
-        break;
+        return stripMode == Strip::Refuses ? FALSE : TRUE;
     case MUIM_titleBut_RemBut:
         stripCalls.push_back({w[0]});
-        break;
+        return 0;
     case MUIM_titleBut_ChangeSel:
         stripCalls.push_back({w[0], w[1]});
+        return TRUE;
+    case OM_SET: {
+        TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk))
+            if (isStripAttr(t->ti_Tag))
+                stripSets.emplace_back(t->ti_Tag, t->ti_Data);
         break;
+    }
     case OM_GET:
-        if (stripMode != Strip::Bare && reinterpret_cast<opGet *>(msg)->opg_AttrID == MUIA_titleBut_Count) {
+        if (reinterpret_cast<opGet *>(msg)->opg_AttrID == MUIA_titleBut_Count) {
+            if (stripMode == Strip::Bare)
+                return FALSE;
             *reinterpret_cast<opGet *>(msg)->opg_Storage = 0;
             return TRUE;
         }
@@ -78,6 +92,16 @@ IPTR recordingStripDispatcher(IClass *cl, Object *obj, Msg msg)
         break;
     }
     return DoSuperMethodA(cl, obj, msg);
+}
+
+// The values of one attribute the bar set on the strip, in order.
+std::vector<IPTR> setOnStrip(IPTR attr)
+{
+    std::vector<IPTR> out;
+    for (const auto &[tag, value] : stripSets)
+        if (tag == attr)
+            out.push_back(value);
+    return out;
 }
 
 class InfoBarTest : public muitest::WindowFixture
@@ -95,6 +119,7 @@ class InfoBarTest : public muitest::WindowFixture
         ASSERT_TRUE(titleButClass && infoBarClass);
         stripMode = Strip::Bare;
         stripCalls.clear();
+        stripSets.clear();
     }
     void TearDown() override
     {
@@ -313,13 +338,11 @@ TEST_F(InfoBarTest, SettingsGoToTheStripAndItsRequestsComeBack)
         {MUIA_infoBar_ContextMenu, MUIA_titleBut_ContextMenu, true},
         {MUIA_infoBar_ActiveIndex, MUIA_titleBut_ActiveIndex, true},
     };
-    std::vector<std::unique_ptr<NotifyRecorder>> heards; // alive as long as their notifications
     for (const RelayCase &c : down) {
-        NotifyRecorder &heard = *heards.emplace_back(std::make_unique<NotifyRecorder>(tabs, c.to));
         SetAttrs(bar, c.from, 2);
         SetAttrs(bar, c.from, 2);
         SetAttrs(bar, c.from, 1);
-        EXPECT_EQ(heard.values, values({2, 1})) << std::hex << c.from;
+        EXPECT_EQ(setOnStrip(c.to), values({2, 1})) << std::hex << c.from;
     }
     const RelayCase up[] = {
         {MUIA_titleBut_SelectedIndex, MUIA_infoBar_SelectedIndex, true},
@@ -331,30 +354,31 @@ TEST_F(InfoBarTest, SettingsGoToTheStripAndItsRequestsComeBack)
         {MUIA_titleBut_MenuSaveAll, MUIA_infoBar_MenuSaveAll, false},
         {MUIA_titleBut_CloseIndex, MUIA_infoBar_CloseIndex, false},
     };
+    std::vector<std::unique_ptr<NotifyRecorder>> heards; // alive as long as their notifications
     for (const RelayCase &c : up) {
         NotifyRecorder &heard = *heards.emplace_back(std::make_unique<NotifyRecorder>(bar, c.to));
         SetAttrs(tabs, c.from, 3);
         SetAttrs(tabs, c.from, 3);
         EXPECT_EQ(heard.values, c.dropsEqual ? values({3}) : values({3, 3})) << std::hex << c.from;
     }
-    // The scroll settings given at creation are the strip's from the start.
+    // The scroll settings given at creation are the strip's from the start: a later set to the
+    // default is a change.
     Object *other = newBar({{MUIA_infoBar_ScrollButsDivision, 2}});
     ASSERT_NE(other, nullptr);
     loose.push_back(other);
-    NotifyRecorder division(strip(other), MUIA_titleBut_ScrollButsDivision);
+    stripSets.clear();
     SetAttrs(other, MUIA_infoBar_ScrollButsDivision, INFOBAR_SCROLL_DIVISION_DEFAULT);
-    EXPECT_EQ(division.values, values({INFOBAR_SCROLL_DIVISION_DEFAULT}));
+    EXPECT_EQ(setOnStrip(MUIA_titleBut_ScrollButsDivision), values({INFOBAR_SCROLL_DIVISION_DEFAULT}));
 }
 
 TEST_F(InfoBarTest, TheTitleGoesToTheActiveTabUnlessItIsNull)
 {
     Object *bar = shownBar();
     ASSERT_NE(bar, nullptr);
-    NotifyRecorder heard(strip(bar), MUIA_titleBut_Title);
     const char *title = "notes.txt";
     SetAttrs(bar, MUIA_infoBar_Title, title);
     SetAttrs(bar, MUIA_infoBar_Title, 0);
-    EXPECT_EQ(heard.values, std::vector<IPTR>{toIPTR(title)});
+    EXPECT_EQ(setOnStrip(MUIA_titleBut_Title), std::vector<IPTR>{toIPTR(title)});
     EXPECT_EQ(xget(bar, MUIA_infoBar_Title), xget(strip(bar), MUIA_titleBut_Title));
 }
 
@@ -362,7 +386,6 @@ TEST_F(InfoBarTest, TabMethodsGoToTheStrip)
 {
     Object *bar = shownBar();
     ASSERT_NE(bar, nullptr);
-    Object *tabs = strip(bar);
     // A strip that keeps no tabs makes none, and the page opens all the same.
     EXPECT_EQ(DoMethod(bar, MUIM_infoBar_NewTitleBut), TRUE);
     stripMode = Strip::Makes;
@@ -377,13 +400,12 @@ TEST_F(InfoBarTest, TabMethodsGoToTheStrip)
                                                           {MUIM_titleBut_ChangeSel, FALSE}}));
 
     // After a removal the index the removed tab had is carried out again.
-    NotifyRecorder active(tabs, MUIA_titleBut_ActiveIndex);
     SetAttrs(bar, MUIA_infoBar_ActiveIndex, 2);
     stripCalls.clear();
     EXPECT_EQ(DoMethod(bar, MUIM_infoBar_RemTitleBut), TRUE);
     EXPECT_EQ(stripCalls, (std::vector<std::vector<IPTR>>{{MUIM_titleBut_RemBut}}));
     SetAttrs(bar, MUIA_infoBar_ActiveIndex, 2);
-    EXPECT_EQ(active.values, values({2, 2}));
+    EXPECT_EQ(setOnStrip(MUIA_titleBut_ActiveIndex), values({2, 2}));
 }
 
 // The indicators and gap 4 out of the row at disposal are the bar's own; the fixture counts
