@@ -50,18 +50,28 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     return toIPTR(obj);
 }
 
+// Shows a field's new text. A text wider or narrower than the last one (a number past the
+// standard field) lays the counter out again, so the field holds it at once.
+void show(Object *obj, Object *text, std::string &field, std::string value)
+{
+    const bool resized = indicatorChars(value) != indicatorChars(field);
+    field = std::move(value);
+    if (resized)
+        DoMethod(obj, MUIM_Group_InitChange);
+    SetAttrs(text, MUIA_Text_Contents, field.c_str());
+    if (resized)
+        DoMethod(obj, MUIM_Group_ExitChange);
+}
+
 // Every value is shown, also one equal to the last.
-void mSet(CounterData &d, opSet *msg)
+void mSet(CounterData &d, Object *obj, opSet *msg)
 {
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
-        if (t->ti_Tag == MUIA_counter_Line) {
-            d.line = fieldValue(MSG_L, t->ti_Data);
-            SetAttrs(d.lineText, MUIA_Text_Contents, d.line.c_str());
-        } else if (t->ti_Tag == MUIA_counter_Column) {
-            d.column = fieldValue(MSG_C, t->ti_Data);
-            SetAttrs(d.columnText, MUIA_Text_Contents, d.column.c_str());
-        }
+        if (t->ti_Tag == MUIA_counter_Line)
+            show(obj, d.lineText, d.line, fieldValue(MSG_L, t->ti_Data));
+        else if (t->ti_Tag == MUIA_counter_Column)
+            show(obj, d.columnText, d.column, fieldValue(MSG_C, t->ti_Data));
     }
 }
 
@@ -74,7 +84,7 @@ IPTR counterDispatcher(IClass *cl, Object *obj, Msg msg)
         INST<CounterData>(cl, obj)->~CounterData();
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET:
-        mSet(*INST<CounterData>(cl, obj), reinterpret_cast<opSet *>(msg));
+        mSet(*INST<CounterData>(cl, obj), obj, reinterpret_cast<opSet *>(msg));
         return DoSuperMethodA(cl, obj, msg);
     case MUIM_AskMinMax:
         DoSuperMethodA(cl, obj, msg);

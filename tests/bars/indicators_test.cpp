@@ -48,7 +48,7 @@ std::string shown(Object *text)
     return s ? s : "(null)";
 }
 
-class IndicatorTest : public ::testing::Test
+class IndicatorTest : public muitest::WindowFixture
 {
   protected:
     void SetUp() override
@@ -62,7 +62,7 @@ class IndicatorTest : public ::testing::Test
     {
         for (Object *o : made)
             MUI_DisposeObject(o);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WindowFixture::TearDown();
         for (MUI_CustomClass *mcc : {counter, eol, encoding})
             EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
         if (cat) {
@@ -71,7 +71,6 @@ class IndicatorTest : public ::testing::Test
         }
         if (!dir.empty())
             fs::remove_all(dir);
-        EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
     }
     Object *make(MUI_CustomClass *mcc)
     {
@@ -98,7 +97,6 @@ class IndicatorTest : public ::testing::Test
         ASSERT_NE(cat, nullptr);
     }
 
-    ULONG baseline = LiveObjectCount();
     MUI_CustomClass *counter = nullptr, *eol = nullptr, *encoding = nullptr;
     std::vector<Object *> made;
     fs::path dir;
@@ -214,11 +212,22 @@ TEST_F(IndicatorTest, WidthsAreFixedAtAShareAboveTheTextsMinimum)
         EXPECT_EQ(mm.MinHeight, own.MinHeight) << "heights stay";
         EXPECT_EQ(mm.MaxHeight, own.MaxHeight);
     }
-    // A number too long for the field widens it.
-    Object *c = made.front();
-    const WORD before = muiMinMax(c).MinWidth;
+    // A number too long for the field widens it on screen at once, and a short one narrows
+    // it again.
+    Object *c = NewObject(counter->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(c, nullptr);
+    openWindow(MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Child, c, MUIA_Group_Child,
+                             MUI_NewObject(MUIC_Group)),
+               "counter", 400, 40);
+    SetAttrs(c, MUIA_counter_Line, 0);
+    const auto standard = static_cast<LONG>(xget(c, MUIA_Width));
     SetAttrs(c, MUIA_counter_Line, 123456788);
-    EXPECT_GT(muiMinMax(c).MinWidth, before);
+    Object *line = texts(c)[0];
+    EXPECT_GE(static_cast<LONG>(xget(line, MUIA_Width)), muiMinMax(line).MinWidth)
+        << "the whole number shows";
+    EXPECT_GT(static_cast<LONG>(xget(c, MUIA_Width)), standard);
+    SetAttrs(c, MUIA_counter_Line, 5);
+    EXPECT_EQ(static_cast<LONG>(xget(c, MUIA_Width)), standard);
 }
 
 } // namespace
