@@ -91,7 +91,7 @@ class NextFile : public Responder
 
 // One run's figures.
 struct PagesRun {
-    double early = 0, late = 0; // mean milliseconds per page added
+    double early = 0, late = 0; // milliseconds per page added
     double keptMB = 0;          // resident memory the pages kept
 };
 struct Figures {
@@ -108,15 +108,15 @@ double ms(Clock::duration d)
 
 PagesRun summarise(const std::vector<double> &adds, std::size_t before)
 {
-    auto mean = [&](int from, int to) {
-        double sum = 0;
-        for (int k = from; k <= to; ++k)
-            sum += adds[static_cast<std::size_t>(k - 1)];
-        return sum / (to - from + 1);
+    // The median of the adds around each point: one add slowed by the machine does not count.
+    auto median = [&](int from, int to) {
+        std::vector<double> v(adds.begin() + (from - 1), adds.begin() + to);
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
     PagesRun r;
-    r.early = mean(kEarlyFrom, kEarlyTo);
-    r.late = mean(kLateFrom, kLateTo);
+    r.early = median(kEarlyFrom, kEarlyTo);
+    r.late = median(kLateFrom, kLateTo);
     r.keptMB = (static_cast<double>(residentBytes()) - static_cast<double>(before)) / (1 << 20);
     return r;
 }
