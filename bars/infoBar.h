@@ -1,4 +1,5 @@
-// The infoBar class.
+// The infoBar class: the register tabs and the indicators of the current page, in one row
+// between two bars.
 #pragma once
 
 #include "mui/muimaster.h"
@@ -29,5 +30,14 @@ inline constexpr IPTR MUIA_infoBar_CloseIndex = 0x80000782;
 inline constexpr IPTR MUIM_infoBar_NewTitleBut = 0x8000079E;
 inline constexpr IPTR MUIM_infoBar_RemTitleBut = 0x8000079F;
 inline constexpr IPTR MUIM_infoBar_ChangeSelBut = 0x800007A0;
+
+struct MUIP_infoBar_ChangeSelBut {
+    IPTR MethodID;
+    IPTR bold; // BOOL: the active tab's page holds unsaved changes
+};
+
+// Defaults of the tab strip's scroll buttons: at both ends of the strip, on the right.
+inline constexpr LONG INFOBAR_SCROLL_DIVISION_DEFAULT = 4;
+inline constexpr LONG INFOBAR_SCROLL_SIDE_DEFAULT = 3;
 
 MUI_CustomClass *initInfoBarClass();

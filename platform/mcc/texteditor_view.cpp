@@ -316,7 +316,11 @@ void TextEditorView::setQuiet(bool quiet)
         const qreal ratio = viewport()->devicePixelRatioF();
         quietPicture_ = QImage(viewport()->size() * ratio, QImage::Format_RGB16);
         quietPicture_.setDevicePixelRatio(ratio);
-        viewport()->render(&quietPicture_);
+        // Painted here rather than through render(), which first walks every widget of the
+        // window: with many pages open that cost grows with each page loaded.
+        quietPicture_.fill(viewport()->palette().color(viewport()->backgroundRole()));
+        QPainter p(&quietPicture_);
+        paintRows(p, viewport()->rect());
     }
     quiet_ = quiet;
     if (!quiet)
@@ -495,15 +499,20 @@ void TextEditorView::paintEvent(QPaintEvent *e)
         return;
     }
     QPainter p(viewport());
+    paintRows(p, e->rect());
+}
+
+void TextEditorView::paintRows(QPainter &p, const QRect &area)
+{
     p.setFont(font_);
     const QPalette &pal = palette();
     p.setPen(pal.color(QPalette::Text));
     const std::size_t rows = model_.rowCount();
     const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
     const std::size_t first =
-        top + static_cast<std::size_t>(std::max(0, (e->rect().top() - margin) / lineHeight_));
+        top + static_cast<std::size_t>(std::max(0, (area.top() - margin) / lineHeight_));
     const std::size_t last =
-        std::min(rows, top + static_cast<std::size_t>((e->rect().bottom() - margin) / lineHeight_) + 1);
+        std::min(rows, top + static_cast<std::size_t>((area.bottom() - margin) / lineHeight_) + 1);
     const bool marked = model_.hasMark();
     const textmodel::Range mark = marked ? model_.mark() : textmodel::Range{};
     const Pos cursor = model_.cursor();

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -86,6 +87,8 @@ class TextEditorView : public QAbstractScrollArea
 
   protected:
     void paintEvent(QPaintEvent *e) override;
+    // The visible rows that meet the area, in viewport coordinates.
+    void paintRows(QPainter &p, const QRect &area);
     void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;

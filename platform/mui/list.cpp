@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -33,6 +34,10 @@ struct ShownRow {
     QString plain;
     MuiAlign align = MuiAlign::Left;
     std::vector<ShownRun> runs;
+    // The size the row was measured at in that font: the view asks for every row's size on
+    // every change, which would shape every line of a long list again each time.
+    mutable QSize measured;
+    mutable QFont measuredIn;
 };
 
 // Control characters in a name show as their pictures, so nothing in a name is invisible.
@@ -187,14 +192,18 @@ class RowDelegate : public QStyledItemDelegate
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
         const ShownRow *row = static_cast<const ListModel *>(index.model())->row(index.row());
         if (!row)
-            return size;
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (row->measured.isValid() && row->measuredIn == option.font)
+            return row->measured;
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
         // The plain text's width in the plain font, as the base measured it, gives the margins.
         const int margins = size.width() - QFontMetrics(option.font).horizontalAdvance(row->plain);
         size.setWidth(std::max(size.width(), runsWidth(*row, option.font) + std::max(0, margins)) +
                       2 * TextPad);
+        row->measured = size;
+        row->measuredIn = option.font;
         return size;
     }
 };

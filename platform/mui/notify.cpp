@@ -74,13 +74,17 @@ void runNotifications(Object *obj, const TagItem *list)
     while (TagItem *t = NextTagItem(&walk)) {
         if (!tokenAlive(alive))
             return;
-        // A snapshot: notifications added during the chain wait for the next set,
-        // killed ones are skipped from the moment they are killed.
-        std::vector<std::shared_ptr<NotifyNode>> snapshot = state(obj)->nodes;
+        // A snapshot of the attribute's notifications: ones added during the chain wait for
+        // the next set, killed ones are skipped from the moment they are killed. Only those of
+        // this attribute are taken, so an object that many others watch stays cheap to set.
+        std::vector<std::shared_ptr<NotifyNode>> snapshot;
+        for (const auto &n : state(obj)->nodes)
+            if (n->attr == t->ti_Tag && !n->killed)
+                snapshot.push_back(n);
         for (const auto &n : snapshot) {
             if (!tokenAlive(alive))
                 return;
-            if (n->killed || n->attr != t->ti_Tag)
+            if (n->killed)
                 continue;
             if (n->trigger != MUIV_EveryTime && n->trigger != t->ti_Data)
                 continue;

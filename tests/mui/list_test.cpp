@@ -260,6 +260,13 @@ TEST_F(ListTest, RedrawShowsWhatTheDisplayHookSaysNow)
     label = "all";
     DoMethod(list, MUIM_List_Redraw, MUIV_List_Redraw_All);
     EXPECT_EQ(shown(list), (std::vector<std::string>{"all", "all"}));
+    // A line measured once is measured again when it shows another text.
+    label = "a much longer line than any before it, to be measured anew";
+    DoMethod(list, MUIM_List_Redraw, 0);
+    QCoreApplication::processEvents();
+    QAbstractItemView *view = viewOf(list);
+    EXPECT_GE(view->visualRect(view->model()->index(0, 0)).width(),
+              view->fontMetrics().horizontalAdvance(QString::fromStdString(label)));
 }
 
 // A list that refuses to make the third entry active.

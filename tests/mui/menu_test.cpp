@@ -242,6 +242,17 @@ TEST_F(MenuTest, ItemsAddedAndRemovedAtRunTimeShowInTheMenu)
     ASSERT_TRUE(DoMethod(recents, MUIM_Family_AddHead, first));
     EXPECT_EQ(texts(sub).front(), "c.txt");
     DisposeObject(second);
+
+    // A title is taken literally: no key mark, no shortcut column, no invisible character.
+    const std::pair<const char *, QString> titles[] = {{"a&b", "a&&b"},
+                                                       {"<b>x", "<b>x"},
+                                                       {"\033bx", "\u241Bbx"},
+                                                       {"a\tb", "a\u2409b"},
+                                                       {"a\x7f", "a\u2421"}};
+    for (const auto &[title, text] : titles) {
+        SetAttrs(first, MUIA_Menuitem_Title, title);
+        EXPECT_EQ(texts(sub).front(), text) << title;
+    }
 }
 
 TEST_F(MenuTest, MenuShortcutKeysChooseTheirItem)

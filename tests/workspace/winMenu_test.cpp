@@ -605,6 +605,34 @@ TEST_F(WinMenuTest, RecentsSubmenuIsRebuiltFromTheFile)
     }
 }
 
+// What a menu item reads as on screen: "&&" is one '&', a single '&' marks the key.
+QString onScreen(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// File names are shown as they are: no mnemonic, markup, text code or shortcut column taken
+// from them, and nothing in them invisible.
+TEST_F(WinMenuTest, RecentNamesShowLiterally)
+{
+    writeRecents("/d/a&b\n/d/<b>x</b>\n/d/\033bold\n/d/tab\there\n");
+    ASSERT_EQ(updateRecentsLabels(&data, win), 1u);
+    std::vector<std::string> shown;
+    for (const QString &t : recentsMenu())
+        shown.push_back(onScreen(t).toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"/d/a&b", "/d/<b>x</b>", "/d/\u241Bbold", "/d/tab\u2409here",
+                                           "---", "Open All\tCtrl+="}));
+    calls.clear();
+    choose(data.recentItems[3]);
+    EXPECT_EQ(calls, (std::vector<Call>{{win, MUIM_Win_OpenOneFile, {FALSE}, {"/d/tab\there"}}}));
+}
+
 TEST_F(WinMenuTest, RecentItemsOpenTheFullPathsAndOpenAllOpensEveryOne)
 {
     const std::string longPath = "/home/someone/projects/quillax/notes/2026/december-plans.txt";
