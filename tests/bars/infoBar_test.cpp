@@ -1,9 +1,13 @@
 // The information bar: the order of its row for every combination of the settings, values
 // passed on to the indicators and the tab strip, requests passed back, and the tab methods.
+#include "bars/buTitleGrp.h"
 #include "bars/counter.h"
 #include "bars/infoBar.h"
 #include "bars/infoEOL.h"
 #include "bars/infoEncod.h"
+#include "bars/listButGrp.h"
+#include "bars/minMaxGrp.h"
+#include "bars/tabBut.h"
 #include "bars/titleBut.h"
 #include "core/quillax.h"
 #include "mui/group.h"
@@ -112,6 +116,12 @@ class InfoBarTest : public muitest::WindowFixture
         counterClass = initCounterClass();
         infoEOLClass = initInfoEOLClass();
         infoEncodClass = initInfoEncodClass();
+        // The strip's own parts, which the real strip is made of.
+        minMaxGrpClass = initMinMaxGrpClass();
+        listButGrpClass = initListButGrpClass();
+        tabButClass = initTabButClass();
+        buTitleGrpClass = initbuTitleGrpClass();
+        ASSERT_TRUE(minMaxGrpClass && listButGrpClass && tabButClass && buTitleGrpClass);
         realStrip = inititleButClass();
         ASSERT_TRUE(counterClass && infoEOLClass && infoEncodClass && realStrip);
         titleButClass = MUI_CreateCustomClass(nullptr, nullptr, realStrip, 0, recordingStripDispatcher);
@@ -127,7 +137,8 @@ class InfoBarTest : public muitest::WindowFixture
             MUI_DisposeObject(o);
         WindowFixture::TearDown();
         for (MUI_CustomClass **mcc :
-             {&infoBarClass, &titleButClass, &realStrip, &infoEncodClass, &infoEOLClass, &counterClass}) {
+             {&infoBarClass, &titleButClass, &realStrip, &buTitleGrpClass, &tabButClass, &listButGrpClass,
+              &minMaxGrpClass, &infoEncodClass, &infoEOLClass, &counterClass}) {
             EXPECT_TRUE(MUI_DeleteCustomClass(*mcc));
             *mcc = nullptr;
         }

@@ -417,7 +417,8 @@ TEST_F(MenuTest, TitlesShowAsTheyStandAndBoldIsAFlagOfTheItem)
     Object *odd = item("\033bA&B <i>.txt");
     ASSERT_TRUE(DoMethod(project, MUIM_Family_AddTail, odd));
     QAction *a = muiMenuAction(odd);
-    EXPECT_EQ(a->text(), QString("\033bA&&B <i>.txt")) << "'&' doubled so Qt shows one";
+    EXPECT_EQ(a->text(), QString::fromUtf8("\u241BbA&&B <i>.txt"))
+        << "'&' doubled so Qt shows one, the escape as its picture";
     EXPECT_FALSE(a->font().bold());
 
     SetAttrs(odd, MUIA_Menuitem_Bold, TRUE);
