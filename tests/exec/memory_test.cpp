@@ -14,6 +14,12 @@ namespace
 {
 
 constexpr ULONG MB = 1 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps a shadow of an eighth of what is touched, and keeps it resident.
+constexpr long SHADOW = long{MB} + long{MB} / 2;
+#else
+constexpr long SHADOW = 0;
+#endif
 
 TEST(Memory, ABigBlockTakesWhatItUsesAndGivesItsHeadBackAsItIsHandedOn)
 {
@@ -25,14 +31,14 @@ TEST(Memory, ABigBlockTakesWhatItUsesAndGivesItsHeadBackAsItIsHandedOn)
     std::memset(block, 'x', size);
     const long filled = residentBytes() - before;
     EXPECT_GE(filled, long{8 * MB});
-    EXPECT_LT(filled, long{9 * MB}) << "the tail past the last large page takes small pages";
+    EXPECT_LT(filled, long{9 * MB} + SHADOW) << "the tail past the last large page takes small pages";
 
     ReleaseVecHead(block, 6 * MB + 100);
-    EXPECT_LT(residentBytes() - before, long{3 * MB});
+    EXPECT_LT(residentBytes() - before, long{3 * MB} + SHADOW);
     for (ULONG at : {6 * MB + 100, 7 * MB, size - 1})
         EXPECT_EQ(block[at], 'x') << at; // what is still to come is untouched
     ReleaseVecHead(block, size);
-    EXPECT_LT(residentBytes() - before, long{1 * MB});
+    EXPECT_LT(residentBytes() - before, long{1 * MB} + SHADOW);
     FreeVec(block);
 }
 
