@@ -306,16 +306,6 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
 
-// A strip that keeps no tabs (it knows no tab count) cannot make one; the page opens all the
-// same, without its tab.
-IPTR newTitleBut(InfoBarData &d)
-{
-    IPTR count = 0;
-    if (!GetAttr(MUIA_titleBut_Count, d.tabs, &count))
-        return TRUE;
-    return DoMethod(d.tabs, MUIM_titleBut_NewBut) ? TRUE : FALSE;
-}
-
 IPTR infoBarDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
@@ -334,7 +324,7 @@ IPTR infoBarDispatcher(IClass *cl, Object *obj, Msg msg)
         data(cl, obj).shown = FALSE;
         return DoSuperMethodA(cl, obj, msg);
     case MUIM_infoBar_NewTitleBut:
-        return newTitleBut(data(cl, obj));
+        return DoMethod(data(cl, obj).tabs, MUIM_titleBut_NewBut) ? TRUE : FALSE;
     case MUIM_infoBar_RemTitleBut:
         DoMethod(data(cl, obj).tabs, MUIM_titleBut_RemBut);
         // The next index is carried out even when it is the number the removed tab had.

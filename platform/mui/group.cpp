@@ -201,15 +201,21 @@ MUI_MinMax baseSizes(Object *group)
     }
     const int sp = (g->horiz ? g->hs : g->vs) * (n - 1);
     long mainMin = sp, mainDef = sp, mainMax = sp;
-    WORD crossMin = 0, crossDef = 0, crossMax = 0;
+    // Across the group every member gets the same room, so the group grows no further than its
+    // least growing member allows (and never below what the largest one needs).
+    WORD crossMin = 0, crossDef = 0, crossMax = MUI_MAXMAX;
     for (const auto &x : mm) {
         mainMin += g->horiz ? x.MinWidth : x.MinHeight;
         mainDef += g->horiz ? x.DefWidth : x.DefHeight;
         mainMax += g->horiz ? x.MaxWidth : x.MaxHeight;
+        if (x.MaxWidth == 0 && x.MaxHeight == 0)
+            continue; // a member that takes no room sets no bound either
         crossMin = std::max(crossMin, g->horiz ? x.MinHeight : x.MinWidth);
         crossDef = std::max(crossDef, g->horiz ? x.DefHeight : x.DefWidth);
-        crossMax = std::max(crossMax, g->horiz ? x.MaxHeight : x.MaxWidth);
+        crossMax = std::min(crossMax, g->horiz ? x.MaxHeight : x.MaxWidth);
     }
+    crossMax = std::max(crossMax, crossMin);
+    crossDef = std::min(crossDef, crossMax);
     if (g->horiz)
         r = {cap(mainMin), crossMin, cap(mainMax), crossMax, cap(mainDef), crossDef};
     else

@@ -10,6 +10,7 @@
 #include "bars/tabBut.h"
 #include "bars/titleBut.h"
 #include "core/quillax.h"
+#include "mui/area.h"
 #include "mui/group.h"
 #include "support/testwindow.h"
 #include "workspace/mgroup.h"
@@ -54,8 +55,8 @@ std::vector<IPTR> values(std::initializer_list<LONG> v)
 // The tab strip as the bar makes it, recording what the bar sends it before the strip itself
 // sees it: the tab methods (answered here, so no tab is involved) and every set of one of its
 // attributes. It may claim to keep tabs and then make them or refuse; bare, it keeps none.
-enum class Strip { Bare, Makes, Refuses };
-Strip stripMode = Strip::Bare;
+enum class Strip { Makes, Refuses };
+Strip stripMode = Strip::Makes;
 std::vector<std::vector<IPTR>> stripCalls;
 std::vector<std::pair<IPTR, IPTR>> stripSets;
 
@@ -70,13 +71,15 @@ IPTR recordingStripDispatcher(IClass *cl, Object *obj, Msg msg)
     switch (msg->MethodID) {
     case MUIM_titleBut_NewBut:
         stripCalls.push_back({w[0]});
-        return stripMode == Strip::Refuses ? FALSE : TRUE;
+        if (stripMode == Strip::Refuses)
+            return FALSE;
+        break;
     case MUIM_titleBut_RemBut:
         stripCalls.push_back({w[0]});
-        return 0;
+        break;
     case MUIM_titleBut_ChangeSel:
         stripCalls.push_back({w[0], w[1]});
-        return TRUE;
+        break;
     case OM_SET: {
         TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
         while (TagItem *t = NextTagItem(&walk))
@@ -84,14 +87,6 @@ IPTR recordingStripDispatcher(IClass *cl, Object *obj, Msg msg)
                 stripSets.emplace_back(t->ti_Tag, t->ti_Data);
         break;
     }
-    case OM_GET:
-        if (reinterpret_cast<opGet *>(msg)->opg_AttrID == MUIA_titleBut_Count) {
-            if (stripMode == Strip::Bare)
-                return FALSE;
-            *reinterpret_cast<opGet *>(msg)->opg_Storage = 0;
-            return TRUE;
-        }
-        break;
     default:
         break;
     }
@@ -127,7 +122,7 @@ class InfoBarTest : public muitest::WindowFixture
         titleButClass = MUI_CreateCustomClass(nullptr, nullptr, realStrip, 0, recordingStripDispatcher);
         infoBarClass = initInfoBarClass();
         ASSERT_TRUE(titleButClass && infoBarClass);
-        stripMode = Strip::Bare;
+        stripMode = Strip::Makes;
         stripCalls.clear();
         stripSets.clear();
     }
@@ -397,9 +392,6 @@ TEST_F(InfoBarTest, TabMethodsGoToTheStrip)
 {
     Object *bar = shownBar();
     ASSERT_NE(bar, nullptr);
-    // A strip that keeps no tabs makes none, and the page opens all the same.
-    EXPECT_EQ(DoMethod(bar, MUIM_infoBar_NewTitleBut), TRUE);
-    stripMode = Strip::Makes;
     EXPECT_EQ(DoMethod(bar, MUIM_infoBar_NewTitleBut), TRUE);
     stripMode = Strip::Refuses;
     EXPECT_EQ(DoMethod(bar, MUIM_infoBar_NewTitleBut), FALSE) << "a refused tab fails the new page";
@@ -435,3 +427,13 @@ TEST_F(InfoBarTest, MembersOutOfTheRowAreDisposedWithTheBar)
 }
 
 } // namespace
+
+TEST_F(InfoBarTest, TheBarKeepsItsOwnHeightInATallWindow)
+{
+    // Both gaps in the row: neither may ask for the window's spare lines.
+    Object *bar = shownBar({{MUIA_infoBar_ShowEOL, TRUE}, {MUIA_infoBar_EOLPos, R}});
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(DoMethod(bar, MUIM_infoBar_NewTitleBut));
+    const MUI_MinMax mm = muiMinMax(bar);
+    EXPECT_EQ(mm.MaxHeight, mm.DefHeight);
+}

@@ -272,6 +272,31 @@ TEST_F(WindowTest, SortReordersMembers)
     EXPECT_EQ(list[2], nullptr);
 }
 
+// Across a group every member gets the same room: the group grows no further than its least
+// growing member, an empty member bounds nothing, and none is held below what it needs.
+TEST_F(WindowTest, AGroupGrowsAcrossNoFurtherThanItsLeastGrowingMember)
+{
+    auto rect = [](IPTR tag, IPTR value) {
+        return NewObject(RectangleClass(), nullptr, tag, value, TAG_DONE, 0);
+    };
+    Object *fixed = rect(MUIA_FixHeight, 20);
+    Object *free = rect(TAG_IGNORE, 0);
+    Object *empty = newGroup(false, {});
+    Object *row = newGroup(true, {fixed, free, empty});
+    MUI_MinMax mm = muiMinMax(row);
+    EXPECT_EQ(mm.MaxHeight, mm.MinHeight) << "held to the fixed member's height";
+    EXPECT_EQ(mm.MaxWidth, MUI_MAXMAX) << "along the row the free member still grows";
+
+    Object *wide = rect(MUIA_FixWidth, 300);
+    Object *narrow = rect(MUIA_FixWidth, 50);
+    Object *both = newGroup(false, {wide, narrow});
+    mm = muiMinMax(both);
+    EXPECT_EQ(mm.MaxWidth, mm.MinWidth) << "never below the widest member's need";
+    EXPECT_GE(mm.MinWidth, 300);
+    for (Object *o : {row, both})
+        DisposeObject(o);
+}
+
 TEST_F(WindowTest, PageModeShowsTheActivePageOnly)
 {
     Object *p0 = newProbe(), *p1 = newProbe();

@@ -102,7 +102,8 @@ TEST_F(VirtTest, VisibilityOfMembersFollowsTheOffset)
 {
     std::vector<Object *> cells;
     Object *vg = newRow(5, cells);
-    Object *other = newCell();
+    // As wide as the window lets it be: a fixed width would hold the column, and the row, to it.
+    Object *other = NewObject(RectangleClass(), nullptr, MUIA_FixHeight, 20);
     open(NewObject(GroupClass(), nullptr, MUIA_Group_Child, vg, MUIA_Group_Child, other), 230, 80);
     ASSERT_EQ(attr(vg, MUIA_Width), 230);
 
