@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,6 +50,38 @@ std::string quoted(const fs::path &p)
 {
     return "\"" + p.string() + "\"";
 }
+
+// Watches files for being closed after a read.
+class Reads
+{
+  public:
+    explicit Reads(const std::vector<fs::path> &files) : fd_(inotify_init1(IN_NONBLOCK)), left_(files.size())
+    {
+        for (const fs::path &f : files)
+            inotify_add_watch(fd_, f.c_str(), IN_CLOSE);
+    }
+    ~Reads() { close(fd_); }
+    bool waitForAll()
+    {
+        alignas(inotify_event) char buffer[4096];
+        std::set<int> seen;
+        for (int i = 0; i < 400 && seen.size() < left_; ++i) {
+            for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+                for (char *at = buffer; at < buffer + n;) {
+                    const auto *e = reinterpret_cast<const inotify_event *>(at);
+                    seen.insert(e->wd);
+                    at += sizeof(inotify_event) + e->len;
+                }
+            if (seen.size() < left_)
+                std::this_thread::sleep_for(50ms);
+        }
+        return seen.size() >= left_;
+    }
+
+  private:
+    int fd_;
+    std::size_t left_;
+};
 
 class Editor : public ::testing::Test
 {
@@ -89,7 +125,14 @@ class Editor : public ::testing::Test
         focusMain();
     }
 
-    void focusMain() { xdotool({"windowactivate", "--sync", mainWindow}); }
+    // The main window may come anew (hiding the file list for a quit opens it again), so it is
+    // looked up each time.
+    void focusMain()
+    {
+        mainWindow = visibleWindow(*program, MainTitle);
+        if (!mainWindow.empty())
+            xdotool({"windowactivate", "--sync", mainWindow});
+    }
 
     static void keys(const std::vector<std::string> &k)
     {
@@ -115,9 +158,14 @@ class Editor : public ::testing::Test
         if (w.empty())
             return false;
         keys({key});
-        const bool gone = waitUntilHidden(*program, w);
-        focusMain();
-        return gone;
+        // An answer that ends the program takes its windows with it.
+        const bool gone = waitUntilHidden(*program, w) || !program->running();
+        if (!program->running())
+            return gone;
+        // The next question, if one follows, keeps the keyboard.
+        if (runChild(QX_XDOTOOL, {"search", "--onlyvisible", "--name", MessageTitle}, {}).out.empty())
+            focusMain();
+        return gone && settled();
     }
 
     // Names files in the file requester that the last key opened, as a user types them.
@@ -129,11 +177,29 @@ class Editor : public ::testing::Test
         std::string line;
         for (const fs::path &f : files)
             line += (line.empty() ? "" : " ") + (files.size() > 1 ? quoted(f) : f.string());
+        // A file that is read is closed again once its page holds it: as a writer waits to see
+        // the text before typing, the test waits for that.
+        Reads reads(title == OpenTitle ? files : std::vector<fs::path>{});
         type(line);
         keys({"Return"});
         const bool gone = waitUntilHidden(*program, w);
+        const bool read = reads.waitForAll();
         focusMain();
-        return gone;
+        return gone && read && settled();
+    }
+
+    // Waits until the main window looks the same a few times in a row.
+    bool settled() const
+    {
+        std::string last;
+        int same = 0;
+        for (int i = 0; i < 200 && same < 3; ++i) {
+            const ChildResult r = runChild(QX_IMPORT, {"-window", mainWindow, "-format", "%#", "info:"}, {});
+            same = r.out == last ? same + 1 : 0;
+            last = r.out;
+            std::this_thread::sleep_for(100ms);
+        }
+        return same >= 3;
     }
 
     // Waits until the file holds `bytes`; the program writes it in its own time.
@@ -147,10 +213,15 @@ class Editor : public ::testing::Test
         return false;
     }
 
-    // Goes to the first or last page through the file list, back in the page at once.
-    // The register tabs now stand before the list in the cycle chain: the cases that walk
-    // the pages this way wait (DISABLED_) until they walk them through the tabs.
-    static void pageFromList(const std::string &key) { keys({"shift+Tab", key}); }
+    // Goes to another page through the file list: a click on its empty lower part gives it the
+    // keyboard, a key moves its choice, and the chosen page takes the keyboard back.
+    void pageFromList(const std::string &key)
+    {
+        const Geometry g = geometryOf(mainWindow);
+        // No --sync: it never returns when the pointer is already there.
+        xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + g.h - 40), "click", "1"});
+        keys({key});
+    }
 
     std::unique_ptr<Sandbox> box;
     fs::path docs;
@@ -162,9 +233,11 @@ class Editor : public ::testing::Test
 // Three texts as writers keep them: UTF-8 with CR+LF, 8-bit with LF, UTF-16 with CR.
 const std::string cafe = "Caf\xc3\xa9 cr\xc3\xa8me\r\nligne deux\r\n";
 const std::string naive = "Na\xefve d\xe9j\xe0 vu\nsecond\n";
+// A line far enough down the page to stand below the bars.
+const std::string midText = std::string(15, '\n') + "mid";
 const std::string two16 = std::string("\xff\xfeO\0n\0e\0\r\0T\0w\0o\0\r\0", 18);
 
-TEST_F(Editor, DISABLED_AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
+TEST_F(Editor, AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
 {
     const fs::path a = docs / "a.txt", b = docs / "b.txt", c = docs / "c.txt";
     writeFile(a, cafe);
@@ -174,8 +247,10 @@ TEST_F(Editor, DISABLED_AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
 
     keys({"ctrl+o"}); // into the start page
     ASSERT_TRUE(chooseFiles(OpenTitle, {a}));
-    keys({"ctrl+0"}); // each into a page of its own
-    ASSERT_TRUE(chooseFiles(OpenTitle, {b, c}));
+    for (const fs::path &f : {b, c}) { // each into a page of its own
+        keys({"ctrl+0"});
+        ASSERT_TRUE(chooseFiles(OpenTitle, {f}));
+    }
 
     type("C3"); // the page opened last is in front
     pageFromList("Home");
@@ -183,7 +258,7 @@ TEST_F(Editor, DISABLED_AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
     keys({"ctrl+s"});
     EXPECT_TRUE(waitForContents(a, "A1" + cafe)) << readFile(a);
 
-    keys({"shift+Tab", "Down"}); // b.txt
+    pageFromList("Down"); // b.txt
     type("B2");
 
     // Closing the modified c.txt without saving it.
@@ -213,7 +288,7 @@ TEST_F(Editor, DISABLED_AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
     EXPECT_EQ(readFile(c), two16) << "closed with No: unchanged";
 }
 
-TEST_F(Editor, DISABLED_ASecondStartOpensItsFilesInTheRunningOneFirstInTheStartPage)
+TEST_F(Editor, ASecondStartOpensItsFilesInTheRunningOneFirstInTheStartPage)
 {
     const fs::path one = docs / "one.txt", two = docs / "two.txt";
     writeFile(one, "first\n");
@@ -293,10 +368,34 @@ class Shortcuts : public Editor
         EXPECT_TRUE(waitUntilHidden(*program, w));
         focusMain();
     }
+    // Whether the lower right part of the page shows any ink: the text, or the cursor.
+    bool inkRightOfMiddle() const
+    {
+        const Geometry g = geometryOf(mainWindow);
+        const int x = g.x + g.w * 45 / 100, y = g.y + g.h * 45 / 100;
+        const std::string crop = std::to_string(g.x + g.w - 40 - x) + "x" +
+                                 std::to_string(g.y + g.h - 40 - y) + "+" + std::to_string(x) + "+" +
+                                 std::to_string(y);
+        const ChildResult r = runChild(
+            QX_IMPORT,
+            {"-window", "root", "-crop", crop, "-colorspace", "Gray", "-format", "%[fx:minima]", "info:"},
+            {});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return std::atof(r.out.c_str()) < 0.5;
+    }
+    bool waitForInk(bool wanted) const
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (inkRightOfMiddle() == wanted)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
     std::string toolTypes() const { return readFile(box->root() / "progdir" / "Quillax_MOS.info"); }
 };
 
-TEST_F(Shortcuts, DISABLED_EveryShortcutOfTheKeyboardTableDoesItsCommand)
+TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
 {
     start({text.string()});
     using S = Shortcuts;
@@ -378,6 +477,23 @@ TEST_F(Shortcuts, DISABLED_EveryShortcutOfTheKeyboardTableDoesItsCommand)
                  words += "word ";
              t.textIs(words);
          }},
+        // Justifying changes how the paragraphs are shown, not the text: a centred line far
+        // down the page has ink right of the middle, a left one has none.
+        {"ctrl+b",
+         [](S &t) {
+             t.keys({"ctrl+a"});
+             t.keys(std::vector<std::string>(15, "Return"));
+             t.type("mid");
+             t.textIs(midText);
+             EXPECT_FALSE(t.inkRightOfMiddle());
+             t.keys({"ctrl+a", "ctrl+b", "ctrl+End"});
+             EXPECT_TRUE(t.waitForInk(true));
+         }},
+        {"ctrl+less",
+         [](S &t) {
+             t.keys({"ctrl+a", "ctrl+less", "ctrl+End"});
+             EXPECT_TRUE(t.waitForInk(false));
+         }},
         {"ctrl+9",
          [](S &t) {
              t.keys({"ctrl+a", "ctrl+9"});
@@ -388,7 +504,7 @@ TEST_F(Shortcuts, DISABLED_EveryShortcutOfTheKeyboardTableDoesItsCommand)
          [](S &t) {
              t.keys({"ctrl+Home", "ctrl+t"});
              ASSERT_TRUE(t.chooseFiles(OpenTitle, {t.inserted}));
-             t.textIs("in mid");
+             t.textIs("in " + midText);
          }},
         {"ctrl+o",
          [](S &t) {
@@ -422,7 +538,7 @@ TEST_F(Shortcuts, DISABLED_EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.pageFromList("Home");
              t.type("2");
              t.keys({"ctrl+2"});
-             EXPECT_TRUE(t.waitForContents(t.text, "in 2mid"))
+             EXPECT_TRUE(t.waitForContents(t.text, "in 2" + midText))
                  << readFile(t.text); // where the insert left the cursor
              EXPECT_TRUE(t.waitForContents(t.docs / "copy.txt", "new2"));
          }},
@@ -550,7 +666,7 @@ TEST_F(Shortcuts, DISABLED_EveryShortcutOfTheKeyboardTableDoesItsCommand)
 }
 
 // The closing shortcuts, each answered as its question comes.
-TEST_F(Shortcuts, DISABLED_TheClosingShortcutsAskAboutChangedPages)
+TEST_F(Shortcuts, TheClosingShortcutsAskAboutChangedPages)
 {
     start({text.string(), other.string()});
     // Close the other registers, from the last page: the first one is asked about.
@@ -567,9 +683,14 @@ TEST_F(Shortcuts, DISABLED_TheClosingShortcutsAskAboutChangedPages)
     ASSERT_TRUE(answer("y"));
     EXPECT_TRUE(waitForContents(other, "4other\n")) << readFile(other);
 
-    // Close all registers: each changed page is asked about; one empty page is left.
+    // Close all registers (with two pages; one page has nothing else to close): each changed
+    // page is asked about, and one empty page is left.
     type("x");
+    keys({"ctrl+n"});
+    ASSERT_TRUE(settled()) << "the new page is there";
+    type("y");
     keys({"ctrl+l"});
+    ASSERT_TRUE(answer("n"));
     ASSERT_TRUE(answer("n"));
     type("fresh");
     keys({"ctrl+s"});
