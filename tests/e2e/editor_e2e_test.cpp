@@ -701,3 +701,24 @@ TEST_F(Shortcuts, TheClosingShortcutsAskAboutChangedPages)
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+// Open all recently used files: after everything is closed, the files used last come back, the
+// most recent in the empty page and the others each in a page of its own.
+TEST_F(Shortcuts, OpenAllBringsBackTheFilesUsedLately)
+{
+    start({text.string(), other.string()}); // `other` is opened last: the most recent
+    keys({"ctrl+l"});                       // nothing changed: no question
+    ASSERT_TRUE(settled());
+    keys({"ctrl+equal"});
+    ASSERT_TRUE(settled());
+    pageFromList("Home");
+    type("a");
+    pageFromList("End");
+    type("b");
+    keys({"ctrl+2"});
+    EXPECT_TRUE(waitForContents(other, "aother\n")) << readFile(other);
+    EXPECT_TRUE(waitForContents(text, "bone two\n")) << readFile(text);
+    keys({"ctrl+q"});
+    const ChildResult r = program->finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
