@@ -1,5 +1,7 @@
 #include "bars/buTitleGrp.h"
 
+#include "bars/registersMenu.h"
+
 #include "core/catalog_ids.h"
 #include "core/loc.h"
 #include "mui/area.h"
@@ -40,66 +42,9 @@ constexpr AttrField<BuTitleGrpData> requestAttrs[] = {
     attrField<&BuTitleGrpData::saveAllRequest>(MUIA_buTitleGrp_SaveAll, Equal::Keep),
 };
 
-struct MenuRequest {
-    LONG item; // user data: the catalog number of its label
-    IPTR attr;
-    bool needsTwo; // offered with two or more tabs only
-};
-constexpr MenuRequest menuRequests[] = {
-    {MSG_NEW, MUIA_buTitleGrp_New, false},
-    {MSG_SAVE_AS, MUIA_buTitleGrp_SaveAs, false},
-    {MSG_SAVE_ALL, MUIA_buTitleGrp_SaveAll, true},
-    {MSG_CLOSE_OTHERS, MUIA_buTitleGrp_CloseOthers, true},
-    {MSG_CLOSE_ALL, MUIA_buTitleGrp_CloseAll, true},
-    {MSG_CLOSE_SELECTED, MUIA_buTitleGrp_CloseSelected, true},
-};
-
-// Titles are set from the catalog when the menu is first shown.
-Object *buildContextMenu()
-{
-    auto item = [](LONG number) {
-        return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
-    };
-    auto bar = [] { return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL); };
-    return MUI_NewObject(
-        MUIC_Menustrip, MUIA_Family_Child,
-        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MSG_REGISTERS, MUIA_Family_Child,
-                      item(MSG_NEW), MUIA_Family_Child, bar(), MUIA_Family_Child, item(MSG_SAVE_AS),
-                      MUIA_Family_Child, item(MSG_SAVE_ALL), MUIA_Family_Child, bar(), MUIA_Family_Child,
-                      item(MSG_CLOSE_OTHERS), MUIA_Family_Child, item(MSG_CLOSE_ALL), MUIA_Family_Child,
-                      bar(), MUIA_Family_Child, item(MSG_CLOSE_SELECTED)));
-}
-
-Object *menuItem(Object *strip, LONG number)
-{
-    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, number));
-}
-
-IPTR contextMenuBuild(BuTitleGrpData &d)
-{
-    if (!d.contextMenu)
-        return 0;
-    if (!d.menuLabelled) {
-        SetAttrs(menuItem(d.contextMenu, MSG_REGISTERS), MUIA_Menu_Title, _(MSG_REGISTERS));
-        for (const MenuRequest &r : menuRequests)
-            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Title, _(r.item));
-        d.menuLabelled = TRUE;
-    }
-    const BOOL several = d.count >= 2;
-    for (const MenuRequest &r : menuRequests)
-        if (r.needsTwo)
-            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Enabled, several);
-    return toIPTR(d.contextMenu);
-}
-
-IPTR contextMenuChoice(Object *obj, Object *item)
-{
-    const auto chosen = static_cast<LONG>(xget(item, MUIA_UserData));
-    for (const MenuRequest &r : menuRequests)
-        if (r.item == chosen)
-            SetAttrs(obj, r.attr, TRUE);
-    return 0;
-}
+constexpr RegistersMenuAttrs menuAttrs{MUIA_buTitleGrp_New,      MUIA_buTitleGrp_SaveAs,
+                                       MUIA_buTitleGrp_SaveAll,  MUIA_buTitleGrp_CloseOthers,
+                                       MUIA_buTitleGrp_CloseAll, MUIA_buTitleGrp_CloseSelected};
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
@@ -108,7 +53,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     while (TagItem *t = NextTagItem(&walk))
         if (t->ti_Tag == MUIA_Group_Child && t->ti_Data)
             ++given;
-    Object *menu = buildContextMenu();
+    Object *menu = newRegistersMenu();
     obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg)));
     if (!obj) {
         if (menu)
@@ -200,10 +145,13 @@ IPTR buTitleGrpDispatcher(IClass *cl, Object *obj, Msg msg)
     }
     case MUIM_AskMinMax:
         return mAskMinMax(cl, obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
-    case MUIM_ContextMenuBuild:
-        return contextMenuBuild(data(cl, obj));
+    case MUIM_ContextMenuBuild: {
+        BuTitleGrpData &d = data(cl, obj);
+        return registersMenuBuild(d.contextMenu, d.menuLabelled, d.count);
+    }
     case MUIM_ContextMenuChoice:
-        return contextMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
+        registersMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item, menuAttrs);
+        return 0;
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

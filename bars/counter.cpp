@@ -18,12 +18,6 @@ struct CounterData {
     std::string column; // what the column text shows
 };
 
-Object *fieldText(const char *initial)
-{
-    return MUI_NewObject(MUIC_Text, MUIA_Frame, MUIV_Frame_Text, MUIA_Background, MUII_TextBack, MUIA_Font,
-                         MUIV_Font_Tiny, MUIA_InnerTop, 2, MUIA_InnerBottom, 2, MUIA_Text_Contents, initial);
-}
-
 // The value is shown 1-based; worked out wide, so the last line number does not wrap round.
 std::string fieldValue(LONG label, IPTR value)
 {
@@ -33,13 +27,9 @@ std::string fieldValue(LONG label, IPTR value)
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
-    Object *lineText = fieldText("R:-1     ");
-    Object *columnText = fieldText("C:-1     ");
-    // A group with a missing child fails and disposes the others.
-    Object *row =
-        MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE, MUIA_Group_HorizSpacing,
-                      0, MUIA_Group_Child, lineText, MUIA_Group_Child, columnText);
-    obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, row);
+    Object *lineText = indicatorText("R:-1     ");
+    Object *columnText = indicatorText("C:-1     ");
+    obj = indicatorNew(cl, obj, msg, lineText, columnText);
     if (!obj)
         return 0;
     auto &d = *new (INST_DATA(cl, obj)) CounterData;

@@ -1,10 +1,12 @@
 #include "bars/indicatorText.h"
 
 #include "core/loc.h"
+#include "mui/group.h"
 #include "mui/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 std::size_t indicatorChars(std::string_view text)
 {
@@ -58,4 +60,57 @@ void indicatorFixWidth(MUI_MinMax *mm, float percent)
     const float scaled = std::fabs(static_cast<float>(mm->MinWidth) / 100.0f * percent);
     const auto width = static_cast<WORD>(std::min(scaled, static_cast<float>(MUI_MAXMAX)));
     mm->MinWidth = mm->DefWidth = mm->MaxWidth = width;
+}
+
+Object *indicatorText(const char *initial)
+{
+    return MUI_NewObject(MUIC_Text, MUIA_Frame, MUIV_Frame_Text, MUIA_Background, MUII_TextBack, MUIA_Font,
+                         MUIV_Font_Tiny, MUIA_InnerTop, 2, MUIA_InnerBottom, 2, MUIA_Text_Contents, initial);
+}
+
+Object *indicatorNew(IClass *cl, Object *obj, opSet *msg, Object *first, Object *second)
+{
+    // A group with a missing child fails and disposes the others.
+    Object *row =
+        second ? MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE,
+                               MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, first, MUIA_Group_Child, second)
+               : MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE,
+                               MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, first);
+    return DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, row);
+}
+
+IPTR singleIndicatorDispatch(const SingleIndicator &kind, IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        Object *text = indicatorText(kind.initial);
+        obj = indicatorNew(cl, obj, reinterpret_cast<opSet *>(msg), text);
+        if (!obj)
+            return 0;
+        auto &d = *new (INST_DATA(cl, obj)) SingleIndicatorData;
+        d.text = text;
+        d.shown = kind.initial;
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        INST<SingleIndicatorData>(cl, obj)->~SingleIndicatorData();
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_SET: {
+        // Every value is shown, also one equal to the last.
+        auto &d = *INST<SingleIndicatorData>(cl, obj);
+        TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk))
+            if (t->ti_Tag == kind.attribute) {
+                d.shown = kind.shown(static_cast<LONG>(t->ti_Data));
+                SetAttrs(d.text, MUIA_Text_Contents, d.shown.c_str());
+            }
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    case MUIM_AskMinMax:
+        DoSuperMethodA(cl, obj, msg);
+        indicatorFixWidth(reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo, 115.0f);
+        return 0;
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
 }

@@ -26,3 +26,20 @@ std::string indicatorField(std::string text, std::size_t width);
 
 // Sets the width of an indicator from the superclass's minimum: percent of it, fixed.
 void indicatorFixWidth(MUI_MinMax *mm, float percent);
+
+// One field of an indicator: a small framed text.
+Object *indicatorText(const char *initial);
+// The indicator's group around its fields (all or none of them are taken).
+Object *indicatorNew(IClass *cl, Object *obj, opSet *msg, Object *first, Object *second = nullptr);
+
+// An indicator of one field that shows one attribute's value.
+struct SingleIndicator {
+    IPTR attribute;
+    const char *initial;
+    std::string (*shown)(LONG value);
+};
+struct SingleIndicatorData {
+    Object *text = nullptr;
+    std::string shown;
+};
+IPTR singleIndicatorDispatch(const SingleIndicator &kind, IClass *cl, Object *obj, Msg msg);

@@ -4,66 +4,26 @@
 #include "core/catalog_ids.h"
 #include "core/encodings.h"
 #include "mui/group.h"
-#include "mui/text.h"
 
-#include <new>
 #include <string>
 
 namespace
 {
 
-struct InfoEncodData {
-    Object *text = nullptr;
-    std::string shown;
-};
-
-IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+// The label is cut to its four characters, the whole text to the field.
+std::string shownEncoding(LONG encoding)
 {
-    Object *text = MUI_NewObject(MUIC_Text, MUIA_Frame, MUIV_Frame_Text, MUIA_Background, MUII_TextBack,
-                                 MUIA_Font, MUIV_Font_Tiny, MUIA_InnerTop, 2, MUIA_InnerBottom, 2,
-                                 MUIA_Text_Contents, "ECD:???????????");
-    Object *row = MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE,
-                                MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, text);
-    obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Group_HorizSpacing, 0, MUIA_Group_Child, row);
-    if (!obj)
-        return 0;
-    auto &d = *new (INST_DATA(cl, obj)) InfoEncodData;
-    d.text = text;
-    d.shown = "ECD:???????????";
-    return toIPTR(obj);
+    std::string text = indicatorLabel(MSG_ECD);
+    if (const char *name = infoEncodName(encoding))
+        text += name;
+    return indicatorField(indicatorCut(text, INFOENCOD_FIELD_CHARS), INFOENCOD_FIELD_CHARS);
 }
 
-void mSet(InfoEncodData &d, opSet *msg)
-{
-    TagItem *walk = msg->ops_AttrList;
-    while (TagItem *t = NextTagItem(&walk))
-        if (t->ti_Tag == MUIA_infoEncod_Encoding) {
-            std::string text = indicatorLabel(MSG_ECD);
-            if (const char *name = infoEncodName(static_cast<LONG>(t->ti_Data)))
-                text += name;
-            d.shown = indicatorField(indicatorCut(text, INFOENCOD_FIELD_CHARS), INFOENCOD_FIELD_CHARS);
-            SetAttrs(d.text, MUIA_Text_Contents, d.shown.c_str());
-        }
-}
+constexpr SingleIndicator encodingIndicator{MUIA_infoEncod_Encoding, "ECD:???????????", shownEncoding};
 
 IPTR infoEncodDispatcher(IClass *cl, Object *obj, Msg msg)
 {
-    switch (msg->MethodID) {
-    case OM_NEW:
-        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
-    case OM_DISPOSE:
-        INST<InfoEncodData>(cl, obj)->~InfoEncodData();
-        return DoSuperMethodA(cl, obj, msg);
-    case OM_SET:
-        mSet(*INST<InfoEncodData>(cl, obj), reinterpret_cast<opSet *>(msg));
-        return DoSuperMethodA(cl, obj, msg);
-    case MUIM_AskMinMax:
-        DoSuperMethodA(cl, obj, msg);
-        indicatorFixWidth(reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo, 115.0f);
-        return 0;
-    default:
-        return DoSuperMethodA(cl, obj, msg);
-    }
+    return singleIndicatorDispatch(encodingIndicator, cl, obj, msg);
 }
 
 } // namespace
@@ -94,5 +54,6 @@ const char *infoEncodName(LONG encoding)
 
 MUI_CustomClass *initInfoEncodClass()
 {
-    return MUI_CreateCustomClass(nullptr, MUIC_Group, nullptr, sizeof(InfoEncodData), infoEncodDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_Group, nullptr, sizeof(SingleIndicatorData),
+                                 infoEncodDispatcher);
 }

@@ -1,5 +1,7 @@
 #include "workspace/listED.h"
 
+#include "bars/registersMenu.h"
+
 #include "core/catalog_ids.h"
 #include "core/loc.h"
 #include "mui/area.h"
@@ -79,64 +81,9 @@ ListEntry *entryAt(const ListEDData &d, LONG pos)
     return static_cast<ListEntry *>(e);
 }
 
-// ---- context menu ----
-
-struct MenuRequest {
-    LONG item; // user data: the catalog number of its label
-    IPTR attr;
-    bool needsTwo; // only offered with two or more entries
-};
-constexpr MenuRequest menuRequests[] = {
-    {MSG_NEW, MUIA_listED_New, false},           {MSG_SAVE_AS, MUIA_listED_SaveAs, false},
-    {MSG_SAVE_ALL, MUIA_listED_SaveAll, true},   {MSG_CLOSE_OTHERS, MUIA_listED_CloseOthers, true},
-    {MSG_CLOSE_ALL, MUIA_listED_CloseAll, true}, {MSG_CLOSE_SELECTED, MUIA_listED_CloseSelected, true},
-};
-
-Object *buildContextMenu()
-{
-    auto item = [](LONG number) {
-        return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, number);
-    };
-    auto bar = [] { return MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, NM_BARLABEL); };
-    return MUI_NewObject(
-        MUIC_Menustrip, MUIA_Family_Child,
-        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MSG_REGISTERS, MUIA_Family_Child,
-                      item(MSG_NEW), MUIA_Family_Child, bar(), MUIA_Family_Child, item(MSG_SAVE_AS),
-                      MUIA_Family_Child, item(MSG_SAVE_ALL), MUIA_Family_Child, bar(), MUIA_Family_Child,
-                      item(MSG_CLOSE_OTHERS), MUIA_Family_Child, item(MSG_CLOSE_ALL), MUIA_Family_Child,
-                      bar(), MUIA_Family_Child, item(MSG_CLOSE_SELECTED)));
-}
-
-Object *menuItem(Object *strip, LONG number)
-{
-    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, number));
-}
-
-IPTR contextMenuBuild(ListEDData &d)
-{
-    if (!d.contextMenu)
-        return 0;
-    if (!d.menuLabelled) {
-        SetAttrs(menuItem(d.contextMenu, MSG_REGISTERS), MUIA_Menu_Title, _(MSG_REGISTERS));
-        for (const MenuRequest &r : menuRequests)
-            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Title, _(r.item));
-        d.menuLabelled = TRUE;
-    }
-    const BOOL several = xget(d.list, MUIA_List_Entries) >= 2;
-    for (const MenuRequest &r : menuRequests)
-        if (r.needsTwo)
-            SetAttrs(menuItem(d.contextMenu, r.item), MUIA_Menuitem_Enabled, several);
-    return toIPTR(d.contextMenu);
-}
-
-IPTR contextMenuChoice(Object *obj, Object *item)
-{
-    const auto chosen = static_cast<LONG>(xget(item, MUIA_UserData));
-    for (const MenuRequest &r : menuRequests)
-        if (r.item == chosen)
-            SetAttrs(obj, r.attr, TRUE);
-    return 1;
-}
+constexpr RegistersMenuAttrs menuAttrs{MUIA_listED_New,      MUIA_listED_SaveAs,
+                                       MUIA_listED_SaveAll,  MUIA_listED_CloseOthers,
+                                       MUIA_listED_CloseAll, MUIA_listED_CloseSelected};
 
 // ---- own methods ----
 
@@ -215,7 +162,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
                         : nullptr;
     if (!view)
         return 0;
-    Object *menu = buildContextMenu();
+    Object *menu = newRegistersMenu();
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Frame, MUIV_Frame_ReadList, MUIA_ContextMenu,
                      menu ? TRUE : FALSE, MUIA_Group_Child, view);
     if (!obj) {
@@ -298,10 +245,14 @@ IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
         return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
     case MUIM_Show:
         return mShow(cl, obj, msg);
-    case MUIM_ContextMenuBuild:
-        return contextMenuBuild(data(cl, obj));
+    case MUIM_ContextMenuBuild: {
+        ListEDData &d = data(cl, obj);
+        return registersMenuBuild(d.contextMenu, d.menuLabelled,
+                                  static_cast<LONG>(xget(d.list, MUIA_List_Entries)));
+    }
     case MUIM_ContextMenuChoice:
-        return contextMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item);
+        registersMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg)->item, menuAttrs);
+        return 1;
     case MUIM_listED_Insert:
         return insert(data(cl, obj), messageAs<MUIP_listED_Insert>(msg));
     case MUIM_listED_RemoveSel:
