@@ -529,10 +529,13 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, Sa
         if (icon)
             FreeDiskObject(icon);
     }
-    if (kind == SaveKind::AutoSave)
+    if (kind == SaveKind::AutoSave) {
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_pagED_Changed, FALSE);
-    else
+    } else {
         SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
+        // Said aloud: the Save item, the tab's and the list's marks follow the saved page.
+        SetAttrs(obj, MUIA_pagED_Changed, FALSE);
+    }
     return 1;
 }
 

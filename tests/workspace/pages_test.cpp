@@ -1,5 +1,6 @@
 // The workspace with its pages: new pages and their names, switching, the document commands,
 // and closing one, all or the other pages and quitting, each question answered every way.
+#include "bars/infoBar.h"
 #include "core/encodings.h"
 #include "core/loc.h"
 #include "core/quillax.h"
@@ -457,6 +458,33 @@ TEST_F(Pages, SaveLeavesAnUnchangedPageAloneAndSaveAllSavesOnlyChangedOnes)
     EXPECT_EQ(readBytes(a), "zero\n");
     EXPECT_EQ(readBytes(b), "more one\n");
     EXPECT_EQ(current(), 1) << "the page that was current before";
+}
+
+// The tab's modified mark follows the page: set by typing, gone with the save.
+TEST_F(Pages, SavingTakesTheModifiedMarkOffTheTab)
+{
+    const fs::path a = file("m0.txt", "zero\n"), b = file("m1.txt", "one\n");
+    openFiles({a, b});
+    Object *info = nullptr;
+    std::vector<Object *> todo{ws};
+    while (!todo.empty() && !info) {
+        Object *o = todo.back();
+        todo.pop_back();
+        if (OCLASS(o) == infoBarClass->mcc_Class)
+            info = o;
+        for (Object *m : members(o))
+            todo.push_back(m);
+    }
+    ASSERT_NE(info, nullptr);
+    auto tab = [&] { return std::string(reinterpret_cast<CONST_STRPTR>(xget(info, MUIA_infoBar_Title))); };
+    select(1);
+    modify("more ");
+    EXPECT_EQ(tab(), "\033bm1.txt");
+    run(MUIM_MGroup_AskMeSaveFile);
+    EXPECT_EQ(readBytes(b), "more one\n");
+    EXPECT_FALSE(xget(ws, MUIA_MGroup_Changes));
+    EXPECT_FALSE(xget(grp, MUIA_grpED_Changed));
+    EXPECT_EQ(tab(), "m1.txt");
 }
 
 TEST_F(Pages, PanelsStayInTheirOrderWhicheverOpensFirst)
