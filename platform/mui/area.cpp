@@ -856,6 +856,16 @@ QString muiLabelText(std::string_view bytes)
     return muiTextToQString(bytes);
 }
 
+QString muiVisibleControls(QString text)
+{
+    for (QChar &ch : text)
+        if (ch.unicode() < 0x20)
+            ch = QChar(0x2400 + ch.unicode());
+        else if (ch.unicode() == 0x7F)
+            ch = QChar(0x2421);
+    return text;
+}
+
 Object *muiDraggedObject(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(dragMime))

@@ -105,6 +105,9 @@ int muiFrameWidth(LONG frame);
 int muiDefaultInner(LONG frame);
 // The text a label shows for bytes the program gives (UTF-8 when valid, else the code set).
 QString muiLabelText(std::string_view bytes);
+// The text with its control characters shown as their pictures, so nothing in a name (a file
+// name may hold any) is invisible or taken as layout.
+QString muiVisibleControls(QString text);
 // The object a drag carries, when the drag is one of ours and the object still lives.
 Object *muiDraggedObject(const class QMimeData *mime);
 // True while a layout pass places widgets itself (resize events then do not lay out again).

@@ -40,17 +40,6 @@ struct ShownRow {
     mutable QFont measuredIn;
 };
 
-// Control characters in a name show as their pictures, so nothing in a name is invisible.
-QString visible(QString text)
-{
-    for (QChar &ch : text)
-        if (ch.unicode() < 0x20)
-            ch = QChar(0x2400 + ch.unicode());
-        else if (ch.unicode() == 0x7F)
-            ch = QChar(0x2421);
-    return text;
-}
-
 // A line of a list is one line: the lines of a display text follow each other, a blank between.
 ShownRow shownRow(std::string_view display)
 {
@@ -63,7 +52,7 @@ ShownRow shownRow(std::string_view display)
             row.plain += ' ';
         }
         for (const MuiTextRun &r : lines[i].runs) {
-            ShownRun run{visible(muiTextToQString(r.text)), r.bold, r.italic, r.underline};
+            ShownRun run{muiVisibleControls(muiTextToQString(r.text)), r.bold, r.italic, r.underline};
             row.plain += run.text;
             row.runs.push_back(std::move(run));
         }

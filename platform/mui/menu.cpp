@@ -72,17 +72,10 @@ bool asBool(IPTR v)
     return v != 0;
 }
 
-// A title shows as it stands: '&' would start a mnemonic, a tab the shortcut column, and other
-// control characters (a file name may hold any) show as their pictures.
+// A title shows as it stands: '&' would start a mnemonic, a tab the shortcut column.
 QString menuText(std::string_view bytes)
 {
-    QString text = muiLabelText(bytes);
-    for (QChar &ch : text)
-        if (ch.unicode() < 0x20)
-            ch = QChar(0x2400 + ch.unicode());
-        else if (ch.unicode() == 0x7F)
-            ch = QChar(0x2421);
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return muiVisibleControls(muiLabelText(bytes)).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // ---- shortcuts ----
