@@ -13,6 +13,7 @@
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
+#include "mui/text.h"
 #include "mui/window.h"
 #include "support/program_main.h"
 #include "system/entry.h"
@@ -485,6 +486,46 @@ TEST_F(Pages, SavingTakesTheModifiedMarkOffTheTab)
     EXPECT_FALSE(xget(ws, MUIA_MGroup_Changes));
     EXPECT_FALSE(xget(grp, MUIA_grpED_Changed));
     EXPECT_EQ(tab(), "m1.txt");
+}
+
+// The indicators show the current page's line ends and encoding, and follow a switch.
+TEST_F(Pages, TheIndicatorsFollowThePageShown)
+{
+    SetAttrs(ws, MUIA_MGroup_ShowEOL, TRUE, MUIA_MGroup_ShowEncoding, TRUE);
+    const fs::path crlf = file("crlf.txt", "Caf\xc3\xa9 cr\xc3\xa8me\r\nsuite\r\n"),
+                   lf = file("lf.txt", "plain\ntext\n");
+    openFiles({crlf, lf});
+    // The texts of the bar's fields that start with a label.
+    auto shown = [&](const std::string &label) {
+        std::vector<Object *> todo{ws};
+        while (!todo.empty()) {
+            Object *o = todo.back();
+            todo.pop_back();
+            if (OCLASS(o) == TextClass()) {
+                const std::string t = reinterpret_cast<CONST_STRPTR>(xget(o, MUIA_Text_Contents));
+                if (t.rfind(label, 0) == 0)
+                    return t;
+            }
+            for (Object *m : members(o))
+                todo.push_back(m);
+        }
+        return std::string("(none)");
+    };
+    const struct {
+        LONG page;
+        const char *eol, *encoding;
+    } cases[] = {
+        {0, "EOL:CR+LF ", "ECD:UTF8       "},
+        {1, "EOL:LF    ", "ECD:ASCII      "},
+        {0, "EOL:CR+LF ", "ECD:UTF8       "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        select(c.page);
+        EXPECT_EQ(shown("EOL:"), c.eol);
+        EXPECT_EQ(shown("ECD:"), c.encoding);
+        EXPECT_EQ(shown("L:"), "L:1     ");
+    }
 }
 
 TEST_F(Pages, PanelsStayInTheirOrderWhicheverOpensFirst)
