@@ -621,7 +621,13 @@ void AreaWidget::press()
     Object *obj = state->self;
     switch (state->inputMode) {
     case MUIV_InputMode_RelVerify:
-        muiUserInput(obj, [obj] { SetAttrs(obj, MUIA_Selected, TRUE, MUIA_Pressed, TRUE); });
+        // The timer ticks once at the press, then, held, again after a pause: a click on a
+        // scroll arrow is one step.
+        muiUserInput(obj, [obj] {
+            SetAttrs(obj, MUIA_Selected, TRUE, MUIA_Pressed, TRUE);
+            if (AreaState *st = areaState(obj))
+                SetAttrs(obj, MUIA_Timer, st->timer + 1);
+        });
         repeat_.start(350);
         break;
     case MUIV_InputMode_Immediate:

@@ -429,10 +429,14 @@ TEST_F(WindowTest, ClicksGoThroughTheObjectsOwnSet)
     std::vector<IPTR> pressed;
     Action onPressed([&](IPTR v) { pressed.push_back(v); });
     notifyHook(button, MUIA_Pressed, MUIV_EveryTime, onPressed);
+    std::vector<IPTR> ticks;
+    Action onTimer([&](IPTR v) { ticks.push_back(v); });
+    notifyHook(button, MUIA_Timer, MUIV_EveryTime, onTimer);
     open(newGroup(false, {button}));
     muitest::click(top(), muiWidget(button));
     EXPECT_EQ(pressed, (std::vector<IPTR>{TRUE, FALSE}));
     EXPECT_EQ(xget(button, MUIA_Selected), 0u);
+    EXPECT_EQ(ticks.size(), 1u) << "a click is one tick of the repeat";
 
     // Its control character presses it too.
     sendKey(top(), Qt::Key_G, Qt::NoModifier, "g");
