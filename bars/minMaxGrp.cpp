@@ -47,7 +47,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     return toIPTR(obj);
 }
 
-void mSet(MinMaxGrpData &d, opSet *msg)
+void mSet(Object *obj, MinMaxGrpData &d, opSet *msg)
 {
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
@@ -58,9 +58,12 @@ void mSet(MinMaxGrpData &d, opSet *msg)
         case MUIA_minMaxGrp_MaxHeight:
             for (int i = 0; i < 3; ++i)
                 if (t->ti_Tag == floorAttrs[i]) {
-                    if (d.floors[i] == v)
+                    if (d.floors[i] == v) {
                         t->ti_Tag = TAG_IGNORE;
-                    d.floors[i] = v;
+                    } else {
+                        d.floors[i] = v;
+                        muiAreaInvalidate(obj); // the sizes are asked again at the next layout
+                    }
                 }
             break;
         case MUIA_minMaxGrp_Active:
@@ -168,7 +171,7 @@ IPTR minMaxGrpDispatcher(IClass *cl, Object *obj, Msg msg)
         data(cl, obj).~MinMaxGrpData();
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET:
-        mSet(data(cl, obj), reinterpret_cast<opSet *>(msg));
+        mSet(obj, data(cl, obj), reinterpret_cast<opSet *>(msg));
         return DoSuperMethodA(cl, obj, msg);
     case OM_GET:
         return mGet(cl, obj, reinterpret_cast<opGet *>(msg));

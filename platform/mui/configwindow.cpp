@@ -5,6 +5,7 @@
 #include "mui/application.h"
 #include "mui/area_p.h"
 #include "mui/eventloop.h"
+#include "mui/muimaster.h"
 #include "mui/text.h"
 #include "mui/window.h"
 
@@ -141,8 +142,10 @@ void applyTable()
             if (auto *a = dynamic_cast<AreaWidget *>(w); a && a->state && a->state->font != 0)
                 a->applyFont();
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (Object *win = muiWindowOfWidget(top); win && top->isVisible())
+            if (Object *win = muiWindowOfWidget(top); win && top->isVisible()) {
+                muiForgetSizes(reinterpret_cast<Object *>(xget(win, MUIA_Window_RootObject))); // new fonts
                 muiWindowRelayout(win);
+            }
         return 0;
     });
 }

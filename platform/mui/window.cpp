@@ -177,6 +177,8 @@ class WindowWidget : public QWidget
     bool event(QEvent *e) override
     {
         if (e->type() == QEvent::LayoutRequest && state && state->onScreen && !state->inRelayout) {
+            // Some widget's own size changed, and no object said which: every size is asked again.
+            muiForgetSizes(state->root);
             muiWindowRelayout(state->self);
             return true;
         }
@@ -610,6 +612,7 @@ void setRoot(WindowState *s, Object *root)
     if (s->onScreen) {
         MUI_RenderInfo ri{s->self, nullptr, &s->intuiWindow};
         muiSetupTree(s->root, &ri);
+        muiForgetSizes(s->root);
         muiWindowRelayout(s->self);
     }
 }
@@ -961,8 +964,9 @@ void muiWindowRelayout(Object *win)
     WindowState *s = wstate(win);
     if (!s || !s->root)
         return;
+    // Objects whose sizes changed have forgotten them, with their groups (muiAreaInvalidate):
+    // the others keep theirs, so a relayout costs what changed, not the whole window.
     ++s->inRelayout;
-    muiForgetSizes(s->root);
     applyLimits(s);
     const QSize want =
         s->widget->size().expandedTo(s->widget->minimumSize()).boundedTo(s->widget->maximumSize());
