@@ -92,10 +92,8 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
         *msg->opg_Storage = static_cast<IPTR>(d.count);
         return TRUE;
     }
-    if (const AttrField<BuTitleGrpData> *f = findAttr<BuTitleGrpData>(requestAttrs, msg->opg_AttrID)) {
-        *msg->opg_Storage = f->load(d);
+    if (loadAttr<BuTitleGrpData>(requestAttrs, d, msg->opg_AttrID, msg->opg_Storage))
         return TRUE;
-    }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
 

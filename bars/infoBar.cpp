@@ -299,10 +299,8 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
         *msg->opg_Storage = xget(d.tabs, MUIA_titleBut_Title);
         return TRUE;
     }
-    if (const AttrField<InfoBarData> *f = findAttr<InfoBarData>(infoBarAttrs, msg->opg_AttrID)) {
-        *msg->opg_Storage = f->load(d);
+    if (loadAttr<InfoBarData>(infoBarAttrs, d, msg->opg_AttrID, msg->opg_Storage))
         return TRUE;
-    }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
 

@@ -437,10 +437,8 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     TitleButData &d = data(cl, obj);
     IPTR *store = msg->opg_Storage;
-    if (const AttrField<TitleButData> *f = findAttr<TitleButData>(fields, msg->opg_AttrID)) {
-        *store = f->load(d);
+    if (loadAttr<TitleButData>(fields, d, msg->opg_AttrID, store))
         return TRUE;
-    }
     switch (msg->opg_AttrID) {
     case MUIA_titleBut_ScrollButsDivision:
         *store = static_cast<IPTR>(d.scroll.division);

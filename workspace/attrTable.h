@@ -55,6 +55,17 @@ template <class Data> const AttrField<Data> *findAttr(std::span<const AttrField<
     return nullptr;
 }
 
+// Answers a get of a field of the table; false when the attribute is not one of them.
+template <class Data>
+bool loadAttr(std::span<const AttrField<Data>> table, const Data &d, IPTR attr, IPTR *store)
+{
+    const AttrField<Data> *f = findAttr(table, attr);
+    if (!f)
+        return false;
+    *store = f->load(d);
+    return true;
+}
+
 // Stores the tag's value in its field; an equal set of a dropping field becomes TAG_IGNORE.
 // True when the field changed.
 template <class Data> bool storeAttr(const AttrField<Data> &f, Data &d, TagItem *t)

@@ -208,10 +208,8 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     const ListEDData &d = data(cl, obj);
-    if (const AttrField<ListEDData> *f = findAttr<ListEDData>(listEDAttrs, msg->opg_AttrID)) {
-        *msg->opg_Storage = f->load(d);
+    if (loadAttr<ListEDData>(listEDAttrs, d, msg->opg_AttrID, msg->opg_Storage))
         return TRUE;
-    }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
 

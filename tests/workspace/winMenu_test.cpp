@@ -627,7 +627,7 @@ TEST_F(WinMenuTest, RecentNamesShowLiterally)
     for (const QString &t : recentsMenu())
         shown.push_back(onScreen(t).toStdString());
     EXPECT_EQ(shown, (std::vector<std::string>{"/d/a&b", "/d/<b>x</b>", "/d/\u241Bbold", "/d/tab\u2409here",
-                                           "---", "Open All\tCtrl+="}));
+                                               "---", "Open All\tCtrl+="}));
     calls.clear();
     choose(data.recentItems[3]);
     EXPECT_EQ(calls, (std::vector<Call>{{win, MUIM_Win_OpenOneFile, {FALSE}, {"/d/tab\there"}}}));
