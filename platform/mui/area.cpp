@@ -897,6 +897,7 @@ void muiForgetSizes(Object *obj)
     if (!s)
         return;
     s->cached.reset();
+    s->layoutDirty = true;
     for (Object *m : s->members)
         muiForgetSizes(m);
 }
@@ -977,8 +978,10 @@ MUI_MinMax muiMinMax(Object *obj)
 void muiAreaInvalidate(Object *obj)
 {
     for (Object *o = obj; o; o = parentArea(o))
-        if (AreaState *s = areaState(o))
+        if (AreaState *s = areaState(o)) {
             s->cached.reset();
+            s->layoutDirty = true;
+        }
 }
 
 const std::vector<Object *> &muiMembers(Object *obj)

@@ -26,6 +26,9 @@ struct AreaState {
     // The box a group lays its members out in, when not its inner box (a virtual group's area).
     QRect (*layoutBox)(Object *obj) = nullptr;
     std::optional<MUI_MinMax> cached;
+    // Set with the sizes forgotten; cleared once placed: a clean member in its old box keeps
+    // its layout, so a relayout costs what changed.
+    bool layoutDirty = true;
 
     bool setup = false;
     bool shown = false;

@@ -232,10 +232,13 @@ void place(Object *member, QRect cell)
     const int h = std::clamp<int>(cell.height(), x.MinHeight, x.MaxHeight);
     const QRect r(cell.x() + std::max(0, (cell.width() - w) / 2),
                   cell.y() + std::max(0, (cell.height() - h) / 2), w, h);
+    if (!m->layoutDirty && m->widget->geometry() == r)
+        return;
     m->widget->setGeometry(r);
     m->widget->placeContent();
     if (m->arrange)
         m->arrange(member);
+    m->layoutDirty = false;
 }
 
 void arrange(Object *group)

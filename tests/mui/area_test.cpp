@@ -361,6 +361,30 @@ TEST_F(WindowTest, ShowFollowsEveryRelayout)
     EXPECT_GE(probe(p)->draws, 1);
 }
 
+// A relayout skips groups whose box and sizes stayed, so a change deep inside one must still
+// reach its neighbours, and a new box still reaches everything.
+TEST_F(WindowTest, ARelayoutPlacesWhatChangedDeepInside)
+{
+    Object *grows = newProbe(), *beside = newProbe();
+    probe(grows)->fixedWidth = 50;
+    Object *changing = newGroup(true, {grows, beside});
+    Object *quiet = newProbe();
+    Object *still = newGroup(true, {quiet, newProbe()});
+    open(newGroup(false, {changing, still}), 400, 200);
+    const QRect stillBefore = muiWidget(still)->geometry();
+
+    probe(grows)->fixedWidth = 120;
+    muiAreaInvalidate(grows);
+    muiWindowRelayout(win);
+    EXPECT_EQ(width(grows), 120);
+    EXPECT_EQ(muiWidget(beside)->x(), muiWidget(grows)->x() + 120 + MUI_DefaultHorizSpacing);
+    EXPECT_EQ(muiWidget(still)->geometry(), stillBefore);
+
+    top()->resize(300, 200);
+    EXPECT_EQ(width(quiet) * 2 + MUI_DefaultHorizSpacing, muiWidget(still)->width());
+    EXPECT_EQ(muiWidget(beside)->x() + width(beside), muiWidget(changing)->width());
+}
+
 TEST_F(WindowTest, NestedInitChangeWaitsForTheOutermostExit)
 {
     Object *a = newProbe();
