@@ -76,4 +76,13 @@ inline constexpr IPTR MUIA_rootBar_RecentChosen = 0x80000939;
 inline constexpr IPTR MUIM_rootBar_ShowHideBarToConfigure = 0x80000956;
 inline constexpr IPTR MUIM_rootBar_UpdateRecentsLabels = 0x80000957;
 
+struct MUIP_rootBar_ShowHideBarToConfigure {
+    IPTR MethodID;
+    IPTR show; // BOOL
+};
+struct MUIP_rootBar_UpdateRecentsLabels {
+    IPTR MethodID;
+    IPTR width; // LONG
+};
+
 MUI_CustomClass *initRootBarClass();

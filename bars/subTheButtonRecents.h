@@ -9,7 +9,7 @@ inline constexpr IPTR MUIM_subTheButtonRecents_UpdateRecentsLabels = 0x80001676;
 
 struct MUIP_subTheButtonRecents_UpdateRecentsLabels {
     IPTR MethodID;
-    LONG maxLabelLength;
+    IPTR maxLabelLength; // LONG
 };
 
 MUI_CustomClass *initsubTheButtonRecentsClass();
