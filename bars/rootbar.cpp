@@ -41,6 +41,7 @@ StateKind kindOf(LONG id)
     case TB_FIND:
     case TB_GO_TO_LINE:
     case TB_FIND_IN_FILES:
+    case TB_REPLACE: // shown as the others, so that no set leaves it pressed
         return StateKind::Toggle;
     case TB_NEW:
     case TB_OPEN:
@@ -85,10 +86,7 @@ LONG buttonOfAttr(IPTR attr)
     default:
         break;
     }
-    for (LONG id = 1; id < TOOLBAR_BUTTONS; ++id)
-        if (toolbarButton(id)->stateAttr == attr)
-            return id;
-    return 0;
+    return toolbarButtonOfAttr(attr);
 }
 
 struct RootBarData {

@@ -66,7 +66,70 @@ constexpr LONG defaultLayout[] = {TB_NEW,  TB_OPEN,  TB_SAVE, 510,           TB_
                                   TB_COPY, TB_PASTE, 511,     TB_SELECT_ALL, 512,
                                   TB_UNDO, TB_REDO,  513,     TB_FIND,       TB_GO_TO_LINE};
 
+// The menu item of each button's command, by ID.
+constexpr LONG menuItems[TOOLBAR_BUTTONS] = {
+    0,
+    MSG_MENU_JUSTIFY_BLOCK_LEFT,
+    MSG_MENU_JUSTIFY_BLOCK_CENTER,
+    MSG_MENU_JUSTIFY_BLOCK_RIGHT,
+    MSG_MENU_NEW_REGISTER,
+    MSG_MENU_OPEN,
+    MSG_MENU_OPEN_IN_NEW_REGISTER,
+    MSG_MENU_OPEN_ALL,
+    MSG_MENU_INSERT,
+    MSG_MENU_SAVE,
+    MSG_MENU_SAVE_AS,
+    MSG_MENU_SAVE_ALL,
+    MSG_MENU_EXPORT,
+    MSG_MENU_NOW,
+    MSG_MENU_CUSTOM,
+    MSG_MENU_CURRENT_REGISTER,
+    MSG_MENU_ALL_REGISTERS,
+    MSG_MENU_OTHER_REGISTERS,
+    MSG_MENU_ABOUT_QUILLAX,
+    MSG_MENU_ICONIFY,
+    MSG_MENU_QUIT,
+    MSG_MENU_CUT,
+    MSG_MENU_COPY,
+    MSG_MENU_PASTE,
+    MSG_MENU_DELETE,
+    MSG_MENU_UNDO,
+    MSG_MENU_REDO,
+    MSG_MENU_ERASE,
+    MSG_MENU_SELECT_ALL,
+    MSG_MENU_COLUMN_79,
+    MSG_MENU_CHOOSE,
+    MSG_MENU_UNWRAP_MARKED_TEXT,
+    MSG_MENU_MARKED_TEXT_WRITTEN_UPPER_CASE,
+    MSG_MENU_MARKED_TEXT_WRITTEN_LOWER_CASE,
+    MSG_MENU_FIND,
+    MSG_MENU_FIND_NEXT,
+    MSG_MENU_FIND_HIGHLIGHTED_TEXT,
+    MSG_MENU_FIND_IN_OPENED_DOCUMENTS,
+    MSG_MENU_REPLACE,
+    MSG_MENU_REPLACE_NEXT,
+    MSG_REPLACE_ALL,
+    MSG_MENU_GO_TO_LINE,
+    MSG_MENU_EDIT_PREFERENCES,
+    MSG_EDIT_TOOLBAR_PREFS,
+    MSG_MENU_MUI,
+    MSG_MENU_SAVE_TOOLTYPES,
+};
+
 } // namespace
+
+LONG toolbarMenuItem(LONG id)
+{
+    return id >= 0 && id < TOOLBAR_BUTTONS ? menuItems[id] : 0;
+}
+
+LONG toolbarButtonOfAttr(IPTR attr)
+{
+    for (LONG id = 1; id < TOOLBAR_BUTTONS; ++id)
+        if (catalogue[id].stateAttr == attr)
+            return id;
+    return 0;
+}
 
 const ToolbarButtonInfo *toolbarButton(LONG id)
 {

@@ -81,6 +81,10 @@ struct ToolbarButtonInfo {
 
 // IDs 0 to 45; null for any other.
 const ToolbarButtonInfo *toolbarButton(LONG id);
+// The menu item (its catalog number) whose command the button gives; 0 for none.
+LONG toolbarMenuItem(LONG id);
+// The button whose state attribute this is; 0 for none.
+LONG toolbarButtonOfAttr(IPTR attr);
 
 // A layout: IDs, then TBID_END; the slots after the end are not part of it.
 struct ToolbarIDList {

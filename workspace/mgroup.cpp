@@ -3,6 +3,7 @@
 
 #include "bars/infoBar.h"
 #include "bars/rootbar.h"
+#include "bars/toolbarIDs.h"
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "core/utils.h"
@@ -13,6 +14,7 @@
 #include "mui/widgets.h"
 #include "system/system.h"
 #include "workspace/attrTable.h"
+#include "workspace/commands.h"
 #include "workspace/findIntoFilesBar.h"
 #include "workspace/grpED.h"
 #include "workspace/listED.h"
@@ -48,6 +50,7 @@ constexpr AttrField<MGroupData> fields[] = {
     attrField<&MGroupData::listHidden>(MUIA_MGroup_ListHidden, Equal::Drop),
     attrField<&MGroupData::toolBarHidden>(MUIA_MGroup_ToolBarHidden, Equal::Drop),
     attrField<&MGroupData::lastPageClosed>(MUIA_MGroup_LastPageClosed, Equal::Keep),
+    attrField<&MGroupData::commandUnavailable>(MUIA_MGroup_CommandUnavailable, Equal::Keep),
     attrField<&MGroupData::replaceNext>(MUIA_MGroup_ReplaceNext, Equal::Keep),
     attrField<&MGroupData::lineColPos>(MUIA_MGroup_LineColPos, Equal::Drop),
     attrField<&MGroupData::scrollButsDivision>(MUIA_MGroup_ScrollButsDivision, Equal::Drop),
@@ -248,6 +251,21 @@ IPTR showHideConfToolbarFunc(Hook *, APTR, APTR msg)
     return DoMethod(d.toolBar, MUIM_rootBar_ShowHideBarToConfigure, hookValue(msg, 1), d.recentsMenuWidth);
 }
 
+// The toggles among them are shown off again: nothing was opened.
+IPTR unavailableButtonFunc(Hook *, APTR, APTR msg)
+{
+    MGroupData &d = *hookData(msg);
+    const LONG id = hookValue(msg, 1);
+    const ToolbarButtonInfo *b = toolbarButton(id);
+    if (!b)
+        return 0;
+    if (b->flags & MUIV_TheBar_ButtonFlag_Toggle)
+        SetAttrs(d.toolBar, b->stateAttr, BUT_DESELECT);
+    SetAttrs(d.self, MUIA_MGroup_CommandUnavailable, toolbarMenuItem(id));
+    return 0;
+}
+
+Hook unavailableButtonHook{unavailableButtonFunc, nullptr, nullptr};
 Hook changeInfoBarPosHook{changeInfoBarPosFunc, nullptr, nullptr};
 Hook changeListPosHook{changeListPosFunc, nullptr, nullptr};
 Hook grpPosHook{grpPosFunc, nullptr, nullptr};
@@ -362,13 +380,26 @@ void notifyMGroup(MGroupData &d)
     DoMethod(bar, MUIM_Notify, MUIA_rootBar_RecentChosen, MUIV_EveryTime, obj, 3,
              MUIM_MGroup_AskMeOpenFilePage, MUIV_TriggerValue, FALSE);
 
-    // Tool-bar buttons: methods at once, or triggers the window turns into the menu's actions.
+    // Tool-bar buttons: methods at once, or triggers the window turns into the menu's actions. A
+    // button whose command this version lacks says so, as its menu item does.
+    auto unavailable = [&](IPTR button, IPTR when) {
+        const LONG id = toolbarButtonOfAttr(button);
+        if (!commandUnavailable(toolbarMenuItem(id)))
+            return false;
+        if (when != BUT_DESELECT)
+            DoMethod(bar, MUIM_Notify, button, when, obj, 4, MUIM_CallHook, &unavailableButtonHook, &d, id);
+        return true;
+    };
     auto pressed = [&](IPTR button, std::initializer_list<IPTR> method) {
+        if (unavailable(button, BUT_PRESSED))
+            return;
         std::vector<IPTR> msg{MUIM_Notify, button, BUT_PRESSED, toIPTR(obj), method.size()};
         msg.insert(msg.end(), method);
         sendMethod(bar, std::move(msg));
     };
     auto trigger = [&](IPTR button, IPTR when, IPTR attr, IPTR value) {
+        if (unavailable(button, when))
+            return;
         DoMethod(bar, MUIM_Notify, button, when, obj, 3, MUIM_Set, attr, value);
     };
     pressed(MUIA_rootBar_New, {MUIM_MGroup_AskMeNewPage});

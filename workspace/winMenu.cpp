@@ -9,6 +9,7 @@
 #include "mui/application.h"
 #include "mui/menu.h"
 #include "system/system.h"
+#include "workspace/commands.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
@@ -48,31 +49,6 @@ constexpr LONG T_CLOSE_FIND = MSG_CLOSE_THE_FIND_PANEL, T_HIDE_FIND_FILES = MSG_
 constexpr LONG markedItems[] = {M_CUT,         M_COPY,         M_ERASE,         M_WRAP79,
                                 M_WRAPN,       M_UNWRAP,       M_UPPER,         M_LOWER,
                                 M_FIND_MARKED, M_JUSTIFY_LEFT, M_JUSTIFY_RIGHT, M_JUSTIFY_CENTER};
-
-// Items whose command needs a window or panel this version does not have yet: choosing one
-// says so instead of doing nothing. A version that brings the window drops its rows.
-struct UnavailableItem {
-    LONG number;
-    bool printing; // on AROS the window answers these itself: it cannot print at all
-};
-constexpr UnavailableItem unavailableItems[] = {
-    {MSG_MENU_EXPORT, false},           // the export format requester
-    {MSG_MENU_NOW, true},               // the print job
-    {MSG_MENU_CUSTOM, true},            // the print window
-    {MSG_MENU_ABOUT_QUILLAX, false},    // the About window
-    {M_WRAPN, false},                   // the wrap-column requester
-    {M_FIND, false},                    // the find panel
-    {MSG_MENU_FIND_NEXT, false},        // the find panel
-    {MSG_FIND_PREVIOUS, false},         // the find panel
-    {M_FIND_MARKED, false},             // the find panel
-    {M_REPLACE, false},                 // the find panel
-    {M_REPLACE_NEXT, false},            // the find panel
-    {MSG_REPLACE_ALL, false},           // the find panel
-    {M_FIND_FILES, false},              // the search panel
-    {M_GOTO_LINE, false},               // the go-to-line panel
-    {MSG_MENU_EDIT_PREFERENCES, false}, // the preferences window
-    {MSG_EDIT_TOOLBAR_PREFS, false},    // the tool-bar settings window
-};
 
 // ---- building ----
 
@@ -514,16 +490,17 @@ void notifyPageState(WinData *data, Object *win)
 // The unavailable items say so in place of their commands.
 void notifyUnavailable(WinData *data, Object *win)
 {
-    for (const UnavailableItem &u : unavailableItems) {
-        if (u.printing && system() == System::AROS)
-            continue;
-        Object *it = menuItem(data, u.number);
+    forEachUnavailableCommand([&](LONG number) {
+        Object *it = menuItem(data, number);
         if (!it)
-            continue;
+            return;
         DoMethod(it, MUIM_KillNotify, MUIA_Menuitem_Trigger);
         DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, 4, MUIM_CallHook,
-                 &commandUnavailableHook, data, static_cast<IPTR>(u.number));
-    }
+                 &commandUnavailableHook, data, static_cast<IPTR>(number));
+    });
+    // The tool-bar buttons of these commands, by way of the workspace.
+    DoMethod(data->workspace, MUIM_Notify, MUIA_MGroup_CommandUnavailable, MUIV_EveryTime, win, 4,
+             MUIM_CallHook, &commandUnavailableHook, data, MUIV_TriggerValue);
 }
 
 // ---- the recent-files submenu ----
