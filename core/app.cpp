@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/loc.h"
 #include "core/manageArgs.h"
+#include "core/prefsFile.h"
 #include "core/quillax.h"
 #include "devices/timer.h"
 #include "dos/dos.h"
@@ -29,6 +30,8 @@ struct AppData {
     Object *aboutWindow = nullptr;
     Object *prefsWindow = nullptr;
     Object *toolbarPrefsWindow = nullptr;
+    // The main tool bar's records: the bar and its owners point into them while the program runs.
+    ToolbarButtonRecord *toolbarRecords = nullptr;
     Object *exportWindow = nullptr;
     Object *wrapWindow = nullptr;
     Object *printWindow = nullptr;
@@ -502,13 +505,26 @@ CONST_STRPTR const *programIconNames()
     }
 }
 
+// The tool-bar layout of the start, as the tool-bar settings window loads it, turned into the
+// records the main window's bar is made from; NULL without memory.
+ToolbarButtonRecord *startupToolbarRecords()
+{
+    auto *records = new (std::nothrow) ToolbarButtonRecord[TOOLBAR_RECORDS];
+    if (!records)
+        return nullptr;
+    ToolbarIDList layout;
+    loadToolbarLayout(nullptr, &layout);
+    buildToolbarRecords(layout, catalogToolbarTexts, records);
+    return records;
+}
+
 Object *createMainWindow(const AppData &d)
 {
     return NewObject(winClass->mcc_Class, nullptr, MUIA_Win_FixedFont, d.fixedFont, MUIA_Win_FindHidden, TRUE,
                      MUIA_Win_CreateIcon, d.createIcon, MUIA_Win_ConvertTabs, d.convertTabs,
                      MUIA_Win_ToolBarHidden, d.toolBarHidden, MUIA_Win_InfoBarHidden, d.infoBarHidden,
                      MUIA_Win_ListHidden, d.listHidden, MUIA_Win_LocalMCC, d.localClasses,
-                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, nullptr);
+                     MUIA_Win_IntervalMinutes, d.backupSeconds, MUIA_Win_TbButtons, d.toolbarRecords);
 }
 
 void installNotifications(Object *app, AppData &d)
@@ -601,6 +617,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
 
     // The splash, the tool-bar settings window and the other application windows come with
     // their own classes.
+    d.toolbarRecords = startupToolbarRecords();
     d.mainWindow = createMainWindow(d);
     if (!d.mainWindow) {
         // Without its main window the program cannot run: undo everything.
@@ -654,9 +671,11 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
     if (d.autoSavePort)
         freeAutoSaveTimer(d);
     DiskObject *icon = d.programIcon;
+    ToolbarButtonRecord *toolbarRecords = d.toolbarRecords;
     IPTR result = DoSuperMethodA(cl, obj, msg);
     if (icon)
         FreeDiskObject(icon);
+    delete[] toolbarRecords; // after the windows: the bar points into them
     return result;
 }
 

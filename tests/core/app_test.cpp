@@ -3,6 +3,8 @@
 #include "core/app.h"
 #include "support/sandbox.h"
 
+#include "bars/toolbarIDs.h"
+#include "core/prefsFile.h"
 #include "core/quillax.h"
 #include "dos/dos.h"
 #include "exec/exec.h"
@@ -39,6 +41,8 @@ struct Calls {
     int newPages = 0;
     int recentsUpdates = 0;
     std::vector<Clock::time_point> autoSaves;
+    // The tool-bar records the main window was made with, as IDs.
+    std::vector<LONG> toolbarIDs;
 };
 Calls calls;
 
@@ -46,6 +50,14 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     auto *w = reinterpret_cast<IPTR *>(msg);
     switch (msg->MethodID) {
+    case OM_NEW: {
+        auto *records = reinterpret_cast<const ToolbarButtonRecord *>(
+            GetTagData(MUIA_Win_TbButtons, 0, reinterpret_cast<opSet *>(msg)->ops_AttrList));
+        calls.toolbarIDs.clear();
+        for (; records && records->image != TOOLBAR_END; ++records)
+            calls.toolbarIDs.push_back(static_cast<LONG>(records->id));
+        return DoSuperMethodA(cl, obj, msg);
+    }
     case MUIM_Win_OpenFiles: {
         std::vector<std::string> files;
         for (auto **f = reinterpret_cast<STRPTR *>(w[1]); f && *f; ++f)
@@ -382,6 +394,41 @@ TEST_F(AppTest, WithoutItsMainWindowTheApplicationIsNotMadeAndLeavesNothing)
     winClass = recording;
     app = NewObject(appClass->mcc_Class, nullptr, TAG_DONE, 0);
     ASSERT_NE(app, nullptr) << "a later start becomes the first instance again";
+}
+
+TEST_F(AppTest, TheToolBarStartsWithTheSavedLayoutOrTheDefault)
+{
+    const std::vector<LONG> defaults = {4, 5, 9, 510, 21, 22, 23, 511, 28, 512, 25, 26, 513, 34, 41};
+    EXPECT_EQ(calls.toolbarIDs, defaults) << "no tool-bar file";
+
+    const fs::path file = root / "progdir/quillaxTB.prefs";
+    ToolbarIDList layout;
+    clearToolbarIDs(&layout);
+    layout.id[0] = TB_QUIT;
+    layout.id[1] = 500;
+    layout.id[2] = TB_ABOUT;
+    ASSERT_TRUE(saveToolbarPrefs(&layout, file.c_str()));
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::vector<LONG> ids;
+    };
+    const Case cases[] = {{"saved in PROGDIR:", good, {TB_QUIT, 500, TB_ABOUT}},
+                          {"damaged: cut inside the list", good.substr(0, 300), defaults}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        MUI_DisposeObject(app);
+        app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(calls.toolbarIDs, c.ids);
+    }
+    fs::remove(file);
 }
 
 int main(int argc, char **argv)

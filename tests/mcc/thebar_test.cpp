@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
@@ -462,6 +463,55 @@ TEST_F(BarTest, StripsAreCutIntoCellsAndGhostedWithoutAGhostStrip)
         EXPECT_EQ(pictureOf(button(bar, id), TheButton_SelectedPic).width, 0);
     }
     EXPECT_EQ(pictureOf(button(bar, 500), TheButton_Normal).width, 0) << "no spacer index, no spacer picture";
+}
+
+// The program's own strips: 46 cells of 24x24, cut at the right places in every state.
+TEST_F(BarTest, TheProgramsStripsShowEachButtonsOwnCellInAllThreeStates)
+{
+    const char *d = std::getenv("QUILLAX_TEST_DATA");
+    const std::string images = std::string(d ? d : "tests") + "/../images";
+    MUIS_TheBar_Button records[] = {rec(4, 4), rec(MUIV_TheBar_ImageSpacer, 510), rec(45, 45),
+                                    rec(43, 900, "Drop a button!", MUIV_TheBar_ButtonFlag_Disabled),
+                                    endRecord()};
+    makeBar(records, MUIA_TheBar_PicsDrawer, images.c_str(), MUIA_TheBar_Strip, "strip.png",
+            MUIA_TheBar_SelStrip, "strip_s.png", MUIA_TheBar_DisStrip, "strip_g.png", MUIA_TheBar_StripCols,
+            46, MUIA_TheBar_SpacerIndex, 0);
+    ASSERT_NE(bar, nullptr);
+    const char *files[3] = {"strip.png", "strip_s.png", "strip_g.png"};
+    const LONG states[3] = {TheButton_Normal, TheButton_SelectedPic, TheButton_Ghosted};
+    struct Button {
+        LONG id, cell;
+    };
+    for (const Button b : {Button{4, 4}, Button{510, 0}, Button{45, 45}, Button{900, 43}}) {
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(std::to_string(b.id) + " " + files[s]);
+            const QImage strip = QImage(QString::fromStdString(images + "/" + files[s]))
+                                     .convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(strip.size(), QSize(46 * 24, 24));
+            const TheButtonPicture p = pictureOf(button(bar, b.id), states[s]);
+            ASSERT_EQ(p.width, 24);
+            ASSERT_EQ(p.height, 24);
+            int drawn = 0, differing = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const ULONG v = pixel(p, x, y);
+                    drawn += (v >> 24) > 0x30;
+                    differing += v != static_cast<ULONG>(strip.pixel(b.cell * 24 + x, y));
+                }
+            EXPECT_GT(drawn, 20) << "not blank";
+            EXPECT_EQ(differing, 0) << "its own cell";
+        }
+    }
+    // The states look different: a plate behind the selected one, the ghosted one grey and faint.
+    const TheButtonPicture n = pictureOf(button(bar, 4), TheButton_Normal);
+    const TheButtonPicture sel = pictureOf(button(bar, 4), TheButton_SelectedPic);
+    const TheButtonPicture g = pictureOf(button(bar, 4), TheButton_Ghosted);
+    EXPECT_EQ(pixel(n, 2, 12) >> 24, 0u);
+    EXPECT_GT(pixel(sel, 2, 12) >> 24, 0x80u);
+    for (ULONG v : g.argb) {
+        EXPECT_LT(v >> 24, 0x80u);
+        EXPECT_EQ((v >> 16) & 0xFF, v & 0xFF);
+    }
 }
 
 // A small ILBM: 4x3, two planes, colours black, red, green, blue; row 0 is 0 1 2 3, row 1 is

@@ -1,0 +1,91 @@
+// The tool-bar file reader on any bytes. A list may change only to the content of a TBID chunk
+// of 400 bytes found in the input; the layout the start would take from it is always sound,
+// makes its records within bounds, and saves and reads back the same.
+#include "core/prefsFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char name[] = "/tmp/qx-tbprefs-fuzz-XXXXXX";
+        check(::mkdtemp(name) != nullptr);
+        dir = name;
+    }
+    ~Scratch()
+    {
+        std::remove((dir + "/in").c_str());
+        std::remove((dir + "/out").c_str());
+        ::rmdir(dir.c_str());
+    }
+};
+
+bool writeFile(const std::string &path, const std::uint8_t *data, std::size_t size)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Whether the input holds a TBID chunk header of 400 bytes followed by the list as stored.
+bool holdsAsChunk(const std::uint8_t *data, std::size_t size, const ToolbarIDList &list)
+{
+    std::uint8_t want[8 + TBID_SIZE] = {'T', 'B', 'I', 'D', 0, 0, TBID_SIZE >> 8, TBID_SIZE & 0xFF};
+    for (int i = 0; i < TOOLBAR_SLOTS; ++i)
+        putPrefsLong(list.id[i], want + 8 + 4 * i);
+    return std::search(data, data + size, want, want + sizeof want) != data + size;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static Scratch scratch;
+    const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
+    check(writeFile(in, data, size));
+
+    ToolbarIDList before;
+    for (int i = 0; i < TOOLBAR_SLOTS; ++i)
+        before.id[i] = 0x5A5A0000 + i;
+    ToolbarIDList list = before;
+    const BOOL loaded = loadToolbarPrefs(&list, in.c_str());
+    if (size < 4 || std::memcmp(data, "FORM", 4) != 0)
+        check(!loaded);
+    if (std::memcmp(&list, &before, sizeof list) != 0)
+        check(holdsAsChunk(data, size, list));
+
+    ToolbarIDList layout;
+    const BOOL taken = loadToolbarLayout(in.c_str(), &layout);
+    check(validToolbarIDs(layout));
+    if (!taken) {
+        ToolbarIDList def;
+        createDefaultIDs(&def);
+        check(std::memcmp(&layout, &def, sizeof def) == 0);
+    }
+    ToolbarButtonRecord records[TOOLBAR_RECORDS];
+    check(buildToolbarRecords(layout, catalogToolbarTexts, records) == toolbarEntryCount(layout));
+
+    check(saveToolbarPrefs(&layout, out.c_str()));
+    ToolbarIDList back;
+    check(loadToolbarLayout(out.c_str(), &back));
+    check(std::memcmp(&back, &layout, sizeof back) == 0);
+    return 0;
+}
