@@ -722,3 +722,159 @@ TEST_F(Shortcuts, OpenAllBringsBackTheFilesUsedLately)
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+// ---- the tool bar, found on screen by its pictures ----
+
+// Where a picture of the strips stands in the main window, and how closely it matches.
+struct Found {
+    int x = -1, y = -1; // its top left corner on screen
+    double error = 1;   // 0 for a perfect match
+    bool seen() const { return error < 0.1; }
+};
+
+class ToolBar : public Shortcuts
+{
+  public:
+    static constexpr int Cell = 24; // the pictures' size in the strips
+
+    // The picture of a button in one of the three strips, over a button's face.
+    std::string picture(int id, const char *strip)
+    {
+        const fs::path out = box->root() / (std::string(strip) + "-" + std::to_string(id) + ".png");
+        if (!fs::exists(out)) {
+            const ChildResult r = runChild(
+                QX_CONVERT,
+                {std::string(QX_IMAGES) + "/" + strip + ".png", "-crop",
+                 std::to_string(Cell) + "x" + std::to_string(Cell) + "+" + std::to_string(id * Cell) + "+0",
+                 "+repage", "-background", "#efefef", "-flatten", out.string()},
+                {});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        return out.string();
+    }
+    // Looks for the picture in the top part of the main window, where the tool bar is.
+    Found find(int id, const char *strip = "strip")
+    {
+        const Geometry g = geometryOf(mainWindow);
+        const fs::path shot = box->root() / "bar.png";
+        const std::string crop =
+            std::to_string(g.w) + "x120+" + std::to_string(g.x) + "+" + std::to_string(g.y);
+        const ChildResult grab =
+            runChild(QX_IMPORT, {"-window", "root", "-crop", crop, "+repage", shot.string()}, {});
+        EXPECT_EQ(grab.exitCode, 0) << grab.err;
+        const ChildResult r =
+            runChild(QX_COMPARE,
+                     {"-metric", "RMSE", "-subimage-search", shot.string(), picture(id, strip), "null:"}, {});
+        // "2191.23 (0.0334) @ 18,29"
+        Found f;
+        std::istringstream in(r.err);
+        std::string absolute, where;
+        char paren = 0;
+        if (in >> absolute >> paren >> f.error >> paren >> where >> f.x) {
+            char comma = 0;
+            in >> comma >> f.y;
+            f.x += g.x;
+            f.y += g.y;
+        } else {
+            f.error = 1;
+        }
+        return f;
+    }
+    // Waits until the button shows the picture of the state wanted (normal or ghosted).
+    bool shows(int id, bool enabled)
+    {
+        for (int i = 0; i < 30; ++i) {
+            const Found normal = find(id, "strip"), ghosted = find(id, "strip_g");
+            if ((normal.error < ghosted.error) == enabled && (enabled ? normal : ghosted).seen())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    void clickPicture(const Found &f)
+    {
+        ASSERT_TRUE(f.seen());
+        xdotool({"mousemove", std::to_string(f.x + Cell / 2), std::to_string(f.y + Cell / 2), "click", "1"});
+    }
+    void clickButton(int id) { clickPicture(find(id)); }
+};
+
+TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
+{
+    start({text.string()});
+    ASSERT_TRUE(settled());
+    // The default bar, every button with its picture: New, Open, Save | Cut, Copy, Paste |
+    // Select All | Undo, Redo | Find, GoToLine.
+    for (int id : {4, 5, 21, 22, 23, 28, 25, 26, 34, 41})
+        EXPECT_LT(std::min(find(id).error, find(id, "strip_g").error), 0.1) << "button " << id;
+    EXPECT_TRUE(shows(28, true)) << "Select All is always there";
+
+    // Marked text enables Cut and Copy; unmarked they are ghosted again.
+    EXPECT_TRUE(shows(21, false));
+    markFirstLine();
+    EXPECT_TRUE(shows(21, true));
+    EXPECT_TRUE(shows(22, true));
+    keys({"Right"});
+    EXPECT_TRUE(shows(21, false));
+    EXPECT_TRUE(shows(22, false));
+
+    // New twice: two new pages, each taking what is typed into it.
+    const fs::path first = docs / "first.txt", second = docs / "second.txt";
+    for (const auto &[name, typed] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
+        clickButton(4);
+        ASSERT_TRUE(settled());
+        type(typed);
+        keys({"ctrl+w"});
+        ASSERT_TRUE(chooseFiles(SaveTitle, {name}));
+        EXPECT_TRUE(waitForContents(name, typed)) << readFile(name);
+    }
+    EXPECT_EQ(readFile(text), "one two\n");
+
+    // A command this version lacks says so, as its menu item does.
+    clickButton(34);
+    saysUnavailable();
+    keys({"ctrl+q"});
+    const ChildResult r = program->finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(ToolBar, ANarrowWindowScrollsTheBarAndAWideOneShowsItWhole)
+{
+    start({text.string()});
+    ASSERT_TRUE(settled());
+    const Found goToLine = find(41);
+    ASSERT_TRUE(goToLine.seen());
+    xdotool({"windowsize", "--sync", mainWindow, "320", "400"});
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(find(41).seen()) << "GoToLine is beyond the window's edge";
+    // The right arrow at the bar's right end, held until the bar's end comes into view.
+    const Geometry g = geometryOf(mainWindow);
+    const Found add = find(4);
+    ASSERT_TRUE(add.seen());
+    xdotool({"mousemove", std::to_string(g.x + g.w - 6), std::to_string(add.y + Cell / 2), "mousedown", "1"});
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i)
+        reached = find(41).seen();
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(reached) << "holding the arrow scrolls to the end";
+    EXPECT_FALSE(find(4).seen()) << "New went out at the left";
+    xdotool({"windowsize", "--sync", mainWindow, "1000", "500"});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(find(4).seen());
+    EXPECT_TRUE(find(41).seen());
+    keys({"ctrl+q"});
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
+// A damaged tool-bar file gives the default bar.
+TEST_F(ToolBar, ADamagedToolBarFileGivesTheDefaultBar)
+{
+    writeFile(box->root() / "progdir" / "quillaxTB.prefs",
+              "FORM\0\0\0\x10PREFPRHD\0\0\0\x06\x01\0\0\0\0\0junk");
+    start({text.string()});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(find(4).seen());
+    EXPECT_TRUE(find(41).seen());
+    keys({"ctrl+q"});
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
