@@ -19,3 +19,13 @@ enum DropSide : LONG {
 };
 
 MUI_CustomClass *initsubTheButtonDropableClass();
+
+// The drop mark: two dashed columns inside the button's left edge (DROP_BEFORE) or its right
+// edge (DROP_MIDDLE, DROP_AFTER), drawn only while the button is shown in a group of a window.
+void dashedBut_new(Object *button, LONG side);
+// Takes both marks away by redrawing `redrawn` (the button's parent, or the button itself)
+// over the button's edge columns.
+void dashedBut_destroy(Object *button, Object *redrawn);
+// The side of a button a pointer at x (window coordinates) is on; the middle pixel is
+// left + (width - 1) / 2.
+LONG dropSideAt(LONG x, LONG left, LONG width);

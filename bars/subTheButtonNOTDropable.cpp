@@ -1,12 +1,201 @@
 #include "bars/subTheButtonNOTDropable.h"
 
-// Plain button until the tool-bar buttons exist.
-static IPTR subTheButtonNOTDropableDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/loc.h"
+#include "intuition/intuition.h"
+#include "mcc/mcc.h"
+#include "mcc/thebar.h"
+#include "mui/area.h"
+#include "mui/menu.h"
+#include "mui/window.h"
+
+#include <new>
+
+namespace
 {
+
+// User data of the context menu and of its one item.
+constexpr LONG MENU_BUTTON = 458;
+constexpr LONG ITEM_ADD = 460;
+// A button made without an ID (never one of the catalogue's).
+constexpr LONG DEFAULT_BUTTON_ID = 600;
+
+struct NotDropableData {
+    Object *self = nullptr;
+    Object *strip = nullptr;
+    LONG id = DEFAULT_BUTTON_ID;
+    CONST_STRPTR label = nullptr;
+    CONST_STRPTR help = nullptr;
+    WORD toggle = 0, immediate = 0, noClick = 0;
+    IPTR contextMenu = 0;
+    BOOL menuLocalized = FALSE;
+    BOOL relayInstalled = FALSE;
+    Object *add = nullptr;
+};
+
+NotDropableData &data(IClass *cl, Object *obj)
+{
+    return *INST<NotDropableData>(cl, obj);
+}
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    TagItem *list = msg->ops_AttrList;
+    obj = DoSuperNew(cl, obj, list, MUIA_Draggable, TRUE);
+    if (!obj)
+        return 0;
+    NotDropableData &d = *new (INST_DATA(cl, obj)) NotDropableData;
+    d.self = obj;
+    d.id = static_cast<LONG>(GetTagData(MUIA_TheButton_ID, DEFAULT_BUTTON_ID, list));
+    d.label =
+        reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_TheButton_Label, toIPTR(_(MSG_SEPARATOR)), list));
+    d.help = reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_ShortHelp, toIPTR(" "), list));
+    d.toggle = GetTagData(MUIA_TheButton_Toggle, 0, list) ? 1 : 0;
+    d.immediate = GetTagData(MUIA_TheButton_Immediate, 0, list) ? 1 : 0;
+    d.noClick = GetTagData(MUIA_TheButton_NoClick, 0, list) ? 1 : 0;
+    d.strip = MUI_NewObject(
+        MUIC_Menustrip, MUIA_Family_Child,
+        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MENU_BUTTON, MUIA_Family_Child,
+                      MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, ITEM_ADD)));
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    NotDropableData &d = data(cl, obj);
+    if (d.strip)
+        DisposeObject(d.strip);
+    d.~NotDropableData();
     return DoSuperMethodA(cl, obj, msg);
 }
 
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    NotDropableData &d = data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        switch (t->ti_Tag) {
+        case MUIA_subTheButtonNOTDropable_ContextMenu:
+            d.contextMenu = t->ti_Data;
+            break;
+        case MUIA_subTheButtonNOTDropable_Add:
+            d.add = reinterpret_cast<Object *>(t->ti_Data);
+            break;
+        case MUIA_Selected:
+            // A press starts a drag: whatever shape the pointer had over the bar goes.
+            if (t->ti_Data)
+                SetWindowPointer(reinterpret_cast<Window *>(xget(obj, MUIA_Window)), WA_PointerType,
+                                 POINTERTYPE_NORMAL);
+            break;
+        default:
+            break;
+        }
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    const NotDropableData &d = data(cl, obj);
+    IPTR v = 0;
+    switch (msg->opg_AttrID) {
+    case MUIA_subTheButtonNOTDropable_Label:
+        v = toIPTR(d.label);
+        break;
+    case MUIA_subTheButtonNOTDropable_Help:
+        v = toIPTR(d.help);
+        break;
+    case MUIA_subTheButtonNOTDropable_Image:
+        v = static_cast<IPTR>(static_cast<SIPTR>(d.id == 0 ? MUIV_TheBar_ImageSpacer : d.id));
+        break;
+    case MUIA_subTheButtonNOTDropable_Add:
+        v = toIPTR(d.add);
+        break;
+    case MUIA_subTheButtonNOTDropable_ContextMenu:
+        v = d.contextMenu;
+        break;
+    case MUIA_TheButton_ID:
+        v = static_cast<IPTR>(static_cast<SIPTR>(d.id));
+        break;
+    case MUIA_TheButton_Toggle:
+        v = static_cast<IPTR>(d.toggle);
+        break;
+    case MUIA_TheButton_Immediate:
+        v = static_cast<IPTR>(d.immediate);
+        break;
+    case MUIA_TheButton_NoClick:
+        v = static_cast<IPTR>(d.noClick);
+        break;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+    *msg->opg_Storage = v;
+    return TRUE;
+}
+
+IPTR mSetup(IClass *cl, Object *obj, Msg msg)
+{
+    if (!DoSuperMethodA(cl, obj, msg))
+        return FALSE;
+    NotDropableData &d = data(cl, obj);
+    // The palette keeps the context-menu setting in its bar's user data.
+    if (auto *bar = reinterpret_cast<Object *>(xget(obj, MUIA_TheButton_TheBar)))
+        SetAttrs(obj, MUIA_ContextMenu, xget(bar, MUIA_UserData));
+    if (!d.relayInstalled) {
+        DoMethod(obj, MUIM_Notify, MUIA_subTheButtonNOTDropable_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self,
+                 3, MUIM_Set, MUIA_ContextMenu, MUIV_TriggerValue);
+        d.relayInstalled = TRUE;
+    }
+    return TRUE;
+}
+
+IPTR mContextMenuBuild(IClass *cl, Object *obj)
+{
+    NotDropableData &d = data(cl, obj);
+    if (!d.strip)
+        return 0;
+    if (!d.menuLocalized) {
+        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, MENU_BUTTON)), MUIA_Menu_Title,
+                 d.label);
+        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, ITEM_ADD)), MUIA_Menuitem_Title,
+                 _(MSG_ADD));
+        d.menuLocalized = TRUE;
+    }
+    return toIPTR(d.strip);
+}
+
+IPTR mContextMenuChoice(Object *obj, MUIP_ContextMenuChoice *msg)
+{
+    if (msg->item && static_cast<LONG>(xget(msg->item, MUIA_UserData)) == ITEM_ADD)
+        SetAttrs(obj, MUIA_subTheButtonNOTDropable_Add, obj);
+    return 1;
+}
+
+IPTR subTheButtonNOTDropableDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_Setup:
+        return mSetup(cl, obj, msg);
+    case MUIM_ContextMenuBuild:
+        return mContextMenuBuild(cl, obj);
+    case MUIM_ContextMenuChoice:
+        return mContextMenuChoice(obj, reinterpret_cast<MUIP_ContextMenuChoice *>(msg));
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
 MUI_CustomClass *initsubTheButtonNOTDropableClass()
 {
-    return MUI_CreateCustomClass(nullptr, "TheButton.mcc", nullptr, 0, subTheButtonNOTDropableDispatcher);
+    return MUI_CreateCustomClass(nullptr, MUIC_TheButton, nullptr, sizeof(NotDropableData),
+                                 subTheButtonNOTDropableDispatcher);
 }

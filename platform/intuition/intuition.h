@@ -61,6 +61,7 @@ struct IntuiMessage {
 inline constexpr Tag WA_PointerType = 0x8F423001; // ULONG POINTERTYPE_ value
 inline constexpr ULONG POINTERTYPE_NORMAL = 0;
 inline constexpr ULONG POINTERTYPE_HAND = 14;
+inline constexpr ULONG POINTERTYPE_DROP = 16; // an arrow over a box: a drag may be dropped here
 // The pointer shown over the whole window (a system pointer type; unknown types show the
 // normal one).
 void SetWindowPointerA(Window *window, const TagItem *tagList);

@@ -1,4 +1,5 @@
 #include "mui/area.h"
+#include "graphics/rastport.h"
 
 #include "devices/keymap.h"
 #include "mui/application.h"
@@ -793,7 +794,11 @@ void AreaWidget::dragMoveEvent(QDragMoveEvent *e)
     const QPoint at = windowPos(e->position().toPoint());
     IPTR r = DoMethod(obj, MUIM_DragReport, dragSource_, at.x(), at.y(), FALSE);
     if (r == static_cast<IPTR>(MUIV_DragReport_Refresh)) {
+        // The target takes its drop mark away, the place is drawn anew, and it draws the mark
+        // again where it now belongs.
+        DoMethod(obj, MUIM_DragFinish, dragSource_);
         repaint();
+        DoMethod(obj, MUIM_DragBegin, dragSource_);
         r = DoMethod(obj, MUIM_DragReport, dragSource_, at.x(), at.y(), TRUE);
     }
     if (r == static_cast<IPTR>(MUIV_DragReport_Abort))
@@ -870,6 +875,43 @@ QString muiVisibleControls(QString text)
         else if (ch.unicode() == 0x7F)
             ch = QChar(0x2421);
     return text;
+}
+
+RastPort *_rp(Object *obj)
+{
+    IPTR w = 0;
+    if (!obj || !GetAttr(MUIA_Window, obj, &w) || !w)
+        return nullptr;
+    return reinterpret_cast<Window *>(w)->RPort;
+}
+
+void MUI_Redraw(Object *obj, ULONG flags)
+{
+    muiRedrawClipped(obj, flags, nullptr);
+}
+
+void muiRedrawClipped(Object *obj, ULONG flags, const Region *clip)
+{
+    AreaState *s = areaState(obj);
+    RastPort *rp = _rp(obj);
+    if (!s || !rp || !s->widget->isVisible())
+        return;
+    QWidget *w = s->widget, *top = w->window();
+    const QRect box(top == w ? QPoint(0, 0) : w->mapTo(top, QPoint(0, 0)), w->size());
+    auto erase = [&](const QRect &r) {
+        if (r.isEmpty())
+            return;
+        rastPortErase(rp, {static_cast<WORD>(r.left()), static_cast<WORD>(r.top()),
+                           static_cast<WORD>(r.right()), static_cast<WORD>(r.bottom())});
+    };
+    if (!clip) {
+        erase(box);
+    } else {
+        for (const Rectangle &c : clip->rects)
+            erase(box.intersected(QRect(QPoint(c.MinX, c.MinY), QPoint(c.MaxX, c.MaxY))));
+    }
+    if (flags & MADF_DRAWOBJECT)
+        s->widget->update();
 }
 
 Object *muiDraggedObject(const QMimeData *mime)

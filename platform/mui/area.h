@@ -9,6 +9,7 @@
 
 class QWidget;
 struct Screen;
+struct Region;
 
 // ---- methods ----
 inline constexpr IPTR MUIM_AskMinMax = 0x8F420301;         // MUI_MinMax *
@@ -202,6 +203,13 @@ inline constexpr ULONG MUI_EventHandlerRC_Eat = 1 << 0;
 
 inline constexpr const char *MUIC_Area = "Area.mui";
 IClass *AreaClass();
+
+// The rast port of the object's window (null while it is not in an open window).
+RastPort *_rp(Object *obj);
+// Draws the object anew (MADF_DRAWOBJECT): what was drawn over its box goes.
+void MUI_Redraw(Object *obj, ULONG flags);
+// The same, only inside the region (the system's clip region around a redraw).
+void muiRedrawClipped(Object *obj, ULONG flags, const Region *clip);
 
 // ---- for the platform's own classes ----
 

@@ -1,4 +1,5 @@
 #include "mui/window.h"
+#include "graphics/rastport.h"
 
 #include "devices/keymap.h"
 #include "mui/application.h"
@@ -742,6 +743,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     s->widget = new WindowWidget(s);
     s->filter = new InputFilter(s);
     s->intuiWindow.MUIWindow = obj;
+    s->intuiWindow.RPort = rastPortNew(s->widget);
     allWindows().push_back(s);
     muiSetFamily(obj, nullptr, obj, nullptr);
     readTags(s, msg->ops_AttrList, true);
@@ -756,6 +758,8 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     goOffScreen(s);
     std::erase(allWindows(), s);
     muiWindowForgetObject(obj);
+    rastPortDelete(s->intuiWindow.RPort);
+    s->intuiWindow.RPort = nullptr;
     if (s->root)
         DisposeObject(s->root);
     if (s->menustrip)
@@ -1113,6 +1117,9 @@ void SetWindowPointerA(Window *window, const TagItem *tagList)
     switch (GetTagData(WA_PointerType, POINTERTYPE_NORMAL, tagList)) {
     case POINTERTYPE_HAND:
         s->widget->setCursor(Qt::PointingHandCursor);
+        break;
+    case POINTERTYPE_DROP:
+        s->widget->setCursor(Qt::DragMoveCursor);
         break;
     default:
         s->widget->unsetCursor();
