@@ -259,8 +259,8 @@ void notifyButtons(RootBarData &d)
     DoMethod(d.bar, MUIM_Notify, MUIA_subTheBar_Configure, MUIV_EveryTime, d.self, 3, MUIM_Set,
              MUIA_rootBar_OpenToolbarPrefs, MUIV_TriggerValue);
     if (Object *app = appOf(d.self))
-        DoMethod(d.bar, MUIM_Notify, MUIA_subTheBar_Hide, MUIV_EveryTime, app, 5, MUIM_Application_PushMethod,
-                 d.self, 2, MUIA_rootBar_HideBar, TRUE);
+        DoMethod(d.bar, MUIM_Notify, MUIA_subTheBar_Hide, MUIV_EveryTime, app, 6, MUIM_Application_PushMethod,
+                 d.self, 3, MUIM_Set, MUIA_rootBar_HideBar, TRUE);
     const ToolbarIDList *ids = barIDs(d);
     if (!ids)
         return;
@@ -294,8 +294,8 @@ void notifyButtons(RootBarData &d)
         case TB_TOOLBAR_PREFS:
             // Opens a window: after the press's own notifications.
             if (Object *app = appOf(d.self))
-                DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, app, 5, MUIM_Application_PushMethod,
-                         d.self, 2, MUIA_rootBar_OpenToolbarPrefs, 1);
+                DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, app, 6, MUIM_Application_PushMethod,
+                         d.self, 3, MUIM_Set, MUIA_rootBar_OpenToolbarPrefs, 1);
             else
                 DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, d.self, 3, MUIM_Set,
                          MUIA_rootBar_OpenToolbarPrefs, 1);
@@ -413,8 +413,9 @@ void notifyBar(RootBarData &d)
     DoMethod(bar, MUIM_Notify, MUIA_subTheBar_IDs, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_rootBar_ButtonIDs,
              MUIV_TriggerValue);
     if (Object *app = appOf(obj))
-        DoMethod(bar, MUIM_Notify, MUIA_subTheBar_RemovedID, MUIV_EveryTime, app, 5,
-                 MUIM_Application_PushMethod, obj, 2, MUIA_rootBar_ButtonRemoved, MUIV_TriggerValue);
+        DoMethod(bar, MUIM_Notify, MUIA_subTheBar_RemovedID, MUIV_EveryTime, app, 6,
+                 MUIM_Application_PushMethod, obj, 3, MUIM_Set, MUIA_rootBar_ButtonRemoved,
+                 MUIV_TriggerValue);
     else
         DoMethod(bar, MUIM_Notify, MUIA_subTheBar_RemovedID, MUIV_EveryTime, obj, 3, MUIM_Set,
                  MUIA_rootBar_ButtonRemoved, MUIV_TriggerValue);

@@ -91,6 +91,10 @@ class Editor : public ::testing::Test
         box = std::make_unique<Sandbox>("editor");
         docs = box->root() / "docs";
         fs::create_directories(docs);
+        // The pictures beside the program, as an installed one has them.
+        for (const auto &e : fs::directory_iterator(QX_IMAGES))
+            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
         wm = WindowManager::start();
         ASSERT_NE(wm, nullptr) << "openbox did not start";
     }
@@ -729,13 +733,14 @@ TEST_F(Shortcuts, OpenAllBringsBackTheFilesUsedLately)
 struct Found {
     int x = -1, y = -1; // its top left corner on screen
     double error = 1;   // 0 for a perfect match
-    bool seen() const { return error < 0.1; }
+    bool seen() const { return error < 0.07; }
 };
 
 class ToolBar : public Shortcuts
 {
   public:
-    static constexpr int Cell = 24; // the pictures' size in the strips
+    static constexpr int Cell = 24;    // the pictures' size in the strips
+    static constexpr int BarRows = 64; // the top of the window, where the tool bar is
 
     // The picture of a button in one of the three strips, over a button's face.
     std::string picture(int id, const char *strip)
@@ -752,76 +757,100 @@ class ToolBar : public Shortcuts
         }
         return out.string();
     }
-    // Looks for the picture in the top part of the main window, where the tool bar is.
+    // A part of the screen, as a file.
+    fs::path grab(int x, int y, int w, int h)
+    {
+        const fs::path shot = box->root() / "shot.png";
+        const std::string crop =
+            std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        const ChildResult r =
+            runChild(QX_IMPORT, {"-window", "root", "-crop", crop, "+repage", shot.string()}, {});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return shot;
+    }
+    // compare's answer: "2191.23 (0.0334)", with " @ x,y" for a search.
+    static Found parse(const std::string &answer)
+    {
+        Found f;
+        std::istringstream in(answer);
+        std::string absolute, at;
+        char c = 0;
+        if (!(in >> absolute >> c >> f.error))
+            f.error = 1;
+        if (in >> c >> at >> f.x >> c >> f.y)
+            return f;
+        f.x = f.y = -1;
+        return f;
+    }
+    // Where the button's picture (normal or ghosted) stands in the tool bar now.
     Found find(int id, const char *strip = "strip")
     {
         const Geometry g = geometryOf(mainWindow);
-        const fs::path shot = box->root() / "bar.png";
-        const std::string crop =
-            std::to_string(g.w) + "x120+" + std::to_string(g.x) + "+" + std::to_string(g.y);
-        const ChildResult grab =
-            runChild(QX_IMPORT, {"-window", "root", "-crop", crop, "+repage", shot.string()}, {});
-        EXPECT_EQ(grab.exitCode, 0) << grab.err;
-        const ChildResult r =
+        const fs::path shot = grab(g.x, g.y, g.w, BarRows);
+        Found f = parse(
             runChild(QX_COMPARE,
-                     {"-metric", "RMSE", "-subimage-search", shot.string(), picture(id, strip), "null:"}, {});
-        // "2191.23 (0.0334) @ 18,29"
-        Found f;
-        std::istringstream in(r.err);
-        std::string absolute, where;
-        char paren = 0;
-        if (in >> absolute >> paren >> f.error >> paren >> where >> f.x) {
-            char comma = 0;
-            in >> comma >> f.y;
-            f.x += g.x;
-            f.y += g.y;
-        } else {
-            f.error = 1;
-        }
+                     {"-metric", "RMSE", "-subimage-search", shot.string(), picture(id, strip), "null:"}, {})
+                .err);
+        f.x += g.x;
+        f.y += g.y;
         return f;
     }
-    // Waits until the button shows the picture of the state wanted (normal or ghosted).
-    bool shows(int id, bool enabled)
+    // How the button at a known place looks: enabled (its normal picture) or ghosted.
+    bool looksEnabled(int id, const Found &at)
     {
-        for (int i = 0; i < 30; ++i) {
-            const Found normal = find(id, "strip"), ghosted = find(id, "strip_g");
-            if ((normal.error < ghosted.error) == enabled && (enabled ? normal : ghosted).seen())
+        const fs::path cell = grab(at.x, at.y, Cell, Cell);
+        auto error = [&](const char *strip) {
+            return parse(runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), picture(id, strip), "null:"},
+                                  {})
+                             .err)
+                .error;
+        };
+        return error("strip") < error("strip_g");
+    }
+    // Waits until the button shows the state wanted.
+    bool shows(int id, const Found &at, bool enabled)
+    {
+        for (int i = 0; i < 50; ++i) {
+            if (looksEnabled(id, at) == enabled)
                 return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
     }
-    void clickPicture(const Found &f)
+    void clickAt(const Found &f)
     {
         ASSERT_TRUE(f.seen());
         xdotool({"mousemove", std::to_string(f.x + Cell / 2), std::to_string(f.y + Cell / 2), "click", "1"});
     }
-    void clickButton(int id) { clickPicture(find(id)); }
 };
 
 TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
 {
     start({text.string()});
     ASSERT_TRUE(settled());
-    // The default bar, every button with its picture: New, Open, Save | Cut, Copy, Paste |
-    // Select All | Undo, Redo | Find, GoToLine.
-    for (int id : {4, 5, 21, 22, 23, 28, 25, 26, 34, 41})
-        EXPECT_LT(std::min(find(id).error, find(id, "strip_g").error), 0.1) << "button " << id;
-    EXPECT_TRUE(shows(28, true)) << "Select All is always there";
+    // The default bar with its pictures: New, Open, Save | Cut, Copy, Paste | Select All |
+    // Undo, Redo | Find, GoToLine; what needs a change or marked text is ghosted.
+    std::map<int, Found> at;
+    for (int id : {4, 5, 28, 34, 41})
+        EXPECT_TRUE((at[id] = find(id)).seen()) << "button " << id;
+    for (int id : {9, 21, 22, 23, 25, 26})
+        EXPECT_TRUE((at[id] = find(id, "strip_g")).seen()) << "ghosted button " << id;
+    ASSERT_TRUE(at[21].seen() && at[22].seen());
+    EXPECT_LT(at[4].x, at[5].x);
+    EXPECT_LT(at[34].x, at[41].x);
 
     // Marked text enables Cut and Copy; unmarked they are ghosted again.
-    EXPECT_TRUE(shows(21, false));
     markFirstLine();
-    EXPECT_TRUE(shows(21, true));
-    EXPECT_TRUE(shows(22, true));
+    EXPECT_TRUE(shows(21, at[21], true));
+    EXPECT_TRUE(shows(22, at[22], true));
     keys({"Right"});
-    EXPECT_TRUE(shows(21, false));
-    EXPECT_TRUE(shows(22, false));
+    EXPECT_TRUE(shows(21, at[21], false));
+    EXPECT_TRUE(shows(22, at[22], false));
 
     // New twice: two new pages, each taking what is typed into it.
     const fs::path first = docs / "first.txt", second = docs / "second.txt";
     for (const auto &[name, typed] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
-        clickButton(4);
+        clickAt(at[4]);
         ASSERT_TRUE(settled());
         type(typed);
         keys({"ctrl+w"});
@@ -829,9 +858,10 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
         EXPECT_TRUE(waitForContents(name, typed)) << readFile(name);
     }
     EXPECT_EQ(readFile(text), "one two\n");
+    EXPECT_TRUE(shows(9, at[9], false)) << "the saved page needs no Save";
 
     // A command this version lacks says so, as its menu item does.
-    clickButton(34);
+    clickAt(at[34]);
     saysUnavailable();
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);

@@ -51,6 +51,7 @@ constexpr MethodShape shapes[] = {
     {MUIM_Application_OpenConfigWindow, 1},
     {MUIM_Application_InputBuffered, 0},
     {MUIM_Win_NewPage, 0},
+    {MUIM_MGroup_AskMeNewPage, 0},
     {MUIM_Win_OpenOneFile, 2, 0},
     {MUIM_MGroup_AskMeOpenOneOrMoreFiles, 3},
     {MUIM_MGroup_AskMeSaveFile, 0},
