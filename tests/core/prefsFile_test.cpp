@@ -225,6 +225,45 @@ TEST_F(ToolbarFile, EachBuildReadsItsOwnByteOrderAndRefusesTheOther)
     EXPECT_TRUE(sameList(l, def)) << "refused: the default layout";
 }
 
+TEST_F(ToolbarFile, TheFrameworkCarriesStringsAndLongsForTheOtherSettingsFiles)
+{
+    const fs::path file = dir / "settings.prefs";
+    const LONG ID_ABCD = MAKE_ID('A', 'B', 'C', 'D'), ID_EMPT = MAKE_ID('E', 'M', 'P', 'T'),
+               ID_LONG = MAKE_ID('L', 'O', 'N', 'G');
+    ASSERT_TRUE(writePrefsFile(file.c_str(), 9, [&](IFFHandle *iff) {
+        UBYTE v[4];
+        putPrefsLong(-2, v);
+        return stringSave(iff, ID_ABCD, "odd") && stringSave(iff, ID_EMPT, "") &&
+               simpleSave(iff, ID_LONG, v, 4);
+    }));
+    // Strings without their NUL, padded to even length as IFF asks.
+    EXPECT_EQ(readAll(file), form("PREF", {header(9), chunk("ABCD", {'o', 'd', 'd'}), chunk("EMPT", {}),
+                                           chunk("LONG", {0xFF, 0xFF, 0xFF, 0xFE})}));
+
+    std::vector<std::string> seen;
+    LONG value = 0;
+    const LONG ids[] = {ID_ABCD, ID_EMPT, ID_LONG};
+    auto reader = [&](IFFHandle *iff, const ContextNode &cn) {
+        std::vector<char> bytes(static_cast<std::size_t>(cn.cn_Size));
+        if (ReadChunkBytes(iff, bytes.data(), cn.cn_Size) != cn.cn_Size)
+            return FALSE;
+        if (cn.cn_ID == ID_LONG)
+            value = getPrefsLong(reinterpret_cast<const UBYTE *>(bytes.data()));
+        else
+            seen.emplace_back(bytes.begin(), bytes.end());
+        return TRUE;
+    };
+    EXPECT_TRUE(readPrefsFile(file.c_str(), 9, ids, reader));
+    EXPECT_EQ(seen, (std::vector<std::string>{"odd", ""}));
+    EXPECT_EQ(value, -2);
+    EXPECT_FALSE(readPrefsFile(file.c_str(), 10, ids, reader)) << "too old for this reader";
+
+    // A writer that fails leaves the file as it was.
+    const Bytes before = readAll(file);
+    EXPECT_FALSE(writePrefsFile(file.c_str(), 9, [](IFFHandle *) { return FALSE; }));
+    EXPECT_EQ(readAll(file), before);
+}
+
 // Runs the save in a child process that may not write the drawer (tests run as root, who
 // may write anything, so the child becomes nobody).
 // 1 saved, 0 refused, anything else: the child could not be set up.

@@ -468,14 +468,17 @@ TEST_F(BarTest, StripsAreCutIntoCellsAndGhostedWithoutAGhostStrip)
 // The program's own strips: 46 cells of 24x24, cut at the right places in every state.
 TEST_F(BarTest, TheProgramsStripsShowEachButtonsOwnCellInAllThreeStates)
 {
+    // Found as the program finds them: in its drawer's images/.
     const char *d = std::getenv("QUILLAX_TEST_DATA");
-    const std::string images = std::string(d ? d : "tests") + "/../images";
+    const std::string progDir = std::string(d ? d : "tests") + "/..", images = progDir + "/images";
+    ::setenv("QUILLAX_PROGDIR", progDir.c_str(), 1);
     MUIS_TheBar_Button records[] = {rec(4, 4), rec(MUIV_TheBar_ImageSpacer, 510), rec(45, 45),
                                     rec(43, 900, "Drop a button!", MUIV_TheBar_ButtonFlag_Disabled),
                                     endRecord()};
-    makeBar(records, MUIA_TheBar_PicsDrawer, images.c_str(), MUIA_TheBar_Strip, "strip.png",
+    makeBar(records, MUIA_TheBar_PicsDrawer, "PROGDIR:images", MUIA_TheBar_Strip, "strip.png",
             MUIA_TheBar_SelStrip, "strip_s.png", MUIA_TheBar_DisStrip, "strip_g.png", MUIA_TheBar_StripCols,
             46, MUIA_TheBar_SpacerIndex, 0);
+    ::unsetenv("QUILLAX_PROGDIR");
     ASSERT_NE(bar, nullptr);
     const char *files[3] = {"strip.png", "strip_s.png", "strip_g.png"};
     const LONG states[3] = {TheButton_Normal, TheButton_SelectedPic, TheButton_Ghosted};
