@@ -479,6 +479,10 @@ TEST_F(TheBarTest, TheBackgroundsDropMarkStandsAfterTheLastButton)
     const LONG right = lvalue(last, MUIA_Left) + lvalue(last, MUIA_Width) - 1, t = lvalue(last, MUIA_Top);
     RastPort *rp = _rp(bar);
     ASSERT_NE(rp, nullptr);
+    EXPECT_EQ(DoMethod(bar, MUIM_DragReport, paletteButton(TB_QUIT), 0, 0, FALSE),
+              static_cast<IPTR>(MUIV_DragReport_Refresh));
+    EXPECT_EQ(DoMethod(bar, MUIM_DragReport, paletteButton(TB_QUIT), 0, 0, TRUE),
+              static_cast<IPTR>(MUIV_DragReport_Continue));
     DoMethod(bar, MUIM_DragBegin, paletteButton(TB_QUIT));
     EXPECT_EQ(ReadPixel(rp, right, t), static_cast<LONG>(MPEN_SHINE));
     EXPECT_EQ(ReadPixel(rp, right - 1, t + 4), static_cast<LONG>(MPEN_SHADOW));
