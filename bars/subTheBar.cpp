@@ -124,8 +124,10 @@ void watchButton(SubTheBarData &d, Object *button, LONG id)
         return;
     DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_DroppedObject, MUIV_EveryTime, d.self, 4,
              MUIM_CallHook, &AddDroppedButHook, &d, id);
-    DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, 3, MUIM_Set,
-             MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
+    // The placeholder goes only when a button comes.
+    if (id != TBID_PLACEHOLDER)
+        DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, 3, MUIM_Set,
+                 MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
 }
 
 Object *newMenu(BOOL editMode)

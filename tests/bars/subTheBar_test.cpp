@@ -44,6 +44,30 @@ const IDs defaultIDs{4, 5, 9, 510, 21, 22, 23, 511, 28, 512, 25, 26, 513, 34, 41
 
 enum class Where { Left, Middle, Right };
 
+// The menu's entries: titles, with "-" for a separator bar and "(off)" after a disabled one.
+std::vector<std::string> menuOf(Object *strip)
+{
+    std::vector<std::string> out;
+    auto **menus = reinterpret_cast<Object **>(xget(strip, MUIA_Family_List));
+    for (Object **m = menus; m && *m; ++m) {
+        out.push_back(reinterpret_cast<const char *>(xget(*m, MUIA_Menu_Title)));
+        auto **items = reinterpret_cast<Object **>(xget(*m, MUIA_Family_List));
+        for (Object **i = items; i && *i; ++i) {
+            const IPTR title = xget(*i, MUIA_Menuitem_Title);
+            std::string s = title == NM_BARLABEL ? "-" : reinterpret_cast<const char *>(title);
+            if (title != NM_BARLABEL && !xget(*i, MUIA_Menuitem_Enabled))
+                s += " (off)";
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+Object *itemOf(Object *strip, LONG userData)
+{
+    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, userData));
+}
+
 class TheBarTest : public barstest::BarsFixture
 {
   protected:
@@ -258,6 +282,10 @@ TEST_F(TheBarTest, TheLastButtonRemovedBringsThePlaceholderAndTheNextButtonTakes
     EXPECT_EQ(settled(), (IDs{510, 511, 900}));
     EXPECT_EQ(publications, 1);
     EXPECT_TRUE(xget(button(bar, TBID_PLACEHOLDER), MUIA_Disabled));
+    Object *ph = button(bar, TBID_PLACEHOLDER);
+    DoMethod(ph, MUIM_ContextMenuChoice,
+             itemOf(reinterpret_cast<Object *>(DoMethod(ph, MUIM_ContextMenuBuild, 0, 0)), MSG_REMOVE));
+    EXPECT_EQ(lvalue(bar, MUIA_subTheBar_RemovedID), 0) << "the placeholder cannot be removed";
 
     // Separators come and go without the placeholder; a button takes its slot on the bar too.
     DoMethod(bar, MUIM_subTheBar_ButBarDropped, paletteButton(0));
@@ -337,30 +365,6 @@ TEST_F(TheBarTest, NewSeparatorsNeverTakeThePlaceholdersNumber)
         DisposeObject(app);
         app = MUI_NewObject(MUIC_Application, MUIA_Application_Title, "bars");
     }
-}
-
-// The menu's entries: titles, with "-" for a separator bar and "(off)" after a disabled one.
-std::vector<std::string> menuOf(Object *strip)
-{
-    std::vector<std::string> out;
-    auto **menus = reinterpret_cast<Object **>(xget(strip, MUIA_Family_List));
-    for (Object **m = menus; m && *m; ++m) {
-        out.push_back(reinterpret_cast<const char *>(xget(*m, MUIA_Menu_Title)));
-        auto **items = reinterpret_cast<Object **>(xget(*m, MUIA_Family_List));
-        for (Object **i = items; i && *i; ++i) {
-            const IPTR title = xget(*i, MUIA_Menuitem_Title);
-            std::string s = title == NM_BARLABEL ? "-" : reinterpret_cast<const char *>(title);
-            if (title != NM_BARLABEL && !xget(*i, MUIA_Menuitem_Enabled))
-                s += " (off)";
-            out.push_back(s);
-        }
-    }
-    return out;
-}
-
-Object *itemOf(Object *strip, LONG userData)
-{
-    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, userData));
 }
 
 TEST_F(TheBarTest, EditModeIsWhatTheOwnerSaysNotWhatTheButtonsAre)
