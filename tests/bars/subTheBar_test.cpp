@@ -131,7 +131,9 @@ class TheBarTest : public barstest::BarsFixture
         }
         recs[TOOLBAR_BUTTONS] = {};
         recs[TOOLBAR_BUTTONS].image = TOOLBAR_END;
-        return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, recs.data(), TAG_DONE, 0);
+        // The palette keeps the context-menu setting in its user data.
+        return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, recs.data(), MUIA_UserData, TRUE,
+                         TAG_DONE, 0);
     }
     // The bar under test above a palette, in an open window; publications of the list counted.
     void openWith(Object *b)
@@ -596,9 +598,16 @@ TEST_F(TheBarTest, ButtonsAnswerTheirImageAndOfferAddOrRemove)
     DoMethod(p, MUIM_ContextMenuChoice, itemOf(strip, MSG_ADD));
     EXPECT_EQ(xget(p, MUIA_subTheButtonNOTDropable_Add), toIPTR(p));
 
-    // The palette keeps the context-menu setting in its bar's user data.
-    SetAttrs(p, MUIA_subTheButtonNOTDropable_ContextMenu, TRUE);
+    // The palette's buttons take the context-menu setting from its user data, later from their own.
     EXPECT_TRUE(xget(p, MUIA_ContextMenu));
+    SetAttrs(p, MUIA_subTheButtonNOTDropable_ContextMenu, FALSE);
+    EXPECT_FALSE(xget(p, MUIA_ContextMenu));
+
+    // Pressing a button, as a drag starts, gives the pointer back its normal shape.
+    SetWindowPointer(reinterpret_cast<Window *>(xget(win, MUIA_Window_Window)), WA_PointerType,
+                     POINTERTYPE_HAND);
+    SetAttrs(p, MUIA_Selected, TRUE);
+    EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
 
     const System was = system();
     setSystem(System::AROS);
@@ -652,6 +661,8 @@ TEST_F(RecentsButtonTest, TheMenuListsTheFilesOrADisabledEmptyEntry)
     ASSERT_NE(strip, nullptr);
     const std::string empty = std::string(getMenuString(MSG_EMPTY)) + " (off)";
     EXPECT_EQ(menuOf(strip), (std::vector<std::string>{"OpenRecents"})) << "empty until the first update";
+    SetAttrs(bar, MUIA_subTheBar_ContextMenu, TRUE);
+    EXPECT_TRUE(xget(b, MUIA_ContextMenu)) << "told by the bar";
 
     const std::vector<std::string> three{"/home/ann/Documents/Letters/Mum.txt", "/tmp/a.txt",
                                          "/home/ann/work/notes/2026/december.txt"};
