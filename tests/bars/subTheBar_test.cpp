@@ -342,6 +342,12 @@ TEST_F(TheBarTest, AFullListTakesNoMoreAndTheBarStaysInStep)
     dropOn(button(bar, TB_NEW), paletteButton(TB_QUIT), Where::Left);
     EXPECT_EQ(settled(), full);
     EXPECT_EQ(button(bar, TB_QUIT), nullptr);
+
+    // The refused separator used up no number: with room again the next one is 701.
+    DoMethod(bar, MUIM_TheBar_Remove, 700);
+    DoMethod(bar, MUIM_subTheBar_ButBarDropped, paletteButton(0));
+    full.back() = 701;
+    EXPECT_EQ(settled(), full);
 }
 
 TEST_F(TheBarTest, NewSeparatorsNeverTakeThePlaceholdersNumber)
