@@ -124,8 +124,10 @@ void watchButton(SubTheBarData &d, Object *button, LONG id)
         return;
     DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_DroppedObject, MUIV_EveryTime, d.self, 4,
              MUIM_CallHook, &AddDroppedButHook, &d, id);
-    DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, 3, MUIM_Set,
-             MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
+    // The placeholder goes only when a button comes.
+    if (id != TBID_PLACEHOLDER)
+        DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, 3, MUIM_Set,
+                 MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
 }
 
 Object *newMenu(BOOL editMode)
@@ -160,11 +162,20 @@ void fillFromPalette(SubTheBarData &d, Object *o, LONG id, IClass *buttonClass)
     d.spare.buttonClass = toIPTR(buttonClass);
 }
 
+// No room for the ID: the list holds its most entries and no placeholder the ID would replace.
+bool listFullFor(const SubTheBarData &d, LONG id)
+{
+    return toolbarEntryCount(d.ids) >= TOOLBAR_MAX_ENTRIES &&
+           !(isToolbarButton(id) && toolbarIndexOf(d.ids, TBID_PLACEHOLDER) >= 0);
+}
+
 // The ID a dropped palette button takes: its own, or a new separator's for the palette's
-// separator; 0 when no separator ID is left.
+// separator; 0 when no separator ID is left or the list is full (no number is used up then).
 LONG newIDFor(SubTheBarData &d, LONG dropped)
 {
-    return dropped == TBID_PALETTE_SEPARATOR ? d.separators.next(d.ids) : dropped;
+    if (dropped != TBID_PALETTE_SEPARATOR)
+        return dropped;
+    return listFullFor(d, TBID_FIRST_SEPARATOR) ? 0 : d.separators.next(d.ids);
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
@@ -428,7 +439,7 @@ IPTR mAddButton(IClass *cl, Object *obj, MUIP_TheBar_AddButton *msg)
     const LONG id = asLong(r->id);
     const int placeholder = isToolbarButton(id) ? toolbarIndexOf(d.ids, TBID_PLACEHOLDER) : -1;
     // A full list takes nothing more, so that the bar never shows a button its list lacks.
-    if (placeholder < 0 && toolbarEntryCount(d.ids) >= TOOLBAR_MAX_ENTRIES)
+    if (listFullFor(d, id))
         return FALSE;
     const IPTR result = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
     if (!result)

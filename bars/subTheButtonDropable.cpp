@@ -192,7 +192,8 @@ IPTR mDragBegin(IClass *cl, Object *obj)
 IPTR mDragReport(IClass *cl, Object *obj, MUIP_DragReport *msg)
 {
     DropableData &d = data(cl, obj);
-    const LONG side = dropSideAt(msg->x, attrLong(obj, MUIA_Left), attrLong(obj, MUIA_Width));
+    const LONG side =
+        dropSideAt(static_cast<LONG>(msg->x), attrLong(obj, MUIA_Left), attrLong(obj, MUIA_Width));
     if (side != d.side) {
         d.side = side;
         return MUIV_DragReport_Refresh; // the mark moves to the other edge

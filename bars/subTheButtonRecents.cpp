@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -31,7 +32,7 @@ struct RecentsData {
     STRPTR *paths = nullptr; // what the items open; pathCount entries
     LONG pathCount = 0;
     STRPTR *copies = nullptr; // the items' labels are cut from these; pathCount entries, then NULL
-    CONST_STRPTR chosen = nullptr;
+    std::string chosen;       // a copy: the path table goes at the next update
     BOOL menuLocalized = FALSE;
     IPTR contextMenu = 0;
 };
@@ -149,7 +150,9 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
     while (TagItem *t = NextTagItem(&walk)) {
         switch (t->ti_Tag) {
         case MUIA_subTheButtonRecents_File:
-            d.chosen = reinterpret_cast<CONST_STRPTR>(t->ti_Data);
+            if (t->ti_Data != toIPTR(d.chosen.c_str()))
+                d.chosen = t->ti_Data ? reinterpret_cast<CONST_STRPTR>(t->ti_Data) : "";
+            t->ti_Data = toIPTR(d.chosen.c_str());
             break;
         case MUIA_ContextMenu:
             if (t->ti_Data == d.contextMenu)
@@ -167,7 +170,8 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     if (msg->opg_AttrID == MUIA_subTheButtonRecents_File) {
-        *msg->opg_Storage = toIPTR(data(cl, obj).chosen);
+        const std::string &chosen = data(cl, obj).chosen;
+        *msg->opg_Storage = chosen.empty() ? 0 : toIPTR(chosen.c_str());
         return TRUE;
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));

@@ -894,7 +894,7 @@ void muiRedrawClipped(Object *obj, ULONG flags, const Region *clip)
 {
     AreaState *s = areaState(obj);
     RastPort *rp = _rp(obj);
-    if (!s || !rp || !s->widget->isVisible())
+    if (!s || !rp)
         return;
     QWidget *w = s->widget, *top = w->window();
     const QRect box(top == w ? QPoint(0, 0) : w->mapTo(top, QPoint(0, 0)), w->size());

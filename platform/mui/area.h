@@ -188,13 +188,13 @@ struct MUIP_DragFinish {
 struct MUIP_DragReport {
     IPTR MethodID;
     Object *obj;
-    LONG x, y;
-    LONG update;
+    SIPTR x, y;  // one message word each
+    IPTR update; // FALSE, then TRUE when asked again after a refresh
 };
 struct MUIP_DragDrop {
     IPTR MethodID;
     Object *obj;
-    LONG x, y;
+    SIPTR x, y; // one message word each
 };
 
 inline constexpr LONG MUIKEY_NONE = -1;

@@ -44,6 +44,30 @@ const IDs defaultIDs{4, 5, 9, 510, 21, 22, 23, 511, 28, 512, 25, 26, 513, 34, 41
 
 enum class Where { Left, Middle, Right };
 
+// The menu's entries: titles, with "-" for a separator bar and "(off)" after a disabled one.
+std::vector<std::string> menuOf(Object *strip)
+{
+    std::vector<std::string> out;
+    auto **menus = reinterpret_cast<Object **>(xget(strip, MUIA_Family_List));
+    for (Object **m = menus; m && *m; ++m) {
+        out.push_back(reinterpret_cast<const char *>(xget(*m, MUIA_Menu_Title)));
+        auto **items = reinterpret_cast<Object **>(xget(*m, MUIA_Family_List));
+        for (Object **i = items; i && *i; ++i) {
+            const IPTR title = xget(*i, MUIA_Menuitem_Title);
+            std::string s = title == NM_BARLABEL ? "-" : reinterpret_cast<const char *>(title);
+            if (title != NM_BARLABEL && !xget(*i, MUIA_Menuitem_Enabled))
+                s += " (off)";
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+Object *itemOf(Object *strip, LONG userData)
+{
+    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, userData));
+}
+
 class TheBarTest : public barstest::BarsFixture
 {
   protected:
@@ -107,7 +131,9 @@ class TheBarTest : public barstest::BarsFixture
         }
         recs[TOOLBAR_BUTTONS] = {};
         recs[TOOLBAR_BUTTONS].image = TOOLBAR_END;
-        return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, recs.data(), TAG_DONE, 0);
+        // The palette keeps the context-menu setting in its user data.
+        return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, recs.data(), MUIA_UserData, TRUE,
+                         TAG_DONE, 0);
     }
     // The bar under test above a palette, in an open window; publications of the list counted.
     void openWith(Object *b)
@@ -258,6 +284,10 @@ TEST_F(TheBarTest, TheLastButtonRemovedBringsThePlaceholderAndTheNextButtonTakes
     EXPECT_EQ(settled(), (IDs{510, 511, 900}));
     EXPECT_EQ(publications, 1);
     EXPECT_TRUE(xget(button(bar, TBID_PLACEHOLDER), MUIA_Disabled));
+    Object *ph = button(bar, TBID_PLACEHOLDER);
+    DoMethod(ph, MUIM_ContextMenuChoice,
+             itemOf(reinterpret_cast<Object *>(DoMethod(ph, MUIM_ContextMenuBuild, 0, 0)), MSG_REMOVE));
+    EXPECT_EQ(lvalue(bar, MUIA_subTheBar_RemovedID), 0) << "the placeholder cannot be removed";
 
     // Separators come and go without the placeholder; a button takes its slot on the bar too.
     DoMethod(bar, MUIM_subTheBar_ButBarDropped, paletteButton(0));
@@ -312,6 +342,12 @@ TEST_F(TheBarTest, AFullListTakesNoMoreAndTheBarStaysInStep)
     dropOn(button(bar, TB_NEW), paletteButton(TB_QUIT), Where::Left);
     EXPECT_EQ(settled(), full);
     EXPECT_EQ(button(bar, TB_QUIT), nullptr);
+
+    // The refused separator used up no number: with room again the next one is 701.
+    DoMethod(bar, MUIM_TheBar_Remove, 700);
+    DoMethod(bar, MUIM_subTheBar_ButBarDropped, paletteButton(0));
+    full.back() = 701;
+    EXPECT_EQ(settled(), full);
 }
 
 TEST_F(TheBarTest, NewSeparatorsNeverTakeThePlaceholdersNumber)
@@ -337,30 +373,6 @@ TEST_F(TheBarTest, NewSeparatorsNeverTakeThePlaceholdersNumber)
         DisposeObject(app);
         app = MUI_NewObject(MUIC_Application, MUIA_Application_Title, "bars");
     }
-}
-
-// The menu's entries: titles, with "-" for a separator bar and "(off)" after a disabled one.
-std::vector<std::string> menuOf(Object *strip)
-{
-    std::vector<std::string> out;
-    auto **menus = reinterpret_cast<Object **>(xget(strip, MUIA_Family_List));
-    for (Object **m = menus; m && *m; ++m) {
-        out.push_back(reinterpret_cast<const char *>(xget(*m, MUIA_Menu_Title)));
-        auto **items = reinterpret_cast<Object **>(xget(*m, MUIA_Family_List));
-        for (Object **i = items; i && *i; ++i) {
-            const IPTR title = xget(*i, MUIA_Menuitem_Title);
-            std::string s = title == NM_BARLABEL ? "-" : reinterpret_cast<const char *>(title);
-            if (title != NM_BARLABEL && !xget(*i, MUIA_Menuitem_Enabled))
-                s += " (off)";
-            out.push_back(s);
-        }
-    }
-    return out;
-}
-
-Object *itemOf(Object *strip, LONG userData)
-{
-    return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, userData));
 }
 
 TEST_F(TheBarTest, EditModeIsWhatTheOwnerSaysNotWhatTheButtonsAre)
@@ -479,6 +491,10 @@ TEST_F(TheBarTest, TheBackgroundsDropMarkStandsAfterTheLastButton)
     const LONG right = lvalue(last, MUIA_Left) + lvalue(last, MUIA_Width) - 1, t = lvalue(last, MUIA_Top);
     RastPort *rp = _rp(bar);
     ASSERT_NE(rp, nullptr);
+    EXPECT_EQ(DoMethod(bar, MUIM_DragReport, paletteButton(TB_QUIT), 0, 0, FALSE),
+              static_cast<IPTR>(MUIV_DragReport_Refresh));
+    EXPECT_EQ(DoMethod(bar, MUIM_DragReport, paletteButton(TB_QUIT), 0, 0, TRUE),
+              static_cast<IPTR>(MUIV_DragReport_Continue));
     DoMethod(bar, MUIM_DragBegin, paletteButton(TB_QUIT));
     EXPECT_EQ(ReadPixel(rp, right, t), static_cast<LONG>(MPEN_SHINE));
     EXPECT_EQ(ReadPixel(rp, right - 1, t + 4), static_cast<LONG>(MPEN_SHADOW));
@@ -588,9 +604,16 @@ TEST_F(TheBarTest, ButtonsAnswerTheirImageAndOfferAddOrRemove)
     DoMethod(p, MUIM_ContextMenuChoice, itemOf(strip, MSG_ADD));
     EXPECT_EQ(xget(p, MUIA_subTheButtonNOTDropable_Add), toIPTR(p));
 
-    // The palette keeps the context-menu setting in its bar's user data.
-    SetAttrs(p, MUIA_subTheButtonNOTDropable_ContextMenu, TRUE);
+    // The palette's buttons take the context-menu setting from its user data, later from their own.
     EXPECT_TRUE(xget(p, MUIA_ContextMenu));
+    SetAttrs(p, MUIA_subTheButtonNOTDropable_ContextMenu, FALSE);
+    EXPECT_FALSE(xget(p, MUIA_ContextMenu));
+
+    // Pressing a button, as a drag starts, gives the pointer back its normal shape.
+    SetWindowPointer(reinterpret_cast<Window *>(xget(win, MUIA_Window_Window)), WA_PointerType,
+                     POINTERTYPE_HAND);
+    SetAttrs(p, MUIA_Selected, TRUE);
+    EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
 
     const System was = system();
     setSystem(System::AROS);
@@ -644,6 +667,8 @@ TEST_F(RecentsButtonTest, TheMenuListsTheFilesOrADisabledEmptyEntry)
     ASSERT_NE(strip, nullptr);
     const std::string empty = std::string(getMenuString(MSG_EMPTY)) + " (off)";
     EXPECT_EQ(menuOf(strip), (std::vector<std::string>{"OpenRecents"})) << "empty until the first update";
+    SetAttrs(bar, MUIA_subTheBar_ContextMenu, TRUE);
+    EXPECT_TRUE(xget(b, MUIA_ContextMenu)) << "told by the bar";
 
     const std::vector<std::string> three{"/home/ann/Documents/Letters/Mum.txt", "/tmp/a.txt",
                                          "/home/ann/work/notes/2026/december.txt"};

@@ -2,6 +2,7 @@
 // on real (offscreen) windows.
 #include "devices/keymap.h"
 #include "graphics/graphics.h"
+#include "graphics/rastport.h"
 #include "mui/application.h"
 #include "mui/group.h"
 #include "mui/menu.h"
@@ -55,6 +56,7 @@ struct ProbeData {
     ULONG mouseEvents; // adds a handler for these (with keys off) at Setup
     BYTE priority;
     std::vector<IPTR> *log; // method ids of drag and mouse calls
+    bool refreshReports;    // DragReport asks for a refresh unless it is the update call
 };
 
 IClass *probeClass = nullptr;
@@ -117,6 +119,9 @@ IPTR probeDispatcher(IClass *cl, Object *obj, Msg msg)
             d->log->push_back(msg->MethodID);
             d->log->push_back(reinterpret_cast<IPTR *>(msg)[1]); // the dragged object
         }
+        if (msg->MethodID == MUIM_DragReport && d->refreshReports)
+            return reinterpret_cast<MUIP_DragReport *>(msg)->update ? MUIV_DragReport_Continue
+                                                                    : MUIV_DragReport_Refresh;
         return msg->MethodID == MUIM_DragQuery ? static_cast<IPTR>(MUIV_DragQuery_Accept)
                                                : DoSuperMethodA(cl, obj, msg);
     case OM_SET:
@@ -563,6 +568,21 @@ TEST_F(WindowTest, DropsOnADropableObject)
     EXPECT_EQ(log, (std::vector<IPTR>{MUIM_DragQuery, s, MUIM_DragBegin, s, MUIM_DragReport, s,
                                       MUIM_DragFinish, s, MUIM_DragDrop, s}));
 
+    // A target that asks for a refresh takes its mark away and draws it again, then is asked
+    // once more with the update flag.
+    log.clear();
+    probe(target)->refreshReports = true;
+    QDragEnterEvent again(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &again);
+    QDragMoveEvent refreshing(QPoint(3, 3), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tw, &refreshing);
+    EXPECT_TRUE(refreshing.isAccepted());
+    EXPECT_EQ(log, (std::vector<IPTR>{MUIM_DragQuery, s, MUIM_DragBegin, s, MUIM_DragReport, s,
+                                      MUIM_DragFinish, s, MUIM_DragBegin, s, MUIM_DragReport, s}));
+    QDragLeaveEvent gone;
+    QCoreApplication::sendEvent(tw, &gone);
+    probe(target)->refreshReports = false;
+
     // A drag that is not one of our objects is refused without asking.
     log.clear();
     QMimeData foreign;
@@ -625,9 +645,58 @@ TEST_F(WindowTest, TapeImagesTakeRoomFromTheFontAndTheWindowPointerFollowsItsTyp
     ASSERT_NE(w, nullptr);
     SetWindowPointer(w, WA_PointerType, POINTERTYPE_HAND);
     EXPECT_EQ(top()->cursor().shape(), Qt::PointingHandCursor);
+    SetWindowPointer(w, WA_PointerType, POINTERTYPE_DROP);
+    EXPECT_EQ(top()->cursor().shape(), Qt::DragMoveCursor);
     SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
     EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
     SetWindowPointer(static_cast<Window *>(nullptr), WA_PointerType, POINTERTYPE_HAND); // no window: nothing
+}
+
+TEST_F(WindowTest, LinesDrawnIntoTheWindowStayUntilTheirPlaceIsRedrawn)
+{
+    Object *a = newProbe();
+    Object *b = newProbe();
+    open(newGroup(true, {a, b}));
+    RastPort *rp = _rp(a);
+    ASSERT_NE(rp, nullptr);
+    EXPECT_EQ(rp, _rp(b)) << "one per window";
+    const LONG ax = static_cast<LONG>(xget(a, MUIA_Left)), ay = static_cast<LONG>(xget(a, MUIA_Top));
+    const LONG bx = static_cast<LONG>(xget(b, MUIA_Left));
+
+    // A dashed column in both pens, the pattern restarting at each line; JAM1 leaves gaps.
+    SetDrPt(rp, 0xF0F0);
+    SetAPen(rp, MPEN_SHINE);
+    SetBPen(rp, MPEN_SHADOW);
+    SetDrMd(rp, JAM2);
+    Move(rp, ax, ay + 9);
+    Draw(rp, ax, ay);
+    SetDrMd(rp, JAM1);
+    Move(rp, bx, ay);
+    Draw(rp, bx, ay + 9);
+    Move(rp, bx + 1, ay);
+    Draw(rp, bx + 5, ay);
+    const std::vector<LONG> jam2{0, 0, 0, 0, 4, 4, 4, 4, 0, 0}, jam1{0, 0, 0, 0, -1, -1, -1, -1, 0, 0};
+    for (LONG i = 0; i < 10; ++i) {
+        EXPECT_EQ(ReadPixel(rp, ax, ay + 9 - i), jam2[i]) << "drawn upwards, pixel " << i;
+        EXPECT_EQ(ReadPixel(rp, bx, ay + i), jam1[i]) << i;
+    }
+    EXPECT_EQ(ReadPixel(rp, bx + 4, ay), 0) << "a row, the pattern from its start again";
+    EXPECT_EQ(ReadPixel(rp, bx + 5, ay), -1);
+
+    // Redrawing one object takes away only what lies over it, and only inside the clip.
+    Region *clip = NewRegion();
+    const Rectangle row{static_cast<WORD>(bx), static_cast<WORD>(ay), static_cast<WORD>(bx + 100),
+                        static_cast<WORD>(ay + 1)};
+    OrRectRegion(clip, &row);
+    muiRedrawClipped(b, MADF_DRAWOBJECT, clip);
+    DisposeRegion(clip);
+    EXPECT_EQ(ReadPixel(rp, bx, ay), -1);
+    EXPECT_EQ(ReadPixel(rp, bx + 2, ay), -1);
+    EXPECT_EQ(ReadPixel(rp, bx, ay + 2), 0) << "outside the clip";
+    EXPECT_EQ(ReadPixel(rp, ax, ay), 0) << "over the other object";
+    MUI_Redraw(a, MADF_DRAWOBJECT);
+    EXPECT_EQ(ReadPixel(rp, ax, ay + 4), -1);
+    EXPECT_EQ(ReadPixel(rp, bx, ay + 9), 0);
 }
 
 TEST_F(WindowTest, StringTypingGoesThroughOwnSet)
