@@ -259,8 +259,13 @@ IPTR unavailableButtonFunc(Hook *, APTR, APTR msg)
     const ToolbarButtonInfo *b = toolbarButton(id);
     if (!b)
         return 0;
-    if (b->flags & MUIV_TheBar_ButtonFlag_Toggle)
-        SetAttrs(d.toolBar, b->stateAttr, BUT_DESELECT);
+    // After the click is over: the button takes its own state at the end of it.
+    if (b->flags & MUIV_TheBar_ButtonFlag_Toggle) {
+        auto *app = reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject));
+        if (!app ||
+            !DoMethod(app, MUIM_Application_PushMethod, d.toolBar, 3, MUIM_Set, b->stateAttr, BUT_DESELECT))
+            SetAttrs(d.toolBar, b->stateAttr, BUT_DESELECT);
+    }
     SetAttrs(d.self, MUIA_MGroup_CommandUnavailable, toolbarMenuItem(id));
     return 0;
 }

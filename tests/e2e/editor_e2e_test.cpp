@@ -795,23 +795,29 @@ class ToolBar : public Shortcuts
         f.y += g.y;
         return f;
     }
-    // How the button at a known place looks: enabled (its normal picture) or ghosted.
-    bool looksEnabled(int id, const Found &at)
+    // Which of the three pictures the button at a known place shows now: "strip" (enabled),
+    // "strip_g" (ghosted) or "strip_s" (selected).
+    std::string looks(int id, const Found &at)
     {
         const fs::path cell = grab(at.x, at.y, Cell, Cell);
-        auto error = [&](const char *strip) {
-            return parse(runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), picture(id, strip), "null:"},
-                                  {})
-                             .err)
-                .error;
-        };
-        return error("strip") < error("strip_g");
+        std::string best;
+        double least = 2;
+        for (const char *strip : {"strip", "strip_g", "strip_s"}) {
+            const double e =
+                parse(
+                    runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), picture(id, strip), "null:"}, {})
+                        .err)
+                    .error;
+            if (e < least)
+                least = e, best = strip;
+        }
+        return best;
     }
-    // Waits until the button shows the state wanted.
-    bool shows(int id, const Found &at, bool enabled)
+    // Waits until the button shows that picture.
+    bool shows(int id, const Found &at, const std::string &strip)
     {
         for (int i = 0; i < 50; ++i) {
-            if (looksEnabled(id, at) == enabled)
+            if (looks(id, at) == strip)
                 return true;
             std::this_thread::sleep_for(100ms);
         }
@@ -841,11 +847,11 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
 
     // Marked text enables Cut and Copy; unmarked they are ghosted again.
     markFirstLine();
-    EXPECT_TRUE(shows(21, at[21], true));
-    EXPECT_TRUE(shows(22, at[22], true));
+    EXPECT_TRUE(shows(21, at[21], "strip"));
+    EXPECT_TRUE(shows(22, at[22], "strip"));
     keys({"Right"});
-    EXPECT_TRUE(shows(21, at[21], false));
-    EXPECT_TRUE(shows(22, at[22], false));
+    EXPECT_TRUE(shows(21, at[21], "strip_g"));
+    EXPECT_TRUE(shows(22, at[22], "strip_g"));
 
     // New twice: two new pages, each taking what is typed into it.
     const fs::path first = docs / "first.txt", second = docs / "second.txt";
@@ -858,11 +864,12 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
         EXPECT_TRUE(waitForContents(name, typed)) << readFile(name);
     }
     EXPECT_EQ(readFile(text), "one two\n");
-    EXPECT_TRUE(shows(9, at[9], false)) << "the saved page needs no Save";
+    EXPECT_TRUE(shows(9, at[9], "strip_g")) << "the saved page needs no Save";
 
     // A command this version lacks says so, as its menu item does.
     clickAt(at[34]);
     saysUnavailable();
+    EXPECT_TRUE(shows(34, at[34], "strip")) << "nothing opened: Find is not left pressed";
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
