@@ -1,5 +1,6 @@
 #include "bars/minMaxGrp.h"
 
+#include "bars/barAttrs.h"
 #include "intuition/intuition.h"
 #include "mui/area.h"
 #include "mui/group.h"
@@ -26,11 +27,6 @@ MinMaxGrpData &data(IClass *cl, Object *obj)
 }
 
 constexpr IPTR floorAttrs[3] = {MUIA_minMaxGrp_MinHeight, MUIA_minMaxGrp_DefHeight, MUIA_minMaxGrp_MaxHeight};
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
-}
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {

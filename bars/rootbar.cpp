@@ -1,5 +1,6 @@
 #include "bars/rootbar.h"
 
+#include "bars/barAttrs.h"
 #include "bars/minMaxGrp.h"
 #include "bars/scrollButs.h"
 #include "bars/subTheBar.h"
@@ -132,21 +133,6 @@ RootBarData &data(IClass *cl, Object *obj)
 RootBarData &hookData(APTR message)
 {
     return *reinterpret_cast<RootBarData *>(static_cast<IPTR *>(message)[0]);
-}
-
-IPTR hookArg(APTR message, int n)
-{
-    return static_cast<IPTR *>(message)[n];
-}
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
-}
-
-Object *appOf(Object *obj)
-{
-    return reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
 }
 
 Object *buttonOnBar(const RootBarData &d, LONG id)
@@ -357,21 +343,13 @@ Hook checkShowHideScrollButsHook{checkShowHideScrollButsFunc, nullptr, nullptr};
 
 IPTR sortButSideFunc(Hook *, APTR, APTR message)
 {
-    RootBarData &d = hookData(message);
-    if (!d.scroll.view)
-        return 0;
-    scrollButsSort(d.scroll);
-    return 1;
+    return scrollButsDivisionChanged(hookData(message).scroll);
 }
 Hook sortButSideHook{sortButSideFunc, nullptr, nullptr};
 
 IPTR sortButsPosFunc(Hook *, APTR, APTR message)
 {
-    RootBarData &d = hookData(message);
-    if (!d.scroll.view || d.scroll.division != SCROLL_SAME_SIDE)
-        return 0;
-    scrollButsSort(d.scroll);
-    return 1;
+    return scrollButsSideChanged(hookData(message).scroll);
 }
 Hook sortButsPosHook{sortButsPosFunc, nullptr, nullptr};
 
@@ -660,6 +638,21 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     return TRUE;
 }
 
+// Values stored as they come; what some of them set off follows in mSet.
+constexpr AttrField<RootBarData> fields[] = {
+    attrField<&RootBarData::hideBar>(MUIA_rootBar_HideBar, Equal::Keep),
+    attrField<&RootBarData::openToolbarPrefs>(MUIA_rootBar_OpenToolbarPrefs, Equal::Keep),
+    attrField<&RootBarData::buttonAdded>(MUIA_rootBar_ButtonAdded, Equal::Keep),
+    attrField<&RootBarData::removeButton>(MUIA_rootBar_RemoveButton, Equal::Keep),
+    attrField<&RootBarData::buttonIDs>(MUIA_rootBar_ButtonIDs, Equal::Keep),
+    attrField<&RootBarData::dropButton>(MUIA_rootBar_DropButton, Equal::Keep),
+    attrField<&RootBarData::contextMenu>(MUIA_rootBar_ContextMenu, Equal::Keep),
+    attrField<&RootBarData::removeAllSeparators>(MUIA_rootBar_RemoveAllSeparators, Equal::Keep),
+    attrField<&RootBarData::removeAllButtons>(MUIA_rootBar_RemoveAllButtons, Equal::Keep),
+    attrField<&RootBarData::buttonRemoved>(MUIA_rootBar_ButtonRemoved, Equal::Keep),
+    attrField<&RootBarData::recentChosen>(MUIA_rootBar_RecentChosen, Equal::Keep),
+};
+
 IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 {
     RootBarData &d = data(cl, obj);
@@ -669,25 +662,16 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             setButtonState(d, id, t);
             continue;
         }
-        const auto v = static_cast<LONG>(static_cast<SIPTR>(t->ti_Data));
+        if (const AttrField<RootBarData> *f = findAttr<RootBarData>(fields, t->ti_Tag))
+            storeAttr(*f, d, t);
         switch (t->ti_Tag) {
-        case MUIA_rootBar_HideBar:
-            d.hideBar = v;
-            break;
-        case MUIA_rootBar_OpenToolbarPrefs:
-            d.openToolbarPrefs = v;
-            break;
         case MUIA_rootBar_ScrollButsDivision:
             storeDropEqual(d.scroll.division, t);
             break;
         case MUIA_rootBar_ScrollButsSide:
             storeDropEqual(d.scroll.side, t);
             break;
-        case MUIA_rootBar_ButtonAdded:
-            d.buttonAdded = v;
-            break;
         case MUIA_rootBar_RemoveButton:
-            d.removeButton = v;
             later(d, &removeFromBarHook, {t->ti_Data});
             later(d, &checkShowHideScrollButsHook, {});
             break;
@@ -698,34 +682,21 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
                     later(d, &updateButtonsHook, {TRUE});
             }
             break;
-        case MUIA_rootBar_ButtonIDs:
-            d.buttonIDs = t->ti_Data;
-            break;
         case MUIA_rootBar_DropButton:
-            d.dropButton = t->ti_Data;
             if (d.bar && t->ti_Data)
                 DoMethod(d.bar, MUIM_subTheBar_ButBarDropped, t->ti_Data);
             break;
         case MUIA_rootBar_ContextMenu:
-            d.contextMenu = v;
             if (d.bar)
-                SetAttrs(d.bar, MUIA_subTheBar_ContextMenu, v);
+                SetAttrs(d.bar, MUIA_subTheBar_ContextMenu, d.contextMenu);
             break;
         case MUIA_rootBar_RemoveAllSeparators:
-            d.removeAllSeparators = v;
             if (d.bar)
                 DoMethod(d.bar, MUIM_subTheBar_RemoveAllSeparators);
             break;
         case MUIA_rootBar_RemoveAllButtons:
-            d.removeAllButtons = v;
             if (d.bar)
                 DoMethod(d.bar, MUIM_subTheBar_RemoveAllButtons);
-            break;
-        case MUIA_rootBar_ButtonRemoved:
-            d.buttonRemoved = v;
-            break;
-        case MUIA_rootBar_RecentChosen:
-            d.recentChosen = t->ti_Data;
             break;
         default:
             break;
@@ -738,41 +709,22 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     RootBarData &d = data(cl, obj);
     IPTR *store = msg->opg_Storage;
-    auto put = [store](IPTR v) {
-        *store = v;
+    if (const LONG id = buttonOfAttr(msg->opg_AttrID)) {
+        *store = static_cast<IPTR>(kindOf(id) == StateKind::Justify ? d.selection[id] : d.value[id]);
         return TRUE;
-    };
-    if (const LONG id = buttonOfAttr(msg->opg_AttrID))
-        return put(static_cast<IPTR>(kindOf(id) == StateKind::Justify ? d.selection[id] : d.value[id]));
+    }
+    if (loadAttr<RootBarData>(fields, d, msg->opg_AttrID, store))
+        return TRUE;
     switch (msg->opg_AttrID) {
-    case MUIA_rootBar_HideBar:
-        return put(static_cast<IPTR>(d.hideBar));
-    case MUIA_rootBar_OpenToolbarPrefs:
-        return put(static_cast<IPTR>(d.openToolbarPrefs));
     case MUIA_rootBar_ScrollButsDivision:
-        return put(static_cast<IPTR>(d.scroll.division));
+        *store = static_cast<IPTR>(d.scroll.division);
+        return TRUE;
     case MUIA_rootBar_ScrollButsSide:
-        return put(static_cast<IPTR>(d.scroll.side));
-    case MUIA_rootBar_ButtonAdded:
-        return put(static_cast<IPTR>(d.buttonAdded));
-    case MUIA_rootBar_RemoveButton:
-        return put(static_cast<IPTR>(d.removeButton));
+        *store = static_cast<IPTR>(d.scroll.side);
+        return TRUE;
     case MUIA_rootBar_Buttons:
-        return put(toIPTR(d.records));
-    case MUIA_rootBar_ButtonIDs:
-        return put(d.buttonIDs);
-    case MUIA_rootBar_DropButton:
-        return put(d.dropButton);
-    case MUIA_rootBar_ContextMenu:
-        return put(static_cast<IPTR>(d.contextMenu));
-    case MUIA_rootBar_RemoveAllSeparators:
-        return put(static_cast<IPTR>(d.removeAllSeparators));
-    case MUIA_rootBar_RemoveAllButtons:
-        return put(static_cast<IPTR>(d.removeAllButtons));
-    case MUIA_rootBar_ButtonRemoved:
-        return put(static_cast<IPTR>(d.buttonRemoved));
-    case MUIA_rootBar_RecentChosen:
-        return put(d.recentChosen);
+        *store = toIPTR(d.records);
+        return TRUE;
     default:
         return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
     }

@@ -1,5 +1,6 @@
 #include "bars/scrollButs.h"
 
+#include "bars/barAttrs.h"
 #include "dos/dos.h"
 #include "mui/application.h"
 #include "mui/group.h"
@@ -10,11 +11,6 @@
 
 namespace
 {
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
-}
 
 bool inOpenWindow(Object *obj)
 {
@@ -127,4 +123,20 @@ bool scrollButsSizeChanged(ScrollButs &s, LONG width, LONG height, Hook *hook, A
             DoMethod(app, MUIM_Application_PushMethod, s.outer, 4, MUIM_CallHook, hook, instance, show);
     }
     return s.pendingPush != 0;
+}
+
+IPTR scrollButsDivisionChanged(ScrollButs &s)
+{
+    if (!s.view)
+        return 0;
+    scrollButsSort(s);
+    return 1;
+}
+
+IPTR scrollButsSideChanged(ScrollButs &s)
+{
+    if (!s.view || s.division != SCROLL_SAME_SIDE)
+        return 0;
+    scrollButsSort(s);
+    return 1;
 }

@@ -48,6 +48,10 @@ bool scrollButsShowHide(ScrollButs &s, bool show);
 // Puts the members in the order of the current division and side (when the buttons are shown),
 // as one change of an open window.
 void scrollButsSort(ScrollButs &s);
+// A new division: the members in its order. 0 without a view, else 1.
+IPTR scrollButsDivisionChanged(ScrollButs &s);
+// A new side: the same, but only when both buttons stand together.
+IPTR scrollButsSideChanged(ScrollButs &s);
 // One step of the view by refWidth + SCROLL_STEP_EXTRA.
 void scrollButsStep(const ScrollButs &s, LONG refWidth, LONG direction);
 // The strip is wider than the view shows.

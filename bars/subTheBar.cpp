@@ -1,5 +1,6 @@
 #include "bars/subTheBar.h"
 
+#include "bars/barAttrs.h"
 #include "bars/subTheButtonDropable.h"
 #include "bars/subTheButtonNOTDropable.h"
 #include "bars/toolbarIDs.h"
@@ -60,11 +61,6 @@ SubTheBarData &data(IClass *cl, Object *obj)
 LONG asLong(IPTR v)
 {
     return static_cast<LONG>(static_cast<SIPTR>(v));
-}
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return asLong(xget(obj, attr));
 }
 
 Object *buttonOf(Object *bar, LONG id)

@@ -1,5 +1,7 @@
 #include "bars/subTheButtonDropable.h"
 
+#include "bars/barAttrs.h"
+#include "bars/theButtonFields.h"
 #include "core/loc.h"
 #include "graphics/rastport.h"
 #include "intuition/intuition.h"
@@ -15,19 +17,14 @@
 namespace
 {
 
-constexpr LONG MENU_BUTTON = 458;
 constexpr LONG ITEM_REMOVE = 459;
-constexpr LONG DEFAULT_BUTTON_ID = 600;
 constexpr UWORD DASHES = 0xF0F0;
 
 struct DropableData {
     Object *self = nullptr;
     Object *dropped = nullptr;
     Object *strip = nullptr;
-    LONG id = DEFAULT_BUTTON_ID;
-    CONST_STRPTR label = nullptr;
-    CONST_STRPTR help = nullptr;
-    WORD toggle = 0, immediate = 0, noClick = 0;
+    TheButtonFields f; // ID, texts and kind, as made
     LONG side = 0;
     LONG remove = 0;
     BOOL menuLocalized = FALSE;
@@ -37,11 +34,6 @@ struct DropableData {
 DropableData &data(IClass *cl, Object *obj)
 {
     return *INST<DropableData>(cl, obj);
-}
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
 }
 
 Window *windowOf(Object *obj)
@@ -57,17 +49,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     DropableData &d = *new (INST_DATA(cl, obj)) DropableData;
     d.self = obj;
-    d.id = static_cast<LONG>(GetTagData(MUIA_TheButton_ID, DEFAULT_BUTTON_ID, list));
-    d.label =
-        reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_TheButton_Label, toIPTR(_(MSG_SEPARATOR)), list));
-    d.help = reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_ShortHelp, toIPTR(" "), list));
-    d.toggle = GetTagData(MUIA_TheButton_Toggle, 0, list) ? 1 : 0;
-    d.immediate = GetTagData(MUIA_TheButton_Immediate, 0, list) ? 1 : 0;
-    d.noClick = GetTagData(MUIA_TheButton_NoClick, 0, list) ? 1 : 0;
-    d.strip = MUI_NewObject(
-        MUIC_Menustrip, MUIA_Family_Child,
-        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MENU_BUTTON, MUIA_Family_Child,
-                      MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, ITEM_REMOVE)));
+    d.f = readTheButtonFields(list);
+    d.strip = newButtonMenuStrip(ITEM_REMOVE);
     // There the system shows a context menu only to objects that ask for one from the start.
     if (system() == System::AROS)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_ContextMenu, TRUE);
@@ -108,37 +91,21 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     const DropableData &d = data(cl, obj);
+    if (getTheButtonField(d.f,
+                          {MUIA_subTheButtonDropable_Label, MUIA_subTheButtonDropable_Help,
+                           MUIA_subTheButtonDropable_Image},
+                          msg->opg_AttrID, msg->opg_Storage))
+        return TRUE;
     IPTR v = 0;
     switch (msg->opg_AttrID) {
-    case MUIA_subTheButtonDropable_Label:
-        v = toIPTR(d.label);
-        break;
-    case MUIA_subTheButtonDropable_Help:
-        v = toIPTR(d.help);
-        break;
     case MUIA_subTheButtonDropable_DropSide:
         v = static_cast<IPTR>(d.side);
         break;
     case MUIA_subTheButtonDropable_DroppedObject:
         v = toIPTR(d.dropped);
         break;
-    case MUIA_subTheButtonDropable_Image:
-        v = static_cast<IPTR>(static_cast<SIPTR>(d.id == 0 ? MUIV_TheBar_ImageSpacer : d.id));
-        break;
     case MUIA_subTheButtonDropable_Remove:
         v = static_cast<IPTR>(static_cast<SIPTR>(d.remove));
-        break;
-    case MUIA_TheButton_ID:
-        v = static_cast<IPTR>(static_cast<SIPTR>(d.id));
-        break;
-    case MUIA_TheButton_Toggle:
-        v = static_cast<IPTR>(d.toggle);
-        break;
-    case MUIA_TheButton_Immediate:
-        v = static_cast<IPTR>(d.immediate);
-        break;
-    case MUIA_TheButton_NoClick:
-        v = static_cast<IPTR>(d.noClick);
         break;
     default:
         return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
@@ -162,10 +129,7 @@ IPTR mContextMenuBuild(IClass *cl, Object *obj)
     if (!d.strip)
         return 0;
     if (!d.menuLocalized) {
-        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, MENU_BUTTON)), MUIA_Menu_Title,
-                 d.label);
-        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, ITEM_REMOVE)),
-                 MUIA_Menuitem_Title, _(MSG_REMOVE));
+        titleButtonMenu(d.strip, d.f.label, ITEM_REMOVE, _(MSG_REMOVE));
         d.menuLocalized = TRUE;
     }
     return toIPTR(d.strip);
@@ -174,7 +138,7 @@ IPTR mContextMenuBuild(IClass *cl, Object *obj)
 IPTR mContextMenuChoice(IClass *cl, Object *obj, MUIP_ContextMenuChoice *msg)
 {
     if (msg->item && static_cast<LONG>(xget(msg->item, MUIA_UserData)) == ITEM_REMOVE)
-        SetAttrs(obj, MUIA_subTheButtonDropable_Remove, data(cl, obj).id);
+        SetAttrs(obj, MUIA_subTheButtonDropable_Remove, data(cl, obj).f.id);
     return 1;
 }
 

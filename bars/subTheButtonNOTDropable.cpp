@@ -1,5 +1,6 @@
 #include "bars/subTheButtonNOTDropable.h"
 
+#include "bars/theButtonFields.h"
 #include "core/loc.h"
 #include "intuition/intuition.h"
 #include "mcc/mcc.h"
@@ -14,18 +15,13 @@ namespace
 {
 
 // User data of the context menu and of its one item.
-constexpr LONG MENU_BUTTON = 458;
 constexpr LONG ITEM_ADD = 460;
 // A button made without an ID (never one of the catalogue's).
-constexpr LONG DEFAULT_BUTTON_ID = 600;
 
 struct NotDropableData {
     Object *self = nullptr;
     Object *strip = nullptr;
-    LONG id = DEFAULT_BUTTON_ID;
-    CONST_STRPTR label = nullptr;
-    CONST_STRPTR help = nullptr;
-    WORD toggle = 0, immediate = 0, noClick = 0;
+    TheButtonFields f; // ID, texts and kind, as made
     IPTR contextMenu = 0;
     BOOL menuLocalized = FALSE;
     BOOL relayInstalled = FALSE;
@@ -45,17 +41,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     NotDropableData &d = *new (INST_DATA(cl, obj)) NotDropableData;
     d.self = obj;
-    d.id = static_cast<LONG>(GetTagData(MUIA_TheButton_ID, DEFAULT_BUTTON_ID, list));
-    d.label =
-        reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_TheButton_Label, toIPTR(_(MSG_SEPARATOR)), list));
-    d.help = reinterpret_cast<CONST_STRPTR>(GetTagData(MUIA_ShortHelp, toIPTR(" "), list));
-    d.toggle = GetTagData(MUIA_TheButton_Toggle, 0, list) ? 1 : 0;
-    d.immediate = GetTagData(MUIA_TheButton_Immediate, 0, list) ? 1 : 0;
-    d.noClick = GetTagData(MUIA_TheButton_NoClick, 0, list) ? 1 : 0;
-    d.strip = MUI_NewObject(
-        MUIC_Menustrip, MUIA_Family_Child,
-        MUI_NewObject(MUIC_Menu, MUIA_Menu_Title, "?", MUIA_UserData, MENU_BUTTON, MUIA_Family_Child,
-                      MUI_NewObject(MUIC_Menuitem, MUIA_Menuitem_Title, "?", MUIA_UserData, ITEM_ADD)));
+    d.f = readTheButtonFields(list);
+    d.strip = newButtonMenuStrip(ITEM_ADD);
     return toIPTR(obj);
 }
 
@@ -96,34 +83,18 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 {
     const NotDropableData &d = data(cl, obj);
+    if (getTheButtonField(d.f,
+                          {MUIA_subTheButtonNOTDropable_Label, MUIA_subTheButtonNOTDropable_Help,
+                           MUIA_subTheButtonNOTDropable_Image},
+                          msg->opg_AttrID, msg->opg_Storage))
+        return TRUE;
     IPTR v = 0;
     switch (msg->opg_AttrID) {
-    case MUIA_subTheButtonNOTDropable_Label:
-        v = toIPTR(d.label);
-        break;
-    case MUIA_subTheButtonNOTDropable_Help:
-        v = toIPTR(d.help);
-        break;
-    case MUIA_subTheButtonNOTDropable_Image:
-        v = static_cast<IPTR>(static_cast<SIPTR>(d.id == 0 ? MUIV_TheBar_ImageSpacer : d.id));
-        break;
     case MUIA_subTheButtonNOTDropable_Add:
         v = toIPTR(d.add);
         break;
     case MUIA_subTheButtonNOTDropable_ContextMenu:
         v = d.contextMenu;
-        break;
-    case MUIA_TheButton_ID:
-        v = static_cast<IPTR>(static_cast<SIPTR>(d.id));
-        break;
-    case MUIA_TheButton_Toggle:
-        v = static_cast<IPTR>(d.toggle);
-        break;
-    case MUIA_TheButton_Immediate:
-        v = static_cast<IPTR>(d.immediate);
-        break;
-    case MUIA_TheButton_NoClick:
-        v = static_cast<IPTR>(d.noClick);
         break;
     default:
         return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
@@ -154,10 +125,7 @@ IPTR mContextMenuBuild(IClass *cl, Object *obj)
     if (!d.strip)
         return 0;
     if (!d.menuLocalized) {
-        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, MENU_BUTTON)), MUIA_Menu_Title,
-                 d.label);
-        SetAttrs(reinterpret_cast<Object *>(DoMethod(d.strip, MUIM_FindUData, ITEM_ADD)), MUIA_Menuitem_Title,
-                 _(MSG_ADD));
+        titleButtonMenu(d.strip, d.f.label, ITEM_ADD, _(MSG_ADD));
         d.menuLocalized = TRUE;
     }
     return toIPTR(d.strip);

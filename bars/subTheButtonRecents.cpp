@@ -1,5 +1,7 @@
 #include "bars/subTheButtonRecents.h"
 
+#include "bars/theButtonFields.h"
+
 #include "bars/subTheButtonDropable.h"
 #include "core/loc.h"
 #include "core/quillax.h"
@@ -17,7 +19,6 @@
 namespace
 {
 
-constexpr LONG MENU_BUTTON = 458;
 constexpr LONG FIRST_FILE_ITEM = 261; // user data of the five file items: 261 to 265
 constexpr int FILE_ITEMS = 5;
 

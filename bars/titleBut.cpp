@@ -1,5 +1,6 @@
 #include "bars/titleBut.h"
 
+#include "bars/barAttrs.h"
 #include "bars/buTitleGrp.h"
 #include "bars/listButGrp.h"
 #include "bars/minMaxGrp.h"
@@ -55,21 +56,6 @@ TitleButData &data(IClass *cl, Object *obj)
 TitleButData &hookData(APTR message)
 {
     return *reinterpret_cast<TitleButData *>(static_cast<IPTR *>(message)[0]);
-}
-
-IPTR hookArg(APTR message, int n)
-{
-    return static_cast<IPTR *>(message)[n];
-}
-
-LONG attrLong(Object *obj, IPTR attr)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
-}
-
-Object *appOf(Object *obj)
-{
-    return reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
 }
 
 constexpr AttrField<TitleButData> fields[] = {
@@ -187,21 +173,13 @@ void checkScrollButs(TitleButData &d, bool pushed)
 
 IPTR sortButSideFunc(Hook *, APTR, APTR message)
 {
-    TitleButData &d = hookData(message);
-    if (!d.scroll.view)
-        return 0;
-    scrollButsSort(d.scroll);
-    return 1;
+    return scrollButsDivisionChanged(hookData(message).scroll);
 }
 Hook sortButSideHook{sortButSideFunc, nullptr, nullptr};
 
 IPTR sortButsPosFunc(Hook *, APTR, APTR message)
 {
-    TitleButData &d = hookData(message);
-    if (!d.scroll.view || d.scroll.division != SCROLL_SAME_SIDE)
-        return 0;
-    scrollButsSort(d.scroll);
-    return 1;
+    return scrollButsSideChanged(hookData(message).scroll);
 }
 Hook sortButsPosHook{sortButsPosFunc, nullptr, nullptr};
 
