@@ -8,10 +8,12 @@
 #include "bars/subTheButtonNOTDropable.h"
 #include "bars/subTheButtonRecents.h"
 #include "bars/toolbarIDs.h"
+#include "core/catalog_ids.h"
 #include "core/quillax.h"
 #include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/group.h"
+#include "mui/menu.h"
 #include "mui/mui_test_support.h"
 #include "mui/virtgroup.h"
 #include "mui/widgets.h"
@@ -221,6 +223,25 @@ TEST_F(RootBarTest, ScrollButtonsComeWhenTheBarDoesNotFitAndStepByTheReference)
         DisposeObject(win);
         win = nullptr;
     }
+}
+
+// The bar's own menu: Hide and Configure... reach the tool bar; Hide only once the menu is over,
+// since it takes the bar away.
+TEST_F(RootBarTest, TheBarsMenuAsksToHideOrConfigure)
+{
+    Object *root = openBar(defaultLayout);
+    Object *bar = theBar(root);
+    auto *strip = reinterpret_cast<Object *>(DoMethod(bar, MUIM_ContextMenuBuild, 0, 0));
+    ASSERT_NE(strip, nullptr);
+    auto item = [&](LONG data) { return reinterpret_cast<Object *>(DoMethod(strip, MUIM_FindUData, data)); };
+    ASSERT_TRUE(item(MSG_HIDE) && item(MSG_CONFIGURE));
+    std::vector<IPTR> &prefs = watch(root, MUIA_rootBar_OpenToolbarPrefs);
+    DoMethod(bar, MUIM_ContextMenuChoice, item(MSG_CONFIGURE));
+    EXPECT_EQ(prefs, (std::vector<IPTR>{TRUE}));
+    DoMethod(bar, MUIM_ContextMenuChoice, item(MSG_HIDE));
+    EXPECT_EQ(xget(root, MUIA_rootBar_HideBar), 0u) << "not while the menu's choice runs";
+    settle();
+    EXPECT_EQ(xget(root, MUIA_rootBar_HideBar), static_cast<IPTR>(TRUE));
 }
 
 TEST_F(RootBarTest, WithoutRecordsTheDefaultLayoutIsShown)
