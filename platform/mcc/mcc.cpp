@@ -4,7 +4,10 @@
 #include "mcc/thebar.h"
 #include "mui/group.h"
 #include "mui/text.h"
+#include "mui/area.h"
 #include "mui/widgets.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 #include <map>
@@ -97,6 +100,61 @@ void adopt(const char *name, IClass *cl)
     made().emplace(name, cl);
 }
 
+// ---- BetterString: the line edit's own cut, copy, paste and select all, for a menu to call ----
+
+QLineEdit *lineEdit(Object *obj)
+{
+    return qobject_cast<QLineEdit *>(muiAreaContent(obj));
+}
+
+IPTR betterStringDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, msg));
+        // Right clicks are the object's: its own menu, when it has one.
+        if (QLineEdit *e = obj ? lineEdit(obj) : nullptr)
+            e->setContextMenuPolicy(Qt::NoContextMenu);
+        return toIPTR(obj);
+    case OM_GET: {
+        auto *m = reinterpret_cast<opGet *>(msg);
+        if (m->opg_AttrID != MUIA_BetterString_SelectSize)
+            return DoSuperMethodA(cl, obj, msg);
+        QLineEdit *e = lineEdit(obj);
+        *m->opg_Storage = e ? static_cast<IPTR>(muiQStringToCodeset(e->selectedText()).size()) : 0;
+        return TRUE;
+    }
+    case MUIM_BetterString_DoAction: {
+        QLineEdit *e = lineEdit(obj);
+        if (!e)
+            return FALSE;
+        // Cut and paste change the text as typing does: the contents follow and notify.
+        const QString before = e->text();
+        switch (messageAs<MUIP_BetterString_DoAction>(msg).action) {
+        case MUIV_BetterString_DoAction_Cut:
+            e->cut();
+            break;
+        case MUIV_BetterString_DoAction_Copy:
+            e->copy();
+            break;
+        case MUIV_BetterString_DoAction_Paste:
+            e->paste();
+            break;
+        case MUIV_BetterString_DoAction_SelectAll:
+            e->selectAll();
+            break;
+        default:
+            return FALSE;
+        }
+        if (e->text() != before)
+            SetAttrs(obj, MUIA_String_Contents, muiQStringToCodeset(e->text()).c_str());
+        return TRUE;
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
 void make(const char *name, IClass *super, ULONG size, ClassDispatcher d, IClass **slot = nullptr)
 {
     if (made().count(name))
@@ -116,7 +174,7 @@ void mccRegisterClasses()
     adopt(MUIC_TheButton, TheButtonClass());
     adopt(MUIC_TheBar, TheBarClass());
     adopt(MUIC_TextEditor, TextEditorClass());
-    make(MUIC_BetterString, StringClass(), 0, passDispatcher);
+    make(MUIC_BetterString, StringClass(), 0, betterStringDispatcher);
     make(MUIC_HotkeyString, StringClass(), 0, passDispatcher);
     make(MUIC_NBalance, BalanceClass(), 0, passDispatcher);
     make(MUIC_Urltext, TextClass(), sizeof(UrlData), urlDispatcher, &urlClass);

@@ -21,6 +21,18 @@ inline constexpr const char *MUIC_Crawling = "Crawling.mcc";
 inline constexpr IPTR MUIA_Urltext_Url = 0xFEC900D0;
 inline constexpr IPTR MUIA_Urltext_Text = 0x8F420C01;
 
+// BetterString: a string with a few editing actions that a context menu can call.
+inline constexpr IPTR MUIA_BetterString_SelectSize = 0xAD001001; // ..G LONG: bytes marked (0: none)
+inline constexpr IPTR MUIM_BetterString_DoAction = 0xAD000007;   // action: TRUE when it was done
+inline constexpr IPTR MUIV_BetterString_DoAction_Cut = 1;
+inline constexpr IPTR MUIV_BetterString_DoAction_Copy = 2;
+inline constexpr IPTR MUIV_BetterString_DoAction_Paste = 3;
+inline constexpr IPTR MUIV_BetterString_DoAction_SelectAll = 4;
+struct MUIP_BetterString_DoAction {
+    IPTR MethodID;
+    IPTR action;
+};
+
 // Makes the eleven classes and adds them under their names (once).
 void mccRegisterClasses();
 // The class of that name made here, or null.
