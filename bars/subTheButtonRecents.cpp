@@ -178,15 +178,6 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
 
-IPTR mSetup(IClass *cl, Object *obj, Msg msg)
-{
-    if (!DoSuperMethodA(cl, obj, msg))
-        return FALSE;
-    if (auto *bar = reinterpret_cast<Object *>(xget(obj, MUIA_TheButton_TheBar)))
-        SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_ContextMenu, xget(bar, MUIA_ContextMenu));
-    return TRUE;
-}
-
 IPTR mContextMenuBuild(IClass *cl, Object *obj)
 {
     RecentsData &d = data(cl, obj);
@@ -271,8 +262,6 @@ IPTR subTheButtonRecentsDispatcher(IClass *cl, Object *obj, Msg msg)
         return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_GET:
         return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
-    case MUIM_Setup:
-        return mSetup(cl, obj, msg);
     case MUIM_ContextMenuBuild:
         return mContextMenuBuild(cl, obj);
     case MUIM_ContextMenuChoice:
