@@ -516,11 +516,11 @@ TEST_F(SettingsFile, TheThreeFilesAreWrittenByteForByteAndReadBack)
         EXPECT_EQ(bytes, c.expected);
         EXPECT_TRUE(c.readsBack(file.c_str()));
     }
-    fs::remove(file);
-    ASSERT_TRUE(cases[0].save(file.c_str()));
+    // The settings file's start spelled out: FORM, its size, PREF, PRHD of 6 bytes, version 9.
     const Bytes start = {'F', 'O', 'R', 'M', 0,   0, 1, 126, 'P', 'R', 'E',
                          'F', 'P', 'R', 'H', 'D', 0, 0, 0,   6,   9};
-    EXPECT_TRUE(std::equal(start.begin(), start.end(), readAll(file).begin()));
+    const Bytes &settings = cases[0].expected;
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), settings.begin()));
 }
 
 TEST_F(SettingsFile, EachBuildWritesItsChunksAndReadsBackItsOwnFile)
