@@ -1,8 +1,11 @@
 #include "core/prefsFile.h"
 
+#include "bars/scrollButs.h"
 #include "dos/dos.h"
 #include "system/system.h"
+#include "workspace/mgroup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -201,4 +204,311 @@ BOOL loadToolbarLayout(CONST_STRPTR file, ToolbarIDList *list)
     }
     createDefaultIDs(list);
     return FALSE;
+}
+
+// ---- the settings file and the profile files ----
+
+namespace
+{
+
+constexpr LONG ID_IBO2 = MAKE_ID('I', 'B', 'O', '2'), ID_CPOS = MAKE_ID('C', 'P', 'O', 'S'),
+               ID_EOLT = MAKE_ID('E', 'O', 'L', 'T'), ID_EOLP = MAKE_ID('E', 'O', 'L', 'P'),
+               ID_ENCD = MAKE_ID('E', 'N', 'C', 'D'), ID_ECDT = MAKE_ID('E', 'C', 'D', 'T'),
+               ID_SSID = MAKE_ID('S', 'S', 'I', 'D'), ID_SPOS = MAKE_ID('S', 'P', 'O', 'S'),
+               ID_RLEN = MAKE_ID('R', 'L', 'E', 'N'), ID_TXTM = MAKE_ID('T', 'X', 'T', 'M'),
+               ID_LSIZ = MAKE_ID('L', 'S', 'I', 'Z'), ID_LPOS = MAKE_ID('L', 'P', 'O', 'S'),
+               ID_BAKS = MAKE_ID('B', 'A', 'K', 'S'), ID_BKTM = MAKE_ID('B', 'K', 'T', 'M'),
+               ID_BKDD = MAKE_ID('B', 'K', 'D', 'D'), ID_BKDR = MAKE_ID('B', 'K', 'D', 'R'),
+               ID_BKDL = MAKE_ID('B', 'K', 'D', 'L'), ID_SIST = MAKE_ID('S', 'I', 'S', 'T'),
+               ID_CQIT = MAKE_ID('C', 'Q', 'I', 'T'), ID_TPAT = MAKE_ID('T', 'P', 'A', 'T'),
+               ID_DRPG = MAKE_ID('D', 'R', 'P', 'G'), ID_AWRP = MAKE_ID('A', 'W', 'R', 'P'),
+               ID_4WRC = MAKE_ID('4', 'W', 'R', 'C'), ID_ASAV = MAKE_ID('A', 'S', 'A', 'V'),
+               ID_ASAT = MAKE_ID('A', 'S', 'A', 'T'), ID_ADOK = MAKE_ID('A', 'D', 'O', 'K'),
+               ID_CMEN = MAKE_ID('C', 'M', 'E', 'N'), ID_TPEB = MAKE_ID('T', 'P', 'E', 'B'),
+               ID_PPRF = MAKE_ID('P', 'P', 'R', 'F');
+
+using TextField = char (SettingsRecord::*)[PREFS_TEXT_SIZE];
+
+// Where each chunk of the settings file goes: a LONG field or a text field.
+struct SettingChunk {
+    LONG id;
+    LONG SettingsRecord::*number;
+    TextField text;
+};
+
+constexpr SettingChunk settingChunks[] = {
+    {ID_IBO2, &SettingsRecord::infoBarPos, nullptr},
+    {ID_CPOS, &SettingsRecord::lineColPos, nullptr},
+    {ID_EOLT, &SettingsRecord::eolInfo, nullptr},
+    {ID_EOLP, &SettingsRecord::eolInfoPos, nullptr},
+    {ID_ENCD, &SettingsRecord::encodInfo, nullptr},
+    {ID_ECDT, &SettingsRecord::encodInfoPos, nullptr},
+    {ID_SSID, &SettingsRecord::scrollDivision, nullptr},
+    {ID_SPOS, &SettingsRecord::scrollPos, nullptr},
+    {ID_RLEN, &SettingsRecord::recentsWidth, nullptr},
+    {ID_TXTM, &SettingsRecord::noBarImages, nullptr},
+    {ID_LSIZ, &SettingsRecord::listSize, nullptr},
+    {ID_LPOS, &SettingsRecord::listPos, nullptr},
+    {ID_BAKS, &SettingsRecord::backups, nullptr},
+    {ID_BKTM, &SettingsRecord::backupMinutes, nullptr},
+    {ID_BKDD, &SettingsRecord::backupDirDefault, nullptr},
+    {ID_BKDR, nullptr, &SettingsRecord::backupDir},
+    {ID_BKDL, &SettingsRecord::deleteBackups, nullptr},
+    {ID_SIST, &SettingsRecord::singleInstance, nullptr},
+    {ID_CQIT, &SettingsRecord::confirmQuit, nullptr},
+    {ID_TPAT, &SettingsRecord::fullPathTitle, nullptr},
+    {ID_DRPG, &SettingsRecord::dropMode, nullptr},
+    {ID_AWRP, &SettingsRecord::autoWrap, nullptr},
+    {ID_4WRC, &SettingsRecord::wrapColumn, nullptr},
+    {ID_ASAV, &SettingsRecord::autoSave, nullptr},
+    {ID_ASAT, &SettingsRecord::autoSaveMinutes, nullptr},
+    {ID_ADOK, &SettingsRecord::amiDock, nullptr},
+    {ID_CMEN, &SettingsRecord::contextMenus, nullptr},
+    {ID_TPEB, &SettingsRecord::turboPrint, nullptr},
+    {ID_PPRF, nullptr, &SettingsRecord::profilePath},
+};
+
+const SettingChunk *settingChunk(LONG id)
+{
+    for (const SettingChunk &c : settingChunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The order files are written in; the AmigaOS 4 build adds its dock and TurboPrint chunks.
+constexpr LONG writeOrder[] = {ID_IBO2, ID_CPOS, ID_EOLT, ID_EOLP, ID_ENCD, ID_ECDT, ID_SSID,
+                               ID_SPOS, ID_LSIZ, ID_LPOS, ID_BAKS, ID_BKTM, ID_BKDD, ID_BKDR,
+                               ID_BKDL, ID_SIST, ID_DRPG, ID_CMEN, ID_ASAV, ID_ASAT, ID_RLEN,
+                               ID_TXTM, ID_CQIT, ID_TPAT, ID_AWRP, ID_4WRC, ID_PPRF};
+constexpr LONG writeOrderOS4[] = {ID_IBO2, ID_CPOS, ID_EOLT, ID_EOLP, ID_ENCD, ID_ECDT, ID_SSID, ID_SPOS,
+                                  ID_LSIZ, ID_LPOS, ID_BAKS, ID_BKTM, ID_BKDD, ID_BKDR, ID_BKDL, ID_SIST,
+                                  ID_DRPG, ID_CMEN, ID_ASAV, ID_ASAT, ID_ADOK, ID_RLEN, ID_TXTM, ID_CQIT,
+                                  ID_TPAT, ID_AWRP, ID_TPEB, ID_4WRC, ID_PPRF};
+constexpr LONG readIds[] = {ID_IBO2, ID_CPOS, ID_EOLT, ID_EOLP, ID_ENCD, ID_ECDT, ID_SSID, ID_SPOS, ID_LSIZ,
+                            ID_LPOS, ID_BAKS, ID_BKDD, ID_BKTM, ID_BKDR, ID_BKDL, ID_SIST, ID_DRPG, ID_CMEN,
+                            ID_ASAV, ID_ASAT, ID_RLEN, ID_TXTM, ID_AWRP, ID_4WRC, ID_CQIT, ID_TPAT, ID_PPRF};
+constexpr LONG readIdsOS4[] = {ID_IBO2, ID_CPOS, ID_EOLT, ID_EOLP, ID_ENCD, ID_ECDT, ID_SSID, ID_SPOS,
+                               ID_LSIZ, ID_LPOS, ID_BAKS, ID_BKDD, ID_BKTM, ID_BKDR, ID_BKDL, ID_SIST,
+                               ID_DRPG, ID_CMEN, ID_ASAV, ID_ASAT, ID_ADOK, ID_RLEN, ID_TXTM, ID_AWRP,
+                               ID_4WRC, ID_CQIT, ID_TPAT, ID_TPEB, ID_PPRF};
+
+constexpr LONG LONG_CHUNK_SIZE = 4;
+
+// A text chunk from a buffer that may lack its NUL: never more than the buffer holds, and never
+// more than a reader takes back.
+BOOL textSave(IFFHandle *iff, LONG id, const char (&text)[PREFS_TEXT_SIZE])
+{
+    const LONG length = static_cast<LONG>(strnlen(text, PREFS_TEXT_SIZE - 1));
+    if (PushChunk(iff, ID_PREF, id, IFFSIZE_UNKNOWN) != 0)
+        return FALSE;
+    if (WriteChunkBytes(iff, text, length) != length)
+        return FALSE;
+    return PopChunk(iff) == 0 ? TRUE : FALSE;
+}
+
+BOOL longSave(IFFHandle *iff, LONG id, LONG value)
+{
+    UBYTE bytes[LONG_CHUNK_SIZE];
+    putPrefsLong(value, bytes);
+    return simpleSave(iff, id, bytes, LONG_CHUNK_SIZE);
+}
+
+// Reads a text chunk of 0 to 2,047 bytes into the field; a longer one is skipped. The chunk is
+// read whole before the field changes, so a short read leaves it as it was.
+BOOL textRead(IFFHandle *iff, const ContextNode &cn, char (&text)[PREFS_TEXT_SIZE])
+{
+    if (cn.cn_Size < 0 || cn.cn_Size >= PREFS_TEXT_SIZE)
+        return TRUE;
+    char bytes[PREFS_TEXT_SIZE];
+    if (ReadChunkBytes(iff, bytes, cn.cn_Size) != cn.cn_Size)
+        return FALSE;
+    // Cleared behind the text too, so no remains of the old text stay in the record.
+    std::memset(text, 0, PREFS_TEXT_SIZE);
+    std::memcpy(text, bytes, static_cast<std::size_t>(cn.cn_Size));
+    return TRUE;
+}
+
+void copyText(char (&to)[PREFS_TEXT_SIZE], CONST_STRPTR from)
+{
+    std::strncpy(to, from, PREFS_TEXT_SIZE - 1);
+    to[PREFS_TEXT_SIZE - 1] = '\0';
+}
+
+LONG clampBool(LONG v)
+{
+    return v ? TRUE : FALSE;
+}
+
+LONG clampChoice(LONG v, std::initializer_list<LONG> choices, LONG reset)
+{
+    return std::find(choices.begin(), choices.end(), v) != choices.end() ? v : reset;
+}
+
+} // namespace
+
+void fillNewSettings(SettingsRecord *record)
+{
+    if (!record)
+        return;
+    *record = SettingsRecord{};
+    record->infoBarPos = INFOBAR_ABOVE;
+    record->lineColPos = POS_LEFT;
+    record->eolInfo = FALSE;
+    record->eolInfoPos = POS_LEFT;
+    record->encodInfo = FALSE;
+    record->encodInfoPos = POS_LEFT;
+    record->scrollDivision = SCROLL_BOTH_ENDS;
+    record->scrollPos = POS_RIGHT;
+    record->recentsWidth = RECENTS_WIDTH_DEFAULT;
+    record->noBarImages = FALSE;
+    record->listSize = LIST_SIZE_DEFAULT;
+    record->listPos = POS_LEFT;
+    record->backups = FALSE;
+    record->backupMinutes = TIMER_MINUTES_MIN;
+    record->backupDirDefault = TRUE;
+    record->deleteBackups = FALSE;
+    record->singleInstance = TRUE;
+    record->confirmQuit = FALSE;
+    record->fullPathTitle = FALSE;
+    record->dropMode = DROP_CURRENT_PAGE;
+    record->autoWrap = FALSE;
+    record->wrapColumn = 0; // no wrap column chosen yet; the slider shows its minimum
+    record->autoSave = FALSE;
+    record->autoSaveMinutes = TIMER_MINUTES_MIN;
+    record->amiDock = FALSE;
+    record->contextMenus = FALSE;
+    record->turboPrint = FALSE;
+}
+
+void fillResetSettings(SettingsRecord *record)
+{
+    if (!record)
+        return;
+    fillNewSettings(record);
+    record->confirmQuit = TRUE;
+    record->contextMenus = TRUE;
+    record->wrapColumn = WRAP_COLUMN_DEFAULT;
+    record->turboPrint = TURBOPRINT_ON;
+    copyText(record->backupDir, defaultBackupDir);
+    copyText(record->profilePath, defaultProfilePath);
+}
+
+void clampSettings(SettingsRecord *record)
+{
+    if (!record)
+        return;
+    SettingsRecord &r = *record;
+    SettingsRecord reset;
+    fillResetSettings(&reset);
+    r.infoBarPos = clampChoice(r.infoBarPos, {INFOBAR_ABOVE, INFOBAR_BELOW}, reset.infoBarPos);
+    r.lineColPos = clampChoice(r.lineColPos, {POS_LEFT, POS_RIGHT}, reset.lineColPos);
+    r.eolInfoPos = clampChoice(r.eolInfoPos, {POS_LEFT, POS_RIGHT}, reset.eolInfoPos);
+    r.encodInfoPos = clampChoice(r.encodInfoPos, {POS_LEFT, POS_RIGHT}, reset.encodInfoPos);
+    r.scrollDivision =
+        clampChoice(r.scrollDivision, {SCROLL_BOTH_ENDS, SCROLL_SAME_SIDE}, reset.scrollDivision);
+    r.scrollPos = clampChoice(r.scrollPos, {POS_LEFT, POS_RIGHT}, reset.scrollPos);
+    r.listPos = clampChoice(r.listPos, {POS_LEFT, POS_RIGHT}, reset.listPos);
+    r.dropMode =
+        clampChoice(r.dropMode, {DROP_CURRENT_PAGE, DROP_NEW_PAGE, DROP_INSERT_NAME}, reset.dropMode);
+    r.recentsWidth = std::clamp(r.recentsWidth, RECENTS_WIDTH_MIN, RECENTS_WIDTH_MAX);
+    r.listSize = std::clamp(r.listSize, LIST_SIZE_MIN, LIST_SIZE_MAX);
+    r.backupMinutes = std::clamp(r.backupMinutes, TIMER_MINUTES_MIN, TIMER_MINUTES_MAX);
+    r.autoSaveMinutes = std::clamp(r.autoSaveMinutes, TIMER_MINUTES_MIN, TIMER_MINUTES_MAX);
+    r.wrapColumn = std::clamp(r.wrapColumn, WRAP_COLUMN_MIN, WRAP_COLUMN_MAX);
+    for (LONG *flag : {&r.eolInfo, &r.encodInfo, &r.noBarImages, &r.backups, &r.backupDirDefault,
+                       &r.deleteBackups, &r.singleInstance, &r.confirmQuit, &r.fullPathTitle, &r.autoWrap,
+                       &r.autoSave, &r.amiDock, &r.contextMenus})
+        *flag = clampBool(*flag);
+    r.turboPrint = clampChoice(r.turboPrint, {FALSE, TRUE, TURBOPRINT_ON}, TURBOPRINT_ON);
+    r.backupDir[PREFS_TEXT_SIZE - 1] = '\0';
+    r.profilePath[PREFS_TEXT_SIZE - 1] = '\0';
+}
+
+std::span<const LONG> settingsChunkOrder()
+{
+    if (system() == System::OS4)
+        return writeOrderOS4;
+    return writeOrder;
+}
+
+std::span<const LONG> settingsChunkIds()
+{
+    if (system() == System::OS4)
+        return readIdsOS4;
+    return readIds;
+}
+
+BOOL savePrefs(const SettingsRecord *record, CONST_STRPTR file)
+{
+    if (!record)
+        return FALSE;
+    return writePrefsFile(file, SETTINGS_PREFS_VERSION, [record](IFFHandle *iff) {
+        for (LONG id : settingsChunkOrder()) {
+            const SettingChunk *c = settingChunk(id);
+            const BOOL ok =
+                c->text ? textSave(iff, id, record->*(c->text)) : longSave(iff, id, record->*(c->number));
+            if (!ok)
+                return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+BOOL loadPrefs(SettingsRecord *record, CONST_STRPTR file)
+{
+    if (!record)
+        return FALSE;
+    return readPrefsFile(file, SETTINGS_PREFS_VERSION, settingsChunkIds(),
+                         [record](IFFHandle *iff, const ContextNode &cn) -> BOOL {
+                             const SettingChunk *c = settingChunk(cn.cn_ID);
+                             if (!c)
+                                 return TRUE;
+                             if (c->text)
+                                 return textRead(iff, cn, record->*(c->text));
+                             if (cn.cn_Size != LONG_CHUNK_SIZE)
+                                 return TRUE;
+                             UBYTE bytes[LONG_CHUNK_SIZE];
+                             if (ReadChunkBytes(iff, bytes, LONG_CHUNK_SIZE) != LONG_CHUNK_SIZE)
+                                 return FALSE;
+                             record->*(c->number) = getPrefsLong(bytes);
+                             return TRUE;
+                         });
+}
+
+LONG profileChunkID(int key)
+{
+    if (key < 0 || key >= SMARTCUT_KEYS)
+        return 0;
+    // F1 to F9 end in their digit, F10 to F12 in A, B and C.
+    const char last = key < 9 ? static_cast<char>('1' + key) : static_cast<char>('A' + key - 9);
+    return MAKE_ID('S', 'C', 'F', last);
+}
+
+BOOL saveProfiles(const ProfileRecord *record, CONST_STRPTR file)
+{
+    if (!record)
+        return FALSE;
+    return writePrefsFile(file, PROFILE_PREFS_VERSION, [record](IFFHandle *iff) {
+        for (int key = 0; key < SMARTCUT_KEYS; ++key)
+            if (!textSave(iff, profileChunkID(key), record->snippet[key]))
+                return FALSE;
+        return TRUE;
+    });
+}
+
+BOOL loadProfiles(ProfileRecord *record, CONST_STRPTR file)
+{
+    if (!record)
+        return FALSE;
+    LONG ids[SMARTCUT_KEYS];
+    for (int key = 0; key < SMARTCUT_KEYS; ++key)
+        ids[key] = profileChunkID(key);
+    return readPrefsFile(file, PROFILE_PREFS_VERSION, ids,
+                         [record, &ids](IFFHandle *iff, const ContextNode &cn) -> BOOL {
+                             const LONG *at = std::find(std::begin(ids), std::end(ids), cn.cn_ID);
+                             if (at == std::end(ids))
+                                 return TRUE;
+                             return textRead(iff, cn, record->snippet[at - ids]);
+                         });
 }

@@ -209,6 +209,7 @@ struct MUIP_MGroup_AskMeUpdateRecentsLabels {
 
 // Where the information bar stands, and the file list's side.
 inline constexpr LONG INFOBAR_ABOVE = 5;
+inline constexpr LONG INFOBAR_BELOW = 4;
 inline constexpr LONG POS_LEFT = 2;
 
 // The room the workspace asks for by default: a page of text one can write in.

@@ -178,10 +178,25 @@ LONG viaTemporary(const std::string &target, std::span<const std::byte> content,
     }
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
-    // The lock stays until the rename, so no other save takes the file for a killed one's.
-    if (::rename(name.c_str(), target.c_str()) != 0)
+    // The file is closed before the rename and the close's result counts (a network file
+    // system may report a lost write only there). The lock stays with a duplicate until the
+    // rename, so no other save takes the file for a killed one's.
+    const int lockHolder = ::dup(fd);
+    if (lockHolder < 0)
         return abandon(errno);
-    ::close(fd); // written and synced already
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        ::close(lockHolder);
+        return failErrno(err, true);
+    }
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        ::close(lockHolder);
+        return failErrno(err, true);
+    }
+    ::close(lockHolder); // nothing written through it
     syncDirectory(dir);
     return 0;
 }
