@@ -429,15 +429,15 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
         __mmask64 other = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC4))) |
                           (lead & _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))));
         __mmask64 cont = high & ~lead;
-        if ((other != 0) | (cont != (lead << 1)) | ((lead >> 63) != 0)) {
-            // The ASCII before the first other byte as it is, that character alone, and on
-            // from right after it.
-            unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
-            _mm512_storeu_si512(d, v);
-            s += n;
-            d += n;
-            *d++ = mapOne(s, e, map, lost);
-            continue;
+        // Where the window stops being ASCII and pairs of U+0080 to U+00FF: a wider or malformed
+        // character, a continuation without its lead, or a lead whose continuation is missing
+        // (also one cut off by the window's end).
+        const __mmask64 trouble = other | (cont & ~(lead << 1)) | (lead & ~(cont >> 1));
+        // The window up to there (all of it without trouble), at a character's start.
+        std::uint64_t keep = ~std::uint64_t(0);
+        if (trouble) {
+            const unsigned n = static_cast<unsigned>(_tzcnt_u64(trouble));
+            keep = n ? (~std::uint64_t(0) >> (64 - n)) : 0;
         }
         // Each continuation's index among U+0080 to U+00FF: bit 0 of its lead, its own low six.
         // (Byte 0 is no continuation here, so what lands before it does not matter.)
@@ -447,12 +447,18 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
         __m512i mapped = _mm512_permutex2var_epi8(bytesLo, index, bytesHi);
         __mmask64 lacked =
             _mm512_test_epi8_mask(_mm512_permutex2var_epi8(lostLo, index, lostHi), _mm512_set1_epi8(1)) &
-            cont;
-        __m512i out = _mm512_maskz_compress_epi8(~lead, _mm512_mask_blend_epi8(cont, v, mapped));
+            cont & keep;
+        __m512i out = _mm512_maskz_compress_epi8(~lead & keep, _mm512_mask_blend_epi8(cont, v, mapped));
         _mm512_storeu_si512(d, out);
-        d += 64 - _mm_popcnt_u64(lead);
+        d += _mm_popcnt_u64(~lead & keep);
         bad += static_cast<std::uint64_t>(_mm_popcnt_u64(lacked));
-        s += 64;
+        if (!trouble) {
+            s += 64;
+            continue;
+        }
+        // That character alone, and on from right after it.
+        s += _mm_popcnt_u64(keep);
+        *d++ = mapOne(s, e, map, lost);
     }
     sp = s;
     dp = d;

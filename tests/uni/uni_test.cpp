@@ -230,29 +230,38 @@ TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
     Hook *from = UniPageHook(111, FALSE), *to = UniPageHook(111, TRUE);
     for (BOOL wide : {TRUE, FALSE}) {
         UniWideVectors(wide);
-        for (const Case &c : cases) {
-            for (std::size_t at = 0; at < 200; at += (at < 140 ? 1 : 29)) {
-                std::string head(at, 'a'), tail(230 - at, 'b');
-                Bytes in = S(head + c.utf8 + tail);
-                std::string want = head + c.eightBit + tail;
-                Bytes out(want.size()); // exact, so an overrun shows under the sanitizers
-                ULONG lost = 0;
-                ASSERT_EQ(UniUTF8To8Bit(in.data(), static_cast<ULONG>(in.size()), out.data(),
-                                        static_cast<ULONG>(out.size()), from, &lost),
-                          static_cast<LONG>(want.size()))
-                    << c.what << " at " << at << " wide " << wide;
-                EXPECT_EQ(str(out), want) << c.what << " at " << at << " wide " << wide;
-                EXPECT_EQ(lost, c.lost) << c.what << " at " << at << " wide " << wide;
-                if (!c.back)
-                    continue;
-                Bytes latin = S(want), utf8(in.size());
-                ASSERT_EQ(Uni8BitToUTF8(latin.data(), static_cast<ULONG>(latin.size()), utf8.data(),
-                                        static_cast<ULONG>(utf8.size()), to),
-                          static_cast<LONG>(in.size()))
-                    << c.what << " at " << at << " wide " << wide;
-                EXPECT_EQ(utf8, in) << c.what << " at " << at << " wide " << wide;
+        // After plain ASCII, and after ASCII mixed with characters the registers convert.
+        for (int mixed = 0; mixed < 2; ++mixed)
+            for (const Case &c : cases) {
+                for (std::size_t at = 0; at < 200; at += (at < 140 ? 1 : 29)) {
+                    std::string head, headBits, tail(230 - at, 'b');
+                    for (std::size_t i = 0; i < at; ++i) {
+                        const bool e = mixed && i % 3 == 0;
+                        head += e ? "\xC3\xA9" : "a";
+                        headBits += e ? "\xE9" : "a";
+                    }
+                    Bytes in = S(head + c.utf8 + tail);
+                    std::string want = headBits + c.eightBit + tail;
+                    Bytes out(want.size()); // exact, so an overrun shows under the sanitizers
+                    ULONG lost = 0;
+                    ASSERT_EQ(UniUTF8To8Bit(in.data(), static_cast<ULONG>(in.size()), out.data(),
+                                            static_cast<ULONG>(out.size()), from, &lost),
+                              static_cast<LONG>(want.size()))
+                        << c.what << " at " << at << " wide " << wide << " mixed " << mixed;
+                    EXPECT_EQ(str(out), want)
+                        << c.what << " at " << at << " wide " << wide << " mixed " << mixed;
+                    EXPECT_EQ(lost, c.lost)
+                        << c.what << " at " << at << " wide " << wide << " mixed " << mixed;
+                    if (!c.back)
+                        continue;
+                    Bytes latin = S(want), utf8(in.size());
+                    ASSERT_EQ(Uni8BitToUTF8(latin.data(), static_cast<ULONG>(latin.size()), utf8.data(),
+                                            static_cast<ULONG>(utf8.size()), to),
+                              static_cast<LONG>(in.size()))
+                        << c.what << " at " << at << " wide " << wide;
+                    EXPECT_EQ(utf8, in) << c.what << " at " << at << " wide " << wide;
+                }
             }
-        }
     }
     UniWideVectors(TRUE);
 }
