@@ -1,6 +1,7 @@
 // The profile reader on any bytes. A snippet may change only when the input holds its chunk id,
 // and then it ends inside its buffer; the record saves and reads back the same.
 #include "core/prefsFile.h"
+#include "fuzz/prefsfuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,49 +14,16 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char name[] = "/tmp/qx-profileprefs-fuzz-XXXXXX";
-        check(::mkdtemp(name) != nullptr);
-        dir = name;
-    }
-    ~Scratch()
-    {
-        std::remove((dir + "/in").c_str());
-        std::remove((dir + "/out").c_str());
-        ::rmdir(dir.c_str());
-    }
-};
-
-bool writeFile(const std::string &path, const std::uint8_t *data, std::size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-bool holdsID(const std::uint8_t *data, std::size_t size, LONG id)
-{
-    const std::uint8_t want[4] = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                                  static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
-    return std::search(data, data + size, want, want + 4) != data + size;
-}
+using prefsfuzz::check;
+using prefsfuzz::holdsID;
+using prefsfuzz::Scratch;
+using prefsfuzz::writeFile;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static Scratch scratch;
+    static const Scratch scratch("profileprefs");
     const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
     check(writeFile(in, data, size));
 

@@ -2,6 +2,7 @@
 // the input holds its chunk id; once clamped every field is in its range and every text ends
 // inside its buffer; the clamped record saves and reads back the same.
 #include "core/prefsFile.h"
+#include "fuzz/prefsfuzz.h"
 #include "system/system.h"
 
 #include <algorithm>
@@ -15,43 +16,10 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char name[] = "/tmp/qx-settingsprefs-fuzz-XXXXXX";
-        check(::mkdtemp(name) != nullptr);
-        dir = name;
-    }
-    ~Scratch()
-    {
-        std::remove((dir + "/in").c_str());
-        std::remove((dir + "/out").c_str());
-        ::rmdir(dir.c_str());
-    }
-};
-
-bool writeFile(const std::string &path, const std::uint8_t *data, std::size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-bool holdsID(const std::uint8_t *data, std::size_t size, LONG id)
-{
-    const std::uint8_t want[4] = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                                  static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
-    return std::search(data, data + size, want, want + 4) != data + size;
-}
+using prefsfuzz::check;
+using prefsfuzz::holdsID;
+using prefsfuzz::Scratch;
+using prefsfuzz::writeFile;
 
 // The record with a byte pattern no file is likely to give, texts included.
 SettingsRecord sentinel()
@@ -109,7 +77,7 @@ void checkRanges(const SettingsRecord &r)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static Scratch scratch;
+    static const Scratch scratch("settingsprefs");
     const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
     check(writeFile(in, data, size));
 

@@ -2,6 +2,7 @@
 // of 400 bytes found in the input; the layout the start would take from it is always sound,
 // makes its records within bounds, and saves and reads back the same.
 #include "core/prefsFile.h"
+#include "fuzz/prefsfuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,36 +15,9 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char name[] = "/tmp/qx-tbprefs-fuzz-XXXXXX";
-        check(::mkdtemp(name) != nullptr);
-        dir = name;
-    }
-    ~Scratch()
-    {
-        std::remove((dir + "/in").c_str());
-        std::remove((dir + "/out").c_str());
-        ::rmdir(dir.c_str());
-    }
-};
-
-bool writeFile(const std::string &path, const std::uint8_t *data, std::size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
+using prefsfuzz::check;
+using prefsfuzz::Scratch;
+using prefsfuzz::writeFile;
 
 // Whether the input holds a TBID chunk header of 400 bytes followed by the list as stored.
 bool holdsAsChunk(const std::uint8_t *data, std::size_t size, const ToolbarIDList &list)
@@ -51,14 +25,14 @@ bool holdsAsChunk(const std::uint8_t *data, std::size_t size, const ToolbarIDLis
     std::uint8_t want[8 + TBID_SIZE] = {'T', 'B', 'I', 'D', 0, 0, TBID_SIZE >> 8, TBID_SIZE & 0xFF};
     for (int i = 0; i < TOOLBAR_SLOTS; ++i)
         putPrefsLong(list.id[i], want + 8 + 4 * i);
-    return std::search(data, data + size, want, want + sizeof want) != data + size;
+    return prefsfuzz::holds(data, size, want, sizeof want);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static Scratch scratch;
+    static const Scratch scratch("tbprefs");
     const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
     check(writeFile(in, data, size));
 
