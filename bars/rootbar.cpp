@@ -755,10 +755,7 @@ IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
     RootBarData &d = data(cl, obj);
     // Exactly as tall as the bar: the view could grow and shrink without end.
     mm->MinHeight = mm->MaxHeight = mm->DefHeight;
-    // The buttons are as tall as the bar from the next layout on.
-    for (Object *button : {d.scroll.left, d.scroll.right})
-        SetAttrs(button, MUIA_minMaxGrp_MinHeight, mm->MinHeight, MUIA_minMaxGrp_DefHeight, mm->DefHeight,
-                 MUIA_minMaxGrp_MaxHeight, mm->MaxHeight);
+    scrollButsFloors(d.scroll, *mm);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "bars/scrollButs.h"
 
+#include "bars/minMaxGrp.h"
+
 #include "bars/barAttrs.h"
 #include "dos/dos.h"
 #include "mui/application.h"
@@ -139,4 +141,11 @@ IPTR scrollButsSideChanged(ScrollButs &s)
         return 0;
     scrollButsSort(s);
     return 1;
+}
+
+void scrollButsFloors(const ScrollButs &s, const MUI_MinMax &strip)
+{
+    for (Object *button : {s.left, s.right})
+        SetAttrs(button, MUIA_minMaxGrp_MinHeight, strip.MinHeight, MUIA_minMaxGrp_DefHeight, strip.DefHeight,
+                 MUIA_minMaxGrp_MaxHeight, strip.MaxHeight);
 }

@@ -4,6 +4,7 @@
 // moves the view by a reference width of the owner's choosing.
 #pragma once
 
+#include "mui/area.h"
 #include "mui/muimaster.h"
 
 #include <array>
@@ -52,6 +53,8 @@ void scrollButsSort(ScrollButs &s);
 IPTR scrollButsDivisionChanged(ScrollButs &s);
 // A new side: the same, but only when both buttons stand together.
 IPTR scrollButsSideChanged(ScrollButs &s);
+// The buttons as tall as the strip's own heights, from the next layout on.
+void scrollButsFloors(const ScrollButs &s, const MUI_MinMax &strip);
 // One step of the view by refWidth + SCROLL_STEP_EXTRA.
 void scrollButsStep(const ScrollButs &s, LONG refWidth, LONG direction);
 // The strip is wider than the view shows.

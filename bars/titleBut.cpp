@@ -574,10 +574,7 @@ IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
         mm->DefHeight = static_cast<WORD>(mm->DefHeight + a);
         mm->MaxHeight = static_cast<WORD>(std::min<int>(mm->MaxHeight + a, MUI_MAXMAX));
     }
-    // The buttons are as tall as the strip from the next layout on.
-    for (Object *button : {d.scroll.left, d.scroll.right})
-        SetAttrs(button, MUIA_minMaxGrp_MinHeight, mm->MinHeight, MUIA_minMaxGrp_DefHeight, mm->DefHeight,
-                 MUIA_minMaxGrp_MaxHeight, mm->MaxHeight);
+    scrollButsFloors(d.scroll, *mm);
     return 0;
 }
 
