@@ -13,6 +13,7 @@
 #include "mui/application.h"
 #include "mui/group.h"
 #include "mui/window.h"
+#include "prefs/winPrefs.h"
 #include "system/system.h"
 #include "workspace/win.h"
 
@@ -27,6 +28,7 @@ namespace
 
 struct AppData {
     Object *mainWindow = nullptr;
+    Object *prefsWindow = nullptr;
     Object *aboutWindow = nullptr;
     Object *prefsWindow = nullptr;
     Object *toolbarPrefsWindow = nullptr;
@@ -626,6 +628,9 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
+    // Loads the settings and relays each to this object and the main window; without it the
+    // program runs on its defaults.
+    d.prefsWindow = createWinPrefs({obj, d.mainWindow, nullptr, d.listHidden, d.infoBarHidden});
 
     for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
         if ((d.programIcon = GetDiskObject(*name)) != nullptr) {

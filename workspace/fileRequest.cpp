@@ -9,6 +9,7 @@
 #include "system/system.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -42,16 +43,19 @@ APTR allocFileRequest(Object *obj)
                                    xget(obj, MUIA_Window));
 }
 
-SavePath askSavePath(Object *obj, CONST_STRPTR initialDrawer, char (&path)[SAVE_PATH_SIZE])
+SavePath askPath(Object *obj, const PathQuestion &question, char (&path)[SAVE_PATH_SIZE])
 {
     APTR req = allocFileRequest(obj);
     if (!req)
         return SavePath::NoRequest;
-    const bool withDrawer = initialDrawer && *initialDrawer;
-    const BOOL ok = withDrawer
-                        ? MUI_AslRequestTags(req, ASLFR_TitleText, _(MSG_SAVE_TEXT), ASLFR_DoSaveMode, TRUE,
-                                             ASLFR_InitialDrawer, initialDrawer)
-                        : MUI_AslRequestTags(req, ASLFR_TitleText, _(MSG_SAVE_TEXT), ASLFR_DoSaveMode, TRUE);
+    std::vector<TagItem> tags = {{ASLFR_TitleText, toIPTR(question.title)},
+                                 {ASLFR_DoSaveMode, static_cast<IPTR>(question.saveMode)}};
+    if (question.initialDrawer && *question.initialDrawer)
+        tags.push_back({ASLFR_InitialDrawer, toIPTR(question.initialDrawer)});
+    if (question.pattern)
+        tags.push_back({ASLFR_InitialPattern, toIPTR(question.pattern)});
+    tags.push_back({TAG_DONE, 0});
+    const BOOL ok = MUI_AslRequest(req, tags.data());
     const auto *fr = static_cast<FileRequester *>(req);
     SavePath result = SavePath::Cancelled;
     if (ok && isName(fr->fr_File) && fr->fr_Drawer && *fr->fr_Drawer &&
@@ -63,4 +67,9 @@ SavePath askSavePath(Object *obj, CONST_STRPTR initialDrawer, char (&path)[SAVE_
     }
     MUI_FreeAslRequest(req);
     return result;
+}
+
+SavePath askSavePath(Object *obj, CONST_STRPTR initialDrawer, char (&path)[SAVE_PATH_SIZE])
+{
+    return askPath(obj, {_(MSG_SAVE_TEXT), initialDrawer, nullptr, TRUE}, path);
 }

@@ -19,5 +19,14 @@ enum class SavePath {
     Cancelled, // cancelled, or no name or no drawer given
     NoRequest, // the requester could not be made
 };
+// What a requester for one path asks.
+struct PathQuestion {
+    CONST_STRPTR title;
+    CONST_STRPTR initialDrawer; // NULL or empty: anywhere
+    CONST_STRPTR pattern;       // NULL: every file
+    BOOL saveMode;              // a name that need not exist
+};
+// Asks for one path: the chosen drawer with the chosen name added.
+SavePath askPath(Object *obj, const PathQuestion &question, char (&path)[SAVE_PATH_SIZE]);
 // Asks for a file to save into, starting in initialDrawer (NULL or empty: anywhere).
 SavePath askSavePath(Object *obj, CONST_STRPTR initialDrawer, char (&path)[SAVE_PATH_SIZE]);

@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "core/loc.h"
+#include "core/menuBuild.h"
 #include "core/recents.h"
 #include "core/utils.h"
 #include "mui/application.h"
@@ -52,128 +53,71 @@ constexpr LONG markedItems[] = {M_CUT,         M_COPY,         M_ERASE,         
 
 // ---- building ----
 
-enum ItemKind { PLAIN, CHECK, TOGGLE };
-
-bool isMenuString(LONG number)
-{
-    CONST_STRPTR s = _(number);
-    return s[0] != 0 && s[1] == 0;
-}
-
-Object *newItem(std::vector<TagItem> t)
-{
-    t.push_back({TAG_DONE, 0});
-    return NewObjectA(MenuitemClass(), nullptr, t.data());
-}
-
-// An item labelled by its catalog string, with the string's key as its shortcut when it has one.
-Object *item(LONG number, ItemKind kind = PLAIN, CONST_STRPTR commandString = nullptr)
-{
-    std::vector<TagItem> t = {{MUIA_Menuitem_Title, toIPTR(getMenuString(number))},
-                              {MUIA_UserData, static_cast<IPTR>(number)}};
-    if (commandString) {
-        t.push_back({MUIA_Menuitem_Shortcut, toIPTR(commandString)});
-        t.push_back({MUIA_Menuitem_CommandString, TRUE});
-    } else if (isMenuString(number)) {
-        t.push_back({MUIA_Menuitem_Shortcut, toIPTR(getMenuShortcut(number))});
-    }
-    if (kind != PLAIN)
-        t.push_back({MUIA_Menuitem_Checkit, TRUE});
-    if (kind == TOGGLE)
-        t.push_back({MUIA_Menuitem_Toggle, TRUE});
-    return newItem(std::move(t));
-}
-
-Object *bar()
-{
-    return newItem({{MUIA_Menuitem_Title, NM_BARLABEL}});
-}
-
-std::vector<TagItem> childTags(std::initializer_list<Object *> children)
-{
-    std::vector<TagItem> t;
-    for (Object *c : children)
-        t.push_back({MUIA_Family_Child, toIPTR(c)});
-    return t;
-}
-
-// An item holding a submenu. A child that failed (NULL) fails it, and the others go with it.
-Object *subMenu(LONG number, std::initializer_list<Object *> children)
-{
-    std::vector<TagItem> t = childTags(children);
-    t.push_back({MUIA_Menuitem_Title, toIPTR(getMenuString(number))});
-    t.push_back({MUIA_UserData, static_cast<IPTR>(number)});
-    return newItem(std::move(t));
-}
-
-Object *menu(LONG number, std::initializer_list<Object *> children)
-{
-    std::vector<TagItem> t = childTags(children);
-    t.push_back({MUIA_Menu_Title, toIPTR(_(number))});
-    t.push_back({MUIA_UserData, static_cast<IPTR>(number)});
-    t.push_back({TAG_DONE, 0});
-    return NewObjectA(MenuClass(), nullptr, t.data());
-}
-
 Object *projectMenu(WinData *data)
 {
-    data->recentsMenu = subMenu(MSG_OPEN_RECENTLY_USED_FILES, {bar(), item(M_OPEN_ALL)});
-    return menu(MSG_PROJECT, {item(MSG_MENU_NEW_REGISTER),
-                              item(MSG_MENU_OPEN),
-                              item(MSG_MENU_OPEN_IN_NEW_REGISTER),
-                              data->recentsMenu,
-                              bar(),
-                              item(MSG_MENU_INSERT),
-                              bar(),
-                              item(M_SAVE),
-                              item(MSG_MENU_SAVE_AS),
-                              item(M_SAVE_ALL),
-                              item(MSG_MENU_EXPORT),
-                              bar(),
-                              subMenu(MSG_PRINT, {item(MSG_MENU_NOW), item(MSG_MENU_CUSTOM)}),
-                              bar(),
-                              subMenu(MSG_CLOSE, {item(MSG_MENU_CURRENT_REGISTER), item(M_CLOSE_ALL),
-                                                  item(M_CLOSE_OTHERS)}),
-                              bar(),
-                              item(MSG_MENU_ABOUT_QUILLAX),
-                              bar(),
-                              item(MSG_MENU_ICONIFY),
-                              bar(),
-                              item(MSG_MENU_QUIT)});
+    data->recentsMenu = menuSub(MSG_OPEN_RECENTLY_USED_FILES, {menuBar(), menuItem(M_OPEN_ALL)});
+    return menuOf(MSG_PROJECT, {menuItem(MSG_MENU_NEW_REGISTER),
+                                menuItem(MSG_MENU_OPEN),
+                                menuItem(MSG_MENU_OPEN_IN_NEW_REGISTER),
+                                data->recentsMenu,
+                                menuBar(),
+                                menuItem(MSG_MENU_INSERT),
+                                menuBar(),
+                                menuItem(M_SAVE),
+                                menuItem(MSG_MENU_SAVE_AS),
+                                menuItem(M_SAVE_ALL),
+                                menuItem(MSG_MENU_EXPORT),
+                                menuBar(),
+                                menuSub(MSG_PRINT, {menuItem(MSG_MENU_NOW), menuItem(MSG_MENU_CUSTOM)}),
+                                menuBar(),
+                                menuSub(MSG_CLOSE, {menuItem(MSG_MENU_CURRENT_REGISTER),
+                                                    menuItem(M_CLOSE_ALL), menuItem(M_CLOSE_OTHERS)}),
+                                menuBar(),
+                                menuItem(MSG_MENU_ABOUT_QUILLAX),
+                                menuBar(),
+                                menuItem(MSG_MENU_ICONIFY),
+                                menuBar(),
+                                menuItem(MSG_MENU_QUIT)});
 }
 
 Object *editMenu()
 {
-    return menu(MSG_EDIT,
-                {item(M_CUT), item(M_COPY), item(M_PASTE), bar(), item(MSG_MENU_DELETE), bar(), item(M_UNDO),
-                 item(M_REDO), bar(), item(M_ERASE), bar(), item(MSG_MENU_SELECT_ALL)});
+    return menuOf(MSG_EDIT, {menuItem(M_CUT), menuItem(M_COPY), menuItem(M_PASTE), menuBar(),
+                             menuItem(MSG_MENU_DELETE), menuBar(), menuItem(M_UNDO), menuItem(M_REDO),
+                             menuBar(), menuItem(M_ERASE), menuBar(), menuItem(MSG_MENU_SELECT_ALL)});
 }
 
 Object *modifyMenu()
 {
-    return menu(MSG_MODIFY,
-                {subMenu(MSG_WRAP_MARKED_TEXT_AT, {item(M_WRAP79), item(M_WRAPN)}), item(M_UNWRAP), bar(),
-                 item(M_UPPER), item(M_LOWER), bar(), item(M_JUSTIFY_LEFT, CHECK),
-                 item(M_JUSTIFY_RIGHT, CHECK), item(M_JUSTIFY_CENTER, CHECK)});
+    return menuOf(MSG_MODIFY, {menuSub(MSG_WRAP_MARKED_TEXT_AT, {menuItem(M_WRAP79), menuItem(M_WRAPN)}),
+                               menuItem(M_UNWRAP), menuBar(), menuItem(M_UPPER), menuItem(M_LOWER), menuBar(),
+                               menuItem(M_JUSTIFY_LEFT, MenuItemKind::Check),
+                               menuItem(M_JUSTIFY_RIGHT, MenuItemKind::Check),
+                               menuItem(M_JUSTIFY_CENTER, MenuItemKind::Check)});
 }
 
 Object *navigationMenu()
 {
-    return menu(MSG_NAVIGATION,
-                {item(M_FIND), item(MSG_MENU_FIND_NEXT), item(MSG_FIND_PREVIOUS, PLAIN, "ctrl ."),
-                 item(M_FIND_MARKED), item(M_FIND_FILES), item(M_REPLACE), item(M_REPLACE_NEXT),
-                 item(MSG_REPLACE_ALL, PLAIN, "ctrl r"), bar(), item(M_GOTO_LINE)});
+    return menuOf(MSG_NAVIGATION,
+                  {menuItem(M_FIND), menuItem(MSG_MENU_FIND_NEXT),
+                   menuItem(MSG_FIND_PREVIOUS, MenuItemKind::Plain, "ctrl ."), menuItem(M_FIND_MARKED),
+                   menuItem(M_FIND_FILES), menuItem(M_REPLACE), menuItem(M_REPLACE_NEXT),
+                   menuItem(MSG_REPLACE_ALL, MenuItemKind::Plain, "ctrl r"), menuBar(),
+                   menuItem(M_GOTO_LINE)});
 }
 
 Object *settingsMenu()
 {
-    return menu(MSG_SETTINGS,
-                {item(MSG_MENU_EDIT_PREFERENCES), item(MSG_EDIT_TOOLBAR_PREFS, PLAIN, "ctrl t"), bar(),
-                 item(MSG_MENU_MUI), bar(),
-                 subMenu(MSG_TOOLTYPES, {item(M_TOOL_BAR, TOGGLE), item(M_INFO_BAR, TOGGLE),
-                                         item(M_LIST, TOGGLE), item(M_FIXED_FONT, TOGGLE),
-                                         item(M_CREATE_ICON, TOGGLE), item(M_CONVERT_TABS, TOGGLE)}),
-                 bar(), item(MSG_MENU_SAVE_TOOLTYPES)});
+    return menuOf(
+        MSG_SETTINGS,
+        {menuItem(MSG_MENU_EDIT_PREFERENCES), menuItem(MSG_EDIT_TOOLBAR_PREFS, MenuItemKind::Plain, "ctrl t"),
+         menuBar(), menuItem(MSG_MENU_MUI), menuBar(),
+         menuSub(MSG_TOOLTYPES,
+                 {menuItem(M_TOOL_BAR, MenuItemKind::Toggle), menuItem(M_INFO_BAR, MenuItemKind::Toggle),
+                  menuItem(M_LIST, MenuItemKind::Toggle), menuItem(M_FIXED_FONT, MenuItemKind::Toggle),
+                  menuItem(M_CREATE_ICON, MenuItemKind::Toggle),
+                  menuItem(M_CONVERT_TABS, MenuItemKind::Toggle)}),
+         menuBar(), menuItem(MSG_MENU_SAVE_TOOLTYPES)});
 }
 
 // ---- the items' state ----
@@ -590,16 +534,15 @@ void runBufferedInput(WinData *data, Object *win)
 
 Object *createMenu(WinData *data)
 {
-    data->emptyItem = newItem({{MUIA_Menuitem_Title, toIPTR(getMenuString(M_EMPTY))}});
+    data->emptyItem = NewObject(MenuitemClass(), nullptr, MUIA_Menuitem_Title, getMenuString(M_EMPTY));
     for (int k = 0; k < RECENT_ITEMS; ++k)
-        data->recentItems[k] = newItem({{MUIA_Menuitem_Title, toIPTR(getMenuString(M_EMPTY))},
-                                        {MUIA_UserData, static_cast<IPTR>(RECENT_FIRST_UDATA + k)}});
+        data->recentItems[k] =
+            NewObject(MenuitemClass(), nullptr, MUIA_Menuitem_Title, getMenuString(M_EMPTY), MUIA_UserData,
+                      static_cast<IPTR>(RECENT_FIRST_UDATA + k));
     data->emptyAttached = FALSE;
     data->recentAttached = {};
-    std::vector<TagItem> t =
-        childTags({projectMenu(data), editMenu(), modifyMenu(), navigationMenu(), settingsMenu()});
-    t.push_back({TAG_DONE, 0});
-    data->menuStrip = NewObjectA(MenustripClass(), nullptr, t.data());
+    data->menuStrip =
+        menuStrip({projectMenu(data), editMenu(), modifyMenu(), navigationMenu(), settingsMenu()});
     bool itemsMade = data->emptyItem != nullptr;
     for (Object *it : data->recentItems)
         itemsMade = itemsMade && it != nullptr;

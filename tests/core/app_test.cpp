@@ -103,9 +103,10 @@ class AppTest : public ::testing::Test
         calls = Calls{};
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
-        std::vector<Object *> windows = muiApplicationWindows(app);
-        ASSERT_EQ(windows.size(), 1u);
-        win = windows.front();
+        for (Object *w : muiApplicationWindows(app))
+            if (OCLASS(w) == winClass->mcc_Class)
+                win = w;
+        ASSERT_NE(win, nullptr);
     }
     void TearDown() override { MUI_DisposeObject(app); }
 

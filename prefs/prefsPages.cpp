@@ -1,0 +1,511 @@
+// The preferences window's face: its menus, the page bar, the four pages with their gadgets,
+// the buttons at the bottom, and the notifications that tie every gadget to its setting.
+#include "asl/asl.h"
+#include "core/loc.h"
+#include "core/menuBuild.h"
+#include "core/quillax.h"
+#include "mcc/mcc.h"
+#include "mcc/thebar.h"
+#include "mui/gadgets.h"
+#include "mui/menu.h"
+#include "mui/scrollgroup.h"
+#include "mui/window.h"
+#include "prefs/prefsSettings.h"
+#include "prefs/winPrefs_p.h"
+#include "system/system.h"
+#include "workspace/littleGrp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+// ---- the page bar ----
+
+ToolbarButtonRecord pageButtons[] = {
+    {0, 0, MSG_GUI, MSG_IF_YOU_SELECT_THIS_BUTTON,
+     MUIV_TheBar_ButtonFlag_Toggle | MUIV_TheBar_ButtonFlag_Selected, 14, 0, 0},
+    {1, 1, MSG_SMARTCUTS, MSG_IF_YOU_SELECT_THIS_BUTTON_YOU_CAN_MANAGE, MUIV_TheBar_ButtonFlag_Toggle, 13, 0,
+     0},
+    {2, 2, MSG_BACKUP, MSG_IF_YOU_SELECT_THIS_BUTTON_YOU, MUIV_TheBar_ButtonFlag_Toggle, 11, 0, 0},
+    {3, 3, MSG_MISC, MSG_IF_YOU_SELECT_THIS_BUTTON_YOU_CAN, MUIV_TheBar_ButtonFlag_Toggle, 7, 0, 0},
+    {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr int PAGES = 4;
+
+CONST_STRPTR pagePics[] = {"brush", "key_fn", "historysave", "edit", nullptr};
+CONST_STRPTR pageSelPics[] = {"brush_s", "key_fn_s", "historysave_s", "edit_s", nullptr};
+
+// ---- making objects ----
+
+Object *make(CONST_STRPTR cls, std::vector<TagItem> tags)
+{
+    tags.push_back({TAG_DONE, 0});
+    return MUI_NewObjectA(cls, tags.data());
+}
+
+std::vector<TagItem> children(std::initializer_list<Object *> members)
+{
+    std::vector<TagItem> t;
+    for (Object *m : members)
+        t.push_back({MUIA_Group_Child, toIPTR(m)});
+    return t;
+}
+
+Object *group(bool horiz, std::initializer_list<Object *> members, std::vector<TagItem> more = {})
+{
+    std::vector<TagItem> t = children(members);
+    t.push_back({MUIA_Group_Horiz, horiz});
+    t.insert(t.end(), more.begin(), more.end());
+    return make(MUIC_Group, std::move(t));
+}
+
+Object *frame(LONG title, std::initializer_list<Object *> members, std::vector<TagItem> more = {})
+{
+    more.push_back({MUIA_Frame, MUIV_Frame_Group});
+    more.push_back({MUIA_FrameTitle, toIPTR(_(title))});
+    return group(false, members, std::move(more));
+}
+
+Object *space()
+{
+    return make(MUIC_Rectangle, {});
+}
+
+Object *label(LONG number)
+{
+    return make(MUIC_Text, {{MUIA_Text_Contents, toIPTR(_(number))}, {MUIA_Text_SetMax, TRUE}});
+}
+
+// A check mark and its text, left-aligned in the row.
+Object *checkRow(Object *&check, BOOL selected, LONG number, LONG help = 0)
+{
+    check = muiMakeCheckMark(selected);
+    if (check && help)
+        set(check, MUIA_ShortHelp, _(help));
+    return group(true, {check, label(number), space()});
+}
+
+Object *slider(LONG min, LONG max, LONG value)
+{
+    return make(MUIC_Slider, {{MUIA_Numeric_Min, static_cast<IPTR>(min)},
+                              {MUIA_Numeric_Max, static_cast<IPTR>(max)},
+                              {MUIA_Numeric_Value, static_cast<IPTR>(std::clamp(value, min, max))},
+                              {MUIA_CycleChain, TRUE}});
+}
+
+Object *radio(STRPTR *entries, LONG active, bool horiz)
+{
+    return make(MUIC_Radio, {{MUIA_Radio_Entries, toIPTR(entries)},
+                             {MUIA_Radio_Active, static_cast<IPTR>(active)},
+                             {horiz ? MUIA_Group_Horiz : MUIA_Group_Columns, static_cast<IPTR>(horiz ? TRUE : 2)},
+                             {MUIA_CycleChain, TRUE}});
+}
+
+Object *cycle(STRPTR *entries, LONG active)
+{
+    return make(MUIC_Cycle, {{MUIA_Cycle_Entries, toIPTR(entries)},
+                             {MUIA_Cycle_Active, static_cast<IPTR>(active)},
+                             {MUIA_CycleChain, TRUE}});
+}
+
+Object *string(CONST_STRPTR contents, LONG contextMenus)
+{
+    // The AROS gadget has no menu to offer.
+    const bool menu = system() != System::AROS;
+    return NewObject(customStrClass->mcc_Class, nullptr, MUIA_Frame, MUIV_Frame_String, MUIA_String_Contents,
+                     contents, MUIA_String_MaxLen, PREFS_TEXT_SIZE, menu ? MUIA_ContextMenu : TAG_IGNORE,
+                     contextMenus != 0);
+}
+
+Object *popAsl(Object *str, LONG image, std::vector<TagItem> asl)
+{
+    asl.push_back({MUIA_Popstring_String, toIPTR(str)});
+    asl.push_back({MUIA_Popstring_Button, toIPTR(muiMakePopButton(image))});
+    asl.push_back({MUIA_Popasl_Type, ASL_FileRequest});
+    return make(MUIC_Popasl, std::move(asl));
+}
+
+// The entry of a setting's current value in its gadget.
+LONG entry(const WinPrefsData &d, PrefsSetting s)
+{
+    return prefsEntryOfValue(prefsSettings[s], d.current[s]);
+}
+
+// ---- label arrays ----
+
+STRPTR *labelArray(std::initializer_list<LONG> numbers)
+{
+    auto *array = new (std::nothrow) STRPTR[numbers.size() + 1]();
+    if (!array)
+        return nullptr;
+    std::size_t k = 0;
+    for (LONG n : numbers) {
+        CONST_STRPTR t = _(n);
+        const std::size_t len = std::strlen(t);
+        array[k] = new (std::nothrow) char[len + 2]();
+        if (!array[k]) {
+            for (std::size_t j = 0; j < k; ++j)
+                delete[] array[j];
+            delete[] array;
+            return nullptr;
+        }
+        std::memcpy(array[k], t, len);
+        ++k;
+    }
+    return array;
+}
+
+bool makeLabels(WinPrefsData &d)
+{
+    const std::initializer_list<LONG> sides = {MSG_CONTAINER_LEFT, MSG_CONTAINER_RIGHT};
+    d.labels[L_SCROLL_DIVISION] = labelArray({MSG_LEFT_AND_RIGHT, MSG_SAME_SIDE});
+    d.labels[L_SCROLL_SIDE] = labelArray(sides);
+    d.labels[L_LINECOL] = labelArray(sides);
+    d.labels[L_LIST_POS] = labelArray({MSG_LEFT, MSG_RIGHT});
+    d.labels[L_EOL_POS] = labelArray(sides);
+    d.labels[L_ENCOD_POS] = labelArray(sides);
+    d.labels[L_INFOBAR] = labelArray({MSG_ABOVE_EDITOR, MSG_BOTTOM_EDITOR});
+    d.labels[L_DROP_MODE] = labelArray({MSG_OPEN_DROPPED_FILE_INTO_CURRENT, MSG_OPEN_DROPPED_FILE_INTO_NEW,
+                                        MSG_INSERT_PATH_OF_DROPPED_FILE});
+    d.labels[L_REGISTER] = labelArray({MSG_INFORMATION_BAR, MSG_ADDITIONAL});
+    for (STRPTR *a : d.labels)
+        if (!a)
+            return false;
+    return true;
+}
+
+// ---- the pages ----
+
+Object *buildPageGUI(WinPrefsData &d)
+{
+    auto &g = d.gadgets;
+    g[G_INFOBAR] = radio(d.labels[L_INFOBAR], entry(d, S_INFOBAR_POS), true);
+    g[G_SCROLL_DIVISION] = cycle(d.labels[L_SCROLL_DIVISION], entry(d, S_SCROLL_DIVISION));
+    g[G_SCROLL_SIDE] = cycle(d.labels[L_SCROLL_SIDE], entry(d, S_SCROLL_POS));
+    g[G_LINECOL] = radio(d.labels[L_LINECOL], entry(d, S_LINECOL_POS), true);
+    g[G_EOL_POS] = radio(d.labels[L_EOL_POS], entry(d, S_EOL_POS), false);
+    g[G_ENCOD_POS] = radio(d.labels[L_ENCOD_POS], entry(d, S_ENCOD_POS), false);
+    d.infoBarTab = group(
+        false,
+        {
+            frame(MSG_INFOBAR_INFORMATION, {g[G_INFOBAR]}),
+            space(),
+            frame(MSG_SCROLL_BUTTONS_INFORMATION, {group(true, {g[G_SCROLL_DIVISION], g[G_SCROLL_SIDE]})}),
+            space(),
+            frame(MSG_LINE_COLUMN_INFORMATION, {g[G_LINECOL]}),
+            space(),
+            frame(MSG_EOL_INFORMATION, {checkRow(g[G_EOL], d.current[S_EOL_INFO], MSG_ENABLE), g[G_EOL_POS]}),
+            space(),
+            frame(MSG_ENCODER_INFORMATION,
+                  {checkRow(g[G_ENCOD], d.current[S_ENCOD_INFO], MSG_ENABLE), g[G_ENCOD_POS]}),
+        });
+
+    g[G_RECENTS_WIDTH] = slider(RECENTS_WIDTH_MIN, RECENTS_WIDTH_MAX, d.current[S_RECENTS_WIDTH]);
+    Object *images = system() == System::AROS
+                         ? space()
+                         : frame(MSG_BARS_CUSTOM_IMAGES,
+                                 {checkRow(g[G_BAR_IMAGES], FALSE, MSG_NO_IMAGES_FOR_BUTTONS_CUSTOM,
+                                           MSG_FOR_ENTHUSIASTS_OF_THE_CLASSIC)});
+    g[G_DROP_MODE] = cycle(d.labels[L_DROP_MODE], d.current[S_DROP_MODE]);
+    g[G_LIST_POS] = radio(d.labels[L_LIST_POS], entry(d, S_LIST_POS), true);
+    g[G_LIST_SIZE] = slider(LIST_SIZE_MIN, LIST_SIZE_MAX, d.current[S_LIST_SIZE]);
+    d.additionalTab =
+        group(false, {
+                         frame(MSG_MENU_WIDTH_OF_RECENTLY_USED, {g[G_RECENTS_WIDTH]}),
+                         images,
+                         frame(MSG_DRAG_DROP_AND_CONTEXT_MENUS,
+                               {g[G_DROP_MODE], checkRow(g[G_CONTEXT_MENUS], FALSE, MSG_CONTEXT_MENUS,
+                                                         MSG_IF_YOU_ENABLE_THIS_CHECKMARK)}),
+                         frame(MSG_FILE_LISTS_POSITION, {g[G_LIST_POS]}),
+                         frame(MSG_FILE_LISTS_DIMENSIONS_PERCENT, {g[G_LIST_SIZE]}),
+                     });
+    d.guiRegister = make(MUIC_Register, {{MUIA_Register_Titles, toIPTR(d.labels[L_REGISTER])},
+                                         {MUIA_Group_Child, toIPTR(d.infoBarTab)},
+                                         {MUIA_Group_Child, toIPTR(d.additionalTab)}});
+    return d.guiRegister;
+}
+
+Object *buildPageSmartCut(WinPrefsData &d)
+{
+    d.gadgets[G_PROFILE_STRING] = string("", d.current[S_CONTEXT_MENUS]);
+    Object *profile = popAsl(d.gadgets[G_PROFILE_STRING], MUII_PopFile,
+                             {{ASLFR_TitleText, toIPTR(_(MSG_SMARTCUT_PROFILE_FILE))},
+                              {ASLFR_InitialPattern, toIPTR("#?.profile")},
+                              {ASLFR_RejectIcons, TRUE}});
+    std::vector<TagItem> first, second;
+    for (int k = 0; k < SMARTCUT_KEYS; ++k) {
+        char key[4];
+        std::snprintf(key, sizeof key, "F%d", k + 1);
+        Object *keyText = make(MUIC_Text, {{MUIA_Text_Contents, toIPTR(key)}, {MUIA_Frame, MUIV_Frame_Text}});
+        Object *name = NewObject(littleGrpClass->mcc_Class, nullptr, MUIA_littleGrp_Narrow, TRUE,
+                                 MUIA_Group_Child, keyText);
+        d.snippetStrings[k] = string(d.smartCuts[0]->text[k], d.current[S_CONTEXT_MENUS]);
+        d.snippetPops[k] = muiMakePopButton(MUII_PopDrawer);
+        Object *pop = make(MUIC_Popasl, {{MUIA_Popstring_String, toIPTR(d.snippetStrings[k])},
+                                         {MUIA_Popstring_Button, toIPTR(d.snippetPops[k])},
+                                         {MUIA_Popasl_Type, ASL_FileRequest}});
+        auto &half = k < 10 ? first : second;
+        half.push_back({MUIA_Group_Child, toIPTR(name)});
+        half.push_back({MUIA_Group_Child, toIPTR(pop)});
+    }
+    first.push_back({MUIA_Group_Columns, 2});
+    second.push_back({MUIA_Group_Columns, 2});
+    Object *virt = make(MUIC_Virtgroup, {{MUIA_Group_Child, toIPTR(make(MUIC_Group, first))},
+                                         {MUIA_Group_Child, toIPTR(make(MUIC_Group, second))}});
+    Object *scroll = make(MUIC_Scrollgroup,
+                          {{MUIA_Scrollgroup_FreeHoriz, FALSE}, {MUIA_Scrollgroup_Contents, toIPTR(virt)}});
+    return group(false, {frame(MSG_SMARTCUT_PROFILE_FILE, {profile}), space(),
+                         group(false, {scroll}, {{MUIA_Frame, MUIV_Frame_Group}})});
+}
+
+Object *buildPageBackup(WinPrefsData &d)
+{
+    auto &g = d.gadgets;
+    g[G_BACKUP_MINUTES] = slider(TIMER_MINUTES_MIN, TIMER_MINUTES_MAX, d.current[S_BACKUP_MINUTES]);
+    g[G_DRAWER_STRING] = string(d.backupDir.current, d.current[S_CONTEXT_MENUS]);
+    g[G_DRAWER_POP] =
+        popAsl(g[G_DRAWER_STRING], MUII_PopDrawer,
+               {{ASLFR_TitleText, toIPTR(_(MSG_PLEASE_SELECT_A_DRAWER))}, {ASLFR_DrawersOnly, TRUE}});
+    Object *perform = checkRow(g[G_BACKUPS], FALSE, MSG_PERFORM_BACKUPS);
+    d.backupOptions = group(
+        false,
+        {
+            frame(MSG_BACKUP_INTERVALS,
+                  {group(true, {label(MSG_MINUTES_BETWEEN_BACKUPS), g[G_BACKUP_MINUTES]})}),
+            frame(MSG_BACKUP_DRAWER, {checkRow(g[G_DEFAULT_DRAWER], TRUE, MSG_DEFAULT_372), g[G_DRAWER_POP]}),
+            frame(MSG_BACKUP_OPTIONS, {checkRow(g[G_DELETE_BACKUPS], FALSE, MSG_DELETE_BACKUPS_ON_QUIT)}),
+        });
+    return group(false, {perform, d.backupOptions, space()});
+}
+
+Object *buildPageMisc(WinPrefsData &d)
+{
+    auto &g = d.gadgets;
+    g[G_AUTOSAVE_MINUTES] = slider(TIMER_MINUTES_MIN, TIMER_MINUTES_MAX, d.current[S_AUTOSAVE_MINUTES]);
+    g[G_WRAP_COLUMN] = slider(WRAP_COLUMN_MIN, WRAP_COLUMN_MAX, d.current[S_WRAP_COLUMN]);
+    Object *options =
+        frame(MSG_DUVIRUD_OPTIONS,
+              {group(false,
+                     {checkRow(g[G_SINGLE_INSTANCE], TRUE, MSG_SINGLE_INSTANCE,
+                               MSG_WHEN_YOU_ASSOCIATE_QUILLAX_WITH),
+                      checkRow(g[G_CONFIRM_QUIT], FALSE, MSG_CONFIRM_QUIT_WITH_SEVERAL_REGISTERS,
+                               MSG_IF_YOU_ENABLE_THIS_CHECKMARK_WHEN),
+                      checkRow(g[G_FULL_PATH], FALSE, MSG_ENTIRE_PATH_AS_WINDOWS_TITLE,
+                               MSG_IF_YOU_ENABLE_THIS_CHECKMARK_QUILLAX)},
+                     {{MUIA_Group_Columns, 2}})});
+    Object *autoSave = frame(MSG_AUTO_SAVE_OPTIONS,
+                             {checkRow(g[G_AUTOSAVE], FALSE, MSG_AUTO_SAVE, MSG_IF_YOU_ENABLE_THIS_OPTION),
+                              group(true, {label(MSG_MINUTES_BETWEEN_AUTOSAVINGS), g[G_AUTOSAVE_MINUTES]})});
+    Object *wrap =
+        frame(MSG_AUTO_LINE_WRAP_WYSIWYG,
+              {checkRow(g[G_AUTO_WRAP], FALSE, MSG_ENABLE_AUTO_WRAP, MSG_IF_YOU_ENABLE_THIS_OPTION_AND),
+               group(true, {label(MSG_LINE_WRAP_AT_COLUMN), g[G_WRAP_COLUMN]})});
+    if (system() != System::OS4)
+        return group(false, {options, space(), autoSave, space(), wrap});
+    Object *dock =
+        frame(MSG_RED_OPTIONS,
+              {checkRow(g[G_AMIDOCK], FALSE, MSG_AMIDOCK_SUPPORT, MSG_IF_YOU_ENABLE_THIS_OPTION_YOU)});
+    Object *print =
+        frame(MSG_PRINT_OPTIONS, {checkRow(g[G_TURBOPRINT], FALSE, MSG_USE_IN_CASE_INSTALLED_TURBOPRINT,
+                                           MSG_IF_YOU_ENABLE_THIS_CHECKMARK_QUILLAX_WILL)});
+    return group(false, {options, space(), autoSave, space(), wrap, space(), dock, space(), print});
+}
+
+// ---- actions ----
+
+enum class Action { Open, SaveAs, Cancel, ResetToDefaults, LastSaved, Restore, Use, Refresh, DefaultDrawer };
+
+struct ActionMsg {
+    IPTR data;
+    IPTR action;
+};
+
+IPTR actionFunc(Hook *, APTR object, APTR message)
+{
+    auto *win = static_cast<Object *>(object);
+    auto *m = static_cast<ActionMsg *>(message);
+    WinPrefsData &d = *reinterpret_cast<WinPrefsData *>(m->data);
+    switch (static_cast<Action>(m->action)) {
+    case Action::Open:
+        prefsOpen(win, d);
+        break;
+    case Action::SaveAs:
+        prefsSaveAs(win, d);
+        break;
+    case Action::Cancel:
+        prefsCancel(win, d);
+        break;
+    case Action::ResetToDefaults:
+        prefsResetToDefaults(win, d);
+        break;
+    case Action::LastSaved:
+        prefsLastSaved(win, d);
+        break;
+    case Action::Restore:
+        prefsRestore(win, d);
+        break;
+    case Action::Use:
+        prefsUse(win, d);
+        break;
+    case Action::Refresh:
+        prefsRefresh(win, d);
+        break;
+    case Action::DefaultDrawer:
+        prefsBackupDirChanged(win, d, nullptr);
+        break;
+    }
+    return 0;
+}
+Hook actionHook{actionFunc};
+
+struct TextMsg {
+    IPTR data;
+    IPTR key; // 0 to 11: a snippet; else the string below
+    IPTR text;
+};
+constexpr IPTR KEY_PROFILE = 100, KEY_DRAWER = 101;
+
+IPTR textFunc(Hook *, APTR object, APTR message)
+{
+    auto *win = static_cast<Object *>(object);
+    auto *m = static_cast<TextMsg *>(message);
+    WinPrefsData &d = *reinterpret_cast<WinPrefsData *>(m->data);
+    const auto *t = reinterpret_cast<CONST_STRPTR>(m->text);
+    // The string's own buffer changes with the next keystroke: work on a copy.
+    char copy[PREFS_TEXT_SIZE];
+    const std::size_t n = t ? strnlen(t, PREFS_TEXT_SIZE - 1) : 0;
+    std::memcpy(copy, t ? t : "", n);
+    copy[n] = 0;
+    if (m->key == KEY_PROFILE)
+        prefsProfilePathChanged(win, d, copy);
+    else if (m->key == KEY_DRAWER)
+        prefsBackupDirChanged(win, d, copy);
+    else
+        prefsSnippetChanged(win, d, static_cast<int>(m->key), copy);
+    return 0;
+}
+Hook textHook{textFunc};
+
+void onAction(Object *source, IPTR attr, IPTR trigger, Object *win, WinPrefsData &d, Action a)
+{
+    DoMethod(source, MUIM_Notify, attr, trigger, win, 4, MUIM_CallHook, &actionHook, &d,
+             static_cast<IPTR>(a));
+}
+
+} // namespace
+
+Object *buildPrefsFace(WinPrefsData &d)
+{
+    if (!makeLabels(d))
+        return nullptr;
+    d.menuStrip = menuStrip({menuOf(MSG_PROJECT, {menuItem(MSG_MENU_OPEN), menuItem(MSG_MENU_SAVE_AS),
+                                                  menuBar(), menuItem(MSG_MENU_QUIT)}),
+                             menuOf(MSG_EDIT, {menuItem(MSG_MENU_RESET_TO_DEFAULTS),
+                                               menuItem(MSG_MENU_LAST_SAVED), menuItem(MSG_MENU_RESTORE)})});
+    d.pageBar = make(MUIC_TheBar, {{MUIA_Group_Horiz, TRUE},
+                                   {MUIA_TheBar_MinVer, 21},
+                                   {MUIA_Background, MUII_SHINE},
+                                   {MUIA_TheBar_Borderless, TRUE},
+                                   {MUIA_TheBar_Buttons, toIPTR(pageButtons)},
+                                   {ImgDir ? MUIA_TheBar_PicsDrawer : TAG_IGNORE, toIPTR(ImgDir)},
+                                   {MUIA_TheBar_Pics, toIPTR(pagePics)},
+                                   {MUIA_TheBar_SelPics, toIPTR(pageSelPics)}});
+    d.guiPage = buildPageGUI(d);
+    d.smartCutsPage = buildPageSmartCut(d);
+    d.backupPage = buildPageBackup(d);
+    d.miscPage = buildPageMisc(d);
+    d.pageGroup =
+        group(false, {d.guiPage, d.smartCutsPage, d.backupPage, d.miscPage}, {{MUIA_Group_PageMode, TRUE}});
+    d.saveButton = muiMakeButton(_(MSG_SAVE));
+    d.useButton = muiMakeButton(_(MSG_USE));
+    d.cancelButton = muiMakeButton(_(MSG_CANCEL_198));
+    d.buttonRow =
+        group(true, {space(), group(true, {d.saveButton, space(), d.useButton, space(), d.cancelButton},
+                                    {{MUIA_Group_SameSize, TRUE}})});
+    Object *line = make(MUIC_Rectangle, {{MUIA_Rectangle_HBar, TRUE}, {MUIA_FixHeight, 4}});
+    d.root = group(false, {d.pageBar, line, d.pageGroup, d.buttonRow});
+    if (!d.root || !d.menuStrip) {
+        if (d.root)
+            MUI_DisposeObject(d.root);
+        if (d.menuStrip)
+            MUI_DisposeObject(d.menuStrip);
+        d.root = d.menuStrip = nullptr;
+        d.gadgets = {};
+        freePrefsLabels(d);
+        return nullptr;
+    }
+    return d.root;
+}
+
+void freePrefsLabels(WinPrefsData &d)
+{
+    for (STRPTR *&array : d.labels) {
+        if (!array)
+            continue;
+        for (STRPTR *p = array; *p; ++p)
+            delete[] * p;
+        delete[] array;
+        array = nullptr;
+    }
+}
+
+void localizePrefsPageBar()
+{
+    localizeButtonsBar(pageButtons);
+}
+
+void installPrefsNotifications(Object *win, WinPrefsData &d)
+{
+    const std::pair<LONG, Action> items[] = {
+        {MSG_MENU_OPEN, Action::Open},
+        {MSG_MENU_SAVE_AS, Action::SaveAs},
+        {MSG_MENU_QUIT, Action::Cancel},
+        {MSG_MENU_RESET_TO_DEFAULTS, Action::ResetToDefaults},
+        {MSG_MENU_LAST_SAVED, Action::LastSaved},
+        {MSG_MENU_RESTORE, Action::Restore},
+    };
+    for (auto [number, action] : items)
+        if (auto *item = reinterpret_cast<Object *>(DoMethod(d.menuStrip, MUIM_FindUData, number)))
+            onAction(item, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, d, action);
+    for (int k = 0; k < PAGES; ++k)
+        if (auto *button = reinterpret_cast<Object *>(DoMethod(d.pageBar, MUIM_TheBar_GetObject, k)))
+            DoMethod(button, MUIM_Notify, MUIA_Selected, TRUE, d.pageGroup, 3, MUIM_Set,
+                     MUIA_Group_ActivePage, k);
+    onAction(win, MUIA_Window_CloseRequest, TRUE, win, d, Action::Cancel);
+    onAction(d.cancelButton, MUIA_Pressed, FALSE, win, d, Action::Cancel);
+    onAction(d.useButton, MUIA_Pressed, FALSE, win, d, Action::Use);
+    DoMethod(d.saveButton, MUIM_Notify, MUIA_Pressed, FALSE, win, 2, MUIM_winPrefs_Save, nullptr);
+    onAction(win, MUIA_Window_Open, TRUE, win, d, Action::Refresh);
+
+    for (int s = 0; s < S_COUNT; ++s) {
+        const PrefsSettingInfo &info = prefsSettings[s];
+        Object *g = d.gadgets[info.gadget];
+        if (!g)
+            continue;
+        const IPTR attr = prefsGadgetAttr(info.shown);
+        if (info.codes[0] != info.codes[1]) {
+            for (LONG e = 0; e < 2; ++e)
+                DoMethod(g, MUIM_Notify, attr, e, win, 3, MUIM_Set, info.attr, prefsValueOfEntry(info, e));
+        } else {
+            DoMethod(g, MUIM_Notify, attr, MUIV_EveryTime, win, 3, MUIM_Set, info.attr, MUIV_TriggerValue);
+        }
+    }
+    DoMethod(win, MUIM_Notify, MUIA_winPrefs_ListSizeNoNotify, MUIV_EveryTime, d.gadgets[G_LIST_SIZE], 3,
+             MUIM_NoNotifySet, MUIA_Numeric_Value, MUIV_TriggerValue);
+    onAction(d.gadgets[G_DEFAULT_DRAWER], MUIA_Selected, TRUE, win, d, Action::DefaultDrawer);
+
+    auto onText = [&](Object *string, IPTR key) {
+        DoMethod(string, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, win, 5, MUIM_CallHook, &textHook,
+                 &d, key, MUIV_TriggerValue);
+    };
+    onText(d.gadgets[G_PROFILE_STRING], KEY_PROFILE);
+    onText(d.gadgets[G_DRAWER_STRING], KEY_DRAWER);
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        onText(d.snippetStrings[k], static_cast<IPTR>(k));
+}

@@ -1,0 +1,484 @@
+// The preferences window inside a real application: where the settings come from, what Use,
+// Save, Cancel, Restore and Reset do to the three values of each setting and to the files, and
+// that every change reaches the main window and the application at once.
+#include "core/app.h"
+#include "core/loc.h"
+#include "core/prefsFile.h"
+#include "core/quillax.h"
+#include "intuition/responder.h"
+#include "mui/application.h"
+#include "mui/gadgets.h"
+#include "mui/window.h"
+#include "prefs/smartCut.h"
+#include "prefs/winPrefs_p.h"
+#include "support/program_main.h"
+#include "support/testwindow.h"
+#include "workspace/win.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+// Records every question; file requesters take the queued paths, requesters their default.
+class Answers : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        asked.push_back(q);
+        if (q.kind == "requester")
+            return {q.defaultButton, {}, false};
+        if (paths.empty())
+            return {0, {}, true};
+        ResponderAnswer a{0, {paths.front()}, false};
+        paths.pop_front();
+        return a;
+    }
+    std::vector<ResponderQuestion> asked;
+    std::deque<std::string> paths;
+};
+
+fs::path progdir()
+{
+    return testSandbox() / "progdir";
+}
+fs::path env()
+{
+    return testSandbox() / "env";
+}
+fs::path envarc()
+{
+    return testSandbox() / "envarc";
+}
+
+std::string fileText(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class WinPrefsTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
+    static void TearDownTestSuite() { closeStuff(); }
+
+    void SetUp() override
+    {
+        for (const fs::path &dir : {progdir(), env(), envarc()})
+            for (const char *name : {"quillax.prefs", "profiles"})
+                fs::remove_all(dir / name);
+        fs::create_directories(progdir() / "profiles"); // as every start makes it
+        answers = std::make_shared<Answers>();
+        setResponder(answers);
+    }
+    void TearDown() override
+    {
+        stop();
+        setResponder(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void start()
+    {
+        app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
+        ASSERT_NE(app, nullptr);
+        for (Object *w : muiApplicationWindows(app)) {
+            if (OCLASS(w) == winPrefsClass->mcc_Class)
+                prefs = w;
+            else if (OCLASS(w) == winClass->mcc_Class)
+                win = w;
+        }
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_NE(win, nullptr);
+        d = static_cast<WinPrefsData *>(INST_DATA(winPrefsClass->mcc_Class, prefs));
+    }
+    void stop()
+    {
+        if (app)
+            MUI_DisposeObject(app);
+        app = prefs = win = nullptr;
+        d = nullptr;
+    }
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+    // Runs the pushed methods (Save's Use runs from the input loop).
+    void runPushed()
+    {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        ULONG signals = 0;
+        while (Clock::now() < end) {
+            DoMethod(app, MUIM_Application_InputBuffered);
+            if (!xget(prefs, MUIA_Window_Open) || xget(prefs, MUIA_winPrefs_Close))
+                return;
+            DoMethod(app, MUIM_Application_NewInput, &signals);
+        }
+    }
+
+    void openPrefs() { set(win, MUIA_Win_EditPrefs, TRUE); }
+    void click(Object *checkmark, BOOL on) { set(checkmark, MUIA_Selected, on); }
+    Object *gadget(PrefsGadget g) { return d->gadgets[g]; }
+    void type(Object *string, const char *text) { set(string, MUIA_String_Contents, text); }
+    const SmartCutTable *editorKeys() { return reinterpret_cast<SmartCutTable *>(xget(win, MUIA_Win_FunctionKeys)); }
+    bool asked(LONG text)
+    {
+        for (const ResponderQuestion &q : answers->asked)
+            if (q.text == _(text))
+                return true;
+        return false;
+    }
+
+    std::shared_ptr<Answers> answers;
+    Object *app = nullptr, *prefs = nullptr, *win = nullptr;
+    WinPrefsData *d = nullptr;
+};
+
+TEST_F(WinPrefsTest, FirstStartGivesTheResetValuesEverywhereAndRestoreReturnsToThem)
+{
+    start();
+    EXPECT_EQ(xget(prefs, MUIA_winPrefs_InfoBarPos), 5u);
+    EXPECT_EQ(xget(win, MUIA_Win_ContextMenu), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(win, MUIA_Win_ConfirmQuit), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), 79u);
+    EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), "PROGDIR:backups");
+    EXPECT_STREQ(d->profilePath.current, "PROGDIR:profiles/default.profile");
+    ASSERT_NE(editorKeys(), nullptr);
+    EXPECT_STREQ(editorKeys()->text[0], "<BR>");
+    EXPECT_STREQ(editorKeys()->text[11], "<B></B>");
+    EXPECT_EQ(xget(gadget(G_CONTEXT_MENUS), MUIA_Selected), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(gadget(G_AUTO_WRAP), MUIA_Selected), static_cast<IPTR>(FALSE));
+
+    const auto resetValues = d->current;
+    openPrefs();
+    set(gadget(G_INFOBAR), MUIA_Radio_Active, 1);
+    set(gadget(G_LINECOL), MUIA_Radio_Active, 1);
+    click(gadget(G_CONTEXT_MENUS), FALSE);
+    set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 120);
+    EXPECT_EQ(xget(win, MUIA_Win_InfoBarPos), 4u);
+    EXPECT_EQ(xget(win, MUIA_Win_LineColPos), 3u);
+    prefsRestore(prefs, *d);
+    EXPECT_EQ(d->current, resetValues);
+    EXPECT_EQ(xget(win, MUIA_Win_InfoBarPos), 5u);
+    EXPECT_EQ(xget(win, MUIA_Win_LineColPos), 2u);
+    EXPECT_EQ(xget(gadget(G_INFOBAR), MUIA_Radio_Active), 0u);
+    EXPECT_EQ(xget(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value), 79u);
+}
+
+TEST_F(WinPrefsTest, AChangeReachesTheMainWindowAtOnceAndCancelTakesItBack)
+{
+    start();
+    openPrefs();
+    ASSERT_TRUE(xget(prefs, MUIA_Window_Open));
+    click(gadget(G_EOL), TRUE);
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    EXPECT_FALSE(xget(gadget(G_EOL_POS), MUIA_Disabled));
+    set(gadget(G_LINECOL), MUIA_Radio_Active, 1);
+    type(gadget(G_DRAWER_STRING), "RAM:");
+    EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), "RAM:");
+
+    prefsCancel(prefs, *d);
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(FALSE));
+    EXPECT_EQ(xget(gadget(G_EOL), MUIA_Selected), static_cast<IPTR>(FALSE));
+    EXPECT_TRUE(xget(gadget(G_EOL_POS), MUIA_Disabled));
+    EXPECT_EQ(xget(win, MUIA_Win_LineColPos), 2u);
+    EXPECT_EQ(xget(gadget(G_LINECOL), MUIA_Radio_Active), 0u);
+    EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), "PROGDIR:backups");
+    EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+}
+
+TEST_F(WinPrefsTest, SaveKeepsTheSettingsForTheNextStart)
+{
+    start();
+    openPrefs();
+    set(gadget(G_INFOBAR), MUIA_Radio_Active, 1);
+    click(gadget(G_EOL), TRUE);
+    click(gadget(G_AUTOSAVE), TRUE);
+    set(gadget(G_AUTOSAVE_MINUTES), MUIA_Numeric_Value, 5);
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+    EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+    EXPECT_TRUE(fs::exists(progdir() / "quillax.prefs"));
+    EXPECT_TRUE(fs::exists(progdir() / "profiles" / "default.profile"));
+
+    restart();
+    EXPECT_EQ(xget(win, MUIA_Win_InfoBarPos), 4u);
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(app, MUIA_App_AutoSave), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(app, MUIA_App_AutoSaveTime), 300u);
+    EXPECT_EQ(xget(gadget(G_INFOBAR), MUIA_Radio_Active), 1u);
+    EXPECT_FALSE(xget(gadget(G_AUTOSAVE_MINUTES), MUIA_Disabled));
+}
+
+// Where Sync reads from and where Use and Save write to.
+TEST_F(WinPrefsTest, TheSettingsFilesPlaces)
+{
+    struct Case {
+        const char *name;
+        std::vector<fs::path> present;
+        bool save; // else Use
+        std::vector<fs::path> written;
+    };
+    const std::vector<Case> cases = {
+        {"progdir and env, Use", {progdir(), env()}, false, {env()}},
+        {"progdir and env, Save", {progdir(), env()}, true, {progdir(), env()}},
+        {"only envarc, Save", {envarc()}, true, {envarc(), env()}},
+        {"nowhere, Save", {}, true, {progdir()}},
+        {"nowhere, Use", {}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SettingsRecord r{};
+        fillResetSettings(&r);
+        for (const fs::path &dir : c.present) {
+            r.wrapColumn = dir == progdir() ? 11 : 22;
+            ASSERT_TRUE(savePrefs(&r, (dir / "quillax.prefs").c_str()));
+        }
+        start();
+        if (!c.present.empty())
+            EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), c.present.front() == progdir() ? 11u : 79u);
+        openPrefs();
+        set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 333);
+        if (c.save) {
+            DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+            runPushed();
+        } else {
+            prefsUse(prefs, *d);
+        }
+        for (const fs::path &dir : {progdir(), env(), envarc()}) {
+            SettingsRecord back{};
+            const bool expected = std::find(c.written.begin(), c.written.end(), dir) != c.written.end();
+            const bool loaded = loadPrefs(&back, (dir / "quillax.prefs").c_str());
+            EXPECT_EQ(loaded && back.wrapColumn == 333, expected) << dir;
+        }
+        stop();
+    }
+}
+
+TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
+{
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    const fs::path file = progdir() / "quillax.prefs";
+    ASSERT_TRUE(savePrefs(&r, file.c_str()));
+    const std::string before = fileText(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    start();
+    openPrefs();
+    set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 333);
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+    EXPECT_TRUE(asked(MSG_FILE_IS_WRITE_PROTECTED));
+    EXPECT_EQ(fileText(file), before);
+    EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(WinPrefsTest, AnExplicitLoadOfABadFileChangesNothing)
+{
+    start();
+    openPrefs();
+    set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 222);
+    prefsUse(prefs, *d);
+    const auto current = d->current, used = d->used, saved = d->saved;
+    const fs::path bad = testSandbox() / "bad.prefs";
+    std::ofstream(bad) << "FORM\0\0\0\4PREF this is no settings file";
+    for (int viaMenu = 0; viaMenu < 2; ++viaMenu) {
+        answers->asked.clear();
+        if (viaMenu) {
+            answers->paths.push_back(bad.string());
+            prefsOpen(prefs, *d);
+        } else {
+            EXPECT_FALSE(DoMethod(prefs, MUIM_winPrefs_Sync, bad.c_str()));
+        }
+        EXPECT_TRUE(asked(MSG_YOU_DID_SPECIFY_AN_INCOMPATIBLE));
+        EXPECT_EQ(d->current, current);
+        EXPECT_EQ(d->used, used);
+        EXPECT_EQ(d->saved, saved);
+        EXPECT_EQ(d->rememberedFile, nullptr);
+    }
+}
+
+TEST_F(WinPrefsTest, OpenAndSaveAsRememberTheirFile)
+{
+    start();
+    const fs::path sub = testSandbox() / "sub";
+    fs::create_directories(sub);
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    r.wrapColumn = 44;
+    ASSERT_TRUE(savePrefs(&r, (sub / "mine.prefs").c_str()));
+    answers->paths.push_back((sub / "mine.prefs").string());
+    prefsOpen(prefs, *d);
+    EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), 44u);
+    ASSERT_NE(d->rememberedFile, nullptr);
+    EXPECT_EQ(fs::path(d->rememberedFile), sub / "mine.prefs");
+    EXPECT_EQ(d->used[S_WRAP_COLUMN], 79); // Open changes only what the gadgets show
+
+    set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 55);
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+    SettingsRecord back{};
+    ASSERT_TRUE(loadPrefs(&back, (sub / "mine.prefs").c_str()));
+    EXPECT_EQ(back.wrapColumn, 55);
+    EXPECT_FALSE(fs::exists(progdir() / "quillax.prefs"));
+
+    // Save As onto an existing file asks first; the default answer is Cancel.
+    answers->paths.push_back((sub / "mine.prefs").string());
+    set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 66);
+    prefsSaveAs(prefs, *d);
+    EXPECT_TRUE(asked(MSG_OVERWRITE_FILE));
+    ASSERT_TRUE(loadPrefs(&back, (sub / "mine.prefs").c_str()));
+    EXPECT_EQ(back.wrapColumn, 55);
+}
+
+TEST_F(WinPrefsTest, SnippetsReachTheEditorAndLiveInProfiles)
+{
+    start();
+    openPrefs();
+    type(d->snippetStrings[2], "XYZ");
+    EXPECT_STREQ(editorKeys()->text[2], "XYZ");
+    type(d->snippetStrings[4], "");
+    EXPECT_STREQ(editorKeys()->text[4], "");
+
+    // Cancel brings back the used texts, in the string and in the editor.
+    prefsCancel(prefs, *d);
+    EXPECT_STREQ(editorKeys()->text[2], "&nbsp;");
+    EXPECT_STREQ(reinterpret_cast<char *>(xget(d->snippetStrings[2], MUIA_String_Contents)), "&nbsp;");
+
+    // Saved into the profile of the path, loaded back by typing that path.
+    openPrefs();
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        type(d->snippetStrings[k], ("text " + std::to_string(k + 1)).c_str());
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+    ASSERT_TRUE(fs::exists(progdir() / "profiles" / "default.profile"));
+    openPrefs();
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        type(d->snippetStrings[k], "other");
+    const std::string other = (testSandbox() / "other.profile").string();
+    type(gadget(G_PROFILE_STRING), other.c_str()); // does not exist: nothing loads
+    EXPECT_STREQ(editorKeys()->text[0], "other");
+    type(gadget(G_PROFILE_STRING), "PROGDIR:profiles/default.profile");
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        EXPECT_EQ(std::string(editorKeys()->text[k]), "text " + std::to_string(k + 1));
+
+    // A profile whose drawer does not exist cannot be written: said, and the settings stay.
+    type(gadget(G_PROFILE_STRING), (testSandbox() / "nowhere" / "x.profile").c_str());
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+    EXPECT_TRUE(asked(MSG_IM_NOT_ABLE_TO_WRITE));
+    EXPECT_TRUE(fs::exists(progdir() / "quillax.prefs"));
+}
+
+TEST_F(WinPrefsTest, ATypedProfileChangesOnlyWhatTheStringsShow)
+{
+    fs::create_directories(testSandbox() / "p");
+    ProfileRecord r{};
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        std::snprintf(r.snippet[k], sizeof r.snippet[k], "loaded %d", k);
+    const fs::path file = testSandbox() / "p" / "x.profile";
+    ASSERT_TRUE(saveProfiles(&r, file.c_str()));
+    start();
+    openPrefs();
+    type(gadget(G_PROFILE_STRING), file.c_str());
+    EXPECT_STREQ(editorKeys()->text[1], "loaded 1");
+    EXPECT_STREQ(d->smartCuts[1]->text[1], defaultSnippets[1]);
+    EXPECT_STREQ(d->smartCuts[2]->text[1], defaultSnippets[1]);
+    prefsCancel(prefs, *d);
+    EXPECT_STREQ(editorKeys()->text[1], defaultSnippets[1]);
+    EXPECT_STREQ(d->profilePath.current, "PROGDIR:profiles/default.profile");
+}
+
+TEST_F(WinPrefsTest, ASettingsFileWithoutProfileNeverTypesThePlaceholder)
+{
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    ASSERT_TRUE(savePrefs(&r, (progdir() / "quillax.prefs").c_str()));
+    start();
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        EXPECT_STREQ(editorKeys()->text[k], defaultSnippets[k]);
+}
+
+TEST_F(WinPrefsTest, TheBackupDrawerText)
+{
+    start();
+    openPrefs();
+    click(gadget(G_DEFAULT_DRAWER), FALSE);
+    const std::pair<const char *, const char *> cases[] = {
+        {"RAM:", "RAM:"},       {"/", "/"},           {"/tmp/x/", "/tmp/x"}, {"Work:dir/", "Work:dir"},
+        {"", "PROGDIR:backups"}, {"Work:/", "Work:/"}, {"PROGDIR:backups/", "PROGDIR:backups"},
+    };
+    for (auto [typed, kept] : cases) {
+        type(gadget(G_DRAWER_STRING), typed);
+        EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), kept) << typed;
+    }
+    const std::string longText(3000, 'a');
+    type(gadget(G_DRAWER_STRING), longText.c_str());
+    EXPECT_EQ(std::strlen(d->backupDir.current), static_cast<std::size_t>(PREFS_TEXT_SIZE - 1));
+}
+
+TEST_F(WinPrefsTest, DependentGadgetsFollowTheirSettingAlsoAfterSleep)
+{
+    start();
+    openPrefs();
+    click(gadget(G_BACKUPS), TRUE);
+    EXPECT_FALSE(xget(d->backupOptions, MUIA_Disabled));
+    EXPECT_TRUE(xget(gadget(G_DRAWER_POP), MUIA_Disabled)); // Default is on
+    set(gadget(G_SCROLL_DIVISION), MUIA_Cycle_Active, 0);
+    EXPECT_TRUE(xget(gadget(G_SCROLL_SIDE), MUIA_Disabled));
+    set(gadget(G_SCROLL_DIVISION), MUIA_Cycle_Active, 1);
+    EXPECT_FALSE(xget(gadget(G_SCROLL_SIDE), MUIA_Disabled));
+    set(gadget(G_SCROLL_DIVISION), MUIA_Cycle_Active, 0);
+    set(prefs, MUIA_Window_Sleep, TRUE);
+    EXPECT_TRUE(xget(d->root, MUIA_Disabled));
+    set(prefs, MUIA_Window_Sleep, FALSE);
+    EXPECT_FALSE(xget(d->root, MUIA_Disabled));
+    EXPECT_TRUE(xget(gadget(G_DRAWER_POP), MUIA_Disabled));
+    EXPECT_TRUE(xget(gadget(G_SCROLL_SIDE), MUIA_Disabled));
+    for (Object *pop : d->snippetPops)
+        EXPECT_TRUE(xget(pop, MUIA_Disabled));
+    click(gadget(G_DEFAULT_DRAWER), FALSE);
+    EXPECT_FALSE(xget(gadget(G_DRAWER_POP), MUIA_Disabled));
+
+    // The file list hidden in the main window disables its two gadgets.
+    set(win, MUIA_Win_ListHiddenState, TRUE);
+    EXPECT_TRUE(xget(gadget(G_LIST_SIZE), MUIA_Disabled));
+    set(win, MUIA_Win_ListHiddenState, FALSE);
+    EXPECT_FALSE(xget(gadget(G_LIST_SIZE), MUIA_Disabled));
+}
+
+TEST_F(WinPrefsTest, EqualValuesAndTheDraggedListSize)
+{
+    start();
+    muitest::NotifyRecorder lineCol(win, MUIA_Win_LineColPos), drop(win, MUIA_Win_DropMode),
+        prefsSize(prefs, MUIA_winPrefs_ListSize);
+    set(prefs, MUIA_winPrefs_LineColPos, xget(prefs, MUIA_winPrefs_LineColPos));
+    set(prefs, MUIA_winPrefs_DropMode, xget(prefs, MUIA_winPrefs_DropMode));
+    EXPECT_TRUE(lineCol.values.empty());
+    EXPECT_EQ(drop.values.size(), 1u);
+
+    set(win, MUIA_Win_ListSizeDragged, 33);
+    EXPECT_EQ(xget(gadget(G_LIST_SIZE), MUIA_Numeric_Value), 33u);
+    EXPECT_EQ(xget(prefs, MUIA_winPrefs_ListSize), 33u);
+    EXPECT_TRUE(prefsSize.values.empty());
+}
+
+} // namespace
