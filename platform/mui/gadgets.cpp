@@ -329,9 +329,8 @@ IPTR sliderNew(IClass *cl, Object *obj, opSet *msg)
     s->box = new SliderBox(s->horiz);
     s->box->setRange(s->min, s->max);
     s->box->setValue(s->value);
-    QObject::connect(s->box->slider, &QSlider::valueChanged, s->box, [obj](int v) {
-        muiUserInput(obj, [obj, v] { SetAttrs(obj, MUIA_Numeric_Value, v); });
-    });
+    QObject::connect(s->box->slider, &QSlider::valueChanged, s->box,
+                     [obj](int v) { muiUserInput(obj, [obj, v] { SetAttrs(obj, MUIA_Numeric_Value, v); }); });
     muiAreaSetContent(obj, s->box);
     return toIPTR(obj);
 }
@@ -941,7 +940,8 @@ Object *muiMakeCheckMark(BOOL selected)
 {
     return NewObject(ImageClass(), nullptr, MUIA_Frame, MUIV_Frame_ImageButton, MUIA_Background,
                      MUII_ButtonBack, MUIA_InputMode, MUIV_InputMode_Toggle, MUIA_Image_Spec, MUII_CheckMark,
-                     MUIA_Image_FontMatch, TRUE, MUIA_Selected, selected ? TRUE : FALSE, MUIA_CycleChain, TRUE);
+                     MUIA_Image_FontMatch, TRUE, MUIA_Selected, selected ? TRUE : FALSE, MUIA_CycleChain,
+                     TRUE);
 }
 
 Object *muiMakePopButton(LONG image)

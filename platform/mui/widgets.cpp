@@ -204,7 +204,8 @@ IPTR imageDispatcher(IClass *cl, Object *obj, Msg msg)
         TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
         const auto spec = static_cast<LONG>(GetTagData(MUIA_Image_Spec, MUII_BACKGROUND, list));
         INST<ImageData>(cl, obj)->spec = spec;
-        QWidget *picture = muiGadgetImageWidget(obj, spec, GetTagData(MUIA_Image_FontMatch, FALSE, list) != 0);
+        QWidget *picture =
+            muiGadgetImageWidget(obj, spec, GetTagData(MUIA_Image_FontMatch, FALSE, list) != 0);
         muiAreaSetContent(obj, picture ? picture : new ArrowWidget(spec));
         return toIPTR(obj);
     }
