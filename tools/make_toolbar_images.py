@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the tool bar's 46 button pictures and renders the three strips.
+"""Draws the tool bar's 46 button pictures and the settings page bar's pictures, and renders them.
 
 Each picture is a 24x24 line drawing of our own. The strips are one row of 46 cells each:
 images/strip.png (normal), images/strip_s.png (selected: on a pressed plate) and
 images/strip_g.png (ghosted: grey and faded). Cell n is the picture of button ID n; cell 0 is
 the separator. Rendering needs ImageMagick's `convert`; the build does not, the PNGs are kept in
-the tree.
+the tree. The page bar's pictures are single 24x24 files, each with its selected form:
+images/NAME.png and images/NAME_s.png.
 
     python3 tools/make_toolbar_images.py [--out images] [--svg DIR]
 """
@@ -444,6 +445,43 @@ PICTURES = [
 assert len(PICTURES) == 46
 
 
+# ---- the settings window's page bar ----
+
+def p_brush():
+    """A paint brush lying from lower left (its wet tip) to upper right (its handle)."""
+    return (path("M14 10 L20.5 3.5 A1.4 1.4 0 0 1 22.5 5.5 L16 12 Z", fill="#c8955a") +
+            path("M11 9 L15 13 L13.5 14.5 L9.5 10.5 Z", fill=LIGHT_GREY, width=1.2) +
+            path("M9.5 10.5 L13.5 14.5 C12 18 8.5 21.5 2.5 21.5 C2.5 16 6 12 9.5 10.5 Z", fill=RED) +
+            path("M5 19 C7 18.5 9 16.5 10 14", PAPER, 1.1))
+
+
+def p_key_fn():
+    """A key cap marked "Fn", drawn with strokes so that no font is needed."""
+    letters = (line(7.5, 8, 7.5, 15, INK, 1.6) + line(7.5, 8, 11.2, 8, INK, 1.6) + line(7.5, 11.3, 10.4, 11.3, INK, 1.6) +
+               path("M13.3 15 V10.5 M13.3 12 C13.3 9.6 17.2 9.6 17.2 12 V15", INK, 1.6))
+    return (rect(2.5, 3.5, 19, 17, LIGHT_GREY, rx=3) + rect(4.5, 4.5, 15, 13, PAPER, rx=2, width=1.0) + letters)
+
+
+def p_history_save():
+    """A clock over a disk: what was open is saved from time to time."""
+    return group(floppy(), 0, 4, 0.82) + circle(16.5, 7.5, 5.8, fill=PAPER, color=PAPER, width=0.1) + \
+        circle(16.5, 7.5, 5, fill=PAPER, color=BLUE, width=1.5) + line(16.5, 7.5, 16.5, 4.3, INK, 1.3) + \
+        line(16.5, 7.5, 18.8, 8.6, INK, 1.3)
+
+
+def p_edit():
+    """A pencil on a sheet of paper."""
+    return doc(4) + pencil(9.5, 21)
+
+
+PAGE_PICTURES = {
+    "brush": p_brush,
+    "key_fn": p_key_fn,
+    "historysave": p_history_save,
+    "edit": p_edit,
+}
+
+
 def plate():
     """The pressed look of a selected button, behind its picture."""
     return rect(0.5, 0.5, 23, 23, "#cfe0f7", "#5b8fd6", 3, 1)
@@ -462,8 +500,16 @@ def strip_svg(selected):
             f'viewBox="0 0 {width} {CELL}">{"".join(cells)}</svg>\n')
 
 
-def render(svg_file, png_file, ghosted=False):
-    width = CELL * len(PICTURES)
+def single_svg(draw, selected):
+    body = draw()
+    if selected:
+        body = plate() + group(body, 0.5, 0.5, 0.96)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{CELL}" height="{CELL}" '
+            f'viewBox="0 0 {CELL} {CELL}">{body}</svg>\n')
+
+
+def render(svg_file, png_file, ghosted=False, cells=len(PICTURES)):
+    width = CELL * cells
     cmd = ["convert", "-background", "none", "-density", str(96 * SCALE), "MSVG:" + svg_file,
            "-filter", "box", "-resize", f"{width}x{CELL}!"]
     if ghosted:
@@ -491,10 +537,18 @@ def main():
         render(normal, os.path.join(args.out, "strip.png"))
         render(selected, os.path.join(args.out, "strip_s.png"))
         render(normal, os.path.join(args.out, "strip_g.png"), ghosted=True)
+        svgs = [normal, selected]
+        for name, draw in PAGE_PICTURES.items():
+            for suffix, sel in (("", False), ("_s", True)):
+                svg = os.path.join(tmp, f"{name}{suffix}.svg")
+                with open(svg, "w") as f:
+                    f.write(single_svg(draw, sel))
+                render(svg, os.path.join(args.out, f"{name}{suffix}.png"), cells=1)
+                svgs.append(svg)
         if args.svg:
             os.makedirs(args.svg, exist_ok=True)
-            shutil.copy(normal, args.svg)
-            shutil.copy(selected, args.svg)
+            for svg in svgs:
+                shutil.copy(svg, args.svg)
 
 
 if __name__ == "__main__":

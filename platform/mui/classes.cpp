@@ -3,6 +3,7 @@
 #include "mcc/mcc.h"
 #include "mui/application.h"
 #include "mui/eventloop.h"
+#include "mui/gadgets.h"
 #include "mui/group.h"
 #include "mui/list.h"
 #include "mui/menu.h"
@@ -44,6 +45,12 @@ void muiRegisterBuiltinClasses()
     GaugeClass();
     ScrollbarClass();
     StringClass();
+    CycleClass();
+    RadioClass();
+    SliderClass();
+    RegisterClass();
+    PopstringClass();
+    PopaslClass();
     MenustripClass();
     MenuClass();
     MenuitemClass();

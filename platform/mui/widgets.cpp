@@ -3,6 +3,8 @@
 #include "intuition/intuition.h"
 #include "mui/application.h"
 #include "mui/area_p.h"
+#include "mui/gadgets.h"
+#include "mui/gadgets_p.h"
 #include "mui/group.h"
 
 #include <QElapsedTimer>
@@ -199,11 +201,21 @@ IPTR imageDispatcher(IClass *cl, Object *obj, Msg msg)
         obj = reinterpret_cast<Object *>(superNew(cl, obj, msg));
         if (!obj)
             return 0;
-        const auto spec = static_cast<LONG>(
-            GetTagData(MUIA_Image_Spec, MUII_BACKGROUND, reinterpret_cast<opSet *>(msg)->ops_AttrList));
+        TagItem *list = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        const auto spec = static_cast<LONG>(GetTagData(MUIA_Image_Spec, MUII_BACKGROUND, list));
         INST<ImageData>(cl, obj)->spec = spec;
-        muiAreaSetContent(obj, new ArrowWidget(spec));
+        QWidget *picture =
+            muiGadgetImageWidget(obj, spec, GetTagData(MUIA_Image_FontMatch, FALSE, list) != 0);
+        muiAreaSetContent(obj, picture ? picture : new ArrowWidget(spec));
         return toIPTR(obj);
+    }
+    case OM_SET: {
+        const IPTR r = DoSuperMethodA(cl, obj, msg);
+        // A check mark shows the state in its picture.
+        if (FindTagItem(MUIA_Selected, reinterpret_cast<opSet *>(msg)->ops_AttrList))
+            if (QWidget *c = muiAreaContent(obj))
+                c->update();
+        return r;
     }
     case OM_GET: {
         auto *m = reinterpret_cast<opGet *>(msg);

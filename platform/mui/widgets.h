@@ -51,8 +51,9 @@ inline constexpr const char *MUIC_String = "String.mui";
 IClass *StringClass();
 
 // ---- Image: one of the built-in pictures ----
-// I.G LONG: a MUII_ number; MUII_TapePlay and MUII_TapePlayBack are arrows right and left, any
-// other number an empty box of the same size.
+// I.G LONG: a MUII_ number; MUII_TapePlay and MUII_TapePlayBack are arrows right and left, the
+// check mark and the pop pictures are described in mui/gadgets.h, any other number is an empty
+// box of the same size.
 inline constexpr IPTR MUIA_Image_Spec = 0x8F420F01;
 inline constexpr const char *MUIC_Image = "Image.mui";
 IClass *ImageClass();
