@@ -28,7 +28,6 @@ namespace
 
 struct AppData {
     Object *mainWindow = nullptr;
-    Object *prefsWindow = nullptr;
     Object *aboutWindow = nullptr;
     Object *prefsWindow = nullptr;
     Object *toolbarPrefsWindow = nullptr;

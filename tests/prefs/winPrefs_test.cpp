@@ -252,8 +252,9 @@ TEST_F(WinPrefsTest, TheSettingsFilesPlaces)
             ASSERT_TRUE(savePrefs(&r, (dir / "quillax.prefs").c_str()));
         }
         start();
-        if (!c.present.empty())
+        if (!c.present.empty()) {
             EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), c.present.front() == progdir() ? 11u : 79u);
+        }
         openPrefs();
         set(gadget(G_WRAP_COLUMN), MUIA_Numeric_Value, 333);
         if (c.save) {
