@@ -113,6 +113,8 @@ IPTR cycleDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return cycleNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
+        // The widget goes later: nothing it says from now on may reach the object.
+        INST<CycleData>(cl, obj)->s->combo->blockSignals(true);
         delete INST<CycleData>(cl, obj)->s;
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET: {
@@ -221,6 +223,7 @@ IPTR radioDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return radioNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
+        INST<RadioData>(cl, obj)->s->buttons->blockSignals(true);
         delete INST<RadioData>(cl, obj)->s;
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET: {
@@ -379,6 +382,7 @@ IPTR sliderDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return sliderNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
+        INST<SliderData>(cl, obj)->s->box->slider->blockSignals(true);
         delete INST<SliderData>(cl, obj)->s;
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET:
@@ -530,6 +534,7 @@ IPTR registerDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return registerNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
+        INST<RegisterData>(cl, obj)->s->tabs->blockSignals(true);
         delete INST<RegisterData>(cl, obj)->s;
         INST<RegisterData>(cl, obj)->s = nullptr;
         return DoSuperMethodA(cl, obj, msg);
