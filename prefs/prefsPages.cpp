@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -65,16 +67,34 @@ Object *group(bool horiz, std::initializer_list<Object *> members, std::vector<T
     return make(MUIC_Group, std::move(t));
 }
 
+// A frame title as shown: "%%" in a catalog text stands for one '%'.
+CONST_STRPTR frameTitle(LONG number)
+{
+    static std::map<LONG, std::string> shown;
+    std::string &t = shown[number];
+    t = _(number);
+    for (std::size_t at = t.find("%%"); at != std::string::npos; at = t.find("%%", at + 1))
+        t.erase(at, 1);
+    return t.c_str();
+}
+
 Object *frame(LONG title, std::initializer_list<Object *> members, std::vector<TagItem> more = {})
 {
     more.push_back({MUIA_Frame, MUIV_Frame_Group});
-    more.push_back({MUIA_FrameTitle, toIPTR(_(title))});
+    more.push_back({MUIA_FrameTitle, toIPTR(frameTitle(title))});
     return group(false, members, std::move(more));
 }
 
+// Room between the frames of a page.
 Object *space()
 {
     return make(MUIC_Rectangle, {});
+}
+
+// Room that grows only sideways.
+Object *hspace()
+{
+    return make(MUIC_Rectangle, {{MUIA_VertWeight, 0}});
 }
 
 Object *label(LONG number)
@@ -88,7 +108,7 @@ Object *checkRow(Object *&check, BOOL selected, LONG number, LONG help = 0)
     check = muiMakeCheckMark(selected);
     if (check && help)
         set(check, MUIA_ShortHelp, _(help));
-    return group(true, {check, label(number), space()});
+    return group(true, {check, label(number), hspace()});
 }
 
 Object *slider(LONG min, LONG max, LONG value)
@@ -260,7 +280,7 @@ Object *buildPageSmartCut(WinPrefsData &d)
                                          {MUIA_Group_Child, toIPTR(make(MUIC_Group, second))}});
     Object *scroll = make(MUIC_Scrollgroup,
                           {{MUIA_Scrollgroup_FreeHoriz, FALSE}, {MUIA_Scrollgroup_Contents, toIPTR(virt)}});
-    return group(false, {frame(MSG_SMARTCUT_PROFILE_FILE, {profile}), space(),
+    return group(false, {frame(MSG_SMARTCUT_PROFILE_FILE, {profile}), hspace(),
                          group(false, {scroll}, {{MUIA_Frame, MUIV_Frame_Group}})});
 }
 
@@ -426,7 +446,7 @@ Object *buildPrefsFace(WinPrefsData &d)
     d.useButton = muiMakeButton(_(MSG_USE));
     d.cancelButton = muiMakeButton(_(MSG_CANCEL_198));
     d.buttonRow =
-        group(true, {space(), group(true, {d.saveButton, space(), d.useButton, space(), d.cancelButton},
+        group(true, {space(), group(true, {d.saveButton, hspace(), d.useButton, hspace(), d.cancelButton},
                                     {{MUIA_Group_SameSize, TRUE}})});
     Object *line = make(MUIC_Rectangle, {{MUIA_Rectangle_HBar, TRUE}, {MUIA_FixHeight, 4}});
     d.root = group(false, {d.pageBar, line, d.pageGroup, d.buttonRow});

@@ -419,99 +419,19 @@ bool mGet(WinData &d, opGet *msg)
         *s = static_cast<IPTR>(value);
         return true;
     };
+    if (loadAttr<WinData>(winAttrs, d, msg->opg_AttrID, s))
+        return true;
     switch (msg->opg_AttrID) {
-    case MUIA_Win_About:
-        return put(d.about);
-    case MUIA_Win_FixedFont:
-        return put(d.fixedFont);
-    case MUIA_Win_CreateIcon:
-        return put(d.createIcon);
-    case MUIA_Win_ListHidden:
-    case MUIA_Win_ListHiddenState:
-        return put(d.listHidden);
-    case MUIA_Win_ToolBarHidden:
-        return put(d.toolBarHidden);
-    case MUIA_Win_SaveToolTypes:
-        return put(d.saveToolTypes);
-    case MUIA_Win_LastPageClosed:
-        return put(d.lastPageClosed);
-    case MUIA_Win_EditPrefs:
-        return put(d.editPrefs);
-    case MUIA_Win_LineColPos:
-        return put(d.lineColPos);
-    case MUIA_Win_ScrollButsDivision:
-        return put(d.scrollButsDivision);
-    case MUIA_Win_ScrollButsSide:
-        return put(d.scrollButsSide);
-    case MUIA_Win_ListSizePerc:
-    case MUIA_Win_ListSizeDragged:
-        return put(d.listSizePerc);
-    case MUIA_Win_Export:
-        return put(d.exportReq);
-    case MUIA_Win_WrapCustom:
-        return put(d.wrapCustom);
-    case MUIA_Win_ShowEOL:
-        return put(d.showEOL);
-    case MUIA_Win_EOLPos:
-        return put(d.eolPos);
-    case MUIA_Win_ShowEncoding:
-        return put(d.showEncoding);
-    case MUIA_Win_EncodingPos:
-        return put(d.encodingPos);
-    case MUIA_Win_Iconify:
-        return put(d.iconify);
     case MUIA_Win_BackupDir:
         return put(toIPTR(d.backupDir));
-    case MUIA_Win_DropMode:
-        return put(d.dropMode);
-    case MUIA_Win_ContextMenu:
-        return put(d.contextMenu);
     case MUIA_Win_FunctionKeys:
         return put(toIPTR(d.functionKeys));
-    case MUIA_Win_InfoBarHidden:
-        return put(d.infoBarHidden);
-    case MUIA_Win_InfoBarPos:
-        return put(d.infoBarPos);
-    case MUIA_Win_NoImages:
-        return put(d.noImages);
-    case MUIA_Win_WrapEnabled:
-        return put(d.wrapEnabled);
-    case MUIA_Win_WrapColumn:
-        return put(d.wrapColumn);
     case MUIA_Win_PrintCustom:
         return put(d.printCustom);
     case MUIA_Win_PrintNow:
         return put(d.printNow);
     case MUIA_Win_TextLF:
         return put(xget(d.workspace, MUIA_MGroup_TextLF));
-    case MUIA_Win_Backups:
-        return put(d.backups);
-    case MUIA_Win_IntervalMinutes:
-        return put(d.backupInterval);
-    case MUIA_Win_DeleteBackups:
-        return put(d.deleteBackups);
-    case MUIA_Win_ToolbarPrefs:
-        return put(d.toolbarPrefs);
-    case MUIA_Win_TbButtonAdded:
-        return put(d.tbButtonAdded);
-    case MUIA_Win_TbRemoveButton:
-        return put(d.tbRemoveButton);
-    case MUIA_Win_TbButtons:
-        return put(d.tbButtons);
-    case MUIA_Win_TbConfigure:
-        return put(d.tbConfigure);
-    case MUIA_Win_TbButtonIDs:
-        return put(d.tbButtonIDs);
-    case MUIA_Win_TbDropButton:
-        return put(d.tbDropButton);
-    case MUIA_Win_TbButtonRemoved:
-        return put(d.tbButtonRemoved);
-    case MUIA_Win_TbRemoveAllSeparators:
-        return put(d.tbRemoveAllSeparators);
-    case MUIA_Win_TbRemoveAllButtons:
-        return put(d.tbRemoveAllButtons);
-    case MUIA_Win_ConvertTabs:
-        return put(d.convertTabs);
     default:
         return false;
     }

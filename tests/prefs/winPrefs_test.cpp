@@ -2,6 +2,7 @@
 // Save, Cancel, Restore and Reset do to the three values of each setting and to the files, and
 // that every change reaches the main window and the application at once.
 #include "core/app.h"
+#include "exec/exec.h"
 #include "core/loc.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
@@ -11,6 +12,7 @@
 #include "mui/window.h"
 #include "prefs/smartCut.h"
 #include "prefs/winPrefs_p.h"
+#include "support/process.h"
 #include "support/program_main.h"
 #include "support/testwindow.h"
 #include "workspace/win.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -122,13 +125,15 @@ class WinPrefsTest : public ::testing::Test
     // Runs the pushed methods (Save's Use runs from the input loop).
     void runPushed()
     {
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(10);
         ULONG signals = 0;
         while (Clock::now() < end) {
-            DoMethod(app, MUIM_Application_InputBuffered);
-            if (!xget(prefs, MUIA_Window_Open) || xget(prefs, MUIA_winPrefs_Close))
-                return;
             DoMethod(app, MUIM_Application_NewInput, &signals);
+            if (!xget(prefs, MUIA_Window_Open))
+                return;
+            // Wake up now and then to look at the clock.
+            DoMethod(app, MUIM_Application_PushMethod, app, 1, MUIM_Application_InputBuffered);
+            Wait(signals | SIGBREAKF_CTRL_C);
         }
     }
 
@@ -155,6 +160,8 @@ TEST_F(WinPrefsTest, FirstStartGivesTheResetValuesEverywhereAndRestoreReturnsToT
     start();
     EXPECT_EQ(xget(prefs, MUIA_winPrefs_InfoBarPos), 5u);
     EXPECT_EQ(xget(win, MUIA_Win_ContextMenu), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(prefs, MUIA_winPrefs_ConfirmQuit), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(gadget(G_CONFIRM_QUIT), MUIA_Selected), static_cast<IPTR>(TRUE));
     EXPECT_EQ(xget(win, MUIA_Win_ConfirmQuit), static_cast<IPTR>(TRUE));
     EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), 79u);
     EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), "PROGDIR:backups");
@@ -275,6 +282,18 @@ TEST_F(WinPrefsTest, TheSettingsFilesPlaces)
 
 TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
 {
+    if (::geteuid() == 0) {
+        // Root writes anything: the case runs again as nobody.
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const ChildResult r = runChild(
+            "/usr/bin/setpriv",
+            {"--reuid=65534", "--regid=65534", "--clear-groups", self,
+             "--gtest_filter=WinPrefsTest.AReadOnlyTargetIsSaidAndLeftWhole"},
+            {}, "", std::chrono::seconds(60));
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        return;
+    }
     SettingsRecord r{};
     fillResetSettings(&r);
     const fs::path file = progdir() / "quillax.prefs";
@@ -469,11 +488,12 @@ TEST_F(WinPrefsTest, DependentGadgetsFollowTheirSettingAlsoAfterSleep)
 TEST_F(WinPrefsTest, EqualValuesAndTheDraggedListSize)
 {
     start();
-    muitest::NotifyRecorder lineCol(win, MUIA_Win_LineColPos), drop(win, MUIA_Win_DropMode),
-        prefsSize(prefs, MUIA_winPrefs_ListSize);
+    muitest::NotifyRecorder lineCol(prefs, MUIA_winPrefs_LineColPos), drop(prefs, MUIA_winPrefs_DropMode),
+        prefsSize(prefs, MUIA_winPrefs_ListSize), winLineCol(win, MUIA_Win_LineColPos);
     set(prefs, MUIA_winPrefs_LineColPos, xget(prefs, MUIA_winPrefs_LineColPos));
     set(prefs, MUIA_winPrefs_DropMode, xget(prefs, MUIA_winPrefs_DropMode));
     EXPECT_TRUE(lineCol.values.empty());
+    EXPECT_TRUE(winLineCol.values.empty());
     EXPECT_EQ(drop.values.size(), 1u);
 
     set(win, MUIA_Win_ListSizeDragged, 33);
