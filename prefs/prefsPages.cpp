@@ -20,8 +20,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
-#include <string>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace
@@ -121,10 +121,11 @@ Object *slider(LONG min, LONG max, LONG value)
 
 Object *radio(STRPTR *entries, LONG active, bool horiz)
 {
-    return make(MUIC_Radio, {{MUIA_Radio_Entries, toIPTR(entries)},
-                             {MUIA_Radio_Active, static_cast<IPTR>(active)},
-                             {horiz ? MUIA_Group_Horiz : MUIA_Group_Columns, static_cast<IPTR>(horiz ? TRUE : 2)},
-                             {MUIA_CycleChain, TRUE}});
+    return make(MUIC_Radio,
+                {{MUIA_Radio_Entries, toIPTR(entries)},
+                 {MUIA_Radio_Active, static_cast<IPTR>(active)},
+                 {horiz ? MUIA_Group_Horiz : MUIA_Group_Columns, static_cast<IPTR>(horiz ? TRUE : 2)},
+                 {MUIA_CycleChain, TRUE}});
 }
 
 Object *cycle(STRPTR *entries, LONG active)

@@ -5,9 +5,9 @@
 
 #include "bars/scrollButs.h"
 #include "core/app.h"
+#include "core/loc.h"
 #include "core/quillax.h"
 #include "core/utils.h"
-#include "core/loc.h"
 #include "dos/dos.h"
 #include "mui/application.h"
 #include "mui/gadgets.h"
@@ -576,6 +576,8 @@ void prefsRefresh(Object *win, WinPrefsData &d)
         DoMethod(d.pageBar, MUIM_TheBar_SetAttr, 0, MUIV_TheBar_Attr_Selected, TRUE);
     if (d.guiRegister)
         set(d.guiRegister, MUIA_Group_ActivePage, 0);
+    // Every opening starts the keyboard from the first gadget again.
+    set(win, MUIA_Window_ActiveObject, nullptr);
 }
 
 void prefsResetToDefaults(Object *win, WinPrefsData &d)

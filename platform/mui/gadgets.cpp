@@ -168,12 +168,20 @@ struct RadioData {
 };
 IClass *radioClass = nullptr;
 
+// The group is one stop of the Tab chain, on the chosen button; the arrows move the choice.
+void radioTabStop(RadioState *s, int active)
+{
+    for (QAbstractButton *b : s->buttons->buttons())
+        b->setFocusPolicy(s->buttons->id(b) == active ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 void radioShow(RadioState *s)
 {
     if (QAbstractButton *b = s->buttons->button(s->active)) {
         const QSignalBlocker block(s->buttons);
         b->setChecked(true);
     }
+    radioTabStop(s, s->active);
 }
 
 IPTR radioNew(IClass *cl, Object *obj, opSet *msg)
@@ -210,9 +218,11 @@ IPTR radioNew(IClass *cl, Object *obj, opSet *msg)
     for (LONG i = 0; i < count; ++i)
         s->buttons->addButton(radios[static_cast<std::size_t>(i)], static_cast<int>(i));
     radioShow(s);
-    QObject::connect(s->buttons, &QButtonGroup::idToggled, s->buttons, [obj](int id, bool on) {
-        if (on)
-            muiUserInput(obj, [obj, id] { SetAttrs(obj, MUIA_Radio_Active, id); });
+    QObject::connect(s->buttons, &QButtonGroup::idToggled, s->buttons, [obj, s](int id, bool on) {
+        if (!on)
+            return;
+        radioTabStop(s, id);
+        muiUserInput(obj, [obj, id] { SetAttrs(obj, MUIA_Radio_Active, id); });
     });
     return toIPTR(obj);
 }

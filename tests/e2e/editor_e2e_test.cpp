@@ -32,6 +32,7 @@ const char *const MainTitle = "^Quillax, ";
 const char *const MessageTitle = "^Quillax Message$";
 const char *const OpenTitle = "^Open text\\.\\.\\.$";
 const char *const SaveTitle = "^Save text\\.\\.\\.$";
+const char *const PrefsTitle = "Duvirud Preferences!$";
 
 std::string readFile(const fs::path &p)
 {
@@ -616,7 +617,11 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         {"ctrl+e",
          [](S &t) {
              t.keys({"ctrl+e"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow(PrefsTitle);
+             ASSERT_FALSE(w.empty()) << "the preferences window";
+             t.keys({"ctrl+q"}); // its Quit is Cancel
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         {"ctrl+shift+t",
          [](S &t) {
@@ -914,4 +919,111 @@ TEST_F(ToolBar, ADamagedToolBarFileGivesTheDefaultBar)
     EXPECT_TRUE(find(41).seen());
     keys({"ctrl+q"});
     EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
+// The preferences window as a writer uses it: by keys where its gadgets take them, its pages
+// chosen by their pictures.
+class Preferences : public ToolBar
+{
+  public:
+    std::string prefs;
+
+    void openPrefs()
+    {
+        focusMain();
+        keys({"ctrl+e"});
+        prefs = awaitWindow(PrefsTitle);
+        ASSERT_FALSE(prefs.empty()) << "the preferences window";
+    }
+    // The information bar below the editor, then the line-end indicator on; the first Tab
+    // of a fresh window reaches the information bar's choice.
+    void barBelowAndLineEndsShown() { keys({"Tab", "Right", "Tab", "Tab", "Tab", "Tab", "space"}); }
+    // The main window's look once it stops changing.
+    std::string mainLook()
+    {
+        EXPECT_TRUE(settled());
+        return runChild(QX_IMPORT, {"-window", mainWindow, "-format", "%#", "info:"}, {}).out;
+    }
+    // Where a page button's picture stands in the preferences window.
+    Found pageButton(const std::string &name)
+    {
+        const fs::path pic = box->root() / (name + "-page.png");
+        if (!fs::exists(pic)) {
+            const ChildResult r = runChild(QX_CONVERT,
+                                           {std::string(QX_IMAGES) + "/" + name + ".png", "-background",
+                                            "white", "-flatten", pic.string()},
+                                           {});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        const Geometry g = geometryOf(prefs);
+        const fs::path shot = grab(g.x, g.y, g.w, BarRows + 40);
+        Found f =
+            parse(runChild(QX_COMPARE,
+                           {"-metric", "RMSE", "-subimage-search", shot.string(), pic.string(), "null:"}, {})
+                      .err);
+        f.x += g.x;
+        f.y += g.y;
+        return f;
+    }
+    void restart()
+    {
+        program->interrupt();
+        program->finish(20s);
+        start({text.string()});
+    }
+};
+
+TEST_F(Preferences, ChangesShowAtOnceCancelTakesThemBackAndSaveKeepsThem)
+{
+    start({text.string()});
+    const std::string plain = mainLook();
+    openPrefs();
+    barBelowAndLineEndsShown();
+    EXPECT_NE(mainLook(), plain) << "the main window did not follow";
+    keys({"ctrl+q"}); // Cancel
+    ASSERT_TRUE(waitUntilHidden(*program, prefs));
+    focusMain();
+    EXPECT_EQ(mainLook(), plain) << "Cancel left a change";
+
+    openPrefs();
+    barBelowAndLineEndsShown();
+    keys({"s"}); // Save
+    ASSERT_TRUE(waitUntilHidden(*program, prefs));
+    const fs::path file = box->root() / "progdir" / "quillax.prefs";
+    const std::string bytes = readFile(file);
+    EXPECT_NE(bytes.find(std::string("IBO2\0\0\0\4\0\0\0\4", 12)), std::string::npos) << "bar below";
+    EXPECT_NE(bytes.find(std::string("EOLT\0\0\0\4\0\0\0\1", 12)), std::string::npos) << "line ends shown";
+    focusMain();
+    const std::string saved = mainLook();
+    EXPECT_NE(saved, plain);
+    restart();
+    EXPECT_EQ(mainLook(), saved) << "the settings did not hold";
+}
+
+TEST_F(Preferences, AFunctionKeyTypesItsSnippetAndTheProfileKeepsIt)
+{
+    start({text.string()});
+    openPrefs();
+    const Found smartCuts = pageButton("key_fn");
+    clickAt(smartCuts);
+    // The profile's path stands right under the page bar; from it, F1, F2 and F3 follow.
+    xdotool({"mousemove", std::to_string(smartCuts.x + Cell / 2), std::to_string(smartCuts.y + Cell / 2 + 66),
+             "click", "1"});
+    keys({"Tab", "Tab", "Tab"});
+    type("XYZ");
+    focusMain();
+    keys({"ctrl+End", "F3"});
+    textIs("one two\nXYZ");
+
+    // Saved with the settings into the profile, and typed again after a new start.
+    xdotool({"windowactivate", "--sync", prefs});
+    clickAt(pageButton("brush"));
+    keys({"s"});
+    ASSERT_TRUE(waitUntilHidden(*program, prefs));
+    const std::string profile = readFile(box->root() / "progdir" / "profiles" / "default.profile");
+    EXPECT_NE(profile.find("XYZ"), std::string::npos);
+    EXPECT_NE(profile.find("<B></B>"), std::string::npos);
+    restart();
+    keys({"ctrl+End", "F3"});
+    textIs("one two\nXYZXYZ");
 }

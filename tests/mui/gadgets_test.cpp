@@ -226,6 +226,26 @@ TEST_F(GadgetTest, RadioClickChoosesAndDisabledRadioDoesNot)
     EXPECT_EQ(heard.values.size(), 1u);
 }
 
+// Tab reaches the group once, on its chosen button, also after the program chose another.
+TEST_F(GadgetTest, RadioIsOneTabStopOnItsChosenButton)
+{
+    Object *radio = NewObject(RadioClass(), nullptr, MUIA_Radio_Entries, colours);
+    open(radio);
+    auto button = [&](std::size_t i) { return contentOf<QRadioButton>(muiMembers(radio)[i]); };
+    auto tabStops = [&] {
+        std::vector<std::size_t> stops;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (button(i)->focusPolicy() & Qt::TabFocus)
+                stops.push_back(i);
+        return stops;
+    };
+    EXPECT_EQ(tabStops(), std::vector<std::size_t>{0});
+    muitest::clickAt(top(), button(1), QPoint(button(1)->height() / 2, button(1)->height() / 2));
+    EXPECT_EQ(tabStops(), std::vector<std::size_t>{1});
+    SetAttrs(radio, MUIA_NoNotify, TRUE, MUIA_Radio_Active, 2);
+    EXPECT_EQ(tabStops(), std::vector<std::size_t>{2});
+}
+
 // ---- Slider ----
 
 TEST_F(GadgetTest, SliderMovesWithKeysAndMouseAndShowsItsNumber)

@@ -2,10 +2,10 @@
 // Save, Cancel, Restore and Reset do to the three values of each setting and to the files, and
 // that every change reaches the main window and the application at once.
 #include "core/app.h"
-#include "exec/exec.h"
 #include "core/loc.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
+#include "exec/exec.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/gadgets.h"
@@ -141,7 +141,10 @@ class WinPrefsTest : public ::testing::Test
     void click(Object *checkmark, BOOL on) { set(checkmark, MUIA_Selected, on); }
     Object *gadget(PrefsGadget g) { return d->gadgets[g]; }
     void type(Object *string, const char *text) { set(string, MUIA_String_Contents, text); }
-    const SmartCutTable *editorKeys() { return reinterpret_cast<SmartCutTable *>(xget(win, MUIA_Win_FunctionKeys)); }
+    const SmartCutTable *editorKeys()
+    {
+        return reinterpret_cast<SmartCutTable *>(xget(win, MUIA_Win_FunctionKeys));
+    }
     bool asked(LONG text)
     {
         for (const ResponderQuestion &q : answers->asked)
@@ -285,11 +288,10 @@ TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
     if (::geteuid() == 0) {
         // Root writes anything: the case runs again as nobody.
         const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const ChildResult r = runChild(
-            "/usr/bin/setpriv",
-            {"--reuid=65534", "--regid=65534", "--clear-groups", self,
-             "--gtest_filter=WinPrefsTest.AReadOnlyTargetIsSaidAndLeftWhole"},
-            {}, "", std::chrono::seconds(60));
+        const ChildResult r = runChild("/usr/bin/setpriv",
+                                       {"--reuid=65534", "--regid=65534", "--clear-groups", self,
+                                        "--gtest_filter=WinPrefsTest.AReadOnlyTargetIsSaidAndLeftWhole"},
+                                       {}, "", std::chrono::seconds(60));
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
         return;
@@ -443,8 +445,13 @@ TEST_F(WinPrefsTest, TheBackupDrawerText)
     openPrefs();
     click(gadget(G_DEFAULT_DRAWER), FALSE);
     const std::pair<const char *, const char *> cases[] = {
-        {"RAM:", "RAM:"},       {"/", "/"},           {"/tmp/x/", "/tmp/x"}, {"Work:dir/", "Work:dir"},
-        {"", "PROGDIR:backups"}, {"Work:/", "Work:/"}, {"PROGDIR:backups/", "PROGDIR:backups"},
+        {"RAM:", "RAM:"},
+        {"/", "/"},
+        {"/tmp/x/", "/tmp/x"},
+        {"Work:dir/", "Work:dir"},
+        {"", "PROGDIR:backups"},
+        {"Work:/", "Work:/"},
+        {"PROGDIR:backups/", "PROGDIR:backups"},
     };
     for (auto [typed, kept] : cases) {
         type(gadget(G_DRAWER_STRING), typed);
