@@ -761,6 +761,9 @@ Object *createWinPrefs(const WinPrefsLinks &links)
                             {MUIA_App_BackupsDelete, MUIA_Win_DeleteBackups}})
         DoMethod(application, MUIM_Notify, from, MUIV_EveryTime, application, 5, MUIM_Application_PushMethod,
                  win, 3, MUIM_Set, to, MUIV_TriggerValue);
+    if (system() != System::MOS)
+        DoMethod(prefs, MUIM_Notify, MUIA_winPrefs_TurboPrint, MUIV_EveryTime, application, 3, MUIM_Set,
+                 MUIA_App_UseTurboPrint, MUIV_TriggerValue);
     DoMethod(prefs, MUIM_winPrefs_Sync, nullptr);
     return prefs;
 }
