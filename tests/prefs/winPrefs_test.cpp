@@ -7,6 +7,7 @@
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "intuition/responder.h"
+#include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
@@ -15,6 +16,7 @@
 #include "support/process.h"
 #include "support/program_main.h"
 #include "support/testwindow.h"
+#include "system/system.h"
 #include "workspace/win.h"
 
 #include <gtest/gtest.h>
@@ -507,6 +509,82 @@ TEST_F(WinPrefsTest, EqualValuesAndTheDraggedListSize)
     EXPECT_EQ(xget(gadget(G_LIST_SIZE), MUIA_Numeric_Value), 33u);
     EXPECT_EQ(xget(prefs, MUIA_winPrefs_ListSize), 33u);
     EXPECT_TRUE(prefsSize.values.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WinPrefsTest, ResetAndLastSaved)
+{
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    r.wrapColumn = 11;
+    r.contextMenus = FALSE;
+    ASSERT_TRUE(savePrefs(&r, (progdir() / "quillax.prefs").c_str()));
+    start();
+    openPrefs();
+    EXPECT_EQ(xget(gadget(G_CONTEXT_MENUS), MUIA_Selected), static_cast<IPTR>(FALSE));
+    click(gadget(G_AUTO_WRAP), TRUE);
+    click(gadget(G_AUTOSAVE), TRUE);
+    prefsResetToDefaults(prefs, *d);
+    EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), 79u);
+    EXPECT_EQ(xget(gadget(G_CONTEXT_MENUS), MUIA_Selected), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(gadget(G_AUTO_WRAP), MUIA_Selected), static_cast<IPTR>(FALSE));
+    EXPECT_EQ(xget(gadget(G_AUTOSAVE), MUIA_Selected), static_cast<IPTR>(FALSE));
+    EXPECT_EQ(d->used[S_WRAP_COLUMN], 11); // Reset changes what is shown only
+
+    prefsLastSaved(prefs, *d);
+    EXPECT_EQ(xget(win, MUIA_Win_WrapColumn), 11u);
+    EXPECT_EQ(xget(win, MUIA_Win_ContextMenu), static_cast<IPTR>(FALSE));
+    EXPECT_EQ(d->rememberedFile, nullptr);
+}
+
+TEST_F(WinPrefsTest, ThePageBarShowsOnePageAtATime)
+{
+    start();
+    openPrefs();
+    auto button = [&](int k) {
+        return reinterpret_cast<Object *>(DoMethod(d->pageBar, MUIM_TheBar_GetObject, k));
+    };
+    for (int k = 0; k < 4; ++k)
+        ASSERT_NE(button(k), nullptr) << k;
+    EXPECT_EQ(xget(button(0), MUIA_Selected), static_cast<IPTR>(TRUE));
+    set(button(2), MUIA_Selected, TRUE);
+    EXPECT_EQ(xget(d->pageGroup, MUIA_Group_ActivePage), 2u);
+    EXPECT_EQ(xget(button(0), MUIA_Selected), static_cast<IPTR>(FALSE));
+    // Every opening starts on the GUI page again.
+    prefsCancel(prefs, *d);
+    openPrefs();
+    EXPECT_EQ(xget(d->pageGroup, MUIA_Group_ActivePage), 0u);
+    EXPECT_EQ(xget(button(2), MUIA_Selected), static_cast<IPTR>(FALSE));
+}
+
+// The AROS build has no bar-images gadget and no string menus; the AmigaOS 4 build has the dock
+// and TurboPrint settings with their checkmarks.
+TEST_F(WinPrefsTest, EachBuildHasItsOwnGadgets)
+{
+    struct Case {
+        System system;
+        bool barImages, extras;
+    };
+    for (const Case &c :
+         {Case{System::MOS, true, false}, Case{System::AROS, false, false}, Case{System::OS4, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.system));
+        setSystem(c.system);
+        start();
+        EXPECT_EQ(gadget(G_BAR_IMAGES) != nullptr, c.barImages);
+        EXPECT_EQ(gadget(G_AMIDOCK) != nullptr, c.extras);
+        EXPECT_EQ(gadget(G_TURBOPRINT) != nullptr, c.extras);
+        IPTR v = 99;
+        EXPECT_EQ(GetAttr(MUIA_winPrefs_TurboPrint, prefs, &v) != 0, c.extras);
+        if (c.extras) {
+            EXPECT_EQ(v, static_cast<IPTR>(TURBOPRINT_ON)); // the reset value
+        }
+        stop();
+    }
+    setSystem(System::MOS);
 }
 
 } // namespace
