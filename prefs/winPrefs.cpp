@@ -308,7 +308,8 @@ STRPTR askSettingsFile(Object *win, BOOL saveMode)
     set(application, MUIA_Application_Sleep, TRUE);
     char path[SAVE_PATH_SIZE];
     STRPTR result = nullptr;
-    if (askPath(win, {nullptr, "PROGDIR:", "#?.prefs", saveMode}, path) == SavePath::Chosen) {
+    CONST_STRPTR title = getMenuString(saveMode ? MSG_MENU_SAVE_AS : MSG_MENU_OPEN);
+    if (askPath(win, {title, "PROGDIR:", "#?.prefs", saveMode}, path) == SavePath::Chosen) {
         const bool exists = canLock(path);
         bool take = true;
         if (exists && saveMode)
