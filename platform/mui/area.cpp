@@ -583,6 +583,13 @@ void AreaWidget::paintEvent(QPaintEvent *)
             else
                 o.state |= QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
+        } else if (frame == MUIV_Frame_Group) {
+            // An etched box around the members, its title standing in the top line.
+            const QRect box = r.adjusted(0, 0, -2, -2);
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(box);
+            p.setPen(palette().color(QPalette::Light));
+            p.drawRect(box.translated(1, 1));
         } else {
             QStyleOptionFrame o;
             o.initFrom(this);
@@ -590,14 +597,15 @@ void AreaWidget::paintEvent(QPaintEvent *)
             o.lineWidth = muiFrameWidth(frame) > 0 ? 1 : 0;
             o.midLineWidth = 0;
             o.state |= QStyle::State_Sunken;
-            style()->drawPrimitive(frame == MUIV_Frame_Group ? QStyle::PE_FrameGroupBox : QStyle::PE_Frame,
-                                   &o, &p, this);
+            style()->drawPrimitive(QStyle::PE_Frame, &o, &p, this);
         }
         if (!state->frameTitle.empty()) {
             const QString t = muiLabelText(state->frameTitle);
             const QFontMetrics fm = fontMetrics();
             QRect tr(8, 0, fm.horizontalAdvance(t) + 8, fm.height());
             p.fillRect(tr, palette().window());
+            p.setPen(
+                palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
             p.drawText(tr, Qt::AlignCenter, t);
         }
     } else if (state->selected && state->inputMode != MUIV_InputMode_None) {
