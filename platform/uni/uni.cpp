@@ -398,11 +398,14 @@ bool wideVectors()
 }
 
 // UTF-8 to 8-bit text 64 source bytes at a time, without a branch on where the characters
-// outside ASCII are: a window whose only such characters are U+0080 to U+00FF (leads C2, C3)
-// has their bytes looked up in registers, the lead bytes squeezed out and the rest stored at
-// once. A window with anything else (a wider character, a malformed one, one cut off by the
-// window's end) has its first character outside ASCII converted alone, and the next window
-// starts after it. Stops with fewer than 128 bytes left on either side.
+// outside ASCII are: a window whose only such characters are two-byte ones (U+0080 to U+07FF)
+// and the euro sign has their bytes looked up in registers, the bytes before each character's
+// last squeezed out and the rest stored at once. The leads C2 and C3 (U+0080 to U+00FF) are
+// looked up in every window; any other pair of leads (C4/C5 for oe and the carons, ...) only in
+// a window that holds one, from its 128 bytes of the map. A window with anything else (another
+// wider character, a malformed one, one cut off by the window's end) has its first character
+// outside ASCII converted alone, and the next window starts after it. Stops with fewer than 128
+// bytes left on either side.
 template <class Map>
 UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                     const TwoByteMap &two, Map &map, ULONG &lost)
@@ -410,55 +413,91 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
     const UBYTE *s = sp;
     UBYTE *d = dp;
     std::uint64_t bad = 0;
-    // The bytes of U+0080 to U+00FF and which of them the page lacks, 64 to a register.
-    alignas(64) UBYTE bytes[128], missing[128];
-    for (unsigned i = 0; i < 128; ++i) {
-        bytes[i] = static_cast<UBYTE>(two[0x80 + i]);
-        missing[i] = static_cast<UBYTE>(two[0x80 + i] >> 8);
-    }
-    const __m512i bytesLo = _mm512_load_si512(bytes), bytesHi = _mm512_load_si512(bytes + 64);
-    const __m512i lostLo = _mm512_load_si512(missing), lostHi = _mm512_load_si512(missing + 64);
+    // The bytes of U+0000 to U+07FF, 128 to a pair of leads, filled as a window needs a pair. A
+    // code point the page lacks gives the '?', which no two-byte character maps to otherwise:
+    // so a '?' where a character ends is one lost.
+    alignas(64) UBYTE bytes[0x800];
+    std::uint32_t filled = 0;
+    auto fill = [&](unsigned pair) {
+        for (unsigned i = 0; i < 128; ++i)
+            bytes[pair * 128 + i] = static_cast<UBYTE>(two[pair * 128 + i]);
+        filled |= 1u << pair;
+    };
+    fill(1);
+    const __m512i bytesLo = _mm512_load_si512(bytes + 128), bytesHi = _mm512_load_si512(bytes + 192);
+    __m512i secondLo = bytesLo, secondHi = bytesHi, secondLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+    const ULONG euroByte = map(0x20AC);
+    const __m512i euro = _mm512_set1_epi8(static_cast<char>(euroByte > 0xFF ? UNI_REPLACEMENT : euroByte));
     alignas(64) UBYTE before[64];
     for (unsigned i = 0; i < 64; ++i)
         before[i] = static_cast<UBYTE>((i + 63) % 64);
     const __m512i previous = _mm512_load_si512(before);
+    const __m512i pairBits = _mm512_set1_epi8(static_cast<char>(0xFE));
+    const __m512i question = _mm512_set1_epi8(UNI_REPLACEMENT);
     while (e - s >= 128 && dEnd - d >= 128) {
-        __m512i v = _mm512_loadu_si512(s);
-        __mmask64 high = _mm512_movepi8_mask(v);
-        __mmask64 lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-        __mmask64 other = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC4))) |
-                          (lead & _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))));
-        __mmask64 cont = high & ~lead;
-        // Where the window stops being ASCII and pairs of U+0080 to U+00FF: a wider or malformed
-        // character, a continuation without its lead, or a lead whose continuation is missing
-        // (also one cut off by the window's end).
-        const __mmask64 trouble = other | (cont & ~(lead << 1)) | (lead & ~(cont >> 1));
-        // The window up to there (all of it without trouble), at a character's start.
-        std::uint64_t keep = ~std::uint64_t(0);
-        if (trouble) {
-            const unsigned n = static_cast<unsigned>(_tzcnt_u64(trouble));
-            keep = n ? (~std::uint64_t(0) >> (64 - n)) : 0;
-        }
-        // Each continuation's index among U+0080 to U+00FF: bit 0 of its lead, its own low six.
+        const __m512i v = _mm512_loadu_si512(s);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))) &
+                                   _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xDF)));
+        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        // E2 82 AC, whole inside the window.
+        const std::uint64_t euroLast =
+            (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) << 2) &
+            (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0x82))) << 1) &
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xAC)));
+        const std::uint64_t twoLead = lead & (cont >> 1), twoLast = twoLead << 1;
+        // The bytes before each character's last, squeezed out, and each character's last.
+        const std::uint64_t squeezed = twoLead | (euroLast >> 1) | (euroLast >> 2), ends = twoLast | euroLast;
+        // Every byte belongs to one of these characters up to the first that does not, which so
+        // starts a character of its own.
+        const std::uint64_t trouble = high & ~(squeezed | ends);
+        // Each continuation's index within its pair of leads: bit 0 of its lead, its own low six.
         // (Byte 0 is no continuation here, so what lands before it does not matter.)
-        __m512i prev = _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v);
-        __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(prev, 6), _mm512_set1_epi8(0x40),
-                                                  _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
-        __m512i mapped = _mm512_permutex2var_epi8(bytesLo, index, bytesHi);
-        __mmask64 lacked =
-            _mm512_test_epi8_mask(_mm512_permutex2var_epi8(lostLo, index, lostHi), _mm512_set1_epi8(1)) &
-            cont & keep;
-        __m512i out = _mm512_maskz_compress_epi8(~lead & keep, _mm512_mask_blend_epi8(cont, v, mapped));
-        _mm512_storeu_si512(d, out);
-        d += _mm_popcnt_u64(~lead & keep);
-        bad += static_cast<std::uint64_t>(_mm_popcnt_u64(lacked));
+        const __m512i prev = _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v);
+        const __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(prev, 6), _mm512_set1_epi8(0x40),
+                                                        _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
+        // C2 and C3, and the pair the text used last besides them.
+        const __m512i prevPair = _mm512_and_si512(prev, pairBits);
+        __m512i mapped = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(prevPair, secondLead),
+                                                _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
+                                                _mm512_permutex2var_epi8(secondLo, index, secondHi));
+        std::uint64_t keep = ~std::uint64_t(0);
+        if (trouble)
+            keep = _blsmsk_u64(trouble) >> 1;
+        // Any other pair the window holds (up to the trouble), each from its own part of the map;
+        // the last becomes the second pair.
+        std::uint64_t others = twoLead & keep &
+                               ~_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, pairBits),
+                                                       _mm512_set1_epi8(static_cast<char>(0xC2))) &
+                               ~_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, pairBits), secondLead);
+        while (others) {
+            const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
+            const unsigned pair = (pairLead & 0x1Fu) >> 1;
+            if (!(filled & (1u << pair)))
+                fill(pair);
+            secondLead = _mm512_set1_epi8(static_cast<char>(pairLead));
+            secondLo = _mm512_load_si512(bytes + pair * 128);
+            secondHi = _mm512_load_si512(bytes + pair * 128 + 64);
+            const std::uint64_t these = _mm512_cmpeq_epi8_mask(prevPair, secondLead) & twoLast;
+            mapped =
+                _mm512_mask_blend_epi8(these, mapped, _mm512_permutex2var_epi8(secondLo, index, secondHi));
+            others &= ~(these >> 1);
+        }
+        mapped = _mm512_mask_blend_epi8(euroLast, _mm512_mask_blend_epi8(twoLast, v, mapped), euro);
+        bad += static_cast<std::uint64_t>(
+            _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(mapped, question) & ends & keep));
+        _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(~squeezed & keep, mapped));
+        d += _mm_popcnt_u64(~squeezed & keep);
         if (!trouble) {
             s += 64;
             continue;
         }
-        // That character alone, and on from right after it.
-        s += _mm_popcnt_u64(keep);
-        *d++ = mapOne(s, e, map, lost);
+        // A character that may only be cut by the window's end starts the next window; else that
+        // character alone, and on from right after it.
+        const unsigned n = static_cast<unsigned>(_tzcnt_u64(trouble));
+        s += n;
+        if (n < 61)
+            *d++ = mapOne(s, e, map, lost);
     }
     sp = s;
     dp = d;
