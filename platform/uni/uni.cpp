@@ -768,52 +768,69 @@ std::size_t countUpper(const UBYTE *p, std::size_t n)
 #if defined(UNI_WIDE)
 // 8-bit text to UTF-8, 64 source bytes at a time without a branch on where the upper bytes
 // are: each byte's lead and continuation are looked up in registers and interleaved, and the
-// leads of the ASCII bytes squeezed out. A window with an upper byte whose form is not two
-// bytes long (a lost byte's '?' included) has its first upper byte converted alone, and the
-// next window starts after it. Stops with fewer than 64 bytes of source or 136 of room left.
+// leads of the ASCII bytes squeezed out. A three-byte form (the euro sign's) puts its third
+// byte where the ASCII byte after it has its lead, which is squeezed out otherwise. A window
+// with an upper byte whose form is one byte (a lost byte's '?') or four, or a three-byte form
+// not followed by ASCII in the window, has its first upper byte converted alone, and the next
+// window starts after it. Stops with fewer than 64 bytes of source or 136 of room left.
 UNI_WIDE_TARGET void eightBitToUTF8Wide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                         const ByteUTF8 &u, ULONG &lost)
 {
-    alignas(64) UBYTE leads[128], conts[128], notTwo[128], interleave[128];
+    alignas(64) UBYTE leads[128], conts[128], thirds[128], kinds[128], interleave[128], before[64];
     for (unsigned i = 0; i < 128; ++i) {
+        const unsigned n = u.length[0x80 + i];
         leads[i] = static_cast<UBYTE>(u.packed[0x80 + i]);
         conts[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 8);
-        notTwo[i] = u.length[0x80 + i] != 2;
+        thirds[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 16);
+        // Bit 0: three bytes long; bit 1: neither two nor three.
+        kinds[i] = static_cast<UBYTE>((n == 3) | ((n != 2 && n != 3) << 1));
     }
     for (unsigned i = 0; i < 64; ++i) {
         interleave[2 * i] = static_cast<UBYTE>(i);
         interleave[2 * i + 1] = static_cast<UBYTE>(64 + i);
+        before[i] = static_cast<UBYTE>((i + 63) % 64);
     }
     const __m512i leadLo = _mm512_load_si512(leads), leadHi = _mm512_load_si512(leads + 64);
     const __m512i contLo = _mm512_load_si512(conts), contHi = _mm512_load_si512(conts + 64);
-    const __m512i otherLo = _mm512_load_si512(notTwo), otherHi = _mm512_load_si512(notTwo + 64);
+    const __m512i thirdLo = _mm512_load_si512(thirds), thirdHi = _mm512_load_si512(thirds + 64);
+    const __m512i kindLo = _mm512_load_si512(kinds), kindHi = _mm512_load_si512(kinds + 64);
     const __m512i pairsLo = _mm512_load_si512(interleave), pairsHi = _mm512_load_si512(interleave + 64);
-    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i previous = _mm512_load_si512(before);
+    const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
     const UBYTE *s = sp;
     UBYTE *d = dp;
     std::uint64_t bad = 0;
     while (e - s >= 64 && dEnd - d >= 136) {
-        __m512i v = _mm512_loadu_si512(s);
-        std::uint64_t high = _mm512_movepi8_mask(v);
-        if (_mm512_test_epi8_mask(_mm512_permutex2var_epi8(otherLo, v, otherHi), one) & high) {
+        const __m512i v = _mm512_loadu_si512(s);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const __m512i kind = _mm512_permutex2var_epi8(kindLo, v, kindHi);
+        const std::uint64_t three = _mm512_test_epi8_mask(kind, one) & high;
+        if (((_mm512_test_epi8_mask(kind, two) | (three & ((high >> 1) | (std::uint64_t(1) << 63)))) &
+             high)) {
             // The ASCII before the first upper byte as it is, that byte alone, and on from
             // right after it.
-            unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
+            const unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
             _mm512_storeu_si512(d, v);
-            UBYTE c = s[n];
+            const UBYTE c = s[n];
             std::memcpy(d + n, &u.packed[c], 4);
             d += n + u.length[c];
             bad += u.lost[c];
             s += n + 1;
             continue;
         }
-        __m512i lead = _mm512_permutex2var_epi8(leadLo, v, leadHi);
-        __m512i cont = _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(contLo, v, contHi));
+        // The third bytes go one place on, into the leads of the ASCII bytes after them.
+        const __m512i third = _mm512_permutex2var_epi8(
+            thirdLo, _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v), thirdHi);
+        const std::uint64_t thirdAt = three << 1;
+        const __m512i lead =
+            _mm512_mask_blend_epi8(thirdAt, _mm512_permutex2var_epi8(leadLo, v, leadHi), third);
+        const __m512i cont = _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(contLo, v, contHi));
         // Lead and continuation side by side, for the first 32 bytes and the last; every
-        // continuation (or ASCII byte) stays, and the leads of the upper bytes.
-        std::uint64_t first = static_cast<std::uint32_t>(high), second = high >> 32;
-        std::uint64_t keep1 = _pdep_u64(first, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
-        std::uint64_t keep2 = _pdep_u64(second, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        // continuation (or ASCII byte) stays, and the leads of the upper bytes and third bytes.
+        const std::uint64_t withLead = high | thirdAt;
+        const std::uint64_t first = static_cast<std::uint32_t>(withLead), second = withLead >> 32;
+        const std::uint64_t keep1 = _pdep_u64(first, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        const std::uint64_t keep2 = _pdep_u64(second, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
         _mm512_storeu_si512(d,
                             _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(lead, pairsLo, cont)));
         d += 32 + _mm_popcnt_u64(first);
