@@ -458,20 +458,18 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
                                                         _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
         // C2 and C3, and the pair the text used last besides them.
         const __m512i prevPair = _mm512_and_si512(prev, pairBits);
-        __m512i mapped = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(prevPair, secondLead),
-                                                _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
+        const std::uint64_t inSecond = _mm512_cmpeq_epi8_mask(prevPair, secondLead);
+        __m512i mapped = _mm512_mask_blend_epi8(inSecond, _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
                                                 _mm512_permutex2var_epi8(secondLo, index, secondHi));
         std::uint64_t keep = ~std::uint64_t(0);
         if (trouble)
             keep = _blsmsk_u64(trouble) >> 1;
         // Any other pair the window holds (up to the trouble), each from its own part of the map;
-        // the last becomes the second pair.
-        std::uint64_t others = twoLead & keep &
-                               ~_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, pairBits),
-                                                       _mm512_set1_epi8(static_cast<char>(0xC2))) &
-                               ~_mm512_cmpeq_epi8_mask(_mm512_and_si512(v, pairBits), secondLead);
+        // the last becomes the second pair. Found by the continuations, whose lead is before.
+        std::uint64_t others = twoLast & keep & ~inSecond &
+                               ~_mm512_cmpeq_epi8_mask(prevPair, _mm512_set1_epi8(static_cast<char>(0xC2)));
         while (others) {
-            const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
+            const UBYTE pairLead = s[_tzcnt_u64(others) - 1] & 0xFE;
             const unsigned pair = (pairLead & 0x1Fu) >> 1;
             if (!(filled & (1u << pair)))
                 fill(pair);
@@ -481,7 +479,7 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
             const std::uint64_t these = _mm512_cmpeq_epi8_mask(prevPair, secondLead) & twoLast;
             mapped =
                 _mm512_mask_blend_epi8(these, mapped, _mm512_permutex2var_epi8(secondLo, index, secondHi));
-            others &= ~(these >> 1);
+            others &= ~these;
         }
         mapped = _mm512_mask_blend_epi8(euroLast, _mm512_mask_blend_epi8(twoLast, v, mapped), euro);
         bad += static_cast<std::uint64_t>(
