@@ -426,77 +426,73 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
     fill(1);
     const __m512i bytesLo = _mm512_load_si512(bytes + 128), bytesHi = _mm512_load_si512(bytes + 192);
     __m512i secondLo = bytesLo, secondHi = bytesHi, secondLead = _mm512_set1_epi8(static_cast<char>(0xC2));
-    const ULONG euroByte = map(0x20AC);
-    const __m512i euro = _mm512_set1_epi8(static_cast<char>(euroByte > 0xFF ? UNI_REPLACEMENT : euroByte));
-    alignas(64) UBYTE before[64];
-    for (unsigned i = 0; i < 64; ++i)
-        before[i] = static_cast<UBYTE>((i + 63) % 64);
-    const __m512i previous = _mm512_load_si512(before);
+    const ULONG euroOf = map(0x20AC);
+    const __m512i euroByte = _mm512_set1_epi8(static_cast<char>(euroOf > 0xFF ? UNI_REPLACEMENT : euroOf));
     const __m512i pairBits = _mm512_set1_epi8(static_cast<char>(0xFE));
     const __m512i question = _mm512_set1_epi8(UNI_REPLACEMENT);
+    // Continuation bytes at the start of the window whose character the window before took.
+    std::uint64_t carried = 0;
     while (e - s >= 128 && dEnd - d >= 128) {
-        const __m512i v = _mm512_loadu_si512(s);
+        // The window, and the same one and two bytes on, so a character may run past its end.
+        const __m512i v = _mm512_loadu_si512(s), next = _mm512_loadu_si512(s + 1),
+                      after = _mm512_loadu_si512(s + 2);
         const std::uint64_t high = _mm512_movepi8_mask(v);
-        const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))) &
-                                   _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xDF)));
-        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-        // E2 82 AC, whole inside the window.
-        const std::uint64_t euroLast =
-            (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) << 2) &
-            (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0x82))) << 1) &
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xAC)));
-        const std::uint64_t twoLead = lead & (cont >> 1), twoLast = twoLead << 1;
-        // The bytes before each character's last, squeezed out, and each character's last.
-        const std::uint64_t squeezed = twoLead | (euroLast >> 1) | (euroLast >> 2), ends = twoLast | euroLast;
+        const std::uint64_t twoLead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))) &
+                                      _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xDF))) &
+                                      _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        // E2 82 AC.
+        const std::uint64_t euro = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
+                                   _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x82))) &
+                                   _mm512_cmpeq_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xAC)));
+        // Each character's byte goes where it starts; the rest of it is squeezed out.
+        const std::uint64_t starts = twoLead | euro;
+        const std::uint64_t squeezed = carried | (twoLead << 1) | (euro << 1) | (euro << 2);
         // Every byte belongs to one of these characters up to the first that does not, which so
         // starts a character of its own.
-        const std::uint64_t trouble = high & ~(squeezed | ends);
-        // Each continuation's index within its pair of leads: bit 0 of its lead, its own low six.
-        // (Byte 0 is no continuation here, so what lands before it does not matter.)
-        const __m512i prev = _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v);
-        const __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(prev, 6), _mm512_set1_epi8(0x40),
-                                                        _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
+        const std::uint64_t trouble = high & ~(starts | squeezed);
+        // Each lead's index within its pair of leads: its bit 0, its continuation's low six.
+        const __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 6), _mm512_set1_epi8(0x40),
+                                                        _mm512_and_si512(next, _mm512_set1_epi8(0x3F)), 0xEA);
         // C2 and C3, and the pair the text used last besides them.
-        const __m512i prevPair = _mm512_and_si512(prev, pairBits);
-        const std::uint64_t inSecond = _mm512_cmpeq_epi8_mask(prevPair, secondLead);
+        const __m512i pairOf = _mm512_and_si512(v, pairBits);
+        const std::uint64_t inSecond = _mm512_cmpeq_epi8_mask(pairOf, secondLead);
         __m512i mapped = _mm512_mask_blend_epi8(inSecond, _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
                                                 _mm512_permutex2var_epi8(secondLo, index, secondHi));
-        std::uint64_t keep = ~std::uint64_t(0);
-        if (trouble)
-            keep = _blsmsk_u64(trouble) >> 1;
+        const std::uint64_t keep = _bzhi_u64(~std::uint64_t(0), static_cast<unsigned>(_tzcnt_u64(trouble)));
         // Any other pair the window holds (up to the trouble), each from its own part of the map;
-        // the last becomes the second pair. Found by the continuations, whose lead is before.
-        std::uint64_t others = twoLast & keep & ~inSecond &
-                               ~_mm512_cmpeq_epi8_mask(prevPair, _mm512_set1_epi8(static_cast<char>(0xC2)));
+        // the last becomes the second pair.
+        std::uint64_t others = twoLead & keep & ~inSecond &
+                               ~_mm512_cmpeq_epi8_mask(pairOf, _mm512_set1_epi8(static_cast<char>(0xC2)));
         while (others) {
-            const UBYTE pairLead = s[_tzcnt_u64(others) - 1] & 0xFE;
+            const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
             const unsigned pair = (pairLead & 0x1Fu) >> 1;
             if (!(filled & (1u << pair)))
                 fill(pair);
             secondLead = _mm512_set1_epi8(static_cast<char>(pairLead));
             secondLo = _mm512_load_si512(bytes + pair * 128);
             secondHi = _mm512_load_si512(bytes + pair * 128 + 64);
-            const std::uint64_t these = _mm512_cmpeq_epi8_mask(prevPair, secondLead) & twoLast;
+            const std::uint64_t these = _mm512_cmpeq_epi8_mask(pairOf, secondLead) & twoLead;
             mapped =
                 _mm512_mask_blend_epi8(these, mapped, _mm512_permutex2var_epi8(secondLo, index, secondHi));
             others &= ~these;
         }
-        mapped = _mm512_mask_blend_epi8(euroLast, _mm512_mask_blend_epi8(twoLast, v, mapped), euro);
+        mapped = _mm512_mask_blend_epi8(euro, _mm512_mask_blend_epi8(twoLead, v, mapped), euroByte);
         bad += static_cast<std::uint64_t>(
-            _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(mapped, question) & ends & keep));
+            _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(mapped, question) & starts & keep));
         _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(~squeezed & keep, mapped));
         d += _mm_popcnt_u64(~squeezed & keep);
         if (!trouble) {
+            // The bytes of a character that runs past the end, for the next window to skip.
+            carried = (twoLead >> 63) | (euro >> 62) | (euro >> 63);
             s += 64;
             continue;
         }
-        // A character that may only be cut by the window's end starts the next window; else that
-        // character alone, and on from right after it.
-        const unsigned n = static_cast<unsigned>(_tzcnt_u64(trouble));
-        s += n;
-        if (n < 61)
-            *d++ = mapOne(s, e, map, lost);
+        // That character alone, and on from right after it.
+        s += _tzcnt_u64(trouble);
+        carried = 0;
+        *d++ = mapOne(s, e, map, lost);
     }
+    s += _mm_popcnt_u64(carried);
     sp = s;
     dp = d;
     lost += static_cast<ULONG>(bad);
