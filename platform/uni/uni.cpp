@@ -399,13 +399,14 @@ bool wideVectors()
 
 // UTF-8 to 8-bit text 64 source bytes at a time, without a branch on where the characters
 // outside ASCII are: a window whose only such characters are two-byte ones (U+0080 to U+07FF)
-// and the euro sign has their bytes looked up in registers, the bytes before each character's
-// last squeezed out and the rest stored at once. The leads C2 and C3 (U+0080 to U+00FF) are
-// looked up in every window; any other pair of leads (C4/C5 for oe and the carons, ...) only in
-// a window that holds one, from its 128 bytes of the map. A window with anything else (another
-// wider character, a malformed one, one cut off by the window's end) has its first character
-// outside ASCII converted alone, and the next window starts after it. Stops with fewer than 128
-// bytes left on either side.
+// and the euro sign has their bytes looked up in registers, each put where its character starts
+// and the rest of the character squeezed out, and stored at once. A character may run past the
+// window's end (its bytes there are skipped by the next window). The leads C2 and C3 (U+0080 to
+// U+00FF) are looked up in every window, and one other pair of leads (C4/C5 for oe and the
+// carons, CE/CF for Greek, ...): the pair last met, from its 128 bytes of the map. A window with
+// anything else (another wider character, a malformed one) has its first character outside
+// ASCII converted alone, and the next window starts after it. Stops with fewer than 128 bytes
+// left on either side.
 template <class Map>
 UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                     const TwoByteMap &two, Map &map, ULONG &lost)
