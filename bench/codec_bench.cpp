@@ -1,8 +1,8 @@
-// The text codec against glibc's iconv and against a plain copy, on two 8 MB texts: English
-// with about 1 % non-ASCII characters and French with about 6 %. Every conversion goes from a
-// file's bytes to a new buffer in the editor's code set (ISO-8859-15), or back for saving; the
-// copy baseline allocates a new buffer and copies the same source bytes into it. After the
-// usual report a table puts the three side by side (the medians, with --benchmark_repetitions).
+// The text codec against glibc's iconv and against a plain copy, on three 8 MB texts: English
+// with about 1 % non-ASCII characters, French with about 6 % and German with about 5 %. Every conversion goes
+// from a file's bytes to a new buffer in the editor's code set (ISO-8859-15), or back for saving; the copy
+// baseline allocates a new buffer and copies the same source bytes into it. After the usual report a table
+// puts the three side by side (the medians, with --benchmark_repetitions).
 //
 // Every allocation comes from the heap and freed memory stays there, so no round of any of the
 // three pays for first-touch page faults: without this a buffer above glibc's mmap threshold
@@ -168,11 +168,22 @@ std::vector<Sample> &samples()
                    "texte", "page", "sur", "avec", "mot", "ce", "nous", "il", "est",  "fichier", "ligne"});
         auto frenchHigh = words({"éditeur", "été", "déjà", "où", "à", "très", "après", "français", "cœur",
                                  "garçon", "fenêtre", "hôtel", "élève", "là", "même", "problème", "€"});
-        std::vector<Sample> v(2);
-        std::u32string texts[2] = {makeText(english, englishHigh, 0.01, 1),
-                                   makeText(french, frenchHigh, 0.06, 2)};
-        const char *names[2] = {"English", "French"};
-        for (int i = 0; i < 2; ++i) {
+        auto german =
+            words({"der",   "die",    "und",    "in",   "den",  "von",   "zu",    "das",   "mit",   "sich",
+                   "des",   "auf",    "ist",    "im",   "dem",  "nicht", "ein",   "eine",  "als",   "auch",
+                   "es",    "an",     "werden", "aus",  "er",   "hat",   "dass",  "sie",   "nach",  "wird",
+                   "bei",   "einer",  "um",     "noch", "wie",  "Text",  "Seite", "Datei", "Zeile", "Fenster",
+                   "Stadt", "Arbeit", "Zeit",   "Jahr", "Haus", "Leben", "immer", "wieder"});
+        auto germanHigh = words(
+            {"für",   "über",      "können",    "müssen",   "größer",  "Straße", "schön",  "Mädchen", "Größe",
+             "Äpfel", "Öl",        "Übersicht", "wäre",     "hätte",   "Grüße",  "heißt",  "weiß",    "Füße",
+             "Tür",   "natürlich", "zurück",    "Änderung", "Öffnung", "früh",   "9,99 €", "20 €"});
+        std::vector<Sample> v(3);
+        std::u32string texts[3] = {makeText(english, englishHigh, 0.01, 1),
+                                   makeText(french, frenchHigh, 0.06, 2),
+                                   makeText(german, germanHigh, 0.05, 3)};
+        const char *names[3] = {"English", "French", "German"};
+        for (int i = 0; i < 3; ++i) {
             v[i].name = names[i];
             std::size_t high = 0;
             for (char32_t c : texts[i])
@@ -267,7 +278,7 @@ void BM_Copy(benchmark::State &state, int sample, Form form)
 
 std::string key(const char *who, int sample, Form form)
 {
-    return std::string(who) + "/" + (sample ? "French" : "English") + "/" + kFormNames[form];
+    return std::string(who) + "/" + samples()[static_cast<std::size_t>(sample)].name + "/" + kFormNames[form];
 }
 
 class Collector : public benchmark::ConsoleReporter
@@ -323,7 +334,7 @@ int main(int argc, char **argv)
     UniBase = OpenLibrary("uni.library", 5);
     LocaleBase = OpenLibrary("locale.library", 39);
     samples();
-    for (int s = 0; s < 2; ++s)
+    for (int s = 0; s < static_cast<int>(samples().size()); ++s)
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
             benchmark::RegisterBenchmark(key("ours", s, form).c_str(), BM_Ours, s, form, wide)
@@ -343,7 +354,7 @@ int main(int argc, char **argv)
 
     std::printf("\n%-8s %-12s %9s %9s %9s %12s %11s %11s\n", "text", "source", "ours ms", "iconv ms",
                 "copy ms", "iconv/ours", "ours/copy", "sse2/copy");
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < static_cast<int>(samples().size()); ++s) {
         for (int f = 0; f < F_COUNT; ++f) {
             Form form = static_cast<Form>(f);
             auto get = [&](const char *who) { return collector.get(key(who, s, form)); };

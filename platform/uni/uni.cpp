@@ -398,11 +398,15 @@ bool wideVectors()
 }
 
 // UTF-8 to 8-bit text 64 source bytes at a time, without a branch on where the characters
-// outside ASCII are: a window whose only such characters are U+0080 to U+00FF (leads C2, C3)
-// has their bytes looked up in registers, the lead bytes squeezed out and the rest stored at
-// once. A window with anything else (a wider character, a malformed one, one cut off by the
-// window's end) has its first character outside ASCII converted alone, and the next window
-// starts after it. Stops with fewer than 128 bytes left on either side.
+// outside ASCII are: a window whose only such characters are two-byte ones (U+0080 to U+07FF)
+// and the euro sign has their bytes looked up in registers, each put where its character starts
+// and the rest of the character squeezed out, and stored at once. A character may run past the
+// window's end (its bytes there are skipped by the next window). The leads C2 and C3 (U+0080 to
+// U+00FF) are looked up in every window, and one other pair of leads (C4/C5 for oe and the
+// carons, CE/CF for Greek, ...): the pair last met, from its 128 bytes of the map. A window with
+// anything else (another wider character, a malformed one) has its first character outside
+// ASCII converted alone, and the next window starts after it. Stops with fewer than 128 bytes
+// left on either side.
 template <class Map>
 UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                     const TwoByteMap &two, Map &map, ULONG &lost)
@@ -410,56 +414,86 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
     const UBYTE *s = sp;
     UBYTE *d = dp;
     std::uint64_t bad = 0;
-    // The bytes of U+0080 to U+00FF and which of them the page lacks, 64 to a register.
-    alignas(64) UBYTE bytes[128], missing[128];
-    for (unsigned i = 0; i < 128; ++i) {
-        bytes[i] = static_cast<UBYTE>(two[0x80 + i]);
-        missing[i] = static_cast<UBYTE>(two[0x80 + i] >> 8);
-    }
-    const __m512i bytesLo = _mm512_load_si512(bytes), bytesHi = _mm512_load_si512(bytes + 64);
-    const __m512i lostLo = _mm512_load_si512(missing), lostHi = _mm512_load_si512(missing + 64);
-    alignas(64) UBYTE before[64];
-    for (unsigned i = 0; i < 64; ++i)
-        before[i] = static_cast<UBYTE>((i + 63) % 64);
-    const __m512i previous = _mm512_load_si512(before);
+    // The bytes of U+0000 to U+07FF, 128 to a pair of leads, filled as a window needs a pair. A
+    // code point the page lacks gives the '?', which no two-byte character maps to otherwise:
+    // so a '?' where a character ends is one lost.
+    alignas(64) UBYTE bytes[0x800];
+    std::uint32_t filled = 0;
+    auto fill = [&](unsigned pair) {
+        for (unsigned i = 0; i < 128; ++i)
+            bytes[pair * 128 + i] = static_cast<UBYTE>(two[pair * 128 + i]);
+        filled |= 1u << pair;
+    };
+    fill(1);
+    const __m512i bytesLo = _mm512_load_si512(bytes + 128), bytesHi = _mm512_load_si512(bytes + 192);
+    __m512i secondLo = bytesLo, secondHi = bytesHi, secondLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+    const ULONG euroOf = map(0x20AC);
+    const __m512i euroByte = _mm512_set1_epi8(static_cast<char>(euroOf > 0xFF ? UNI_REPLACEMENT : euroOf));
+    const __m512i pairBits = _mm512_set1_epi8(static_cast<char>(0xFE));
+    const __m512i question = _mm512_set1_epi8(UNI_REPLACEMENT);
+    // Continuation bytes at the start of the window whose character the window before took.
+    std::uint64_t carried = 0;
     while (e - s >= 128 && dEnd - d >= 128) {
-        __m512i v = _mm512_loadu_si512(s);
-        __mmask64 high = _mm512_movepi8_mask(v);
-        __mmask64 lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-        __mmask64 other = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC4))) |
-                          (lead & _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))));
-        __mmask64 cont = high & ~lead;
-        // Where the window stops being ASCII and pairs of U+0080 to U+00FF: a wider or malformed
-        // character, a continuation without its lead, or a lead whose continuation is missing
-        // (also one cut off by the window's end).
-        const __mmask64 trouble = other | (cont & ~(lead << 1)) | (lead & ~(cont >> 1));
-        // The window up to there (all of it without trouble), at a character's start.
-        std::uint64_t keep = ~std::uint64_t(0);
-        if (trouble) {
-            const unsigned n = static_cast<unsigned>(_tzcnt_u64(trouble));
-            keep = n ? (~std::uint64_t(0) >> (64 - n)) : 0;
+        // The window, and the same one and two bytes on, so a character may run past its end.
+        const __m512i v = _mm512_loadu_si512(s), next = _mm512_loadu_si512(s + 1),
+                      after = _mm512_loadu_si512(s + 2);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::uint64_t twoLead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))) &
+                                      _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xDF))) &
+                                      _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        // E2 82 AC.
+        const std::uint64_t euro = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
+                                   _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x82))) &
+                                   _mm512_cmpeq_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xAC)));
+        // Each character's byte goes where it starts; the rest of it is squeezed out.
+        const std::uint64_t starts = twoLead | euro;
+        const std::uint64_t squeezed = carried | (twoLead << 1) | (euro << 1) | (euro << 2);
+        // Every byte belongs to one of these characters up to the first that does not, which so
+        // starts a character of its own.
+        const std::uint64_t trouble = high & ~(starts | squeezed);
+        // Each lead's index within its pair of leads: its bit 0, its continuation's low six.
+        const __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 6), _mm512_set1_epi8(0x40),
+                                                        _mm512_and_si512(next, _mm512_set1_epi8(0x3F)), 0xEA);
+        // C2 and C3, and the pair the text used last besides them.
+        const __m512i pairOf = _mm512_and_si512(v, pairBits);
+        const std::uint64_t inSecond = _mm512_cmpeq_epi8_mask(pairOf, secondLead);
+        __m512i mapped = _mm512_mask_blend_epi8(inSecond, _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
+                                                _mm512_permutex2var_epi8(secondLo, index, secondHi));
+        const std::uint64_t keep = _bzhi_u64(~std::uint64_t(0), static_cast<unsigned>(_tzcnt_u64(trouble)));
+        // Any other pair the window holds (up to the trouble), each from its own part of the map;
+        // the last becomes the second pair.
+        std::uint64_t others = twoLead & keep & ~inSecond &
+                               ~_mm512_cmpeq_epi8_mask(pairOf, _mm512_set1_epi8(static_cast<char>(0xC2)));
+        while (others) {
+            const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
+            const unsigned pair = (pairLead & 0x1Fu) >> 1;
+            if (!(filled & (1u << pair)))
+                fill(pair);
+            secondLead = _mm512_set1_epi8(static_cast<char>(pairLead));
+            secondLo = _mm512_load_si512(bytes + pair * 128);
+            secondHi = _mm512_load_si512(bytes + pair * 128 + 64);
+            const std::uint64_t these = _mm512_cmpeq_epi8_mask(pairOf, secondLead) & twoLead;
+            mapped =
+                _mm512_mask_blend_epi8(these, mapped, _mm512_permutex2var_epi8(secondLo, index, secondHi));
+            others &= ~these;
         }
-        // Each continuation's index among U+0080 to U+00FF: bit 0 of its lead, its own low six.
-        // (Byte 0 is no continuation here, so what lands before it does not matter.)
-        __m512i prev = _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v);
-        __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(prev, 6), _mm512_set1_epi8(0x40),
-                                                  _mm512_and_si512(v, _mm512_set1_epi8(0x3F)), 0xEA);
-        __m512i mapped = _mm512_permutex2var_epi8(bytesLo, index, bytesHi);
-        __mmask64 lacked =
-            _mm512_test_epi8_mask(_mm512_permutex2var_epi8(lostLo, index, lostHi), _mm512_set1_epi8(1)) &
-            cont & keep;
-        __m512i out = _mm512_maskz_compress_epi8(~lead & keep, _mm512_mask_blend_epi8(cont, v, mapped));
-        _mm512_storeu_si512(d, out);
-        d += _mm_popcnt_u64(~lead & keep);
-        bad += static_cast<std::uint64_t>(_mm_popcnt_u64(lacked));
+        mapped = _mm512_mask_blend_epi8(euro, _mm512_mask_blend_epi8(twoLead, v, mapped), euroByte);
+        bad += static_cast<std::uint64_t>(
+            _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(mapped, question) & starts & keep));
+        _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(~squeezed & keep, mapped));
+        d += _mm_popcnt_u64(~squeezed & keep);
         if (!trouble) {
+            // The bytes of a character that runs past the end, for the next window to skip.
+            carried = (twoLead >> 63) | (euro >> 62) | (euro >> 63);
             s += 64;
             continue;
         }
         // That character alone, and on from right after it.
-        s += _mm_popcnt_u64(keep);
+        s += _tzcnt_u64(trouble);
+        carried = 0;
         *d++ = mapOne(s, e, map, lost);
     }
+    s += _mm_popcnt_u64(carried);
     sp = s;
     dp = d;
     lost += static_cast<ULONG>(bad);
@@ -729,52 +763,69 @@ std::size_t countUpper(const UBYTE *p, std::size_t n)
 #if defined(UNI_WIDE)
 // 8-bit text to UTF-8, 64 source bytes at a time without a branch on where the upper bytes
 // are: each byte's lead and continuation are looked up in registers and interleaved, and the
-// leads of the ASCII bytes squeezed out. A window with an upper byte whose form is not two
-// bytes long (a lost byte's '?' included) has its first upper byte converted alone, and the
-// next window starts after it. Stops with fewer than 64 bytes of source or 136 of room left.
+// leads of the ASCII bytes squeezed out. A three-byte form (the euro sign's) puts its third
+// byte where the ASCII byte after it has its lead, which is squeezed out otherwise. A window
+// with an upper byte whose form is one byte (a lost byte's '?') or four, or a three-byte form
+// not followed by ASCII in the window, has its first upper byte converted alone, and the next
+// window starts after it. Stops with fewer than 64 bytes of source or 136 of room left.
 UNI_WIDE_TARGET void eightBitToUTF8Wide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                         const ByteUTF8 &u, ULONG &lost)
 {
-    alignas(64) UBYTE leads[128], conts[128], notTwo[128], interleave[128];
+    alignas(64) UBYTE leads[128], conts[128], thirds[128], kinds[128], interleave[128], before[64];
     for (unsigned i = 0; i < 128; ++i) {
+        const unsigned n = u.length[0x80 + i];
         leads[i] = static_cast<UBYTE>(u.packed[0x80 + i]);
         conts[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 8);
-        notTwo[i] = u.length[0x80 + i] != 2;
+        thirds[i] = static_cast<UBYTE>(u.packed[0x80 + i] >> 16);
+        // Bit 0: three bytes long; bit 1: neither two nor three.
+        kinds[i] = static_cast<UBYTE>((n == 3) | ((n != 2 && n != 3) << 1));
     }
     for (unsigned i = 0; i < 64; ++i) {
         interleave[2 * i] = static_cast<UBYTE>(i);
         interleave[2 * i + 1] = static_cast<UBYTE>(64 + i);
+        before[i] = static_cast<UBYTE>((i + 63) % 64);
     }
     const __m512i leadLo = _mm512_load_si512(leads), leadHi = _mm512_load_si512(leads + 64);
     const __m512i contLo = _mm512_load_si512(conts), contHi = _mm512_load_si512(conts + 64);
-    const __m512i otherLo = _mm512_load_si512(notTwo), otherHi = _mm512_load_si512(notTwo + 64);
+    const __m512i thirdLo = _mm512_load_si512(thirds), thirdHi = _mm512_load_si512(thirds + 64);
+    const __m512i kindLo = _mm512_load_si512(kinds), kindHi = _mm512_load_si512(kinds + 64);
     const __m512i pairsLo = _mm512_load_si512(interleave), pairsHi = _mm512_load_si512(interleave + 64);
-    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i previous = _mm512_load_si512(before);
+    const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
     const UBYTE *s = sp;
     UBYTE *d = dp;
     std::uint64_t bad = 0;
     while (e - s >= 64 && dEnd - d >= 136) {
-        __m512i v = _mm512_loadu_si512(s);
-        std::uint64_t high = _mm512_movepi8_mask(v);
-        if (_mm512_test_epi8_mask(_mm512_permutex2var_epi8(otherLo, v, otherHi), one) & high) {
+        const __m512i v = _mm512_loadu_si512(s);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const __m512i kind = _mm512_permutex2var_epi8(kindLo, v, kindHi);
+        const std::uint64_t three = _mm512_test_epi8_mask(kind, one) & high;
+        if (((_mm512_test_epi8_mask(kind, two) | (three & ((high >> 1) | (std::uint64_t(1) << 63)))) &
+             high)) {
             // The ASCII before the first upper byte as it is, that byte alone, and on from
             // right after it.
-            unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
+            const unsigned n = static_cast<unsigned>(_tzcnt_u64(high));
             _mm512_storeu_si512(d, v);
-            UBYTE c = s[n];
+            const UBYTE c = s[n];
             std::memcpy(d + n, &u.packed[c], 4);
             d += n + u.length[c];
             bad += u.lost[c];
             s += n + 1;
             continue;
         }
-        __m512i lead = _mm512_permutex2var_epi8(leadLo, v, leadHi);
-        __m512i cont = _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(contLo, v, contHi));
+        // The third bytes go one place on, into the leads of the ASCII bytes after them.
+        const __m512i third = _mm512_permutex2var_epi8(
+            thirdLo, _mm512_maskz_permutexvar_epi8(~std::uint64_t(0), previous, v), thirdHi);
+        const std::uint64_t thirdAt = three << 1;
+        const __m512i lead =
+            _mm512_mask_blend_epi8(thirdAt, _mm512_permutex2var_epi8(leadLo, v, leadHi), third);
+        const __m512i cont = _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(contLo, v, contHi));
         // Lead and continuation side by side, for the first 32 bytes and the last; every
-        // continuation (or ASCII byte) stays, and the leads of the upper bytes.
-        std::uint64_t first = static_cast<std::uint32_t>(high), second = high >> 32;
-        std::uint64_t keep1 = _pdep_u64(first, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
-        std::uint64_t keep2 = _pdep_u64(second, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        // continuation (or ASCII byte) stays, and the leads of the upper bytes and third bytes.
+        const std::uint64_t withLead = high | thirdAt;
+        const std::uint64_t first = static_cast<std::uint32_t>(withLead), second = withLead >> 32;
+        const std::uint64_t keep1 = _pdep_u64(first, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
+        const std::uint64_t keep2 = _pdep_u64(second, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL;
         _mm512_storeu_si512(d,
                             _mm512_maskz_compress_epi8(keep1, _mm512_permutex2var_epi8(lead, pairsLo, cont)));
         d += 32 + _mm_popcnt_u64(first);

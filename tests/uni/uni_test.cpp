@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,19 +227,40 @@ TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
         {"lone continuation", "\x80", "?", 1, false},
         {"overlong", "\xC1\xA9", "??", 2, false},
         {"lead without continuation", "\xC3z", "?z", 1, false},
+        // The page's characters from lead C5 (oe, OE, S, s, Z, z caron, Y diaeresis) and the
+        // euro, next to each other, to U+0080..U+00FF, to what the page lacks and to malformed
+        // bytes.
+        {"oe and OE", "\xC5\x93\xC5\x92", "\xBD\xBC", 0, true},
+        {"carons and Y diaeresis", "\xC5\xA0\xC5\xA1\xC5\xBD\xC5\xBE\xC5\xB8", "\xA6\xA8\xB4\xB8\xBE", 0,
+         true},
+        {"oe, e acute, euro, oe", "\xC5\x93\xC3\xA9\xE2\x82\xAC\xC5\x93", "\xBD\xE9\xA4\xBD", 0, true},
+        {"two euros", "\xE2\x82\xAC\xE2\x82\xAC", "\xA4\xA4", 0, true},
+        {"euro, then a two-byte", "\xE2\x82\xAC\xC3\xBC", "\xA4\xFC", 0, true},
+        {"C5 the page lacks", "\xC5\x81", "?", 1, false},
+        {"leads C4, CE, C5 in turn", "\xC4\x80\xCE\xB1\xC5\x93\xC4\x81", "??\xBD?", 3, false},
+        {"oe cut short", "\xC5z", "?z", 1, false},
+        {"oe with a continuation too many", "\xC5\x93\x93", "\xBD?", 1, false},
+        {"euro with a continuation too many", "\xE2\x82\xAC\xAC", "\xA4?", 1, false},
+        {"lone lead before a euro", "\xC5\xE2\x82\xAC", "?\xA4", 1, false},
+        {"euro cut before a two-byte", "\xE2\x82\xC5\x93", "?\xBD", 1, false},
+        {"euro's lead with other continuations", "\xE2\x82\xAD", "?", 1, false},
     };
     Hook *from = UniPageHook(111, FALSE), *to = UniPageHook(111, TRUE);
     for (BOOL wide : {TRUE, FALSE}) {
         UniWideVectors(wide);
-        // After plain ASCII, and after ASCII mixed with characters the registers convert.
-        for (int mixed = 0; mixed < 2; ++mixed)
+        // After plain ASCII, and after ASCII mixed with characters the registers convert:
+        // e acute alone, or with oe and euros too.
+        const char *const mixUTF8[] = {"\xC3\xA9", "\xC5\x93", "\xE2\x82\xAC"}, *const mixBits[] = {
+                                                                                    "\xE9", "\xBD", "\xA4"};
+        for (int mixed = 0; mixed < 3; ++mixed)
             for (const Case &c : cases) {
                 for (std::size_t at = 0; at < 200; at += (at < 140 ? 1 : 29)) {
                     std::string head, headBits, tail(230 - at, 'b');
                     for (std::size_t i = 0; i < at; ++i) {
                         const bool e = mixed && i % 3 == 0;
-                        head += e ? "\xC3\xA9" : "a";
-                        headBits += e ? "\xE9" : "a";
+                        const std::size_t k = mixed == 2 ? (i / 3) % 3 : 0;
+                        head += e ? mixUTF8[k] : "a";
+                        headBits += e ? mixBits[k] : "a";
                     }
                     Bytes in = S(head + c.utf8 + tail);
                     std::string want = headBits + c.eightBit + tail;
@@ -262,6 +284,130 @@ TEST(UniTransforms, Utf8And8BitAtEveryOffsetOfTheVectorWindows)
                     EXPECT_EQ(utf8, in) << c.what << " at " << at << " wide " << wide;
                 }
             }
+    }
+    UniWideVectors(TRUE);
+}
+
+// A foreign mapping to UTF-8 with forms of every length: Latin-9, but 0x80 to 0x87 lost (a
+// surrogate), 0x88 to 0x8F four bytes long and 0x90 to 0x97 three.
+IPTR mixedLengthsToUnicode(Hook *, APTR, APTR message)
+{
+    const auto b = static_cast<ULONG>(reinterpret_cast<IPTR>(message));
+    if (b >= 0x80 && b < 0x88)
+        return 0xD800;
+    if (b >= 0x88 && b < 0x90)
+        return 0x1F600 + b;
+    if (b >= 0x90 && b < 0x98)
+        return 0x2100 + b;
+    return UniPageToUnicode(UniGetCodePage(111), static_cast<UBYTE>(b));
+}
+
+struct Converted {
+    LONG result;
+    Bytes out;
+    ULONG lost;
+    bool operator==(const Converted &) const = default;
+};
+
+// Long texts of characters drawn at random, converted with and without the wide vectors: the
+// two must agree to the byte and to the lost count, over pages whose characters take other
+// leads (C4/C5, CE/CF, D0/D1), and also when the text is converted over itself.
+TEST(UniTransforms, WideVectorsAgreeWithTheNarrowPathsOnRandomText)
+{
+    const char *const pieces[] = {"a",
+                                  "b",
+                                  " ",
+                                  "\n",
+                                  ",",
+                                  "?",
+                                  "\xC3\xA9",
+                                  "\xC3\xBC",
+                                  "\xC3\x9F",
+                                  "\xC2\xAB",
+                                  "\xC2\xA4",
+                                  "\xC5\x93",
+                                  "\xC5\x92",
+                                  "\xC5\xA0",
+                                  "\xC5\xB8",
+                                  "\xC5\xBE",
+                                  "\xC4\x85",
+                                  "\xC4\x8D",
+                                  "\xCE\xB1",
+                                  "\xCF\x89",
+                                  "\xD0\x96",
+                                  "\xD1\x8F",
+                                  "\xDF\xBF",
+                                  "\xE2\x82\xAC",
+                                  "\xE2\x80\x99",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xC5",
+                                  "\x93",
+                                  "\xE2\x82",
+                                  "\xC0\xAF",
+                                  "\xED\xA0\x80",
+                                  "\xFF"};
+    std::mt19937 rng(7);
+    auto toEightBit = [](const Bytes &in, Hook *map, bool overItself) {
+        Converted c{0, {}, 0};
+        if (overItself) {
+            // 64 bytes of room before the text, as a loaded file converts after its mark.
+            Bytes buf(64 + in.size());
+            std::copy(in.begin(), in.end(), buf.begin() + 64);
+            c.result = UniUTF8To8Bit(buf.data() + 64, static_cast<ULONG>(in.size()), buf.data(),
+                                     static_cast<ULONG>(buf.size()), map, &c.lost);
+            c.out.assign(buf.begin(), buf.begin() + std::max<LONG>(c.result, 0));
+        } else {
+            c.out.resize(in.size());
+            c.result = UniUTF8To8Bit(in.data(), static_cast<ULONG>(in.size()), c.out.data(),
+                                     static_cast<ULONG>(c.out.size()), map, &c.lost);
+            c.out.resize(static_cast<std::size_t>(std::max<LONG>(c.result, 0)));
+        }
+        return c;
+    };
+    for (ULONG cs : {0u, 111u, 5u, 10u, 8u}) {
+        Hook *map = cs ? UniPageHook(cs, FALSE) : nullptr;
+        for (int round = 0; round < 12; ++round) {
+            // Mostly ASCII in some texts, mostly not in others.
+            const unsigned plain = 40u + 10u * static_cast<unsigned>(round % 6);
+            std::string text;
+            while (text.size() < 3000)
+                text += rng() % 100 < plain ? pieces[rng() % 4] : pieces[rng() % std::size(pieces)];
+            Bytes in = S(text);
+            for (bool overItself : {false, true}) {
+                UniWideVectors(TRUE);
+                const Converted wide = toEightBit(in, map, overItself);
+                UniWideVectors(FALSE);
+                const Converted narrow = toEightBit(in, map, overItself);
+                EXPECT_EQ(wide.result, narrow.result) << cs << " round " << round;
+                EXPECT_EQ(wide.lost, narrow.lost) << cs << " round " << round;
+                EXPECT_TRUE(wide.out == narrow.out)
+                    << cs << " round " << round << " over itself " << overItself;
+            }
+        }
+    }
+
+    // And 8-bit text to UTF-8, with forms of two and three bytes, and a foreign mapping with
+    // lost bytes and four-byte forms.
+    Hook mixed{mixedLengthsToUnicode, nullptr, nullptr};
+    for (Hook *map : {UniPageHook(111, TRUE), UniPageHook(2104, TRUE), &mixed}) {
+        for (int round = 0; round < 12; ++round) {
+            const unsigned plain = 40u + 10u * static_cast<unsigned>(round % 6);
+            Bytes in(3000);
+            for (UBYTE &b : in)
+                b = static_cast<UBYTE>(rng() % 100 < plain ? 'a' + rng() % 26 : rng() % 256);
+            Converted got[2];
+            for (int w = 0; w < 2; ++w) {
+                UniWideVectors(w == 0);
+                got[w].out.resize(in.size() * 4);
+                got[w].lost = 0;
+                got[w].result = Uni8BitToUTF8(in.data(), static_cast<ULONG>(in.size()), got[w].out.data(),
+                                              static_cast<ULONG>(got[w].out.size()), map, &got[w].lost);
+                got[w].out.resize(static_cast<std::size_t>(std::max<LONG>(got[w].result, 0)));
+            }
+            EXPECT_EQ(got[0].result, got[1].result) << round;
+            EXPECT_EQ(got[0].lost, got[1].lost) << round;
+            EXPECT_TRUE(got[0].out == got[1].out) << round;
+        }
     }
     UniWideVectors(TRUE);
 }
