@@ -629,7 +629,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
     // Loads the settings and relays each to this object and the main window; without it the
     // program runs on its defaults.
-    d.prefsWindow = createWinPrefs({obj, d.mainWindow, nullptr, d.listHidden, d.infoBarHidden});
+    d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden});
 
     for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
         if ((d.programIcon = GetDiskObject(*name)) != nullptr) {

@@ -512,3 +512,10 @@ BOOL loadProfiles(ProfileRecord *record, CONST_STRPTR file)
                              return textRead(iff, cn, record->snippet[at - ids]);
                          });
 }
+
+void copyPrefsText(char *to, CONST_STRPTR from)
+{
+    const std::size_t n = from ? strnlen(from, PREFS_TEXT_SIZE - 1) : 0;
+    std::memcpy(to, from ? from : "", n);
+    to[n] = 0;
+}

@@ -29,6 +29,10 @@ inline constexpr UBYTE PROFILE_PREFS_VERSION = 1;
 // The texts the files hold (paths, snippets): NUL-terminated, at most PREFS_TEXT_SIZE - 1 bytes.
 inline constexpr int PREFS_TEXT_SIZE = 2048;
 
+// Copies a text into a buffer of at least PREFS_TEXT_SIZE bytes, cut to PREFS_TEXT_SIZE - 1
+// bytes and ended; NULL gives an empty text.
+void copyPrefsText(char *to, CONST_STRPTR from);
+
 inline constexpr CONST_STRPTR toolbarPrefsProgDir = "PROGDIR:quillaxTB.prefs";
 inline constexpr CONST_STRPTR toolbarPrefsEnv = "ENV:quillaxTB.prefs";
 inline constexpr CONST_STRPTR toolbarPrefsEnvArc = "ENVARC:quillaxTB.prefs";

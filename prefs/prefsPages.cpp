@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -67,21 +66,20 @@ Object *group(bool horiz, std::initializer_list<Object *> members, std::vector<T
     return make(MUIC_Group, std::move(t));
 }
 
-// A frame title as shown: "%%" in a catalog text stands for one '%'.
-CONST_STRPTR frameTitle(LONG number)
+// A frame title as shown: "%%" in a catalog text stands for one '%'. The frame keeps a copy.
+std::string frameTitle(LONG number)
 {
-    static std::map<LONG, std::string> shown;
-    std::string &t = shown[number];
-    t = _(number);
+    std::string t = _(number);
     for (std::size_t at = t.find("%%"); at != std::string::npos; at = t.find("%%", at + 1))
         t.erase(at, 1);
-    return t.c_str();
+    return t;
 }
 
 Object *frame(LONG title, std::initializer_list<Object *> members, std::vector<TagItem> more = {})
 {
+    const std::string shown = frameTitle(title);
     more.push_back({MUIA_Frame, MUIV_Frame_Group});
-    more.push_back({MUIA_FrameTitle, toIPTR(frameTitle(title))});
+    more.push_back({MUIA_FrameTitle, toIPTR(shown.c_str())});
     return group(false, members, std::move(more));
 }
 
@@ -137,11 +135,9 @@ Object *cycle(STRPTR *entries, LONG active)
 
 Object *string(CONST_STRPTR contents, LONG contextMenus)
 {
-    // The AROS gadget has no menu to offer.
-    const bool menu = system() != System::AROS;
+    // The string class itself leaves the menu out where the build has none.
     return NewObject(customStrClass->mcc_Class, nullptr, MUIA_Frame, MUIV_Frame_String, MUIA_String_Contents,
-                     contents, MUIA_String_MaxLen, PREFS_TEXT_SIZE, menu ? MUIA_ContextMenu : TAG_IGNORE,
-                     contextMenus != 0);
+                     contents, MUIA_String_MaxLen, PREFS_TEXT_SIZE, MUIA_ContextMenu, contextMenus != 0);
 }
 
 Object *popAsl(Object *str, LONG image, std::vector<TagItem> asl)
@@ -400,9 +396,7 @@ IPTR textFunc(Hook *, APTR object, APTR message)
     const auto *t = reinterpret_cast<CONST_STRPTR>(m->text);
     // The string's own buffer changes with the next keystroke: work on a copy.
     char copy[PREFS_TEXT_SIZE];
-    const std::size_t n = t ? strnlen(t, PREFS_TEXT_SIZE - 1) : 0;
-    std::memcpy(copy, t ? t : "", n);
-    copy[n] = 0;
+    copyPrefsText(copy, t);
     if (m->key == KEY_PROFILE)
         prefsProfilePathChanged(win, d, copy);
     else if (m->key == KEY_DRAWER)

@@ -20,10 +20,7 @@ const CONST_STRPTR defaultSnippets[SMARTCUT_KEYS] = {
 
 void setSnippet(SmartCutTable *table, int key, CONST_STRPTR text)
 {
-    char *to = table->text[key];
-    const std::size_t n = text ? strnlen(text, PREFS_TEXT_SIZE - 1) : 0;
-    std::memcpy(to, text ? text : "", n);
-    to[n] = 0;
+    copyPrefsText(table->text[key], text);
 }
 
 void freeSmartCutTable(SmartCutTable *table)
@@ -74,9 +71,6 @@ void copySmartCutTable(SmartCutTable *to, const SmartCutTable *from)
 
 void smartCutsToProfile(const SmartCutTable *table, ProfileRecord *record)
 {
-    for (int k = 0; k < SMARTCUT_KEYS; ++k) {
-        const std::size_t n = strnlen(table->text[k], PREFS_TEXT_SIZE - 1);
-        std::memcpy(record->snippet[k], table->text[k], n);
-        record->snippet[k][n] = 0;
-    }
+    for (int k = 0; k < SMARTCUT_KEYS; ++k)
+        copyPrefsText(record->snippet[k], table->text[k]);
 }

@@ -51,14 +51,6 @@ BOOL canLock(CONST_STRPTR name)
     return FALSE;
 }
 
-// A text copied into one of the window's buffers, cut to fit.
-void copyText(char *to, CONST_STRPTR from)
-{
-    const std::size_t n = from ? strnlen(from, PREFS_TEXT_SIZE - 1) : 0;
-    std::memcpy(to, from ? from : "", n);
-    to[n] = 0;
-}
-
 Object *app(Object *win)
 {
     return reinterpret_cast<Object *>(xget(win, MUIA_ApplicationObject));
@@ -100,10 +92,13 @@ void setBackupDir(Object *win, WinPrefsData &d, CONST_STRPTR text)
     prefsBackupDirChanged(win, d, text);
 }
 
+// The operations set the path without reading its profile: the snippet strings are filled
+// right after, and Sync reads the profile once at its end.
 void setProfilePath(Object *win, WinPrefsData &d, CONST_STRPTR text)
 {
-    showString(d.gadgets[G_PROFILE_STRING], text);
-    prefsProfilePathChanged(win, d, text);
+    copyPrefsText(d.profilePath.current, text && *text ? text : defaultProfilePath);
+    showString(d.gadgets[G_PROFILE_STRING], d.profilePath.current);
+    SetAttrs(win, MUIA_winPrefs_ProfilePath, d.profilePath.current);
 }
 
 void setSnippets(Object *win, WinPrefsData &d, const SmartCutTable *table)
@@ -111,7 +106,7 @@ void setSnippets(Object *win, WinPrefsData &d, const SmartCutTable *table)
     for (int k = 0; k < SMARTCUT_KEYS; ++k) {
         // The table may be the current one: copy before the strings change it.
         char text[PREFS_TEXT_SIZE];
-        copyText(text, table->text[k]);
+        copyPrefsText(text, table->text[k]);
         showString(d.snippetStrings[k], text);
         prefsSnippetChanged(win, d, k, text);
     }
@@ -132,9 +127,9 @@ void setAll(Object *win, WinPrefsData &d, const std::array<LONG, S_COUNT> &value
     for (PrefsSetting s : prefsSetOrder)
         setSetting(win, d, s, values[s]);
     char text[PREFS_TEXT_SIZE];
-    copyText(text, backupDir);
+    copyPrefsText(text, backupDir);
     setBackupDir(win, d, text);
-    copyText(text, profilePath);
+    copyPrefsText(text, profilePath);
     setProfilePath(win, d, text);
     setSnippets(win, d, snippets);
 }
@@ -142,15 +137,15 @@ void setAll(Object *win, WinPrefsData &d, const std::array<LONG, S_COUNT> &value
 void commitUsed(WinPrefsData &d)
 {
     d.used = d.current;
-    copyText(d.backupDir.used, d.backupDir.current);
-    copyText(d.profilePath.used, d.profilePath.current);
+    copyPrefsText(d.backupDir.used, d.backupDir.current);
+    copyPrefsText(d.profilePath.used, d.profilePath.current);
 }
 
 void commitSaved(WinPrefsData &d)
 {
     d.saved = d.current;
-    copyText(d.backupDir.saved, d.backupDir.current);
-    copyText(d.profilePath.saved, d.profilePath.current);
+    copyPrefsText(d.backupDir.saved, d.backupDir.current);
+    copyPrefsText(d.profilePath.saved, d.profilePath.current);
 }
 
 SettingsRecord recordOfCurrent(const WinPrefsData &d)
@@ -158,8 +153,8 @@ SettingsRecord recordOfCurrent(const WinPrefsData &d)
     SettingsRecord r{};
     for (int s = 0; s < S_COUNT; ++s)
         r.*prefsSettings[s].field = d.current[s];
-    copyText(r.backupDir, d.backupDir.current);
-    copyText(r.profilePath, d.profilePath.current);
+    copyPrefsText(r.backupDir, d.backupDir.current);
+    copyPrefsText(r.profilePath, d.profilePath.current);
     return r;
 }
 
@@ -177,10 +172,10 @@ bool loadProfile(Object *win, WinPrefsData &d, CONST_STRPTR path, ProfileScope s
         if (!canLock(defaultProfilePath))
             return false;
         path = defaultProfilePath;
-        copyText(d.profilePath.current, path);
+        copyPrefsText(d.profilePath.current, path);
         if (scope == ProfileScope::AllThree) {
-            copyText(d.profilePath.used, path);
-            copyText(d.profilePath.saved, path);
+            copyPrefsText(d.profilePath.used, path);
+            copyPrefsText(d.profilePath.saved, path);
         }
         showString(d.gadgets[G_PROFILE_STRING], path);
         SetAttrs(win, MUIA_winPrefs_ProfilePath, d.profilePath.current);
@@ -204,7 +199,7 @@ BOOL saveProfile(Object *win, WinPrefsData &d, CONST_STRPTR path)
     auto record = std::make_unique<ProfileRecord>();
     smartCutsToProfile(d.smartCuts[0], record.get());
     char drawer[PREFS_TEXT_BUFFER];
-    copyText(drawer, path);
+    copyPrefsText(drawer, path);
     *PathPart(drawer) = 0;
     const BOOL placed = canLock(path) || canLock(drawer);
     if (placed && saveProfiles(record.get(), path))
@@ -263,7 +258,7 @@ BOOL sync(Object *win, WinPrefsData &d, CONST_STRPTR file)
         commitSaved(d);
     }
     char path[PREFS_TEXT_SIZE];
-    copyText(path, d.profilePath.current);
+    copyPrefsText(path, d.profilePath.current);
     if (file) {
         loadProfile(win, d, path, ProfileScope::CurrentOnly);
     } else if (!loadProfile(win, d, path, ProfileScope::AllThree)) {
@@ -288,7 +283,7 @@ void save(Object *win, WinPrefsData &d, CONST_STRPTR file)
     } else
         writeSettings(win, record, settingsPrefsProgDir);
     char path[PREFS_TEXT_SIZE];
-    copyText(path, d.profilePath.current);
+    copyPrefsText(path, d.profilePath.current);
     saveProfile(win, d, path);
 }
 
@@ -630,16 +625,15 @@ void prefsSnippetChanged(Object *win, WinPrefsData &d, int key, CONST_STRPTR tex
 
 void prefsProfilePathChanged(Object *win, WinPrefsData &d, CONST_STRPTR text)
 {
-    if (text && *text) {
-        copyText(d.profilePath.current, text);
-        if (canLock(d.profilePath.current) && !isDrawer(d.profilePath.current)) {
-            char path[PREFS_TEXT_SIZE];
-            copyText(path, d.profilePath.current);
-            loadProfile(win, d, path, ProfileScope::CurrentOnly);
-        }
-    } else {
-        copyText(d.profilePath.current, defaultProfilePath);
-        showString(d.gadgets[G_PROFILE_STRING], d.profilePath.current);
+    if (!text || !*text) {
+        setProfilePath(win, d, nullptr);
+        return;
+    }
+    copyPrefsText(d.profilePath.current, text);
+    if (canLock(d.profilePath.current) && !isDrawer(d.profilePath.current)) {
+        char path[PREFS_TEXT_SIZE];
+        copyPrefsText(path, d.profilePath.current);
+        loadProfile(win, d, path, ProfileScope::CurrentOnly);
     }
     SetAttrs(win, MUIA_winPrefs_ProfilePath, d.profilePath.current);
 }
@@ -647,10 +641,10 @@ void prefsProfilePathChanged(Object *win, WinPrefsData &d, CONST_STRPTR text)
 void prefsBackupDirChanged(Object *win, WinPrefsData &d, CONST_STRPTR text)
 {
     if (!text || !*text) {
-        copyText(d.backupDir.current, defaultBackupDir);
+        copyPrefsText(d.backupDir.current, defaultBackupDir);
         showString(d.gadgets[G_DRAWER_STRING], d.backupDir.current);
     } else {
-        copyText(d.backupDir.current, text);
+        copyPrefsText(d.backupDir.current, text);
         // A trailing '/' of a longer path goes; a volume's ':' and the root "/" stay.
         const std::size_t n = std::strlen(d.backupDir.current);
         if (n > 1 && d.backupDir.current[n - 1] == '/' && d.backupDir.current[n - 2] != ':')

@@ -64,7 +64,6 @@ MUI_CustomClass *initWinPrefsClass();
 struct WinPrefsLinks {
     Object *app;
     Object *mainWindow;
-    Object *toolbarPrefs; // the tool-bar settings window, or NULL
     BOOL listHidden;
     BOOL infoBarHidden;
 };
