@@ -407,6 +407,11 @@ bool wideVectors()
 // anything else (another wider character, a malformed one) has its first character outside
 // ASCII converted alone, and the next window starts after it. Stops with fewer than 128 bytes
 // left on either side.
+//
+// Comparisons into mask registers, and moves out of them, are what such a loop spends its time
+// on: the tests are worked out on the bytes themselves, and only five masks are made. A branch
+// for plain ASCII windows would pay off in the cache but not on a large text in memory, where
+// each mispredicted one drops the loads already under way.
 template <class Map>
 UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp, UBYTE *dEnd,
                                     const TwoByteMap &two, Map &map, ULONG &lost)
@@ -416,7 +421,7 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
     std::uint64_t bad = 0;
     // The bytes of U+0000 to U+07FF, 128 to a pair of leads, filled as a window needs a pair. A
     // code point the page lacks gives the '?', which no two-byte character maps to otherwise:
-    // so a '?' where a character ends is one lost.
+    // so a '?' where a character starts is one lost.
     alignas(64) UBYTE bytes[0x800];
     std::uint32_t filled = 0;
     auto fill = [&](unsigned pair) {
@@ -425,69 +430,90 @@ UNI_WIDE_TARGET void utf8To8BitWide(const UBYTE *&sp, const UBYTE *e, UBYTE *&dp
         filled |= 1u << pair;
     };
     fill(1);
+    // Bit 7 set for the two-byte leads C2 to DF, by a byte's top seven bits.
+    alignas(64) UBYTE leadOf[128];
+    for (unsigned i = 0; i < 128; ++i)
+        leadOf[i] = i * 2 >= 0xC2 && i * 2 <= 0xDE ? 0x80 : 0;
+    const __m512i leadLo = _mm512_load_si512(leadOf), leadHi = _mm512_load_si512(leadOf + 64);
     const __m512i bytesLo = _mm512_load_si512(bytes + 128), bytesHi = _mm512_load_si512(bytes + 192);
-    __m512i secondLo = bytesLo, secondHi = bytesHi, secondLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+    const __m512i firstLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+    __m512i secondLo = bytesLo, secondHi = bytesHi, secondLead = firstLead;
     const ULONG euroOf = map(0x20AC);
     const __m512i euroByte = _mm512_set1_epi8(static_cast<char>(euroOf > 0xFF ? UNI_REPLACEMENT : euroOf));
-    const __m512i pairBits = _mm512_set1_epi8(static_cast<char>(0xFE));
     const __m512i question = _mm512_set1_epi8(UNI_REPLACEMENT);
     // Continuation bytes at the start of the window whose character the window before took.
     std::uint64_t carried = 0;
     while (e - s >= 128 && dEnd - d >= 128) {
-        // The window, and the same one and two bytes on, so a character may run past its end.
-        const __m512i v = _mm512_loadu_si512(s), next = _mm512_loadu_si512(s + 1),
-                      after = _mm512_loadu_si512(s + 2);
-        const std::uint64_t high = _mm512_movepi8_mask(v);
-        const std::uint64_t twoLead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC2))) &
-                                      _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xDF))) &
-                                      _mm512_cmplt_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        // The loop is too long for the processor to run far enough ahead by itself on a text
+        // that is not in the cache. (A hint: never a fault, also past the end.)
+        _mm_prefetch(reinterpret_cast<const char *>(s) + 4096, _MM_HINT_T0);
+        const __m512i v = _mm512_loadu_si512(s), next = _mm512_loadu_si512(s + 1);
+        const std::uint64_t high = _cvtmask64_u64(_mm512_movepi8_mask(v));
+        // A lead followed by a continuation (bit 7 set, bit 6 clear).
+        const __m512i leadBit = _mm512_permutex2var_epi8(leadLo, _mm512_srli_epi16(v, 1), leadHi);
+        const __mmask64 twoLeadMask =
+            _mm512_movepi8_mask(_mm512_ternarylogic_epi32(leadBit, next, _mm512_slli_epi16(next, 1), 0x40));
         // E2 82 AC.
-        const std::uint64_t euro = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE2))) &
-                                   _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(0x82))) &
-                                   _mm512_cmpeq_epi8_mask(after, _mm512_set1_epi8(static_cast<char>(0xAC)));
+        const __m512i notEuro = _mm512_ternarylogic_epi32(
+            _mm512_xor_si512(v, _mm512_set1_epi8(static_cast<char>(0xE2))),
+            _mm512_xor_si512(next, _mm512_set1_epi8(static_cast<char>(0x82))),
+            _mm512_xor_si512(_mm512_loadu_si512(s + 2), _mm512_set1_epi8(static_cast<char>(0xAC))), 0xFE);
+        const __mmask64 euroMask = _mm512_testn_epi8_mask(notEuro, notEuro);
+        const std::uint64_t twoLead = _cvtmask64_u64(twoLeadMask), euro = _cvtmask64_u64(euroMask);
         // Each character's byte goes where it starts; the rest of it is squeezed out.
         const std::uint64_t starts = twoLead | euro;
-        const std::uint64_t squeezed = carried | (twoLead << 1) | (euro << 1) | (euro << 2);
+        const std::uint64_t squeezed = carried | (starts << 1) | (euro << 2);
         // Every byte belongs to one of these characters up to the first that does not, which so
         // starts a character of its own.
         const std::uint64_t trouble = high & ~(starts | squeezed);
         // Each lead's index within its pair of leads: its bit 0, its continuation's low six.
-        const __m512i index = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 6), _mm512_set1_epi8(0x40),
-                                                        _mm512_and_si512(next, _mm512_set1_epi8(0x3F)), 0xEA);
+        const __m512i index =
+            _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 6), next, _mm512_set1_epi8(0x40), 0xE4);
         // C2 and C3, and the pair the text used last besides them.
-        const __m512i pairOf = _mm512_and_si512(v, pairBits);
-        const std::uint64_t inSecond = _mm512_cmpeq_epi8_mask(pairOf, secondLead);
-        __m512i mapped = _mm512_mask_blend_epi8(inSecond, _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
+        const __m512i pairOf = _mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xFE)));
+        __m512i mapped = _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(pairOf, secondLead),
+                                                _mm512_permutex2var_epi8(bytesLo, index, bytesHi),
                                                 _mm512_permutex2var_epi8(secondLo, index, secondHi));
-        const std::uint64_t keep = _bzhi_u64(~std::uint64_t(0), static_cast<unsigned>(_tzcnt_u64(trouble)));
-        // Any other pair the window holds (up to the trouble), each from its own part of the map;
-        // the last becomes the second pair.
-        std::uint64_t others = twoLead & keep & ~inSecond &
-                               ~_mm512_cmpeq_epi8_mask(pairOf, _mm512_set1_epi8(static_cast<char>(0xC2)));
-        while (others) {
-            const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
-            const unsigned pair = (pairLead & 0x1Fu) >> 1;
-            if (!(filled & (1u << pair)))
-                fill(pair);
-            secondLead = _mm512_set1_epi8(static_cast<char>(pairLead));
-            secondLo = _mm512_load_si512(bytes + pair * 128);
-            secondHi = _mm512_load_si512(bytes + pair * 128 + 64);
-            const std::uint64_t these = _mm512_cmpeq_epi8_mask(pairOf, secondLead) & twoLead;
-            mapped =
-                _mm512_mask_blend_epi8(these, mapped, _mm512_permutex2var_epi8(secondLo, index, secondHi));
-            others &= ~these;
+        // Any other pair the window holds, each from its own part of the map; the last becomes
+        // the second pair.
+        const __m512i otherPair =
+            _mm512_min_epu8(_mm512_xor_si512(pairOf, firstLead), _mm512_xor_si512(pairOf, secondLead));
+        const __mmask64 othersMask = _mm512_mask_test_epi8_mask(twoLeadMask, otherPair, otherPair);
+        if (!_kortestz_mask64_u8(othersMask, othersMask)) {
+            std::uint64_t others = _cvtmask64_u64(othersMask);
+            while (others) {
+                const UBYTE pairLead = s[_tzcnt_u64(others)] & 0xFE;
+                const unsigned pair = (pairLead & 0x1Fu) >> 1;
+                if (!(filled & (1u << pair)))
+                    fill(pair);
+                secondLead = _mm512_set1_epi8(static_cast<char>(pairLead));
+                secondLo = _mm512_load_si512(bytes + pair * 128);
+                secondHi = _mm512_load_si512(bytes + pair * 128 + 64);
+                const __mmask64 these = _mm512_mask_cmpeq_epi8_mask(twoLeadMask, pairOf, secondLead);
+                mapped = _mm512_mask_blend_epi8(these, mapped,
+                                                _mm512_permutex2var_epi8(secondLo, index, secondHi));
+                others &= ~_cvtmask64_u64(these);
+            }
         }
-        mapped = _mm512_mask_blend_epi8(euro, _mm512_mask_blend_epi8(twoLead, v, mapped), euroByte);
+        mapped = _mm512_mask_blend_epi8(euroMask, _mm512_mask_blend_epi8(twoLeadMask, v, mapped), euroByte);
+        if (!trouble) {
+            bad += static_cast<std::uint64_t>(_mm_popcnt_u64(
+                _mm512_mask_cmpeq_epi8_mask(_kor_mask64(twoLeadMask, euroMask), mapped, question)));
+            // Every continuation byte here is squeezed out, and only those.
+            _mm512_storeu_si512(
+                d, _mm512_maskz_compress_epi8(
+                       _mm512_cmpge_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0))), mapped));
+            d += 64 - _mm_popcnt_u64(squeezed);
+            // The bytes of a character that runs past the end, for the next window to skip.
+            carried = (starts >> 63) | (euro >> 62);
+            s += 64;
+            continue;
+        }
+        const std::uint64_t keep = _bzhi_u64(~std::uint64_t(0), static_cast<unsigned>(_tzcnt_u64(trouble)));
         bad += static_cast<std::uint64_t>(
             _mm_popcnt_u64(_mm512_cmpeq_epi8_mask(mapped, question) & starts & keep));
         _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(~squeezed & keep, mapped));
         d += _mm_popcnt_u64(~squeezed & keep);
-        if (!trouble) {
-            // The bytes of a character that runs past the end, for the next window to skip.
-            carried = (twoLead >> 63) | (euro >> 62) | (euro >> 63);
-            s += 64;
-            continue;
-        }
         // That character alone, and on from right after it.
         s += _tzcnt_u64(trouble);
         carried = 0;

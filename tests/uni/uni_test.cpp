@@ -366,12 +366,16 @@ TEST(UniTransforms, WideVectorsAgreeWithTheNarrowPathsOnRandomText)
     };
     for (ULONG cs : {0u, 111u, 5u, 10u, 8u}) {
         Hook *map = cs ? UniPageHook(cs, FALSE) : nullptr;
-        for (int round = 0; round < 12; ++round) {
-            // Mostly ASCII in some texts, mostly not in others.
+        for (int round = 0; round < 18; ++round) {
+            // Mostly ASCII in some texts, mostly not in others; the last rounds in long texts
+            // whose plain ASCII stretches and accented ones take turns, as in English prose.
             const unsigned plain = 40u + 10u * static_cast<unsigned>(round % 6);
             std::string text;
-            while (text.size() < 3000)
+            while (text.size() < (round < 12 ? 3000u : 20000u)) {
+                if (round >= 12 && rng() % 8 == 0)
+                    text += std::string(rng() % 300, static_cast<char>('a' + rng() % 26));
                 text += rng() % 100 < plain ? pieces[rng() % 4] : pieces[rng() % std::size(pieces)];
+            }
             Bytes in = S(text);
             for (bool overItself : {false, true}) {
                 UniWideVectors(TRUE);
