@@ -1,9 +1,12 @@
 #include "mui/text.h"
 
+#include "locale/locale.h"
 #include "mui/area_p.h"
+#include "uni/uni.h"
 
 #include <QLabel>
 
+#include <array>
 #include <cctype>
 
 namespace
@@ -11,6 +14,33 @@ namespace
 
 TextDecoder decoder = nullptr;
 TextEncoder encoder = nullptr;
+
+// The system's 8-bit character set, the one the locale names (as the program's texts are
+// in it): without it a euro sign would show as the Latin-1 currency sign, and typing one
+// would give a '?'.
+struct SystemSet {
+    const UniCodePage *page = nullptr;
+    std::array<QChar, 256> chars{};
+};
+
+const SystemSet &systemSet()
+{
+    static const SystemSet set = [] {
+        SystemSet s;
+        if (Locale *locale = OpenLocale(nullptr)) {
+            s.page = UniGetCodePage(locale->loc_CodeSet);
+            CloseLocale(locale);
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            const ULONG cp = UniPageToUnicode(s.page, static_cast<UBYTE>(b));
+            s.chars[b] = cp <= 0xFFFF && !QChar::isSurrogate(static_cast<char32_t>(cp))
+                             ? QChar(static_cast<char16_t>(cp))
+                             : QChar(QChar::ReplacementCharacter);
+        }
+        return s;
+    }();
+    return set;
+}
 
 bool validUtf8(std::string_view s)
 {
@@ -317,7 +347,12 @@ QString muiCodesetToQString(std::string_view bytes)
 {
     if (decoder)
         return decoder(bytes);
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const SystemSet &set = systemSet();
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (char c : bytes)
+        *to++ = set.chars[static_cast<unsigned char>(c)];
+    return out;
 }
 
 QString muiLiteralWindowTitle(const QString &title)
@@ -345,9 +380,19 @@ std::string muiQStringToCodeset(const QString &text)
 {
     if (encoder)
         return encoder(text);
+    const SystemSet &set = systemSet();
     std::string out;
-    for (QChar ch : text)
-        out += ch.unicode() < 0x100 ? static_cast<char>(ch.unicode()) : '?';
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        // A character the set lacks (or half of one beyond the first plane) gives a '?'.
+        const ULONG b = ch.isSurrogate() ? UNIMAP_NONE : UniPageFromUnicode(set.page, u);
+        out += b <= 0xFF ? static_cast<char>(b) : UNI_REPLACEMENT;
+    }
     return out;
 }
 

@@ -61,12 +61,21 @@ TEST(TextCodes, StripAndHtml)
     EXPECT_TRUE(muiTextToHtml("Save", 's').contains("<u>S</u>ave"));
 }
 
-TEST(TextCodes, LabelsAreUtf8WhenValidElseTheCodeSet)
+// The test runs with the system set ISO-8859-15, where the euro sign and oe have bytes of
+// their own and Latin-1's currency sign and fractions are gone.
+TEST(TextCodes, LabelsAreUtf8WhenValidElseTheSystemSet)
 {
     EXPECT_EQ(muiTextToQString("M\xC3\xBCller.txt"), QString::fromUtf8("Müller.txt"));
     EXPECT_EQ(muiTextToQString("M\xFCller.txt"), QString::fromUtf8("Müller.txt"));
-    EXPECT_EQ(muiTextToQString("\xC3"), QString::fromLatin1("\xC3"));
-    EXPECT_EQ(muiQStringToCodeset(QString::fromUtf8("é€")), std::string("\xE9?"));
+    EXPECT_EQ(muiTextToQString("\xC3"), QString::fromUtf8("Ã"));
+    EXPECT_EQ(muiCodesetToQString("c\xBDur, 5 \xA4, \xBE"), QString::fromUtf8("cœur, 5 €, Ÿ"));
+    EXPECT_EQ(muiQStringToCodeset(QString::fromUtf8("é€œŸ")), std::string("\xE9\xA4\xBD\xBE"));
+    // Characters the set lacks: the currency sign, a Polish l, one beyond the first plane.
+    EXPECT_EQ(muiQStringToCodeset(QString::fromUtf8("¤ł😀")), std::string("????"));
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        EXPECT_EQ(muiQStringToCodeset(muiCodesetToQString(std::string_view(&c, 1))), std::string(1, c)) << b;
+    }
 }
 
 } // namespace
