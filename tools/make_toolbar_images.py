@@ -482,6 +482,21 @@ PAGE_PICTURES = {
 }
 
 
+# ---- the panels' small bars ----
+
+def p_cancel():
+    """A red disc with a white cross: closes a panel."""
+    c, d = 12, 4.2
+    return (circle(c, c, 9, fill=RED, color=PAPER, width=1.4) + line(c - d, c - d, c + d, c + d, PAPER, 2.6) +
+            line(c - d, c + d, c + d, c - d, PAPER, 2.6))
+
+
+PANEL_PICTURES = {
+    "cancel": p_cancel,
+    "jump_line": p_goto_line,
+}
+
+
 def plate():
     """The pressed look of a selected button, behind its picture."""
     return rect(0.5, 0.5, 23, 23, "#cfe0f7", "#5b8fd6", 3, 1)
@@ -544,6 +559,14 @@ def main():
                 with open(svg, "w") as f:
                     f.write(single_svg(draw, sel))
                 render(svg, os.path.join(args.out, f"{name}{suffix}.png"), cells=1)
+                svgs.append(svg)
+        # The panels' bars also have a ghosted picture for a disabled button.
+        for name, draw in PANEL_PICTURES.items():
+            for suffix, sel, ghosted in (("", False, False), ("_s", True, False), ("_g", False, True)):
+                svg = os.path.join(tmp, f"{name}{suffix}.svg")
+                with open(svg, "w") as f:
+                    f.write(single_svg(draw, sel))
+                render(svg, os.path.join(args.out, f"{name}{suffix}.png"), ghosted=ghosted, cells=1)
                 svgs.append(svg)
         if args.svg:
             os.makedirs(args.svg, exist_ok=True)

@@ -26,7 +26,6 @@ constexpr UnavailableItem unavailableItems[] = {
     {MSG_MENU_REPLACE_NEXT, false},             // the find panel
     {MSG_REPLACE_ALL, false},                   // the find panel
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, false}, // the search panel
-    {MSG_MENU_GO_TO_LINE, false},               // the go-to-line panel
     {MSG_EDIT_TOOLBAR_PREFS, false},            // the tool-bar settings window
 };
 

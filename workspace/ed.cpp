@@ -240,7 +240,8 @@ IPTR findMarked(IClass *cl, Object *obj)
 IPTR clipboardPI(IClass *cl, Object *obj, CONST_STRPTR command)
 {
     EDData &d = *data(cl, obj);
-    if (!command)
+    // Nothing to run is no success (an empty go-to-line field turns red).
+    if (!command || !*command)
         return 0;
     if (std::strncmp(command, "GOTOLINE", 8) == 0) {
         const IPTR reply = DoSuperMethod(cl, obj, MUIM_TextEditor_ARexxCmd, command);

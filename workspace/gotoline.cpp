@@ -1,12 +1,270 @@
 #include "workspace/gotoline.h"
 
-// Plain virtual group until the go-to-line panel exists.
-static IPTR goToLineDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/catalog_ids.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "mcc/thebar.h"
+#include "mui/area.h"
+#include "mui/group.h"
+#include "mui/notify.h"
+#include "mui/text.h"
+#include "mui/virtgroup.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+#include "system/system.h"
+#include "workspace/littleGrp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <new>
+#include <vector>
+
+namespace
 {
-    return DoSuperMethodA(cl, obj, msg);
+
+constexpr LONG kButtonId = 0;
+// Nine digits: the field's buffer with its end.
+constexpr LONG kNumberSize = 10;
+
+// The two bars as catalog numbers; each class creation localises a fresh copy.
+constexpr ToolbarButtonRecord closeButNumbers[] = {
+    {0, kButtonId, MSG_MENU_KEY_X, MSG_CLOSES_THE_GO_TO_LINE, 0, 0, 0, 0},
+    {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr ToolbarButtonRecord goButNumbers[] = {
+    {0, kButtonId, MSG_GO, MSG_GO, 0, 0, 0, 0},
+    {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
+};
+ToolbarButtonRecord closeBut[std::size(closeButNumbers)];
+ToolbarButtonRecord goBut[std::size(goButNumbers)];
+const char *const closePics[] = {"cancel", nullptr};
+const char *const closeSelPics[] = {"cancel_s", nullptr};
+const char *const closeDisPics[] = {"cancel_g", nullptr};
+const char *const goPics[] = {"jump_line", nullptr};
+const char *const goSelPics[] = {"jump_line_s", nullptr};
+const char *const goDisPics[] = {"jump_line_g", nullptr};
+
+// The field's colour for the last command's result.
+const char *const kSucceeded = "2:55555555,eeeeeeee,88888888";
+const char *const kFailed = "2:eeeeeeee,55555555,55555555";
+const char *const kNeutral = "0:128";
+
+struct GoToLineData {
+    Object *number = nullptr;
+    Object *goBar = nullptr;
+    Object *labelGroup = nullptr;
+    Object *row = nullptr;
+    Object *closeBar = nullptr;
+    // The last command, kept here: the text it was set from lives only for the notification.
+    char command[32] = "";
+    bool hasCommand = false;
+    LONG closed = -1;
+    LONG state = -1;
+};
+
+GoToLineData &data(IClass *cl, Object *obj)
+{
+    return *INST<GoToLineData>(cl, obj);
 }
+
+Object *makeBar(ToolbarButtonRecord *buttons, const char *const *pics, const char *const *sel,
+                const char *const *dis, LONG viewMode)
+{
+    return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, buttons, MUIA_TheBar_Pics, pics,
+                     MUIA_TheBar_SelPics, sel, MUIA_TheBar_DisPics, dis,
+                     ImgDir ? MUIA_TheBar_PicsDrawer : TAG_IGNORE, ImgDir, MUIA_TheBar_MinVer, 21,
+                     MUIA_TheBar_ViewMode, viewMode, MUIA_TheBar_Borderless, TRUE, MUIA_Font, MUIV_Font_Tiny,
+                     MUIA_CycleChain, TRUE, TAG_DONE, 0);
+}
+
+Object *makeNumberField()
+{
+    // The string class of the other builds brings the edit menu and keeps the editor's Ctrl
+    // keys; this one is the system's own.
+    IClass *cls = system() == System::MOS ? StringClass() : customStrClass->mcc_Class;
+    return NewObject(cls, nullptr, MUIA_Frame, MUIV_Frame_String, MUIA_String_Accept, "0123456789",
+                     MUIA_String_MaxLen, kNumberSize, MUIA_CycleChain, TRUE, TAG_DONE, 0);
+}
+
+Object *buttonOf(Object *bar)
+{
+    return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, kButtonId));
+}
+
+// "GOTOLINE n" for the line typed (the editor counts from 0); an empty command for none.
+IPTR setRowFunc(Hook *, APTR object, APTR msg)
+{
+    auto *obj = static_cast<Object *>(object);
+    auto *number = reinterpret_cast<Object *>(static_cast<IPTR *>(msg)[0]);
+    const auto n = static_cast<ULONG>(xget(number, MUIA_String_Integer));
+    char command[32] = "";
+    if (n != 0)
+        std::snprintf(command, sizeof command, "GOTOLINE %ld", static_cast<long>(n) - 1);
+    SetAttrs(obj, MUIA_goToLine_Command, command);
+    return 0;
+}
+Hook setRowHook{setRowFunc, nullptr, nullptr};
+
+void showNoImages(const GoToLineData &d, bool noImages)
+{
+    SetAttrs(d.goBar, MUIA_TheBar_ViewMode,
+             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_ImagesAndText,
+             MUIA_TheBar_Borderless, noImages ? FALSE : TRUE, TAG_DONE, 0);
+    SetAttrs(d.closeBar, MUIA_TheBar_ViewMode,
+             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_Images, MUIA_TheBar_Borderless,
+             noImages ? FALSE : TRUE, TAG_DONE, 0);
+}
+
+void showState(const GoToLineData &d, LONG state)
+{
+    SetAttrs(d.number, MUIA_Background,
+             state == 1   ? kSucceeded
+             : state == 0 ? kFailed
+                          : kNeutral,
+             TAG_DONE, 0);
+}
+
+// Emptied, and where the keys go, each time the panel is shown.
+void reset(Object *obj, const GoToLineData &d)
+{
+    SetAttrs(d.number, MUIA_String_Contents, "", TAG_DONE, 0);
+    if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
+        SetAttrs(win, MUIA_Window_ActiveObject, d.number, TAG_DONE, 0);
+}
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    Object *closeBar = makeBar(closeBut, closePics, closeSelPics, closeDisPics, MUIV_TheBar_ViewMode_Images);
+    Object *goBar = makeBar(goBut, goPics, goSelPics, goDisPics, MUIV_TheBar_ViewMode_ImagesAndText);
+    Object *number = makeNumberField();
+    Object *label = NewObject(TextClass(), nullptr, MUIA_Text_Contents, _(MSG_GO_TO_LINE_NUMBER), MUIA_Font,
+                              MUIV_Font_Tiny, TAG_DONE, 0);
+    Object *labelGroup = label ? NewObject(littleGrpClass->mcc_Class, nullptr, MUIA_littleGrp_Narrow, TRUE,
+                                           MUIA_Group_Horiz, TRUE, MUIA_Group_Child, label, TAG_DONE, 0)
+                               : nullptr;
+    // A group that cannot be made has disposed of its members, as the system's do.
+    if (!closeBar || !goBar || !number || !labelGroup) {
+        for (Object *o : {closeBar, goBar, number, labelGroup})
+            if (o)
+                MUI_DisposeObject(o);
+        return 0;
+    }
+    Object *row = NewObject(GroupClass(), nullptr, MUIA_Group_Horiz, TRUE, MUIA_Group_Spacing, 0,
+                            MUIA_Group_Child, closeBar, MUIA_Group_Child, labelGroup, MUIA_Group_Child,
+                            number, MUIA_Group_Child, goBar, TAG_DONE, 0);
+    if (!row)
+        return 0;
+    Object *bar =
+        NewObject(RectangleClass(), nullptr, MUIA_Rectangle_HBar, TRUE, MUIA_FixHeight, 2, TAG_DONE, 0);
+    if (!bar) {
+        MUI_DisposeObject(row);
+        return 0;
+    }
+    std::vector<TagItem> tags{{MUIA_Group_Child, toIPTR(row)}, {MUIA_Group_Child, toIPTR(bar)}};
+    tags.push_back({TAG_MORE, toIPTR(msg->ops_AttrList)});
+    opSet super{OM_NEW, tags.data(), msg->ops_GInfo};
+    obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&super)));
+    if (!obj)
+        return 0;
+    GoToLineData &d = *new (INST_DATA(cl, obj)) GoToLineData;
+    d.number = number;
+    d.goBar = goBar;
+    d.labelGroup = labelGroup;
+    d.row = row;
+    d.closeBar = closeBar;
+    DoMethod(number, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 3, MUIM_CallHook, &setRowHook,
+             number);
+    if (Object *go = buttonOf(goBar))
+        DoMethod(go, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_CallHook, &setRowHook, number);
+    if (Object *close = buttonOf(closeBar))
+        DoMethod(close, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_Set, MUIA_goToLine_Close, TRUE);
+    return toIPTR(obj);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    // Every value notifies, also one equal to the last.
+    const IPTR r = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    GoToLineData &d = data(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        switch (t->ti_Tag) {
+        case MUIA_goToLine_Command:
+            d.hasCommand = t->ti_Data != 0;
+            std::snprintf(d.command, sizeof d.command, "%s",
+                          d.hasCommand ? fromIPTR<CONST_STRPTR>(t->ti_Data) : "");
+            break;
+        case MUIA_goToLine_Close:
+            d.closed = t->ti_Data ? TRUE : FALSE;
+            if (!t->ti_Data)
+                reset(obj, d);
+            break;
+        case MUIA_goToLine_State:
+            d.state = static_cast<LONG>(t->ti_Data);
+            showState(d, d.state);
+            break;
+        case MUIA_goToLine_NoImages:
+            showNoImages(d, t->ti_Data != 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return r;
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    GoToLineData &d = data(cl, obj);
+    switch (msg->opg_AttrID) {
+    case MUIA_goToLine_Command:
+        *msg->opg_Storage = d.hasCommand ? toIPTR(d.command) : 0;
+        return TRUE;
+    case MUIA_goToLine_Close:
+        *msg->opg_Storage = static_cast<IPTR>(d.closed);
+        return TRUE;
+    case MUIA_goToLine_State:
+        *msg->opg_Storage = static_cast<IPTR>(d.state);
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+// One row high: the group is virtual across only, so a narrow window may cut the row but the
+// pages keep the height.
+IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
+{
+    DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (MUI_MinMax *mm = msg->MinMaxInfo)
+        mm->MinHeight = mm->MaxHeight = mm->DefHeight;
+    return 0;
+}
+
+IPTR goToLineDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_AskMinMax:
+        return mAskMinMax(cl, obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
 
 MUI_CustomClass *initGoToLineClass()
 {
-    return MUI_CreateCustomClass(nullptr, "Virtgroup.mui", nullptr, 0, goToLineDispatcher);
+    std::copy(std::begin(closeButNumbers), std::end(closeButNumbers), std::begin(closeBut));
+    std::copy(std::begin(goButNumbers), std::end(goButNumbers), std::begin(goBut));
+    localizeButtonsBar(closeBut);
+    localizeButtonsBar(goBut);
+    return MUI_CreateCustomClass(nullptr, MUIC_Virtgroup, nullptr, sizeof(GoToLineData), goToLineDispatcher);
 }

@@ -7,6 +7,7 @@
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/text.h"
+#include "mui/window.h"
 #include "workspace/attrTable.h"
 #include "workspace/fileRequest.h"
 #include "workspace/findBar.h"
@@ -281,17 +282,32 @@ void sortChildren(GrpEDData &d, bool withFind)
     DoMethodA(d.self, reinterpret_cast<Msg>(msg.data()));
 }
 
-// The go-to-line panel in or out, below the pages and above the find panel.
+// Whether the keys go to `panel` or something in it.
+bool hasTheKeys(Object *panel)
+{
+    auto *win = reinterpret_cast<Object *>(xget(panel, MUIA_WindowObject));
+    for (auto *o = win ? reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)) : nullptr; o;
+         o = reinterpret_cast<Object *>(xget(o, MUIA_Parent)))
+        if (o == panel)
+            return true;
+    return false;
+}
+
+// The go-to-line panel in or out, below the pages and above the find panel. A panel closed
+// while the keys went to it gives them back to the page, so typing goes on where it went.
 void attachGoToLine(GrpEDData &d, bool attach)
 {
     if ((d.goToLineAttached != FALSE) == attach)
         return;
+    const bool keysBack = !attach && hasTheKeys(d.goToLinePanel);
     DoMethod(d.self, MUIM_Group_InitChange);
     DoMethod(d.self, attach ? OM_ADDMEMBER : OM_REMMEMBER, d.goToLinePanel);
     d.goToLineAttached = attach ? TRUE : FALSE;
     sortChildren(d, !d.findHidden);
     DoMethod(d.self, MUIM_Group_ExitChange);
     SetAttrs(d.goToLinePanel, MUIA_goToLine_Close, attach ? FALSE : TRUE);
+    if (keysBack && d.currentPage)
+        SetAttrs(d.currentPage, MUIA_pagED_Activate, TRUE);
 }
 
 IPTR showGoToLineFunc(Hook *, APTR, APTR msg)

@@ -4,11 +4,13 @@
 #include "devices/keymap.h"
 #include "mui/application.h"
 #include "mui/area_p.h"
+
 #include "mui/configwindow.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
 #include "mui/text.h"
 #include "mui/window.h"
+#include <optional>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -517,11 +520,68 @@ void AreaWidget::applyFont()
     muiAreaInvalidate(state->self);
 }
 
+namespace
+{
+
+// A background given as a spec text: "2:rrrrrrrr,gggggggg,bbbbbbbb" (a colour, 32 bits a
+// component) or "0:n" (the picture numbered n). Numbers below this are pictures themselves.
+constexpr IPTR kFirstSpecText = 0x10000;
+
+struct BackgroundSpec {
+    LONG picture = MUII_BACKGROUND;
+    std::optional<QColor> colour;
+};
+
+BackgroundSpec backgroundSpec(IPTR v)
+{
+    BackgroundSpec spec;
+    if (v < kFirstSpecText) {
+        spec.picture = static_cast<LONG>(static_cast<SIPTR>(v));
+        return spec;
+    }
+    const QString text = QString::fromLatin1(reinterpret_cast<const char *>(v));
+    if (text.startsWith(QLatin1String("0:"))) {
+        bool ok = false;
+        const int n = text.mid(2).toInt(&ok);
+        if (ok)
+            spec.picture = n;
+    } else if (text.startsWith(QLatin1String("2:"))) {
+        const QStringList parts = text.mid(2).split(QLatin1Char(','));
+        bool ok = parts.size() == 3;
+        int rgb[3] = {0, 0, 0};
+        for (int i = 0; ok && i < 3; ++i)
+            rgb[i] = static_cast<int>(parts[i].toUInt(&ok, 16) >> 24);
+        if (ok)
+            spec.colour = QColor(rgb[0], rgb[1], rgb[2]);
+    }
+    return spec;
+}
+
+} // namespace
+
 void AreaWidget::applyBackground()
 {
     if (!state || !state->hasBackground)
         return;
-    const auto v = static_cast<LONG>(static_cast<SIPTR>(state->background));
+    const BackgroundSpec spec = backgroundSpec(state->background);
+    // A colour also goes to the content (a string gadget's field), whose own background
+    // would hide it.
+    if (state->content) {
+        QPalette p = state->content->palette();
+        p.setColor(QPalette::Base,
+                   spec.colour ? *spec.colour : QApplication::palette(state->content).color(QPalette::Base));
+        state->content->setPalette(p);
+    }
+    QPalette own = palette();
+    own.setColor(QPalette::Window,
+                 spec.colour ? *spec.colour : QApplication::palette(this).color(QPalette::Window));
+    setPalette(own);
+    if (spec.colour) {
+        setBackgroundRole(QPalette::Window);
+        setAutoFillBackground(true);
+        return;
+    }
+    const LONG v = spec.picture;
     QPalette::ColorRole role = QPalette::Window;
     switch (v) {
     case MUII_SHINE:

@@ -567,7 +567,7 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.keys({"ctrl+question"});
              t.saysUnavailable();
          }},
-        // Navigation: the panels are not in this version.
+        // Navigation: the find and search panels are not in this version.
         {"ctrl+f",
          [](S &t) {
              t.keys({"ctrl+f"});
@@ -610,8 +610,18 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          }},
         {"ctrl+j",
          [](S &t) {
+             t.keys({"ctrl+Home", "ctrl+shift+End", "Delete"});
+             for (const char *line : {"a", "b", "c"}) {
+                 t.type(line);
+                 t.keys({"Return"});
+             }
+             // The panel takes the keys: a letter is refused, Return goes to the second line;
+             // closed again, the keys go back to the page.
              t.keys({"ctrl+j"});
-             t.saysUnavailable();
+             t.type("x2");
+             t.keys({"Return", "ctrl+j"});
+             t.type("X");
+             t.textIs("a\nXb\nc\n");
          }},
         // Settings
         {"ctrl+e",

@@ -8,12 +8,14 @@
 #include "dos/dos.h"
 #include "intuition/classes.h"
 #include "intuition/responder.h"
+#include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/text.h"
+#include "mui/widgets.h"
 #include "mui/window.h"
 #include "support/program_main.h"
 #include "system/entry.h"
@@ -28,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QWidget>
 
 #include <cstdlib>
 #include <deque>
@@ -689,3 +694,167 @@ TEST_F(Pages, SettingsReachOnlyThePagesStillOpen)
 }
 
 } // namespace
+
+// ---- the go-to-line panel ----
+
+class GoToLine : public Pages
+{
+  protected:
+    void SetUp() override
+    {
+        Pages::SetUp();
+        openFiles({file("lines.txt", lines(300))});
+        show();
+    }
+    static std::string lines(int n)
+    {
+        std::string t;
+        for (int i = 1; i <= n; ++i)
+            t += "line " + std::to_string(i) + "\n";
+        return t;
+    }
+    void show()
+    {
+        DoMethod(ws, MUIM_MGroup_AskMeHSGoToLine);
+        runPushed();
+        panel = members(grp).at(1);
+        ASSERT_EQ(OCLASS(panel), goToLineClass->mcc_Class);
+        // The panel's row: close bar, label, number field, Go! bar.
+        row = members(members(panel).at(0));
+        ASSERT_EQ(row.size(), 4u);
+    }
+    Object *number() { return row[2]; }
+    Object *button(Object *bar)
+    {
+        return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, 0));
+    }
+    // A press of a bar's button, as a click ends inside it.
+    void press(Object *bar)
+    {
+        SetAttrs(button(bar), MUIA_Pressed, TRUE);
+        SetAttrs(button(bar), MUIA_Pressed, FALSE);
+        runPushed();
+    }
+    void enter(const char *digits)
+    {
+        SetAttrs(number(), MUIA_String_Contents, digits);
+        SetAttrs(number(), MUIA_String_Acknowledge, xget(number(), MUIA_String_Contents));
+        runPushed();
+    }
+    std::string command() { return str(xget(panel, MUIA_goToLine_Command)); }
+    static std::string str(IPTR p) { return p ? reinterpret_cast<const char *>(p) : "(null)"; }
+    QColor fieldColour() { return muiAreaContent(number())->palette().color(QPalette::Base); }
+
+    Object *panel = nullptr;
+    std::vector<Object *> row;
+};
+
+TEST_F(GoToLine, EnterOrGoMovesTheCursorToTheLineCountedFromOne)
+{
+    struct Case {
+        const char *typed;
+        std::string command;
+        LONG line;  // the cursor's line after, from 0
+        LONG state; // 1 reached; 0 not: a line past the end takes the cursor to the last
+    };
+    for (const Case &c : {Case{"1", "GOTOLINE 0", 0, 1}, Case{"250", "GOTOLINE 249", 249, 1},
+                          Case{"7", "GOTOLINE 6", 6, 1}, Case{"999999999", "GOTOLINE 999999998", 300, 0}}) {
+        SCOPED_TRACE(c.typed);
+        enter(c.typed);
+        EXPECT_EQ(command(), c.command);
+        EXPECT_EQ(static_cast<LONG>(xget(grp, MUIA_grpED_CursorY)), c.line);
+        EXPECT_EQ(static_cast<LONG>(xget(panel, MUIA_goToLine_State)), c.state);
+    }
+    // Go! with what the field holds.
+    SetAttrs(number(), MUIA_String_Contents, "12");
+    press(row[3]);
+    EXPECT_EQ(command(), "GOTOLINE 11");
+    EXPECT_EQ(static_cast<LONG>(xget(grp, MUIA_grpED_CursorY)), 11);
+}
+
+TEST_F(GoToLine, AnEmptyFieldSendsAnEmptyCommandThatFailsRed)
+{
+    enter("5");
+    const QColor green = fieldColour();
+    EXPECT_GT(green.green(), 200);
+    EXPECT_LT(green.red(), 120);
+    for (const char *typed : {"", "0"}) {
+        SCOPED_TRACE(typed);
+        enter(typed);
+        EXPECT_EQ(command(), "");
+        EXPECT_EQ(static_cast<LONG>(xget(panel, MUIA_goToLine_State)), 0);
+        EXPECT_GT(fieldColour().red(), 200);
+        EXPECT_LT(fieldColour().green(), 120);
+        EXPECT_EQ(static_cast<LONG>(xget(grp, MUIA_grpED_CursorY)), 4);
+    }
+    // Any other state gives the field its usual colour back.
+    SetAttrs(panel, MUIA_goToLine_State, 2);
+    EXPECT_EQ(fieldColour(), QApplication::palette(muiAreaContent(number())).color(QPalette::Base));
+}
+
+TEST_F(GoToLine, GoTwiceRunsTheCommandTwice)
+{
+    int heard = 0;
+    Hook count{[](Hook *h, APTR, APTR) -> IPTR {
+                   ++*static_cast<int *>(h->h_Data);
+                   return 0;
+               },
+               nullptr, &heard};
+    DoMethod(panel, MUIM_Notify, MUIA_goToLine_Command, MUIV_EveryTime, panel, 2, MUIM_CallHook, &count);
+    SetAttrs(number(), MUIA_String_Contents, "3");
+    press(row[3]);
+    DoMethod(grp, MUIM_grpED_ClipProc, "GOTOLINE 0");
+    press(row[3]);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(static_cast<LONG>(xget(grp, MUIA_grpED_CursorY)), 2);
+    DoMethod(panel, MUIM_KillNotify, MUIA_goToLine_Command);
+}
+
+TEST_F(GoToLine, CloseHidesItAndShowingAgainEmptiesTheFieldAndGivesItTheKeys)
+{
+    enter("9");
+    press(row[0]);
+    EXPECT_EQ(members(grp).size(), 1u);
+    EXPECT_FALSE(xget(ws, MUIA_MGroup_GoToLineShown));
+    EXPECT_TRUE(xget(panel, MUIA_goToLine_Close));
+    show();
+    EXPECT_EQ(str(xget(number(), MUIA_String_Contents)), "");
+    EXPECT_EQ(reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)), number());
+    EXPECT_FALSE(xget(panel, MUIA_goToLine_Close));
+    // Closed while it has the keys, the page's editor takes them back.
+    DoMethod(ws, MUIM_MGroup_AskMeHSGoToLine);
+    runPushed();
+    auto *active = reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(OCLASS(active), EDClass->mcc_Class);
+}
+
+TEST_F(GoToLine, TheFieldTakesNineDigitsAndNothingElse)
+{
+    QWidget *field = muiAreaContent(number());
+    field->setFocus();
+    for (char c : std::string("1a2- 34567890")) {
+        const QString text(QLatin1Char{c});
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &release);
+    }
+    runPushed();
+    EXPECT_EQ(str(xget(number(), MUIA_String_Contents)), "123456789");
+}
+
+TEST_F(GoToLine, NoImagesShowsTheButtonsAsText)
+{
+    auto mode = [](Object *bar) { return static_cast<LONG>(xget(bar, MUIA_TheBar_ViewMode)); };
+    EXPECT_EQ(mode(row[0]), MUIV_TheBar_ViewMode_Images);
+    EXPECT_EQ(mode(row[3]), MUIV_TheBar_ViewMode_ImagesAndText);
+    SetAttrs(grp, MUIA_grpED_NoImages, TRUE);
+    EXPECT_EQ(mode(row[0]), MUIV_TheBar_ViewMode_Text);
+    EXPECT_EQ(mode(row[3]), MUIV_TheBar_ViewMode_Text);
+    EXPECT_FALSE(xget(row[0], MUIA_TheBar_Borderless));
+    SetAttrs(grp, MUIA_grpED_NoImages, FALSE);
+    EXPECT_EQ(mode(row[0]), MUIV_TheBar_ViewMode_Images);
+    EXPECT_EQ(mode(row[3]), MUIV_TheBar_ViewMode_ImagesAndText);
+    EXPECT_TRUE(xget(row[3], MUIA_TheBar_Borderless));
+}

@@ -633,7 +633,6 @@ const std::map<LONG, std::string> unavailableLabels = {
     {MSG_MENU_REPLACE, "Replace..."},
     {MSG_MENU_REPLACE_NEXT, "Replace Next"},
     {MSG_REPLACE_ALL, "Replace All"},
-    {MSG_MENU_GO_TO_LINE, "Go to Line..."},
     {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
 
