@@ -491,9 +491,20 @@ def p_cancel():
             line(c - d, c + d, c + d, c - d, PAPER, 2.6))
 
 
+def p_page_step(forward):
+    """A page with an arrow beside it: the next or the previous place found."""
+    arrow = (line(13.5, 12, 21.5, 12, GREEN, 2.2) + poly("18,8.5 21.5,12 18,15.5", GREEN, 2.2) if forward else
+             line(2.5, 12, 10.5, 12, GREEN, 2.2) + poly("6,8.5 2.5,12 6,15.5", GREEN, 2.2))
+    return group(doc(3), 5 if not forward else -3, 0, 1) + arrow
+
+
 PANEL_PICTURES = {
     "cancel": p_cancel,
     "jump_line": p_goto_line,
+    "page_previous": lambda: p_page_step(False),
+    "page_next": lambda: p_page_step(True),
+    "replace": p_replace,
+    "replaceall": p_replace_all,
 }
 
 

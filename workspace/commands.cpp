@@ -18,13 +18,6 @@ constexpr UnavailableItem unavailableItems[] = {
     {MSG_MENU_CUSTOM, true},                    // the print window
     {MSG_MENU_ABOUT_QUILLAX, false},            // the About window
     {MSG_MENU_CHOOSE, false},                   // the wrap-column requester
-    {MSG_MENU_FIND, false},                     // the find panel
-    {MSG_MENU_FIND_NEXT, false},                // the find panel
-    {MSG_FIND_PREVIOUS, false},                 // the find panel
-    {MSG_MENU_FIND_HIGHLIGHTED_TEXT, false},    // the find panel
-    {MSG_MENU_REPLACE, false},                  // the find panel
-    {MSG_MENU_REPLACE_NEXT, false},             // the find panel
-    {MSG_REPLACE_ALL, false},                   // the find panel
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, false}, // the search panel
     {MSG_EDIT_TOOLBAR_PREFS, false},            // the tool-bar settings window
 };

@@ -35,4 +35,22 @@ struct ReplaceRequest {
     ULONG kind;  // SEARCH_REPLACE
 };
 
+struct MUIP_findBar_SetSearch {
+    IPTR MethodID;
+    IPTR text; // CONST_STRPTR; null: the search string's contents
+};
+struct MUIP_findBar_SetReplace {
+    IPTR MethodID;
+    IPTR replacement; // CONST_STRPTR; null: the replacement string's contents
+    IPTR all;         // BOOL
+};
+struct MUIP_findBar_SHReplace {
+    IPTR MethodID;
+    IPTR show; // BOOL
+};
+struct MUIP_findBar_Clip {
+    IPTR MethodID;
+    IPTR command; // CONST_STRPTR
+};
+
 MUI_CustomClass *initFindBarClass();

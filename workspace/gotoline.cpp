@@ -13,6 +13,7 @@
 #include "mui/window.h"
 #include "system/system.h"
 #include "workspace/littleGrp.h"
+#include "workspace/panelParts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,11 +46,6 @@ const char *const goPics[] = {"jump_line", nullptr};
 const char *const goSelPics[] = {"jump_line_s", nullptr};
 const char *const goDisPics[] = {"jump_line_g", nullptr};
 
-// The field's colour for the last command's result.
-const char *const kSucceeded = "2:55555555,eeeeeeee,88888888";
-const char *const kFailed = "2:eeeeeeee,55555555,55555555";
-const char *const kNeutral = "0:128";
-
 struct GoToLineData {
     Object *number = nullptr;
     Object *goBar = nullptr;
@@ -68,16 +64,6 @@ GoToLineData &data(IClass *cl, Object *obj)
     return *INST<GoToLineData>(cl, obj);
 }
 
-Object *makeBar(ToolbarButtonRecord *buttons, const char *const *pics, const char *const *sel,
-                const char *const *dis, LONG viewMode)
-{
-    return NewObject(TheBarClass(), nullptr, MUIA_TheBar_Buttons, buttons, MUIA_TheBar_Pics, pics,
-                     MUIA_TheBar_SelPics, sel, MUIA_TheBar_DisPics, dis,
-                     ImgDir ? MUIA_TheBar_PicsDrawer : TAG_IGNORE, ImgDir, MUIA_TheBar_MinVer, 21,
-                     MUIA_TheBar_ViewMode, viewMode, MUIA_TheBar_Borderless, TRUE, MUIA_Font, MUIV_Font_Tiny,
-                     MUIA_CycleChain, TRUE, TAG_DONE, 0);
-}
-
 Object *makeNumberField()
 {
     // The string class of the other builds brings the edit menu and keeps the editor's Ctrl
@@ -85,11 +71,6 @@ Object *makeNumberField()
     IClass *cls = system() == System::MOS ? StringClass() : customStrClass->mcc_Class;
     return NewObject(cls, nullptr, MUIA_Frame, MUIV_Frame_String, MUIA_String_Accept, "0123456789",
                      MUIA_String_MaxLen, kNumberSize, MUIA_CycleChain, TRUE, TAG_DONE, 0);
-}
-
-Object *buttonOf(Object *bar)
-{
-    return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, kButtonId));
 }
 
 // "GOTOLINE n" for the line typed (the editor counts from 0); an empty command for none.
@@ -116,15 +97,6 @@ void showNoImages(const GoToLineData &d, bool noImages)
              noImages ? FALSE : TRUE, TAG_DONE, 0);
 }
 
-void showState(const GoToLineData &d, LONG state)
-{
-    SetAttrs(d.number, MUIA_Background,
-             state == 1   ? kSucceeded
-             : state == 0 ? kFailed
-                          : kNeutral,
-             TAG_DONE, 0);
-}
-
 // Emptied, and where the keys go, each time the panel is shown.
 void reset(Object *obj, const GoToLineData &d)
 {
@@ -135,8 +107,9 @@ void reset(Object *obj, const GoToLineData &d)
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
-    Object *closeBar = makeBar(closeBut, closePics, closeSelPics, closeDisPics, MUIV_TheBar_ViewMode_Images);
-    Object *goBar = makeBar(goBut, goPics, goSelPics, goDisPics, MUIV_TheBar_ViewMode_ImagesAndText);
+    Object *closeBar =
+        panelBar(closeBut, {closePics, closeSelPics, closeDisPics}, MUIV_TheBar_ViewMode_Images);
+    Object *goBar = panelBar(goBut, {goPics, goSelPics, goDisPics}, MUIV_TheBar_ViewMode_ImagesAndText);
     Object *number = makeNumberField();
     Object *label = NewObject(TextClass(), nullptr, MUIA_Text_Contents, _(MSG_GO_TO_LINE_NUMBER), MUIA_Font,
                               MUIV_Font_Tiny, TAG_DONE, 0);
@@ -175,9 +148,9 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.closeBar = closeBar;
     DoMethod(number, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 3, MUIM_CallHook, &setRowHook,
              number);
-    if (Object *go = buttonOf(goBar))
+    if (Object *go = panelButton(goBar, kButtonId))
         DoMethod(go, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_CallHook, &setRowHook, number);
-    if (Object *close = buttonOf(closeBar))
+    if (Object *close = panelButton(closeBar, kButtonId))
         DoMethod(close, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_Set, MUIA_goToLine_Close, TRUE);
     return toIPTR(obj);
 }
@@ -202,7 +175,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_goToLine_State:
             d.state = static_cast<LONG>(t->ti_Data);
-            showState(d, d.state);
+            showPanelResult(d.number, d.state);
             break;
         case MUIA_goToLine_NoImages:
             showNoImages(d, t->ti_Data != 0);
@@ -232,13 +205,10 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     }
 }
 
-// One row high: the group is virtual across only, so a narrow window may cut the row but the
-// pages keep the height.
 IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
 {
     DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
-    if (MUI_MinMax *mm = msg->MinMaxInfo)
-        mm->MinHeight = mm->MaxHeight = mm->DefHeight;
+    fixPanelHeight(msg);
     return 0;
 }
 

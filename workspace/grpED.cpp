@@ -293,8 +293,15 @@ bool hasTheKeys(Object *panel)
     return false;
 }
 
-// The go-to-line panel in or out, below the pages and above the find panel. A panel closed
-// while the keys went to it gives them back to the page, so typing goes on where it went.
+// A panel closed while the keys went to it gives them back to the page, so typing goes on
+// where it went.
+void giveKeysBack(GrpEDData &d, bool keysBack)
+{
+    if (keysBack && d.currentPage)
+        SetAttrs(d.currentPage, MUIA_pagED_Activate, TRUE);
+}
+
+// The go-to-line panel in or out, below the pages and above the find panel.
 void attachGoToLine(GrpEDData &d, bool attach)
 {
     if ((d.goToLineAttached != FALSE) == attach)
@@ -306,8 +313,7 @@ void attachGoToLine(GrpEDData &d, bool attach)
     sortChildren(d, !d.findHidden);
     DoMethod(d.self, MUIM_Group_ExitChange);
     SetAttrs(d.goToLinePanel, MUIA_goToLine_Close, attach ? FALSE : TRUE);
-    if (keysBack && d.currentPage)
-        SetAttrs(d.currentPage, MUIA_pagED_Activate, TRUE);
+    giveKeysBack(d, keysBack);
 }
 
 IPTR showGoToLineFunc(Hook *, APTR, APTR msg)
@@ -604,6 +610,7 @@ IPTR hideFind(GrpEDData &d)
 {
     if (d.findHidden)
         return 1;
+    const bool keysBack = hasTheKeys(d.findPanel);
     DoMethod(d.self, MUIM_Group_InitChange);
     DoMethod(d.self, OM_REMMEMBER, d.findPanel);
     sortChildren(d, false);
@@ -611,6 +618,7 @@ IPTR hideFind(GrpEDData &d)
     DoMethod(d.findPanel, MUIM_findBar_SHReplace, FALSE);
     SetAttrs(d.self, MUIA_grpED_FindHidden, TRUE);
     SetAttrs(d.findPanel, MUIA_NoNotify, TRUE, MUIA_findBar_Close, TRUE);
+    giveKeysBack(d, keysBack);
     return 1;
 }
 

@@ -143,6 +143,12 @@ IPTR betterStringDispatcher(IClass *cl, Object *obj, Msg msg)
         case MUIV_BetterString_DoAction_SelectAll:
             e->selectAll();
             break;
+        case MUIV_BetterString_DoAction_Undo:
+            e->undo();
+            break;
+        case MUIV_BetterString_DoAction_Redo:
+            e->redo();
+            break;
         default:
             return FALSE;
         }

@@ -28,6 +28,8 @@ inline constexpr IPTR MUIV_BetterString_DoAction_Cut = 1;
 inline constexpr IPTR MUIV_BetterString_DoAction_Copy = 2;
 inline constexpr IPTR MUIV_BetterString_DoAction_Paste = 3;
 inline constexpr IPTR MUIV_BetterString_DoAction_SelectAll = 4;
+inline constexpr IPTR MUIV_BetterString_DoAction_Undo = 6;
+inline constexpr IPTR MUIV_BetterString_DoAction_Redo = 7;
 struct MUIP_BetterString_DoAction {
     IPTR MethodID;
     IPTR action;

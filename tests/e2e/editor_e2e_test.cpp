@@ -361,6 +361,15 @@ class Shortcuts : public Editor
         EXPECT_TRUE(waitForContents(p, bytes)) << readFile(p);
     }
     void textIs(const std::string &bytes) { savedAs(text, bytes); }
+    // The whole page becomes these lines.
+    void replaceText(const std::vector<std::string> &lines)
+    {
+        keys({"ctrl+Home", "ctrl+shift+End", "Delete"});
+        for (const std::string &line : lines) {
+            type(line);
+            keys({"Return"});
+        }
+    }
     void markFirstLine() { keys({"ctrl+Home", "shift+End"}); }
 
     // The command is not in this version: a requester says so.
@@ -567,54 +576,46 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.keys({"ctrl+question"});
              t.saysUnavailable();
          }},
-        // Navigation: the find and search panels are not in this version.
-        {"ctrl+f",
+        // Navigation
+        {"ctrl+f ctrl+period ctrl+shift+period",
          [](S &t) {
+             t.replaceText({"cat one cat two cat"});
+             // Typing finds from the top; Next and Previous go on from there; closed again,
+             // the keys go back to the page, where the third cat is marked.
              t.keys({"ctrl+f"});
-             t.saysUnavailable();
-         }},
-        {"ctrl+period",
-         [](S &t) {
-             t.keys({"ctrl+period"});
-             t.saysUnavailable();
-         }},
-        {"ctrl+shift+period",
-         [](S &t) {
-             t.keys({"ctrl+shift+period"});
-             t.saysUnavailable();
+             t.type("cat");
+             t.keys({"ctrl+period", "ctrl+period", "ctrl+shift+period", "ctrl+f"});
+             t.type("X");
+             t.textIs("cat one X two cat\n");
          }},
         {"ctrl+h",
          [](S &t) {
-             t.keys({"ctrl+a", "ctrl+h"});
-             t.saysUnavailable();
+             t.replaceText({"one two one"});
+             t.keys({"ctrl+Home", "shift+Right", "shift+Right", "shift+Right", "ctrl+h"});
+             t.type("1");
+             t.textIs("one two 1\n");
          }},
         {"ctrl+u",
          [](S &t) {
              t.keys({"ctrl+u"});
              t.saysUnavailable();
          }},
-        {"ctrl+r",
+        {"ctrl+r ctrl+comma ctrl+shift+r",
          [](S &t) {
-             t.keys({"ctrl+r"});
-             t.saysUnavailable();
-         }},
-        {"ctrl+comma",
-         [](S &t) {
+             t.replaceText({"a cat b cat c cat"});
+             // The marked word becomes the text to find; Return in the replacement replaces
+             // one, Replace Next the next, Replace All the rest.
+             t.keys({"ctrl+Home", "Right", "Right", "shift+Right", "shift+Right", "shift+Right", "ctrl+r"});
+             t.type("dog");
+             t.keys({"Return"});
              t.keys({"ctrl+comma"});
-             t.saysUnavailable();
-         }},
-        {"ctrl+shift+r",
-         [](S &t) {
-             t.keys({"ctrl+shift+r"});
-             t.saysUnavailable();
+             t.textIs("a dog b dog c cat\n");
+             t.keys({"ctrl+shift+r", "ctrl+f"});
+             t.textIs("a dog b dog c dog\n");
          }},
         {"ctrl+j",
          [](S &t) {
-             t.keys({"ctrl+Home", "ctrl+shift+End", "Delete"});
-             for (const char *line : {"a", "b", "c"}) {
-                 t.type(line);
-                 t.keys({"Return"});
-             }
+             t.replaceText({"a", "b", "c"});
              // The panel takes the keys: a letter is refused, Return goes to the second line;
              // closed again, the keys go back to the page.
              t.keys({"ctrl+j"});
@@ -881,10 +882,16 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
     EXPECT_EQ(readFile(text), "one two\n");
     EXPECT_TRUE(shows(9, at[9], "strip_g")) << "the saved page needs no Save";
 
-    // A command this version lacks says so, as its menu item does.
+    // Find opens the find bar and stays pressed while it is open; typing finds, and closed
+    // again the page takes the keys with the text found marked.
     clickAt(at[34]);
-    saysUnavailable();
-    EXPECT_TRUE(shows(34, at[34], "strip")) << "nothing opened: Find is not left pressed";
+    EXPECT_TRUE(shows(34, at[34], "strip_s")) << "Find is pressed while its bar is open";
+    type("cond");
+    clickAt(at[34]);
+    EXPECT_TRUE(shows(34, at[34], "strip"));
+    type("X");
+    keys({"ctrl+s"});
+    EXPECT_TRUE(waitForContents(second, "seX")) << readFile(second);
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -6,6 +6,8 @@
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -101,6 +103,23 @@ inline bool recordMethod(Object *obj, Msg msg)
         return true;
     }
     return false;
+}
+
+// The commands given to the workspace as attributes set to TRUE: recorded and left out of the
+// set, so they are not carried out.
+inline void recordCommandAttrs(Object *obj, Msg msg)
+{
+    static constexpr IPTR commandAttrs[] = {MUIA_MGroup_FindNext, MUIA_MGroup_FindPrevious,
+                                            MUIA_MGroup_ReplaceNext};
+    if (msg->MethodID != OM_SET)
+        return;
+    TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk))
+        if (std::find(std::begin(commandAttrs), std::end(commandAttrs), t->ti_Tag) !=
+            std::end(commandAttrs)) {
+            calls.push_back({obj, t->ti_Tag, {t->ti_Data}, {}});
+            t->ti_Tag = TAG_IGNORE;
+        }
 }
 
 } // namespace

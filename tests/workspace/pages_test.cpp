@@ -858,3 +858,239 @@ TEST_F(GoToLine, NoImagesShowsTheButtonsAsText)
     EXPECT_EQ(mode(row[3]), MUIV_TheBar_ViewMode_ImagesAndText);
     EXPECT_TRUE(xget(row[3], MUIA_TheBar_Borderless));
 }
+
+// ---- the find panel ----
+
+class FindPanel : public Pages
+{
+  protected:
+    void SetUp() override
+    {
+        Pages::SetUp();
+        openFiles({file("cats.txt", "one cat two cat\nCat three\n")});
+        show(FALSE);
+        DoMethod(panel, MUIM_Notify, MUIA_findBar_Search, MUIV_EveryTime, panel, 2, MUIM_CallHook,
+                 &heardHook);
+    }
+    void TearDown() override
+    {
+        DoMethod(panel, MUIM_KillNotify, MUIA_findBar_Search);
+        Pages::TearDown();
+    }
+    void show(BOOL replace)
+    {
+        DoMethod(ws, MUIM_MGroup_AskMeHSFind, replace);
+        runPushed();
+        panel = findPanel();
+        ASSERT_NE(panel, nullptr);
+        parts = members(panel);
+        ASSERT_EQ(parts.size(), 4u);
+        mainRow = members(parts[0]);
+        ASSERT_GE(mainRow.size(), 3u);
+        const std::vector<Object *> options = members(members(parts[2]).at(0));
+        fromTop = members(options.at(0)).at(0);
+        caseSensitive = members(options.at(1)).at(0);
+    }
+    Object *search() { return mainRow[1]; }
+    Object *replaceRow() { return members(parts[0]).size() > 3 ? members(parts[0])[3] : nullptr; }
+    Object *replacement() { return members(replaceRow()).at(0); }
+    Object *button(Object *bar, LONG id)
+    {
+        return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, id));
+    }
+    void press(Object *bar, LONG id)
+    {
+        SetAttrs(button(bar, id), MUIA_Pressed, TRUE);
+        SetAttrs(button(bar, id), MUIA_Pressed, FALSE);
+        runPushed();
+    }
+    // Typed into a string: every change of its contents.
+    void type(Object *string, const std::string &text)
+    {
+        std::string now = contents(string);
+        for (char c : text) {
+            now += c;
+            SetAttrs(string, MUIA_String_Contents, now.c_str());
+        }
+        runPushed();
+    }
+    void enter(Object *string)
+    {
+        SetAttrs(string, MUIA_String_Acknowledge, xget(string, MUIA_String_Contents));
+        runPushed();
+    }
+    static std::string contents(Object *string)
+    {
+        const auto *s = reinterpret_cast<const char *>(xget(string, MUIA_String_Contents));
+        return s ? s : "";
+    }
+    std::string pageText()
+    {
+        auto *page = reinterpret_cast<Object *>(xget(grp, MUIA_grpED_CurrentPage));
+        char *t = reinterpret_cast<char *>(xget(page, MUIA_pagED_TextLF));
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    LONG state(IPTR attr) { return static_cast<LONG>(xget(panel, attr)); }
+    QColor colour(Object *string) { return muiAreaContent(string)->palette().color(QPalette::Base); }
+
+    struct Heard {
+        std::string text;
+        ULONG flags;
+    };
+    std::vector<Heard> heard;
+    static IPTR heardFunc(Hook *h, APTR obj, APTR)
+    {
+        auto *self = static_cast<FindPanel *>(h->h_Data);
+        const auto *r =
+            reinterpret_cast<const SearchRequest *>(xget(static_cast<Object *>(obj), MUIA_findBar_Search));
+        self->heard.push_back({r->text, r->flags});
+        return 0;
+    }
+    Hook heardHook{heardFunc, nullptr, this};
+
+    Object *panel = nullptr, *fromTop = nullptr, *caseSensitive = nullptr;
+    std::vector<Object *> parts, mainRow;
+};
+
+TEST_F(FindPanel, EachSearchCarriesTheFlagsOfItsOptions)
+{
+    struct Case {
+        bool fromTop, caseSensitive;
+        ULONG typing, next, previous;
+    };
+    // Previous goes on from the cursor as Next does (18, 22).
+    for (const Case &c : {Case{true, false, 3, 2, 18}, Case{false, false, 2, 2, 18},
+                          Case{true, true, 5, 6, 22}, Case{false, true, 6, 6, 22}}) {
+        SCOPED_TRACE(std::to_string(c.fromTop) + " " + std::to_string(c.caseSensitive));
+        SetAttrs(fromTop, MUIA_Selected, c.fromTop);
+        SetAttrs(caseSensitive, MUIA_Selected, c.caseSensitive);
+        SetAttrs(search(), MUIA_String_Contents, "");
+        heard.clear();
+        // Typing a, b, c searches for a, ab and abc.
+        type(search(), "cat");
+        enter(search());
+        press(mainRow[2], 0); // Next
+        press(mainRow[2], 1); // Prev.
+        ASSERT_EQ(heard.size(), 6u);
+        const std::vector<std::string> texts{"c", "ca", "cat", "cat", "cat", "cat"};
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].text, texts[i]) << i;
+            EXPECT_EQ(heard[i].flags, i < 4 ? c.typing : i == 4 ? c.next : c.previous) << i;
+        }
+    }
+}
+
+TEST_F(FindPanel, FoundIsGreenNotFoundRedAndAReplacementColoursItsString)
+{
+    type(search(), "two");
+    EXPECT_EQ(state(MUIA_findBar_SearchState), 1);
+    EXPECT_GT(colour(search()).green(), 200);
+    type(search(), "x");
+    EXPECT_EQ(state(MUIA_findBar_SearchState), 0);
+    EXPECT_GT(colour(search()).red(), 200);
+    EXPECT_LT(colour(search()).green(), 120);
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    SetAttrs(search(), MUIA_String_Contents, "two");
+    type(replacement(), "2");
+    enter(replacement());
+    EXPECT_EQ(pageText(), "one cat 2 cat\nCat three\n");
+    EXPECT_EQ(state(MUIA_findBar_ReplaceState), 1);
+    EXPECT_GT(colour(replacement()).green(), 200);
+}
+
+TEST_F(FindPanel, AnEmptySearchStringReplacesNothingAndTurnsRed)
+{
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    type(replacement(), "dog");
+    for (LONG id : {38, 40}) {
+        press(members(replaceRow()).at(1), id);
+        EXPECT_EQ(state(MUIA_findBar_SearchState), 0) << id;
+        EXPECT_EQ(pageText(), "one cat two cat\nCat three\n") << id;
+    }
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(FindPanel, EnterInTheReplacementReplacesOnceAndAllReplacesEveryOne)
+{
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    SetAttrs(search(), MUIA_String_Contents, "cat");
+    type(replacement(), "dog");
+    enter(replacement());
+    EXPECT_EQ(pageText(), "one dog two cat\nCat three\n");
+    // From the top, case sensitive off: every cat, Cat too.
+    press(members(replaceRow()).at(1), 40);
+    EXPECT_EQ(pageText(), "one dog two dog\ndog three\n");
+}
+
+TEST_F(FindPanel, AReplacementEqualToTheSearchTextReplacesTheSelectionWithoutSearching)
+{
+    type(search(), "two");
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    heard.clear();
+    SetAttrs(search(), MUIA_NoNotify, TRUE, MUIA_String_Contents, "cat");
+    SetAttrs(replacement(), MUIA_String_Contents, "cat");
+    enter(replacement());
+    EXPECT_TRUE(heard.empty());
+    // The selection was "two".
+    EXPECT_EQ(pageText(), "one cat cat cat\nCat three\n");
+}
+
+TEST_F(FindPanel, ShowingItPutsTheMarkedTextInWithoutSearching)
+{
+    DoMethod(ws, MUIM_MGroup_AskMeHSFind, FALSE); // hide
+    runPushed();
+    heard.clear();
+    DoMethod(grp, MUIM_grpED_ClipProc, "GOTOLINE 0");
+    auto *page = reinterpret_cast<Object *>(xget(grp, MUIA_grpED_CurrentPage));
+    DoMethod(page, MUIM_pagED_Search, "two", 3, MUIV_pagED_Search_Find);
+    show(FALSE);
+    EXPECT_EQ(contents(search()), "two");
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)), search());
+}
+
+TEST_F(FindPanel, ClipboardCommandsGoToThePanelsStringThatHasTheKeys)
+{
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    SetAttrs(search(), MUIA_String_Contents, "three");
+    SetAttrs(win, MUIA_Window_ActiveObject, search());
+    for (const char *c : {"SELECTALL", "COPY"})
+        EXPECT_NE(DoMethod(grp, MUIM_grpED_ClipProc, c), 0u) << c;
+    SetAttrs(win, MUIA_Window_ActiveObject, replacement());
+    EXPECT_NE(DoMethod(grp, MUIM_grpED_ClipProc, "PASTE"), 0u);
+    EXPECT_EQ(contents(replacement()), "three");
+    EXPECT_EQ(pageText(), "one cat two cat\nCat three\n");
+    // Hiding the replace row empties its string.
+    DoMethod(panel, MUIM_findBar_SHReplace, FALSE);
+    EXPECT_EQ(replaceRow(), nullptr);
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    EXPECT_EQ(contents(replacement()), "");
+    // Closed while it has the keys, the page's editor takes them back.
+    SetAttrs(panel, MUIA_findBar_Close, TRUE);
+    runPushed();
+    auto *active = reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(OCLASS(active), EDClass->mcc_Class);
+}
+
+TEST_F(FindPanel, NoImagesShowsEveryBarAsText)
+{
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    const std::vector<Object *> bars{mainRow[0], mainRow[2], members(replaceRow()).at(1),
+                                     members(parts[3]).at(0)};
+    auto modes = [&] {
+        std::vector<LONG> m;
+        for (Object *bar : bars)
+            m.push_back(static_cast<LONG>(xget(bar, MUIA_TheBar_ViewMode)));
+        return m;
+    };
+    const LONG I = MUIV_TheBar_ViewMode_Images, IT = MUIV_TheBar_ViewMode_ImagesAndText,
+               T = MUIV_TheBar_ViewMode_Text;
+    EXPECT_EQ(modes(), (std::vector<LONG>{I, IT, IT, IT}));
+    SetAttrs(grp, MUIA_grpED_NoImages, TRUE);
+    EXPECT_EQ(modes(), (std::vector<LONG>{T, T, T, T}));
+    SetAttrs(grp, MUIA_grpED_NoImages, FALSE);
+    EXPECT_EQ(modes(), (std::vector<LONG>{I, IT, IT, IT}));
+}

@@ -38,6 +38,8 @@ bool recording = false;
 
 IPTR recordingWorkspace(IClass *cl, Object *obj, Msg msg)
 {
+    if (recording)
+        recordCommandAttrs(obj, msg);
     if (recording && recordMethod(obj, msg))
         return 1;
     return DoSuperMethodA(cl, obj, msg);

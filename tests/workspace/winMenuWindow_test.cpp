@@ -47,11 +47,23 @@ void PrintTo(const Opened &o, std::ostream *os)
         *os << " " << p;
 }
 std::vector<IPTR> alignsApplied;
+// The search commands the workspace was given: methods, and attributes set to TRUE.
+std::vector<IPTR> searchCommands;
 
 IPTR recordingDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     auto *w = reinterpret_cast<IPTR *>(msg);
     switch (msg->MethodID) {
+    case OM_SET: {
+        TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        while (TagItem *t = NextTagItem(&walk))
+            if (t->ti_Tag == MUIA_MGroup_FindPrevious && t->ti_Data)
+                searchCommands.push_back(t->ti_Tag);
+        return DoSuperMethodA(cl, obj, msg);
+    }
+    case MUIM_MGroup_AskMeReplaceAllInCurrPage:
+        searchCommands.push_back(msg->MethodID);
+        return DoSuperMethodA(cl, obj, msg);
     case MUIM_MGroup_AskMeOpenGivenFiles: {
         Opened o{w[1] != 0, {}};
         for (auto *p = reinterpret_cast<const char *const *>(w[1]); p && *p; ++p)
@@ -202,26 +214,41 @@ TEST_F(MainWindowMenu, StartStateFollowsTheSettingsAndThePageState)
     }
 }
 
-// Ctrl+Shift+T, Ctrl+Shift+. and Ctrl+Shift+R do what their menu items do: while those commands
-// lack their windows, that is saying so.
+// Ctrl+Shift+T, Ctrl+Shift+. and Ctrl+Shift+R do what their menu items do: the tool-bar
+// settings window says it is not in this version; Find previous and Replace All reach the
+// workspace.
 TEST_F(MainWindowMenu, WindowKeysDoWhatTheirItemsDo)
 {
     Object *win = newWin({});
     open(win);
     QWindow *handle = muiWindowWidget(win)->windowHandle();
     ASSERT_NE(handle, nullptr);
-    const std::pair<int, std::string> keys[] = {
-        {Qt::Key_T, "Edit Toolbar Prefs..."}, {Qt::Key_Period, "Find previous"}, {Qt::Key_R, "Replace All"}};
-    for (const auto &[key, label] : keys) {
+    struct Key {
+        int key;
+        std::string unavailable; // the requester's label, or empty
+        IPTR command;            // what the workspace hears, or 0
+    };
+    const Key keys[] = {{Qt::Key_T, "Edit Toolbar Prefs...", 0},
+                        {Qt::Key_Period, "", MUIA_MGroup_FindPrevious},
+                        {Qt::Key_R, "", MUIM_MGroup_AskMeReplaceAllInCurrPage}};
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.key);
         responder->asked.clear();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        searchCommands.clear();
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier | Qt::ShiftModifier, QString());
+        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &release);
         QApplication::processEvents();
-        ASSERT_EQ(responder->asked.size(), 1u) << label;
-        EXPECT_EQ(responder->asked.front().text,
-                  "The command\n\33b" + label + "\33n\nis not available in this version of Quillax.");
+        if (k.unavailable.empty()) {
+            EXPECT_TRUE(responder->asked.empty());
+            EXPECT_EQ(searchCommands, std::vector<IPTR>{k.command});
+        } else {
+            ASSERT_EQ(responder->asked.size(), 1u);
+            EXPECT_EQ(responder->asked.front().text,
+                      "The command\n\33b" + k.unavailable +
+                          "\33n\nis not available in this version of Quillax.");
+        }
     }
 }
 

@@ -625,14 +625,7 @@ const std::map<LONG, std::string> unavailableLabels = {
     {MSG_MENU_CUSTOM, "Custom..."},
     {MSG_MENU_ABOUT_QUILLAX, "About Quillax..."},
     {MSG_MENU_CHOOSE, "Choose..."},
-    {MSG_MENU_FIND, "Find..."},
-    {MSG_MENU_FIND_NEXT, "Find Next"},
-    {MSG_FIND_PREVIOUS, "Find previous"},
-    {MSG_MENU_FIND_HIGHLIGHTED_TEXT, "Find Highlighted Text"},
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, "Find in opened documents..."},
-    {MSG_MENU_REPLACE, "Replace..."},
-    {MSG_MENU_REPLACE_NEXT, "Replace Next"},
-    {MSG_REPLACE_ALL, "Replace All"},
     {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
 

@@ -1,0 +1,26 @@
+// What the panels below the pages share: their small bars, the colour of a string for the last
+// result, and their height.
+#pragma once
+
+#include "core/loc.h"
+#include "mui/area.h"
+#include "mui/muimaster.h"
+
+// A bar of the panels' small buttons, pictures from the image drawer (normal, selected,
+// ghosted, each a null-ended list by image index).
+struct PanelPictures {
+    const char *const *normal;
+    const char *const *selected;
+    const char *const *ghosted;
+};
+Object *panelBar(ToolbarButtonRecord *buttons, const PanelPictures &pictures, LONG viewMode);
+// The button of a bar by its ID, or null.
+Object *panelButton(Object *bar, LONG id);
+
+// A string's colour for the result of the last command: 1 green (done), 0 red (not done),
+// anything else the string's usual colour.
+void showPanelResult(Object *string, LONG result);
+
+// A panel is as tall as its contents: across it is virtual, so a narrow window may cut it,
+// but it never takes height from the pages.
+void fixPanelHeight(MUIP_AskMinMax *msg);
