@@ -2,9 +2,9 @@
 
 #include "mcc/texteditor.h"
 #include "mcc/thebar.h"
+#include "mui/area.h"
 #include "mui/group.h"
 #include "mui/text.h"
-#include "mui/area.h"
 #include "mui/widgets.h"
 
 #include <QLineEdit>
