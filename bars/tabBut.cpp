@@ -241,7 +241,6 @@ IPTR tabButDispatcher(IClass *cl, Object *obj, Msg msg)
 
 MUI_CustomClass *initTabButClass()
 {
-    std::copy(std::begin(cancelButNumbers), std::end(cancelButNumbers), std::begin(cancelBut));
-    localizeButtonsBar(cancelBut);
+    localizeButtonsBarFrom(cancelButNumbers, cancelBut);
     return MUI_CreateCustomClass(nullptr, MUIC_Group, nullptr, sizeof(TabButData), tabButDispatcher);
 }

@@ -8,7 +8,9 @@
 #include "locale/locale.h"
 #include "mcc/thebar.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 struct CatCompArrayType {
     LONG cca_ID;
@@ -39,6 +41,14 @@ inline constexpr IPTR TOOLBAR_END = static_cast<IPTR>(-1);
 
 // Replaces every non-zero text and help number by its text, in place. Once per table.
 void localizeButtonsBar(ToolbarButtonRecord *buttons);
+
+// Fills `table` from its catalog numbers and localises it: for a class that may be made again.
+template <std::size_t N>
+void localizeButtonsBarFrom(const ToolbarButtonRecord (&numbers)[N], ToolbarButtonRecord (&table)[N])
+{
+    std::copy(std::begin(numbers), std::end(numbers), std::begin(table));
+    localizeButtonsBar(table);
+}
 
 // Opens a catalog of the built-in language "english"; one older than version.revision is
 // closed again and NULL returned.

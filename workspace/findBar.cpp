@@ -56,9 +56,6 @@ ToolbarButtonRecord stepBut[std::size(stepButNumbers)];
 ToolbarButtonRecord replaceBut[std::size(replaceButNumbers)];
 ToolbarButtonRecord toggleBut[std::size(toggleButNumbers)];
 
-const char *const closePics[] = {"cancel", nullptr};
-const char *const closeSel[] = {"cancel_s", nullptr};
-const char *const closeDis[] = {"cancel_g", nullptr};
 const char *const stepPics[] = {"page_previous", "page_next", nullptr};
 const char *const stepSel[] = {"page_previous_s", "page_next_s", nullptr};
 const char *const stepDis[] = {"page_previous_g", "page_next_g", nullptr};
@@ -134,18 +131,6 @@ Object *optionRow(Object *check, LONG label)
                      text, MUIA_Group_Child, room, TAG_DONE, 0);
 }
 
-Object *activeObject(Object *obj)
-{
-    auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject));
-    return win ? reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)) : nullptr;
-}
-
-void activate(Object *obj, Object *string)
-{
-    if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
-        SetAttrs(win, MUIA_Window_ActiveObject, string, TAG_DONE, 0);
-}
-
 // Publishes a search, or says there is nothing to find.
 IPTR publishSearch(Object *obj, const std::string &text, ULONG flags)
 {
@@ -184,19 +169,14 @@ IPTR mSetReplace(Object *obj, FindBarData &d, CONST_STRPTR given, BOOL all)
         text = " ";
     const ULONG from = fromTop ? kFromTop : kNext;
     const ULONG flags = from | (caseSensitive ? kCase : kNext);
-    if (d.searched && text != " ") {
-        if (text != replacement) {
-            SearchRequest request{text.c_str(), flags, SEARCH_FIND};
-            SetAttrs(obj, MUIA_findBar_Search, &request, TAG_DONE, 0);
-        }
-    } else {
-        if (text == " ") {
-            SetAttrs(obj, MUIA_findBar_SearchState, 0, TAG_DONE, 0);
-            return 0;
-        }
-        SearchRequest request{text.c_str(), flags, SEARCH_FIND};
-        SetAttrs(obj, MUIA_findBar_Search, &request, TAG_DONE, 0);
+    // Nothing to find replaces nothing; a search made before is made again first, unless the
+    // text would be replaced by itself (then the selection is replaced as it stands).
+    if (text == " ") {
+        SetAttrs(obj, MUIA_findBar_SearchState, 0, TAG_DONE, 0);
+        return 0;
     }
+    if (!d.searched || text != replacement)
+        publishSearch(obj, text, flags);
     ReplaceRequest request{replacement.c_str(), from, SEARCH_REPLACE};
     SetAttrs(obj, all ? MUIA_findBar_ReplaceAll : MUIA_findBar_Replace, &request, TAG_DONE, 0);
     return 1;
@@ -211,13 +191,13 @@ IPTR mSHReplace(Object *obj, FindBarData &d, BOOL show)
         SetAttrs(obj, MUIA_findBar_ReplaceShown, TRUE, TAG_DONE, 0);
         DoMethod(d.mainRow, OM_ADDMEMBER, d.replaceRow);
         DoMethod(d.mainRow, MUIM_Group_ExitChange);
-        activate(obj, d.replacement);
+        giveKeysTo(obj, d.replacement);
     } else {
         SetAttrs(obj, MUIA_findBar_ReplaceShown, FALSE, TAG_DONE, 0);
         DoMethod(d.mainRow, OM_REMMEMBER, d.replaceRow);
         SetAttrs(d.replacement, MUIA_NoNotify, TRUE, MUIA_String_Contents, "", TAG_DONE, 0);
         DoMethod(d.mainRow, MUIM_Group_ExitChange);
-        activate(obj, d.search);
+        giveKeysTo(obj, d.search);
     }
     return 1;
 }
@@ -225,7 +205,7 @@ IPTR mSHReplace(Object *obj, FindBarData &d, BOOL show)
 // A clipboard command of the menus goes to the panel's string that has the keys.
 IPTR mClip(Object *obj, FindBarData &d, CONST_STRPTR command)
 {
-    Object *active = activeObject(obj);
+    Object *active = activeObjectOf(obj);
     if (!command || !active || (active != d.search && active != d.replacement))
         return 0;
     struct Action {
@@ -244,14 +224,11 @@ IPTR mClip(Object *obj, FindBarData &d, CONST_STRPTR command)
 
 void showNoImages(const FindBarData &d, bool noImages)
 {
-    const LONG withText = noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_ImagesAndText;
-    const BOOL borderless = noImages ? FALSE : TRUE;
     for (Object *bar : {d.stepBar, d.replaceBar})
-        SetAttrs(bar, MUIA_TheBar_ViewMode, withText, MUIA_TheBar_Borderless, borderless, TAG_DONE, 0);
-    SetAttrs(d.closeBar, MUIA_TheBar_ViewMode,
-             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_Images, MUIA_TheBar_Borderless,
-             borderless, TAG_DONE, 0);
-    SetAttrs(d.toggleBar, MUIA_TheBar_ViewMode, withText, TAG_DONE, 0);
+        showPanelBarText(bar, noImages, MUIV_TheBar_ViewMode_ImagesAndText);
+    showPanelBarText(d.closeBar, noImages, MUIV_TheBar_ViewMode_Images);
+    SetAttrs(d.toggleBar, MUIA_TheBar_ViewMode,
+             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_ImagesAndText, TAG_DONE, 0);
 }
 
 // Emptied, case sensitivity off and the search string where the keys go, each time the panel
@@ -261,7 +238,7 @@ void reset(Object *obj, FindBarData &d)
     SetAttrs(d.caseSensitive, MUIA_NoNotify, TRUE, MUIA_Selected, FALSE, TAG_DONE, 0);
     for (Object *s : {d.search, d.replacement})
         SetAttrs(s, MUIA_NoNotify, TRUE, MUIA_String_Contents, "", TAG_DONE, 0);
-    activate(obj, d.search);
+    giveKeysTo(obj, d.search);
 }
 
 void notifications(Object *obj, FindBarData &d)
@@ -295,7 +272,7 @@ void notifications(Object *obj, FindBarData &d)
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     FindBarData local;
-    local.closeBar = panelBar(closeBut, {closePics, closeSel, closeDis}, MUIV_TheBar_ViewMode_Images);
+    local.closeBar = panelBar(closeBut, panelClosePictures, MUIV_TheBar_ViewMode_Images);
     local.stepBar = panelBar(stepBut, {stepPics, stepSel, stepDis}, MUIV_TheBar_ViewMode_ImagesAndText);
     local.replaceBar =
         panelBar(replaceBut, {replacePics, replaceSel, replaceDis}, MUIV_TheBar_ViewMode_ImagesAndText);
@@ -505,13 +482,9 @@ IPTR findBarDispatcher(IClass *cl, Object *obj, Msg msg)
 
 MUI_CustomClass *initFindBarClass()
 {
-    auto localise = [](const auto &numbers, ToolbarButtonRecord *table) {
-        std::copy(std::begin(numbers), std::end(numbers), table);
-        localizeButtonsBar(table);
-    };
-    localise(closeButNumbers, closeBut);
-    localise(stepButNumbers, stepBut);
-    localise(replaceButNumbers, replaceBut);
-    localise(toggleButNumbers, toggleBut);
+    localizeButtonsBarFrom(closeButNumbers, closeBut);
+    localizeButtonsBarFrom(stepButNumbers, stepBut);
+    localizeButtonsBarFrom(replaceButNumbers, replaceBut);
+    localizeButtonsBarFrom(toggleButNumbers, toggleBut);
     return MUI_CreateCustomClass(nullptr, MUIC_Virtgroup, nullptr, sizeof(FindBarData), findBarDispatcher);
 }

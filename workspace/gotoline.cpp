@@ -15,11 +15,9 @@
 #include "workspace/littleGrp.h"
 #include "workspace/panelParts.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <new>
-#include <vector>
 
 namespace
 {
@@ -39,9 +37,6 @@ constexpr ToolbarButtonRecord goButNumbers[] = {
 };
 ToolbarButtonRecord closeBut[std::size(closeButNumbers)];
 ToolbarButtonRecord goBut[std::size(goButNumbers)];
-const char *const closePics[] = {"cancel", nullptr};
-const char *const closeSelPics[] = {"cancel_s", nullptr};
-const char *const closeDisPics[] = {"cancel_g", nullptr};
 const char *const goPics[] = {"jump_line", nullptr};
 const char *const goSelPics[] = {"jump_line_s", nullptr};
 const char *const goDisPics[] = {"jump_line_g", nullptr};
@@ -49,8 +44,6 @@ const char *const goDisPics[] = {"jump_line_g", nullptr};
 struct GoToLineData {
     Object *number = nullptr;
     Object *goBar = nullptr;
-    Object *labelGroup = nullptr;
-    Object *row = nullptr;
     Object *closeBar = nullptr;
     // The last command, kept here: the text it was set from lives only for the notification.
     char command[32] = "";
@@ -89,26 +82,20 @@ Hook setRowHook{setRowFunc, nullptr, nullptr};
 
 void showNoImages(const GoToLineData &d, bool noImages)
 {
-    SetAttrs(d.goBar, MUIA_TheBar_ViewMode,
-             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_ImagesAndText,
-             MUIA_TheBar_Borderless, noImages ? FALSE : TRUE, TAG_DONE, 0);
-    SetAttrs(d.closeBar, MUIA_TheBar_ViewMode,
-             noImages ? MUIV_TheBar_ViewMode_Text : MUIV_TheBar_ViewMode_Images, MUIA_TheBar_Borderless,
-             noImages ? FALSE : TRUE, TAG_DONE, 0);
+    showPanelBarText(d.goBar, noImages, MUIV_TheBar_ViewMode_ImagesAndText);
+    showPanelBarText(d.closeBar, noImages, MUIV_TheBar_ViewMode_Images);
 }
 
 // Emptied, and where the keys go, each time the panel is shown.
 void reset(Object *obj, const GoToLineData &d)
 {
     SetAttrs(d.number, MUIA_String_Contents, "", TAG_DONE, 0);
-    if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
-        SetAttrs(win, MUIA_Window_ActiveObject, d.number, TAG_DONE, 0);
+    giveKeysTo(obj, d.number);
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
-    Object *closeBar =
-        panelBar(closeBut, {closePics, closeSelPics, closeDisPics}, MUIV_TheBar_ViewMode_Images);
+    Object *closeBar = panelBar(closeBut, panelClosePictures, MUIV_TheBar_ViewMode_Images);
     Object *goBar = panelBar(goBut, {goPics, goSelPics, goDisPics}, MUIV_TheBar_ViewMode_ImagesAndText);
     Object *number = makeNumberField();
     Object *label = NewObject(TextClass(), nullptr, MUIA_Text_Contents, _(MSG_GO_TO_LINE_NUMBER), MUIA_Font,
@@ -134,17 +121,16 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         MUI_DisposeObject(row);
         return 0;
     }
-    std::vector<TagItem> tags{{MUIA_Group_Child, toIPTR(row)}, {MUIA_Group_Child, toIPTR(bar)}};
-    tags.push_back({TAG_MORE, toIPTR(msg->ops_AttrList)});
-    opSet super{OM_NEW, tags.data(), msg->ops_GInfo};
+    TagItem tags[] = {{MUIA_Group_Child, toIPTR(row)},
+                      {MUIA_Group_Child, toIPTR(bar)},
+                      {TAG_MORE, toIPTR(msg->ops_AttrList)}};
+    opSet super{OM_NEW, tags, msg->ops_GInfo};
     obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&super)));
     if (!obj)
         return 0;
     GoToLineData &d = *new (INST_DATA(cl, obj)) GoToLineData;
     d.number = number;
     d.goBar = goBar;
-    d.labelGroup = labelGroup;
-    d.row = row;
     d.closeBar = closeBar;
     DoMethod(number, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 3, MUIM_CallHook, &setRowHook,
              number);
@@ -232,9 +218,7 @@ IPTR goToLineDispatcher(IClass *cl, Object *obj, Msg msg)
 
 MUI_CustomClass *initGoToLineClass()
 {
-    std::copy(std::begin(closeButNumbers), std::end(closeButNumbers), std::begin(closeBut));
-    std::copy(std::begin(goButNumbers), std::end(goButNumbers), std::begin(goBut));
-    localizeButtonsBar(closeBut);
-    localizeButtonsBar(goBut);
+    localizeButtonsBarFrom(closeButNumbers, closeBut);
+    localizeButtonsBarFrom(goButNumbers, goBut);
     return MUI_CreateCustomClass(nullptr, MUIC_Virtgroup, nullptr, sizeof(GoToLineData), goToLineDispatcher);
 }

@@ -7,7 +7,6 @@
 #include "mui/area.h"
 #include "mui/group.h"
 #include "mui/text.h"
-#include "mui/window.h"
 #include "workspace/attrTable.h"
 #include "workspace/fileRequest.h"
 #include "workspace/findBar.h"
@@ -15,6 +14,7 @@
 #include "workspace/littleGrp.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
+#include "workspace/panelParts.h"
 #include "workspace/searchData.h"
 
 #include <cstdlib>
@@ -280,17 +280,6 @@ void sortChildren(GrpEDData &d, bool withFind)
         msg.push_back(toIPTR(d.findPanel));
     msg.push_back(0);
     DoMethodA(d.self, reinterpret_cast<Msg>(msg.data()));
-}
-
-// Whether the keys go to `panel` or something in it.
-bool hasTheKeys(Object *panel)
-{
-    auto *win = reinterpret_cast<Object *>(xget(panel, MUIA_WindowObject));
-    for (auto *o = win ? reinterpret_cast<Object *>(xget(win, MUIA_Window_ActiveObject)) : nullptr; o;
-         o = reinterpret_cast<Object *>(xget(o, MUIA_Parent)))
-        if (o == panel)
-            return true;
-    return false;
 }
 
 // A panel closed while the keys went to it gives them back to the page, so typing goes on

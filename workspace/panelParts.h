@@ -14,12 +14,23 @@ struct PanelPictures {
     const char *const *ghosted;
 };
 Object *panelBar(ToolbarButtonRecord *buttons, const PanelPictures &pictures, LONG viewMode);
+// The pictures of a panel's close button.
+extern const PanelPictures panelClosePictures;
+// A bar with text only, framed buttons; or with `imagesMode` and borderless buttons.
+void showPanelBarText(Object *bar, bool textOnly, LONG imagesMode);
 // The button of a bar by its ID, or null.
 Object *panelButton(Object *bar, LONG id);
 
 // A string's colour for the result of the last command: 1 green (done), 0 red (not done),
 // anything else the string's usual colour.
 void showPanelResult(Object *string, LONG result);
+
+// The object the keys go to in the window of `obj`, or null.
+Object *activeObjectOf(Object *obj);
+// Gives the keys to `target` when `obj` is in a window.
+void giveKeysTo(Object *obj, Object *target);
+// Whether the keys go to `panel` or something in it.
+bool hasTheKeys(Object *panel);
 
 // A panel is as tall as its contents: across it is virtual, so a narrow window may cut it,
 // but it never takes height from the pages.

@@ -4,13 +4,11 @@
 #include "devices/keymap.h"
 #include "mui/application.h"
 #include "mui/area_p.h"
-
 #include "mui/configwindow.h"
 #include "mui/eventloop.h"
 #include "mui/group.h"
 #include "mui/text.h"
 #include "mui/window.h"
-#include <optional>
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -193,6 +193,20 @@ class Pages : public ::testing::Test
         DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, text);
         runPushed();
     }
+    // A press of a panel bar's button, as a click ends inside it.
+    void press(Object *bar, LONG id = 0)
+    {
+        auto *button = reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, id));
+        SetAttrs(button, MUIA_Pressed, TRUE);
+        SetAttrs(button, MUIA_Pressed, FALSE);
+        runPushed();
+    }
+    // Return in a panel's string.
+    void enter(Object *string)
+    {
+        SetAttrs(string, MUIA_String_Acknowledge, xget(string, MUIA_String_Contents));
+        runPushed();
+    }
     Object *findPanel()
     {
         for (Object *m : members(grp))
@@ -724,22 +738,11 @@ class GoToLine : public Pages
         ASSERT_EQ(row.size(), 4u);
     }
     Object *number() { return row[2]; }
-    Object *button(Object *bar)
-    {
-        return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, 0));
-    }
-    // A press of a bar's button, as a click ends inside it.
-    void press(Object *bar)
-    {
-        SetAttrs(button(bar), MUIA_Pressed, TRUE);
-        SetAttrs(button(bar), MUIA_Pressed, FALSE);
-        runPushed();
-    }
+    using Pages::enter;
     void enter(const char *digits)
     {
         SetAttrs(number(), MUIA_String_Contents, digits);
-        SetAttrs(number(), MUIA_String_Acknowledge, xget(number(), MUIA_String_Contents));
-        runPushed();
+        enter(number());
     }
     std::string command() { return str(xget(panel, MUIA_goToLine_Command)); }
     static std::string str(IPTR p) { return p ? reinterpret_cast<const char *>(p) : "(null)"; }
@@ -894,16 +897,6 @@ class FindPanel : public Pages
     Object *search() { return mainRow[1]; }
     Object *replaceRow() { return members(parts[0]).size() > 3 ? members(parts[0])[3] : nullptr; }
     Object *replacement() { return members(replaceRow()).at(0); }
-    Object *button(Object *bar, LONG id)
-    {
-        return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, id));
-    }
-    void press(Object *bar, LONG id)
-    {
-        SetAttrs(button(bar, id), MUIA_Pressed, TRUE);
-        SetAttrs(button(bar, id), MUIA_Pressed, FALSE);
-        runPushed();
-    }
     // Typed into a string: every change of its contents.
     void type(Object *string, const std::string &text)
     {
@@ -912,11 +905,6 @@ class FindPanel : public Pages
             now += c;
             SetAttrs(string, MUIA_String_Contents, now.c_str());
         }
-        runPushed();
-    }
-    void enter(Object *string)
-    {
-        SetAttrs(string, MUIA_String_Acknowledge, xget(string, MUIA_String_Contents));
         runPushed();
     }
     static std::string contents(Object *string)
