@@ -161,11 +161,15 @@ Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_REDO)};
 Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_X)};
 Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_Y)};
 
+LONG alignOfFlow(LONG flow)
+{
+    return flow == 0 ? ALIGN_LEFT : flow == 2 ? ALIGN_RIGHT : ALIGN_CENTER;
+}
+
 IPTR syncAlignValueFunc(Hook *, APTR object, APTR message)
 {
     const auto flow = static_cast<LONG>(static_cast<IPTR *>(message)[1]);
-    const LONG align = flow == 0 ? ALIGN_LEFT : flow == 2 ? ALIGN_RIGHT : ALIGN_CENTER;
-    SetAttrs(static_cast<Object *>(object), MUIA_pagED_Align, align);
+    SetAttrs(static_cast<Object *>(object), MUIA_pagED_Align, alignOfFlow(flow));
     return 0;
 }
 
@@ -681,12 +685,13 @@ IPTR updateNotify(Object *obj, PagEDData &d, BOOL withChanged)
     SetAttrs(obj, MUIA_pagED_EOL, editorGet(d, MUIA_ED_EOL));
     SetAttrs(obj, MUIA_pagED_Encoding, d.encoding);
     SetAttrs(obj, MUIA_pagED_ContextMenu, d.contextMenu);
+    // The cursor paragraph's alignment too: the justify checks show the page that is shown.
+    SetAttrs(obj, MUIA_pagED_Align, alignOfFlow(static_cast<LONG>(editorGet(d, MUIA_TextEditor_Flow))));
     return 1;
 }
 
 IPTR restoreInitialStatus(PagEDData &d)
 {
-    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
     const IPTR levels = editorGet(d, MUIA_TextEditor_UndoLevels);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, 0);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_CursorX, 0, MUIA_TextEditor_CursorY, 0);
@@ -695,6 +700,8 @@ IPTR restoreInitialStatus(PagEDData &d)
     d.partial = FALSE;
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
     DoMethod(d.editor, MUIM_ED_ClearText);
+    // After the clearing, which is itself a change: the empty page has nothing to save.
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, levels);
     d.fileName.clear();
     d.untitledName.clear();
