@@ -438,6 +438,19 @@ TEST_F(Agreement, AfterEveryStepOfARandomWalk)
              script->paths = {(dir / ("s" + std::to_string(++files) + ".txt")).string()};
              method(MUIM_MGroup_AskMeSaveFile);
          }},
+        {"save as",
+         [&] {
+             script->paths = {(dir / ("as" + std::to_string(++files) + ".txt")).string()};
+             method(MUIM_MGroup_AskMeSaveAsFile);
+         }},
+        {"open here, Yes",
+         [&] {
+             const fs::path next = file("w" + std::to_string(++files) + ".txt");
+             script->buttons = {YES};
+             script->paths = {(dir / ("y" + std::to_string(++files) + ".txt")).string(),
+                              (rng() % 2 ? next : dir / "missing.txt").string()};
+             run([&] { return DoMethod(ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, 0); });
+         }},
         {"autosave", [&] { method(MUIM_MGroup_AskMeAutoSave); }},
         {"centre", [&] { align(ALIGN_CENTER); }},
         {"right", [&] { align(ALIGN_RIGHT); }},
@@ -446,6 +459,15 @@ TEST_F(Agreement, AfterEveryStepOfARandomWalk)
          [&] {
              script->buttons = {NO};
              method(MUIM_MGroup_AskMeCloseCurrentPage);
+         }},
+        {"close another page by its tab, No",
+         [&] {
+             // The shown page's own close button closes it as Close Selected does instead.
+             const LONG index = anyIndex();
+             if (index == static_cast<LONG>(xget(grp, MUIA_grpED_ActivePage)))
+                 return;
+             script->buttons = {NO};
+             run([&] { return DoMethod(ws, MUIM_MGroup_AskMeClosePageSmart, index); });
          }},
         {"close all, No",
          [&] {
