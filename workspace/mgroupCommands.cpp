@@ -487,6 +487,10 @@ IPTR closePageSmart(MGroupData &d, LONG index)
     LONG current = activePage(d);
     select(d, index);
     const auto rc = static_cast<LONG>(closePage(d));
+    // The tab may have become the shown one before its close ran: then the neighbour the list
+    // chose stays shown, as after Close Selected.
+    if (!stopped(rc) && index == current)
+        return 1;
     if (!stopped(rc) && index < current)
         --current;
     select(d, current);

@@ -462,10 +462,8 @@ TEST_F(Agreement, AfterEveryStepOfARandomWalk)
          }},
         {"close another page by its tab, No",
          [&] {
-             // The shown page's own close button closes it as Close Selected does instead.
+             // Also the shown page's: a click on the tab may have shown it before the close runs.
              const LONG index = anyIndex();
-             if (index == static_cast<LONG>(xget(grp, MUIA_grpED_ActivePage)))
-                 return;
              script->buttons = {NO};
              run([&] { return DoMethod(ws, MUIM_MGroup_AskMeClosePageSmart, index); });
          }},
