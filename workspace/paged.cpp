@@ -700,7 +700,7 @@ IPTR restoreInitialStatus(PagEDData &d)
     d.partial = FALSE;
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
     DoMethod(d.editor, MUIM_ED_ClearText);
-    // After the clearing, which is itself a change: the empty page has nothing to save.
+    // Only after the clearing, whatever it reported: the emptied page has nothing to save.
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, levels);
     d.fileName.clear();
