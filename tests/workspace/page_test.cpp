@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -518,6 +519,42 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     // The window's own Control keys never reach the editor.
     EXPECT_EQ(key(rawKeyForChar('.'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(key(rawKeyForChar('r'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+}
+
+// Holding Control+F4 repeats as X does, a release and a press per repeat: the bubble stays
+// until the key really goes up.
+TEST_F(Page, AHeldControlFunctionKeyKeepsItsBubble)
+{
+    Object *ed = findEditor();
+    static char f4[] = "[held]";
+    static char empty[] = "";
+    static char *keys[13] = {empty, empty, empty, f4,    empty, empty,  empty,
+                             empty, empty, empty, empty, empty, nullptr};
+    SetAttrs(ed, MUIA_ED_FunctionKeys, keys);
+    SetAttrs(page, MUIA_pagED_Activate, TRUE);
+    QWindow *handle = textEditorView(ed)->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, Qt::Key_F4, Qt::ControlModifier, QString(), repeat);
+        QCoreApplication::sendEvent(handle, &e);
+        QApplication::processEvents();
+    };
+    auto bubbleShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->isVisible() && l->text() == "[held]")
+                return true;
+        return false;
+    };
+    send(QEvent::KeyPress, false);
+    ASSERT_TRUE(bubbleShown());
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        EXPECT_TRUE(bubbleShown()) << "repeat " << i;
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_FALSE(bubbleShown());
+    EXPECT_EQ(textLF(), "") << "Control with a function key types nothing";
 }
 
 TEST_F(Page, TheTextWithLineFeedsLeavesThePagesLineEndsAlone)
