@@ -213,6 +213,7 @@ struct LoadedText {
     ULONG lost = 0;
     bool overLimit = false; // the file is longer than the read limit
     bool cut = false;       // stopped at the read limit or at a NUL byte
+    bool cutAtNul = false;  // stopped at a NUL byte
     LONG nulsReplaced = 0;  // NUL characters of an inserted text that became '?'
 };
 
@@ -280,7 +281,7 @@ void settleNuls(char *text, LONG &length, bool load, LoadedText &out)
         return;
     if (load) {
         length = static_cast<LONG>(nul - text);
-        out.cut = true;
+        out.cut = out.cutAtNul = true;
         return;
     }
     for (char *p = nul; p < text + length; ++p) {
@@ -289,6 +290,25 @@ void settleNuls(char *text, LONG &length, bool load, LoadedText &out)
             ++out.nulsReplaced;
         }
     }
+}
+
+// The read limit may fall between the CR and the LF of a CR LF line end: the file goes on with
+// the LF, so that CR is the first half of a pair and not a line end of another kind.
+void completeCutPair(LoadedText &out, LONG &length)
+{
+    if (!out.overLimit || out.cutAtNul || length < 1 || out.text[length - 1] != '\r' ||
+        detectLineEnds(out.text, static_cast<size_t>(length)) != EOL_CRLF)
+        return;
+    char *text = out.read; // text read in place has room behind it
+    if (out.converted) {
+        text = static_cast<char *>(std::realloc(out.converted, static_cast<size_t>(length) + 2));
+        if (!text)
+            return;
+        out.converted = text;
+    }
+    text[length++] = '\n';
+    text[length] = '\0';
+    out.text = text;
 }
 
 // Reads and converts the whole file before the page is touched, so a failure changes nothing.
@@ -363,6 +383,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
         settleNuls(converted, length, load, out);
         converted[length] = '\0';
     }
+    completeCutPair(out, length);
     out.length = length;
     return 0;
 }
@@ -390,7 +411,10 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
     const bool load = mode == PAGE_OPEN_LOAD;
     LoadedText doc;
     if (const LONG message = readDocument(path, load, doc)) {
-        error(obj, message);
+        if (message == MSG_FILE_NOT_FOUND)
+            errorText(obj, textWithFileName(message, path));
+        else
+            error(obj, message);
         return 0;
     }
     const IPTR undoLevels = editorGet(d, MUIA_TextEditor_UndoLevels);

@@ -365,7 +365,11 @@ TEST_F(Page, AFailedLoadLeavesThePageAsItWas)
     for (const fs::path &bad : {dir / "drawer", dir / "vanished.txt"}) {
         recorder->texts.clear();
         EXPECT_FALSE(open(bad));
-        EXPECT_EQ(recorder->texts.size(), 1u);
+        ASSERT_EQ(recorder->texts.size(), 1u);
+        if (bad.filename() == "vanished.txt") {
+            EXPECT_EQ(recorder->texts[0], "File not found!\n\33b" + bad.string() + "\33n")
+                << "says which file";
+        }
         EXPECT_EQ(path(), in.string());
         EXPECT_EQ(textLF(), "first\n");
         EXPECT_EQ(eol(), EOL_CRLF);
@@ -765,6 +769,56 @@ TEST_F(Page, MixedLineEndsKeepEveryBreakAndAreSaidOnce)
         EXPECT_EQ(recorder->texts.size(), c.told ? 1u : 0u);
         ASSERT_TRUE(saveAs(out));
         EXPECT_EQ(readBytes(out), c.saved);
+    }
+}
+
+// The read limit falls between the CR and the LF of a CR LF line end: the page holds its
+// file's beginning with CR LF line ends, and nothing but the cut is said.
+TEST_F(Page, ACRLFPairCutByTheReadLimitIsNoOtherKindOfLineEnd)
+{
+    // Plain text whose character at `cr` starts a CR LF pair, with more lines behind it.
+    auto crlfText = [](size_t cr) {
+        std::string text;
+        while (text.size() < cr)
+            text += std::string(98, 'x') + "\r\n";
+        text.resize(cr);
+        return text + "\r\ntail\r\n";
+    };
+    auto lineFeeds = [](std::string text) {
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    struct Case {
+        const char *name;
+        LONG kind;
+        size_t cr; // the character the limit falls behind
+    };
+    // UTF-16: the mark, then whole units; the limit leaves one byte of the LF, which goes.
+    for (const Case &c : {Case{"8-bit", ENC_ASCII, PAGE_READ_LIMIT - 1},
+                          Case{"UTF-16LE", ENC_UTF16LE, (PAGE_READ_LIMIT - 2) / 2 - 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = crlfText(c.cr);
+        std::string bytes = text;
+        if (c.kind == ENC_UTF16LE) {
+            bytes = "\xFF\xFE";
+            for (char ch : text)
+                bytes += std::string{ch, '\0'};
+        }
+        const fs::path in = dir / (std::string(c.name) + ".txt");
+        writeBytes(in, bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), c.kind);
+        EXPECT_EQ(eol(), EOL_CRLF);
+        ASSERT_EQ(recorder->texts.size(), 1u) << "only that the file was cut";
+        EXPECT_NE(recorder->texts[0].find("only its beginning"), std::string::npos);
+        EXPECT_TRUE(textLF() == lineFeeds(text.substr(0, c.cr + 2)));
+        if (c.kind == ENC_ASCII) {
+            const fs::path copy = dir / "copy.txt";
+            ASSERT_TRUE(saveAs(copy));
+            EXPECT_TRUE(readBytes(copy) == text.substr(0, c.cr + 2)) << "a copy ends with the whole pair";
+        }
     }
 }
 
