@@ -34,9 +34,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -819,6 +821,74 @@ TEST_F(Page, ACRLFPairCutByTheReadLimitIsNoOtherKindOfLineEnd)
             ASSERT_TRUE(saveAs(copy));
             EXPECT_TRUE(readBytes(copy) == text.substr(0, c.cr + 2)) << "a copy ends with the whole pair";
         }
+    }
+}
+
+// Someone else wrote the page's file after the page read it: a save asks before it
+// overwrites that text; No keeps it on disk and the page modified.
+TEST_F(Page, ASaveAsksBeforeOverwritingAFileChangedOnDisk)
+{
+    auto timesOf = [](const fs::path &p) {
+        struct stat st {
+        };
+        ::stat(p.c_str(), &st);
+        return std::array<timespec, 2>{st.st_atim, st.st_mtim};
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten with another length", [](const fs::path &p) { writeBytes(p, "their longer text\n"); },
+         true},
+        {"rewritten with the same length, later",
+         [&](const fs::path &p) {
+             auto times = timesOf(p);
+             writeBytes(p, "other\n");
+             times[1].tv_sec += 2;
+             ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0);
+         },
+         true},
+        {"replaced by a rename, same length and time",
+         [&](const fs::path &p) {
+             const fs::path other = p.string() + ".new";
+             writeBytes(other, "other\n");
+             const auto times = timesOf(p);
+             ::utimensat(AT_FDCWD, other.c_str(), times.data(), 0);
+             fs::rename(other, p);
+         },
+         true},
+        {"removed: nothing to lose", [](const fs::path &p) { fs::remove(p); }, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / ("disk" + std::to_string(n++) + ".txt");
+        writeBytes(in, "first\n");
+        ASSERT_TRUE(open(in));
+        type("mine ");
+        c.change(in);
+        const std::string theirs = fs::exists(in) ? readBytes(in) : "";
+        recorder->texts.clear();
+        if (c.asks) {
+            recorder->answer = 0; // No
+            EXPECT_FALSE(save());
+            ASSERT_EQ(recorder->texts.size(), 1u);
+            EXPECT_NE(recorder->texts[0].find(in.string()), std::string::npos) << "names the file";
+            EXPECT_EQ(readBytes(in), theirs);
+            EXPECT_TRUE(DoMethod(page, MUIM_pagED_isChangedQuiet)) << "the page stays modified";
+            recorder->answer = 1; // Yes
+        }
+        EXPECT_TRUE(save());
+        EXPECT_EQ(recorder->texts.size(), c.asks ? 2u : 0u);
+        EXPECT_EQ(readBytes(in), "mine first\n");
+        // The page's own write is the file's state from now on.
+        type("more ");
+        recorder->texts.clear();
+        EXPECT_TRUE(save());
+        EXPECT_TRUE(recorder->texts.empty());
+        recorder->answer = -1;
     }
 }
 
