@@ -204,3 +204,17 @@ TEST_F(Instances, AStartNeverWaitsForeverForAnotherStartsLock)
     EXPECT_EQ(start.finish(20s).exitCode, 0);
     ::close(held);
 }
+
+TEST_F(Instances, ASignalWhileARequesterIsUpEndsTheProgram)
+{
+    auto e = env();
+    e["QUILLAX_RESPONDER"] = ""; // the real requesters
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Child start(QX_EXE_MOS, {(root / "work" / "missing.txt").string()}, e, (root / "work").string());
+        ASSERT_FALSE(windowsOf(start, "^Quillax Error$", 30s).empty()) << "it says the file is not there";
+        ::kill(start.pid(), sig);
+        ChildResult r = start.finish(10s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
