@@ -120,12 +120,14 @@ void endFormAtLastChunk(std::vector<UBYTE> &bytes)
         std::uint64_t(getBE(bytes.data() + 4)) + 8 <= bytes.size())
         return;
     std::uint64_t at = formHeader;
+    bool odd = false;
     while (at + 8 <= bytes.size()) {
         const std::uint64_t size = getBE(bytes.data() + at + 4);
+        odd = size & 1;
         at += 8 + size + (size & 1);
     }
-    if (at == bytes.size() + 1)
-        bytes.push_back(0); // the last chunk's pad byte
+    if (odd && at == bytes.size() + 1)
+        bytes.push_back(0); // only the last chunk's pad byte is missing
     else if (at != bytes.size())
         return;
     const auto body = static_cast<ULONG>(bytes.size() - 8);

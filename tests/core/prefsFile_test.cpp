@@ -659,6 +659,7 @@ TEST_F(SettingsFile, WhatTheSettingsReaderTakesAndRefuses)
         {"cut after the header", firstBytes(three, 12 + 14), true, nothing},
         {"cut inside a chunk header", firstBytes(three, afterCPOS + 5), false, nothing},
         {"cut inside a text", firstBytes(three, afterBKDR - 1), false, nothing},
+        {"cut a byte short of a chunk of even size", firstBytes(three, afterCPOS - 1), false, nothing},
         {"another FORM type", form("PRFS", all), false, nothing},
         {"not IFF", textBytes("IBO2 5\n"), false, nothing},
     };
