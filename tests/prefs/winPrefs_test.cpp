@@ -368,8 +368,11 @@ TEST_F(WinPrefsTest, ASaveOnAFullDiskSaysSo)
         const ChildResult r =
             runChild("/usr/bin/unshare", {"-m", self, "--gtest_filter=WinPrefsTest.ASaveOnAFullDiskSaysSo"},
                      {{"QUILLAX_TEST_OWN_MOUNTS", "1"}}, "", std::chrono::seconds(60));
-        if (r.out.find("cannot mount") != std::string::npos)
-            GTEST_SKIP() << r.out;
+        // No mount namespace or no tmpfs for us here (a container without the right): nothing to
+        // show.
+        if (r.out.find("[ RUN      ]") == std::string::npos ||
+            r.out.find("cannot mount") != std::string::npos)
+            GTEST_SKIP() << r.out << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
         return;
