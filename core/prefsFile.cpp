@@ -6,8 +6,12 @@
 #include "workspace/mgroup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,16 +21,6 @@ struct IFFDeleter {
     void operator()(IFFHandle *iff) const { FreeIFF(iff); }
 };
 using IFFPtr = std::unique_ptr<IFFHandle, IFFDeleter>;
-
-// Closes the file under a reading handle once the handle is done with it.
-struct FileCloser {
-    BPTR fh = 0;
-    ~FileCloser()
-    {
-        if (fh)
-            Close(fh);
-    }
-};
 
 bool bigEndianLongs()
 {
@@ -73,50 +67,85 @@ BOOL stringSave(IFFHandle *iff, LONG id, CONST_STRPTR text)
     return PopChunk(iff) == 0 ? TRUE : FALSE;
 }
 
-BOOL writePrefsFile(CONST_STRPTR file, UBYTE version, const std::function<BOOL(IFFHandle *)> &chunks)
+BOOL buildPrefsBytes(UBYTE version, const PrefsChunkWriter &chunks, std::vector<UBYTE> &bytes)
+{
+    bytes.clear();
+    IFFPtr iff(AllocIFF());
+    if (!iff) {
+        SetIoErr(ERROR_NO_FREE_STORE);
+        return FALSE;
+    }
+    InitIFFasBuffer(iff.get(), &bytes);
+    if (OpenIFF(iff.get(), IFFF_WRITE) != 0)
+        return FALSE;
+    const UBYTE header[PRHD_SIZE] = {version, 0, 0, 0, 0, 0};
+    const bool made = PushChunk(iff.get(), ID_PREF, ID_FORM, IFFSIZE_UNKNOWN) == 0 &&
+                      simpleSave(iff.get(), ID_PRHD, header, PRHD_SIZE) && chunks(iff.get()) &&
+                      PopChunk(iff.get()) == 0;
+    CloseIFF(iff.get());
+    return made ? TRUE : FALSE;
+}
+
+BOOL writePrefsFile(CONST_STRPTR file, UBYTE version, const PrefsChunkWriter &chunks)
 {
     if (!file)
         return FALSE;
     // The whole file is made in memory first: nothing reaches the disk unless it is complete.
     std::vector<UBYTE> bytes;
-    {
-        IFFPtr iff(AllocIFF());
-        if (!iff) {
-            SetIoErr(ERROR_NO_FREE_STORE);
-            return FALSE;
-        }
-        InitIFFasBuffer(iff.get(), &bytes);
-        if (OpenIFF(iff.get(), IFFF_WRITE) != 0)
-            return FALSE;
-        const UBYTE header[PRHD_SIZE] = {version, 0, 0, 0, 0, 0};
-        const bool written = PushChunk(iff.get(), ID_PREF, ID_FORM, IFFSIZE_UNKNOWN) == 0 &&
-                             simpleSave(iff.get(), ID_PRHD, header, PRHD_SIZE) && chunks(iff.get()) &&
-                             PopChunk(iff.get()) == 0;
-        CloseIFF(iff.get());
-        if (!written)
-            return FALSE;
-    }
-    return WriteFileSafely(file, std::as_bytes(std::span(bytes.data(), bytes.size())),
-                           SafeWriteKind::Other) == 0
-               ? TRUE
-               : FALSE;
+    SetIoErr(0);
+    if (!buildPrefsBytes(version, chunks, bytes))
+        return FALSE;
+    const LONG err =
+        WriteFileSafely(file, std::as_bytes(std::span(bytes.data(), bytes.size())), SafeWriteKind::Other);
+    SetIoErr(err);
+    return err == 0 ? TRUE : FALSE;
 }
 
-BOOL readPrefsFile(CONST_STRPTR file, UBYTE minVersion, std::span<const LONG> ids,
-                   const std::function<BOOL(IFFHandle *, const ContextNode &)> &chunk)
+namespace
 {
-    if (!file)
-        return FALSE;
-    FileCloser closer; // declared first: the handle lets go of the file before it is closed
+
+ULONG getBE(const UBYTE *p)
+{
+    return static_cast<ULONG>(p[0]) << 24 | static_cast<ULONG>(p[1]) << 16 | static_cast<ULONG>(p[2]) << 8 |
+           p[3];
+}
+
+// A file cut right after a complete chunk of its FORM still holds whole chunks: its FORM is made
+// to end there, so that the reader takes them. A file cut inside a chunk is left as it is, and
+// refused.
+void endFormAtLastChunk(std::vector<UBYTE> &bytes)
+{
+    constexpr std::size_t formHeader = 12; // "FORM", size, type
+    if (bytes.size() < formHeader || getBE(bytes.data()) != static_cast<ULONG>(ID_FORM) ||
+        std::uint64_t(getBE(bytes.data() + 4)) + 8 <= bytes.size())
+        return;
+    std::uint64_t at = formHeader;
+    bool odd = false;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = getBE(bytes.data() + at + 4);
+        odd = size & 1;
+        at += 8 + size + (size & 1);
+    }
+    if (odd && at == bytes.size() + 1)
+        bytes.push_back(0); // only the last chunk's pad byte is missing
+    else if (at != bytes.size())
+        return;
+    const auto body = static_cast<ULONG>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<UBYTE>(body >> (24 - 8 * i));
+}
+
+} // namespace
+
+BOOL readPrefsBytes(std::span<const UBYTE> bytes, UBYTE minVersion, std::span<const LONG> ids,
+                    const PrefsChunkReader &chunk)
+{
+    std::vector<UBYTE> file(bytes.begin(), bytes.end());
+    endFormAtLastChunk(file);
     IFFPtr iff(AllocIFF());
     if (!iff)
         return FALSE;
-    // Only a plain file: a FIFO or a device named as the settings file must not block the start.
-    closer.fh = OpenRegularFile(file);
-    if (!closer.fh)
-        return FALSE;
-    iff->iff_Stream = closer.fh;
-    InitIFFasDOS(iff.get());
+    InitIFFasBuffer(iff.get(), &file);
     if (OpenIFF(iff.get(), IFFF_READ) != 0)
         return FALSE;
     if (StopChunk(iff.get(), ID_PREF, ID_PRHD) != 0)
@@ -150,24 +179,46 @@ BOOL readPrefsFile(CONST_STRPTR file, UBYTE minVersion, std::span<const LONG> id
     }
 }
 
-BOOL saveToolbarPrefs(const ToolbarIDList *list, CONST_STRPTR file)
+namespace
 {
-    if (!list)
-        return FALSE;
-    return writePrefsFile(file, TOOLBAR_PREFS_VERSION, [list](IFFHandle *iff) {
+
+// The bytes of a plain file (a FIFO or a device named as a settings file must not block the
+// start) of at most PREFS_FILE_MAX bytes.
+std::optional<std::vector<UBYTE>> readPrefsFileBytes(CONST_STRPTR file)
+{
+    if (!file)
+        return std::nullopt;
+    std::optional<std::string> text = ReadRegularFile(file, PREFS_FILE_MAX);
+    if (!text)
+        return std::nullopt;
+    return std::vector<UBYTE>(text->begin(), text->end());
+}
+
+} // namespace
+
+BOOL readPrefsFile(CONST_STRPTR file, UBYTE minVersion, std::span<const LONG> ids,
+                   const PrefsChunkReader &chunk)
+{
+    const std::optional<std::vector<UBYTE>> bytes = readPrefsFileBytes(file);
+    return bytes ? readPrefsBytes(*bytes, minVersion, ids, chunk) : FALSE;
+}
+
+namespace
+{
+
+PrefsChunkWriter toolbarWriter(const ToolbarIDList *list)
+{
+    return [list](IFFHandle *iff) {
         UBYTE bytes[TBID_SIZE];
         for (int i = 0; i < TOOLBAR_SLOTS; ++i)
             putPrefsLong(list->id[i], bytes + 4 * i);
         return simpleSave(iff, ID_TBID, bytes, TBID_SIZE);
-    });
+    };
 }
 
-BOOL loadToolbarPrefs(ToolbarIDList *list, CONST_STRPTR file)
+PrefsChunkReader toolbarReader(ToolbarIDList *list)
 {
-    if (!list)
-        return FALSE;
-    const LONG ids[] = {ID_TBID};
-    return readPrefsFile(file, TOOLBAR_PREFS_VERSION, ids, [list](IFFHandle *iff, const ContextNode &cn) {
+    return [list](IFFHandle *iff, const ContextNode &cn) {
         if (cn.cn_ID != ID_TBID || cn.cn_Size != TBID_SIZE)
             return TRUE;
         // Read whole before the list changes, so a short read leaves it as it was.
@@ -177,7 +228,31 @@ BOOL loadToolbarPrefs(ToolbarIDList *list, CONST_STRPTR file)
         for (int i = 0; i < TOOLBAR_SLOTS; ++i)
             list->id[i] = getPrefsLong(bytes + 4 * i);
         return TRUE;
-    });
+    };
+}
+
+constexpr LONG toolbarIds[] = {ID_TBID};
+
+} // namespace
+
+BOOL saveToolbarPrefs(const ToolbarIDList *list, CONST_STRPTR file)
+{
+    return list ? writePrefsFile(file, TOOLBAR_PREFS_VERSION, toolbarWriter(list)) : FALSE;
+}
+
+BOOL saveToolbarPrefsBytes(const ToolbarIDList *list, std::vector<UBYTE> &bytes)
+{
+    return list ? buildPrefsBytes(TOOLBAR_PREFS_VERSION, toolbarWriter(list), bytes) : FALSE;
+}
+
+BOOL loadToolbarPrefs(ToolbarIDList *list, CONST_STRPTR file)
+{
+    return list ? readPrefsFile(file, TOOLBAR_PREFS_VERSION, toolbarIds, toolbarReader(list)) : FALSE;
+}
+
+BOOL loadToolbarPrefsBytes(ToolbarIDList *list, std::span<const UBYTE> bytes)
+{
+    return list ? readPrefsBytes(bytes, TOOLBAR_PREFS_VERSION, toolbarIds, toolbarReader(list)) : FALSE;
 }
 
 CONST_STRPTR findToolbarPrefs()
@@ -191,17 +266,25 @@ CONST_STRPTR findToolbarPrefs()
     return nullptr;
 }
 
+BOOL toolbarLayoutOfBytes(std::span<const UBYTE> bytes, ToolbarIDList *list)
+{
+    ToolbarIDList loaded;
+    createDefaultIDs(&loaded);
+    // A file without a TBID chunk reads TRUE and gives the defaults it started with.
+    if (loadToolbarPrefsBytes(&loaded, bytes) && validToolbarIDs(loaded)) {
+        *list = loaded;
+        return TRUE;
+    }
+    createDefaultIDs(list);
+    return FALSE;
+}
+
 BOOL loadToolbarLayout(CONST_STRPTR file, ToolbarIDList *list)
 {
     if (!file)
         file = findToolbarPrefs();
-    ToolbarIDList loaded;
-    createDefaultIDs(&loaded);
-    // A file without a TBID chunk reads TRUE and gives the defaults it started with.
-    if (file && loadToolbarPrefs(&loaded, file) && validToolbarIDs(loaded)) {
-        *list = loaded;
-        return TRUE;
-    }
+    if (const std::optional<std::vector<UBYTE>> bytes = readPrefsFileBytes(file))
+        return toolbarLayoutOfBytes(*bytes, list);
     createDefaultIDs(list);
     return FALSE;
 }
@@ -439,11 +522,12 @@ std::span<const LONG> settingsChunkIds()
     return readIds;
 }
 
-BOOL savePrefs(const SettingsRecord *record, CONST_STRPTR file)
+namespace
 {
-    if (!record)
-        return FALSE;
-    return writePrefsFile(file, SETTINGS_PREFS_VERSION, [record](IFFHandle *iff) {
+
+PrefsChunkWriter settingsWriter(const SettingsRecord *record)
+{
+    return [record](IFFHandle *iff) {
         for (LONG id : settingsChunkOrder()) {
             const SettingChunk *c = settingChunk(id);
             const BOOL ok =
@@ -452,28 +536,49 @@ BOOL savePrefs(const SettingsRecord *record, CONST_STRPTR file)
                 return FALSE;
         }
         return TRUE;
-    });
+    };
+}
+
+PrefsChunkReader settingsReader(SettingsRecord *record)
+{
+    return [record](IFFHandle *iff, const ContextNode &cn) -> BOOL {
+        const SettingChunk *c = settingChunk(cn.cn_ID);
+        if (!c)
+            return TRUE;
+        if (c->text)
+            return textRead(iff, cn, record->*(c->text));
+        if (cn.cn_Size != LONG_CHUNK_SIZE)
+            return TRUE;
+        UBYTE bytes[LONG_CHUNK_SIZE];
+        if (ReadChunkBytes(iff, bytes, LONG_CHUNK_SIZE) != LONG_CHUNK_SIZE)
+            return FALSE;
+        record->*(c->number) = getPrefsLong(bytes);
+        return TRUE;
+    };
+}
+
+} // namespace
+
+BOOL savePrefs(const SettingsRecord *record, CONST_STRPTR file)
+{
+    return record ? writePrefsFile(file, SETTINGS_PREFS_VERSION, settingsWriter(record)) : FALSE;
+}
+
+BOOL savePrefsBytes(const SettingsRecord *record, std::vector<UBYTE> &bytes)
+{
+    return record ? buildPrefsBytes(SETTINGS_PREFS_VERSION, settingsWriter(record), bytes) : FALSE;
 }
 
 BOOL loadPrefs(SettingsRecord *record, CONST_STRPTR file)
 {
-    if (!record)
-        return FALSE;
-    return readPrefsFile(file, SETTINGS_PREFS_VERSION, settingsChunkIds(),
-                         [record](IFFHandle *iff, const ContextNode &cn) -> BOOL {
-                             const SettingChunk *c = settingChunk(cn.cn_ID);
-                             if (!c)
-                                 return TRUE;
-                             if (c->text)
-                                 return textRead(iff, cn, record->*(c->text));
-                             if (cn.cn_Size != LONG_CHUNK_SIZE)
-                                 return TRUE;
-                             UBYTE bytes[LONG_CHUNK_SIZE];
-                             if (ReadChunkBytes(iff, bytes, LONG_CHUNK_SIZE) != LONG_CHUNK_SIZE)
-                                 return FALSE;
-                             record->*(c->number) = getPrefsLong(bytes);
-                             return TRUE;
-                         });
+    return record ? readPrefsFile(file, SETTINGS_PREFS_VERSION, settingsChunkIds(), settingsReader(record))
+                  : FALSE;
+}
+
+BOOL loadPrefsBytes(SettingsRecord *record, std::span<const UBYTE> bytes)
+{
+    return record ? readPrefsBytes(bytes, SETTINGS_PREFS_VERSION, settingsChunkIds(), settingsReader(record))
+                  : FALSE;
 }
 
 LONG profileChunkID(int key)
@@ -485,32 +590,58 @@ LONG profileChunkID(int key)
     return MAKE_ID('S', 'C', 'F', last);
 }
 
-BOOL saveProfiles(const ProfileRecord *record, CONST_STRPTR file)
+namespace
 {
-    if (!record)
-        return FALSE;
-    return writePrefsFile(file, PROFILE_PREFS_VERSION, [record](IFFHandle *iff) {
+
+PrefsChunkWriter profileWriter(const ProfileRecord *record)
+{
+    return [record](IFFHandle *iff) {
         for (int key = 0; key < SMARTCUT_KEYS; ++key)
             if (!textSave(iff, profileChunkID(key), record->snippet[key]))
                 return FALSE;
         return TRUE;
-    });
+    };
+}
+
+std::array<LONG, SMARTCUT_KEYS> profileIds()
+{
+    std::array<LONG, SMARTCUT_KEYS> ids{};
+    for (int key = 0; key < SMARTCUT_KEYS; ++key)
+        ids[key] = profileChunkID(key);
+    return ids;
+}
+
+PrefsChunkReader profileReader(ProfileRecord *record)
+{
+    return [record](IFFHandle *iff, const ContextNode &cn) -> BOOL {
+        static const std::array<LONG, SMARTCUT_KEYS> ids = profileIds();
+        const auto at = std::find(ids.begin(), ids.end(), cn.cn_ID);
+        if (at == ids.end())
+            return TRUE;
+        return textRead(iff, cn, record->snippet[at - ids.begin()]);
+    };
+}
+
+} // namespace
+
+BOOL saveProfiles(const ProfileRecord *record, CONST_STRPTR file)
+{
+    return record ? writePrefsFile(file, PROFILE_PREFS_VERSION, profileWriter(record)) : FALSE;
+}
+
+BOOL saveProfilesBytes(const ProfileRecord *record, std::vector<UBYTE> &bytes)
+{
+    return record ? buildPrefsBytes(PROFILE_PREFS_VERSION, profileWriter(record), bytes) : FALSE;
 }
 
 BOOL loadProfiles(ProfileRecord *record, CONST_STRPTR file)
 {
-    if (!record)
-        return FALSE;
-    LONG ids[SMARTCUT_KEYS];
-    for (int key = 0; key < SMARTCUT_KEYS; ++key)
-        ids[key] = profileChunkID(key);
-    return readPrefsFile(file, PROFILE_PREFS_VERSION, ids,
-                         [record, &ids](IFFHandle *iff, const ContextNode &cn) -> BOOL {
-                             const LONG *at = std::find(std::begin(ids), std::end(ids), cn.cn_ID);
-                             if (at == std::end(ids))
-                                 return TRUE;
-                             return textRead(iff, cn, record->snippet[at - ids]);
-                         });
+    return record ? readPrefsFile(file, PROFILE_PREFS_VERSION, profileIds(), profileReader(record)) : FALSE;
+}
+
+BOOL loadProfilesBytes(ProfileRecord *record, std::span<const UBYTE> bytes)
+{
+    return record ? readPrefsBytes(bytes, PROFILE_PREFS_VERSION, profileIds(), profileReader(record)) : FALSE;
 }
 
 void copyPrefsText(char *to, CONST_STRPTR from)

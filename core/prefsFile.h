@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 inline constexpr LONG ID_PREF = MAKE_ID('P', 'R', 'E', 'F');
 inline constexpr LONG ID_PRHD = MAKE_ID('P', 'R', 'H', 'D');
@@ -48,17 +49,30 @@ BOOL simpleSave(IFFHandle *iff, LONG id, CONST_APTR data, LONG size);
 // One chunk of type PREF with the text's bytes, without its NUL.
 BOOL stringSave(IFFHandle *iff, LONG id, CONST_STRPTR text);
 
-// Writes a settings file: FORM PREF, PRHD with the version, then what `chunks` writes (FALSE from
-// it stops the save). The file is replaced only by a complete file; a failed save leaves the old
-// one as it was. FALSE for a NULL name or any failure (IoErr tells why when the write failed).
-BOOL writePrefsFile(CONST_STRPTR file, UBYTE version, const std::function<BOOL(IFFHandle *)> &chunks);
+// The largest settings file a reader takes: far more than any file of the framework holds.
+inline constexpr std::size_t PREFS_FILE_MAX = 1 << 20;
 
-// Reads a settings file: the first chunk must be PRHD of 6 bytes with a version of at least
-// minVersion; then `chunk` is called for each chunk of type PREF whose id is among `ids`, with
-// the handle positioned at its data; FALSE from it ends the read with FALSE. TRUE only when the
-// file was read to its end.
+using PrefsChunkWriter = std::function<BOOL(IFFHandle *)>;
+using PrefsChunkReader = std::function<BOOL(IFFHandle *, const ContextNode &)>;
+
+// Makes the bytes of a settings file: FORM PREF, PRHD with the version, then what `chunks` writes
+// (FALSE from it stops). TRUE when the whole file was made.
+BOOL buildPrefsBytes(UBYTE version, const PrefsChunkWriter &chunks, std::vector<UBYTE> &bytes);
+// Writes a settings file made as above. The file is replaced only by a complete file; a failed
+// save leaves the old one as it was. FALSE for a NULL name or any failure; IoErr then tells why
+// (0 when the bytes could not be made).
+BOOL writePrefsFile(CONST_STRPTR file, UBYTE version, const PrefsChunkWriter &chunks);
+
+// Reads the bytes of a settings file: the first chunk must be PRHD of 6 bytes with a version of
+// at least minVersion; then `chunk` is called for each chunk of type PREF whose id is among
+// `ids`, with the handle positioned at its data; FALSE from it ends the read with FALSE. TRUE
+// only when the bytes were read to their end. Bytes that end right after a complete chunk,
+// before the end their FORM gives, read as a file of the chunks they hold.
+BOOL readPrefsBytes(std::span<const UBYTE> bytes, UBYTE minVersion, std::span<const LONG> ids,
+                    const PrefsChunkReader &chunk);
+// The same from a plain file of at most PREFS_FILE_MAX bytes.
 BOOL readPrefsFile(CONST_STRPTR file, UBYTE minVersion, std::span<const LONG> ids,
-                   const std::function<BOOL(IFFHandle *, const ContextNode &)> &chunk);
+                   const PrefsChunkReader &chunk);
 
 // ---- the tool-bar file ----
 
@@ -67,6 +81,9 @@ BOOL saveToolbarPrefs(const ToolbarIDList *list, CONST_STRPTR file);
 // TRUE only when the file was read to its end; a TBID chunk of another size than 400 bytes is
 // skipped, and the list keeps what was not read.
 BOOL loadToolbarPrefs(ToolbarIDList *list, CONST_STRPTR file);
+// The same with the file's bytes in memory.
+BOOL saveToolbarPrefsBytes(const ToolbarIDList *list, std::vector<UBYTE> &bytes);
+BOOL loadToolbarPrefsBytes(ToolbarIDList *list, std::span<const UBYTE> bytes);
 
 // The tool-bar file a load without a name reads: "PROGDIR:quillaxTB.prefs" when it can be
 // locked, else "ENV:quillaxTB.prefs" when it can be locked, else NULL.
@@ -76,6 +93,8 @@ CONST_STRPTR findToolbarPrefs();
 // layout was taken; without a file, or when it cannot be read or holds an unsound list, the
 // list gets the default layout and the result is FALSE.
 BOOL loadToolbarLayout(CONST_STRPTR file, ToolbarIDList *list);
+// The same from a file's bytes in memory.
+BOOL toolbarLayoutOfBytes(std::span<const UBYTE> bytes, ToolbarIDList *list);
 
 // ---- the settings file ----
 
@@ -155,6 +174,9 @@ BOOL savePrefs(const SettingsRecord *record, CONST_STRPTR file);
 // chunk of another size than 4 and a text chunk of 2,048 bytes or more are skipped; the fields
 // not read keep their values. Values are stored as found: clampSettings makes them usable.
 BOOL loadPrefs(SettingsRecord *record, CONST_STRPTR file);
+// The same with the file's bytes in memory.
+BOOL savePrefsBytes(const SettingsRecord *record, std::vector<UBYTE> &bytes);
+BOOL loadPrefsBytes(SettingsRecord *record, std::span<const UBYTE> bytes);
 
 // ---- the SmartCut profile files ----
 
@@ -174,3 +196,6 @@ BOOL saveProfiles(const ProfileRecord *record, CONST_STRPTR file);
 // TRUE only when the file was read to its end; a header version of 0 is refused. A snippet chunk of
 // 2,048 bytes or more is skipped; the snippets not read keep their text.
 BOOL loadProfiles(ProfileRecord *record, CONST_STRPTR file);
+// The same with the file's bytes in memory.
+BOOL saveProfilesBytes(const ProfileRecord *record, std::vector<UBYTE> &bytes);
+BOOL loadProfilesBytes(ProfileRecord *record, std::span<const UBYTE> bytes);

@@ -5,6 +5,7 @@
 
 #include "bars/scrollButs.h"
 #include "core/app.h"
+#include "core/format.h"
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "core/utils.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -56,9 +58,49 @@ Object *app(Object *win)
     return reinterpret_cast<Object *>(xget(win, MUIA_ApplicationObject));
 }
 
-void tellError(Object *win, LONG text)
+// Why a write failed, in the user's words.
+std::string writeCause(LONG err)
 {
-    requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, app(win));
+    LONG text = 0;
+    switch (err) {
+    case ERROR_DISK_FULL:
+        text = MSG_CAUSE_DISK_FULL;
+        break;
+    case ERROR_OBJECT_NOT_FOUND:
+        text = MSG_CAUSE_NO_FOLDER;
+        break;
+    case ERROR_OBJECT_WRONG_TYPE:
+        text = MSG_CAUSE_NOT_A_FILE;
+        break;
+    case ERROR_WRITE_PROTECTED:
+    case ERROR_READ_PROTECTED:
+        text = MSG_CAUSE_WRITE_PROTECTED;
+        break;
+    case ERROR_OBJECT_IN_USE:
+        text = MSG_CAUSE_IN_USE;
+        break;
+    case ERROR_DEVICE_NOT_MOUNTED:
+        text = MSG_CAUSE_DEVICE;
+        break;
+    case ERROR_NO_FREE_STORE:
+        text = MSG_CAUSE_NO_MEMORY;
+        break;
+    default:
+        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
+                          {static_cast<long>(err)});
+    }
+    return _(text);
+}
+
+// Tells that `file` could not be written, naming it as the system knows it, and why.
+void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err)
+{
+    const std::string shown = dosPathToPosix(file).value_or(file);
+    const std::string cause = writeCause(err);
+    requestSupportTextApp(
+        MSG_QUILLAX_ERROR,
+        formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK,
+        app(win));
 }
 
 // ---- moving values ----
@@ -202,9 +244,10 @@ BOOL saveProfile(Object *win, WinPrefsData &d, CONST_STRPTR path)
     copyPrefsText(drawer, path);
     *PathPart(drawer) = 0;
     const BOOL placed = canLock(path) || canLock(drawer);
+    // Without a place the failed lock of the drawer tells why.
     if (placed && saveProfiles(record.get(), path))
         return TRUE;
-    tellError(win, MSG_IM_NOT_ABLE_TO_WRITE);
+    tellWriteFailure(win, MSG_PROFILE_NOT_WRITTEN, path, IoErr());
     return FALSE;
 }
 
@@ -214,7 +257,11 @@ BOOL writeSettings(Object *win, const SettingsRecord &r, CONST_STRPTR file)
 {
     if (savePrefs(&r, file))
         return TRUE;
-    tellError(win, MSG_FILE_IS_WRITE_PROTECTED);
+    const LONG err = IoErr();
+    if (err == ERROR_WRITE_PROTECTED)
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_FILE_IS_WRITE_PROTECTED, MSG_OK, app(win));
+    else
+        tellWriteFailure(win, MSG_SETTINGS_NOT_WRITTEN, file, err);
     return FALSE;
 }
 
@@ -441,9 +488,16 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             storeDropEqual(d.hideInfoBar, t);
         else if (attr == MUIA_winPrefs_ListSizeNoNotify)
             d.current[S_LIST_SIZE] = static_cast<LONG>(t->ti_Data);
-        else if (attr == MUIA_Window_Open && t->ti_Data)
+        else if (attr == MUIA_Window_Open && t->ti_Data) {
             d.close = FALSE;
-        else if (attr == MUIA_Window_Sleep)
+            // Asked again while open: it comes to the front, and the opening's refresh, which
+            // would take back what was changed in it, does not run.
+            if (xget(obj, MUIA_Window_Open)) {
+                t->ti_Tag = TAG_IGNORE;
+                DoMethod(obj, MUIM_Window_ToFront);
+                SetAttrs(obj, MUIA_Window_Activate, TRUE);
+            }
+        } else if (attr == MUIA_Window_Sleep)
             sleep = true;
         else if (attr == MUIA_winPrefs_ContextMenus) {
             d.current[S_CONTEXT_MENUS] = static_cast<LONG>(t->ti_Data);
@@ -566,6 +620,9 @@ void prefsRestore(Object *win, WinPrefsData &d)
 
 void prefsRefresh(Object *win, WinPrefsData &d)
 {
+    // The file list may have been dragged to another width since: that width is kept (Save
+    // keeps it, Cancel returns to it).
+    d.used[S_LIST_SIZE] = d.current[S_LIST_SIZE];
     const auto used = d.used;
     setAll(win, d, used, d.backupDir.used, d.profilePath.used, d.smartCuts[1]);
     if (d.pageBar)

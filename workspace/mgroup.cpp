@@ -192,8 +192,9 @@ IPTR grpPos(MGroupData &d, LONG percent)
     layoutListAndED(&d.listWeight, &d.pagesWeight, percent);
     SetAttrs(d.fileList, MUIA_HorizWeight, d.listWeight);
     SetAttrs(d.grpED, MUIA_HorizWeight, d.pagesWeight);
-    DoMethod(d.self, MUIM_Group_InitChange);
-    DoMethod(d.self, MUIM_Group_ExitChange);
+    // The weights belong to the row: it is the group to lay out again, not only its parent.
+    DoMethod(d.mainRow, MUIM_Group_InitChange);
+    DoMethod(d.mainRow, MUIM_Group_ExitChange);
     SetAttrs(d.fileList, MUIA_listED_QuietWidth, FALSE);
     return 1;
 }

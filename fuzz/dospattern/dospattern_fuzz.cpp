@@ -1,7 +1,7 @@
 // DOS patterns typed into the find panel, matched inside lines. Input: one option byte, the
 // pattern up to the first LF, then the text. Checks that every match lies inside the line, is
-// not empty and respects the starting point, that an automaton rebuilt at almost every byte
-// finds the same, that a backward search from a forward match's end finds it or one after it,
+// not empty and respects the starting point, that a small automaton, rebuilt as a search grows
+// it, finds the same, that a backward search from a forward match's end finds it or one after it,
 // and that the model's pattern search agrees.
 #include "textmodel/dospattern.h"
 #include "textmodel/textmodel.h"
@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const textmodel::CaseTable ascii = textmodel::CaseTable::ascii();
     const auto &fold = ascii.lower;
-    textmodel::DosPattern tiny(64);
+    // A small automaton: rebuilt whenever a search grows it past a few times what the pattern
+    // itself needs (patterns whose derivatives multiply), not at every byte.
+    textmodel::DosPattern tiny(64 * (pattern.size() + 8));
     std::size_t tinyStart = 0, tinyLength = 0;
     const bool tinyFound =
         tiny.compile(pattern, cs, fold) && tiny.find(line, from, back, tinyStart, tinyLength);

@@ -5,33 +5,28 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
+#include <span>
+#include <vector>
 
 namespace
 {
 
 using prefsfuzz::check;
 using prefsfuzz::holdsID;
-using prefsfuzz::Scratch;
-using prefsfuzz::writeFile;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const Scratch scratch("profileprefs");
-    const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
-    check(writeFile(in, data, size));
+    const std::span<const UBYTE> in(data, size);
 
     // Texts without a NUL, so a reader that forgets to end one is caught.
     ProfileRecord before;
     std::memset(&before, 'z', sizeof before);
     ProfileRecord r = before;
-    const BOOL loaded = loadProfiles(&r, in.c_str());
+    const BOOL loaded = loadProfilesBytes(&r, in);
     if (size < 12 || std::memcmp(data, "FORM", 4) != 0)
         check(!loaded);
     for (int k = 0; k < SMARTCUT_KEYS; ++k) {
@@ -41,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(strnlen(r.snippet[k], PREFS_TEXT_SIZE) < PREFS_TEXT_SIZE);
     }
 
-    check(saveProfiles(&r, out.c_str()));
+    std::vector<UBYTE> out;
+    check(saveProfilesBytes(&r, out));
     ProfileRecord back{};
-    check(loadProfiles(&back, out.c_str()));
+    check(loadProfilesBytes(&back, out));
     for (int k = 0; k < SMARTCUT_KEYS; ++k) {
         // A snippet without its NUL is written as much as a reader takes back.
         const std::size_t length = strnlen(r.snippet[k], PREFS_TEXT_SIZE - 1);

@@ -7,19 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
+#include <span>
+#include <vector>
 
 namespace
 {
 
 using prefsfuzz::check;
 using prefsfuzz::holdsID;
-using prefsfuzz::Scratch;
-using prefsfuzz::writeFile;
 
 // The record with a byte pattern no file is likely to give, texts included.
 SettingsRecord sentinel()
@@ -77,15 +74,13 @@ void checkRanges(const SettingsRecord &r)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const Scratch scratch("settingsprefs");
-    const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
-    check(writeFile(in, data, size));
-
+    const std::span<const UBYTE> in(data, size);
+    std::vector<UBYTE> out;
     for (System build : {System::MOS, System::AROS, System::OS4}) {
         setSystem(build);
         const SettingsRecord before = sentinel();
         SettingsRecord r = before;
-        const BOOL loaded = loadPrefs(&r, in.c_str());
+        const BOOL loaded = loadPrefsBytes(&r, in);
         if (size < 12 || std::memcmp(data, "FORM", 4) != 0)
             check(!loaded);
         for (std::size_t i = 0; i < std::size(longFields); ++i)
@@ -101,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         clampSettings(&r);
         checkRanges(r);
-        check(savePrefs(&r, out.c_str()));
+        check(savePrefsBytes(&r, out));
         SettingsRecord back;
         fillNewSettings(&back);
         // The chunks this build does not write keep what the record had.
         back.amiDock = r.amiDock;
         back.turboPrint = r.turboPrint;
-        check(loadPrefs(&back, out.c_str()));
+        check(loadPrefsBytes(&back, out));
         check(std::strcmp(back.backupDir, r.backupDir) == 0 &&
               std::strcmp(back.profilePath, r.profilePath) == 0);
         for (auto field : longFields)

@@ -6,18 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
+#include <span>
+#include <vector>
 
 namespace
 {
 
 using prefsfuzz::check;
-using prefsfuzz::Scratch;
-using prefsfuzz::writeFile;
 
 // Whether the input holds a TBID chunk header of 400 bytes followed by the list as stored.
 bool holdsAsChunk(const std::uint8_t *data, std::size_t size, const ToolbarIDList &list)
@@ -32,22 +29,20 @@ bool holdsAsChunk(const std::uint8_t *data, std::size_t size, const ToolbarIDLis
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const Scratch scratch("tbprefs");
-    const std::string in = scratch.dir + "/in", out = scratch.dir + "/out";
-    check(writeFile(in, data, size));
+    const std::span<const UBYTE> in(data, size);
 
     ToolbarIDList before;
     for (int i = 0; i < TOOLBAR_SLOTS; ++i)
         before.id[i] = 0x5A5A0000 + i;
     ToolbarIDList list = before;
-    const BOOL loaded = loadToolbarPrefs(&list, in.c_str());
+    const BOOL loaded = loadToolbarPrefsBytes(&list, in);
     if (size < 4 || std::memcmp(data, "FORM", 4) != 0)
         check(!loaded);
     if (std::memcmp(&list, &before, sizeof list) != 0)
         check(holdsAsChunk(data, size, list));
 
     ToolbarIDList layout;
-    const BOOL taken = loadToolbarLayout(in.c_str(), &layout);
+    const BOOL taken = toolbarLayoutOfBytes(in, &layout);
     check(validToolbarIDs(layout));
     if (!taken) {
         ToolbarIDList def;
@@ -57,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ToolbarButtonRecord records[TOOLBAR_RECORDS];
     check(buildToolbarRecords(layout, catalogToolbarTexts, records) == toolbarEntryCount(layout));
 
-    check(saveToolbarPrefs(&layout, out.c_str()));
+    std::vector<UBYTE> out;
+    check(saveToolbarPrefsBytes(&layout, out));
     ToolbarIDList back;
-    check(loadToolbarLayout(out.c_str(), &back));
+    check(toolbarLayoutOfBytes(out, &back));
     check(std::memcmp(&back, &layout, sizeof back) == 0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Assigns, DOS names to POSIX paths, and the name helpers AddPart, FilePart and PathPart.
 #include "dos/dos.h"
 #include "dos/dosinternal.h"
+#include "system/system.h"
 #include "utility/strings.h"
 
 #include <cerrno>
@@ -105,6 +106,21 @@ std::string executableDir()
     return dosimpl::parentOf(exe);
 }
 
+// Each build had a system of its own, and their settings files differ (byte order, chunks): each
+// keeps its ENV: and ENVARC: in a folder of its own, so that none reads another's.
+const char *buildFolder()
+{
+    switch (system()) {
+    case System::OS4:
+        return "OS4";
+    case System::AROS:
+        return "AROS";
+    case System::MOS:
+        break;
+    }
+    return "MOS";
+}
+
 std::optional<std::string> envArcDir()
 {
     std::string dir = envOr("QUILLAX_ENVARC", "");
@@ -116,7 +132,7 @@ std::optional<std::string> envArcDir()
                 return std::nullopt;
             config = home + "/.config";
         }
-        dir = config + "/quillax";
+        dir = config + "/quillax/" + buildFolder();
     }
     if (!makeDirs(dir, 0700))
         return std::nullopt;
@@ -131,6 +147,9 @@ std::optional<std::string> envDir()
         if (!base)
             return std::nullopt;
         dir = *base + "/env";
+        if (!makePrivateDir(dir))
+            return std::nullopt;
+        dir += std::string("/") + buildFolder();
         if (!makePrivateDir(dir))
             return std::nullopt;
     } else if (!makeDirs(dir, 0700)) {

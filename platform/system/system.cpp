@@ -1,6 +1,5 @@
 #include "system/system.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -8,8 +7,6 @@
 
 namespace
 {
-std::atomic<System> currentSystem{System::MOS};
-
 bool parseVersion(const std::string &word, int &version, int &revision)
 {
     std::size_t dot = word.find('.');
@@ -25,15 +22,6 @@ bool parseVersion(const std::string &word, int &version, int &revision)
     return true;
 }
 } // namespace
-
-void setSystem(System s)
-{
-    currentSystem = s;
-}
-System system()
-{
-    return currentSystem;
-}
 
 FakePlatform parseFakePlatform(const std::string &text)
 {

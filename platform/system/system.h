@@ -4,14 +4,27 @@
 
 #include "exec/types.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 enum class System { MOS, OS4, AROS };
 
-// Fixed once by the executable's entry, before anything else runs.
-void setSystem(System s);
-System system();
+namespace systemimpl
+{
+inline std::atomic<System> current{System::MOS};
+}
+
+// Fixed once by the executable's entry, before anything else runs. Kept here, so that the
+// lowest layers (the assigns, whose folders differ per system) may ask without linking more.
+inline void setSystem(System s)
+{
+    systemimpl::current = s;
+}
+inline System system()
+{
+    return systemimpl::current;
+}
 
 // The platform a run sees, as QUILLAX_FAKE_PLATFORM describes it (everything present at
 // the versions the program asks for when the variable is unset).

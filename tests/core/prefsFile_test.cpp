@@ -605,6 +605,12 @@ TEST_F(SettingsFile, WhatTheSettingsReaderTakesAndRefuses)
     };
     Bytes cut = form("PREF", all);
     cut.resize(cut.size() - 20); // inside PPRF: the FORM claims more than the file holds
+    // Files cut short where a chunk ends, their FORM claiming more: the last one a text of odd
+    // length, without its pad byte.
+    const Bytes three = withChunks(9, {chunk("IBO2", longBE(4)), chunk("BKDR", textBytes("abc")),
+                                       chunk("CPOS", longBE(3)), chunk("SPOS", longBE(2))});
+    auto firstBytes = [](const Bytes &b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); };
+    const std::size_t afterIBO2 = 12 + 14 + 12, afterBKDR = afterIBO2 + 8 + 3, afterCPOS = afterBKDR + 1 + 12;
     // The fields a case changes, from `before`.
     using Change = std::function<void(SettingsRecord &)>;
     const Change nothing = [](SettingsRecord &) {};
@@ -639,6 +645,21 @@ TEST_F(SettingsFile, WhatTheSettingsReaderTakesAndRefuses)
                         chunk("PRHD", {1, 0, 0, 0, 0, 0}), chunk("DRPG", longBE(2))}),
          true, [](SettingsRecord &r) { r.dropMode = 2; }},
         {"cut inside the last chunk", cut, false, nothing},
+        {"cut after a complete chunk", firstBytes(three, afterCPOS), true,
+         [](SettingsRecord &r) {
+             r.infoBarPos = 4;
+             setText(r.backupDir, "abc");
+             r.lineColPos = 3;
+         }},
+        {"cut after a text of odd length, before its pad byte", firstBytes(three, afterBKDR), true,
+         [](SettingsRecord &r) {
+             r.infoBarPos = 4;
+             setText(r.backupDir, "abc");
+         }},
+        {"cut after the header", firstBytes(three, 12 + 14), true, nothing},
+        {"cut inside a chunk header", firstBytes(three, afterCPOS + 5), false, nothing},
+        {"cut inside a text", firstBytes(three, afterBKDR - 1), false, nothing},
+        {"cut a byte short of a chunk of even size", firstBytes(three, afterCPOS - 1), false, nothing},
         {"another FORM type", form("PRFS", all), false, nothing},
         {"not IFF", textBytes("IBO2 5\n"), false, nothing},
     };

@@ -1,5 +1,6 @@
 // Assigns, DOS names to POSIX paths, and the name helpers.
 #include "dos/dostest.h"
+#include "system/system.h"
 
 #include <cstring>
 #include <vector>
@@ -20,7 +21,7 @@ TEST_F(PathsTest, AssignsAtTheStartOfANameOnly)
         {"PROGDIR:images", path("prog/images")},
         {"progdir:", path("prog")},
         {"ENVARC:Quillax/x.prefs", path("envarc/Quillax/x.prefs")},
-        {"Env:a", path("run/quillax/env/a")},
+        {"Env:a", path("run/quillax/env/MOS/a")},
         {"T:x", path("run/quillax/tmp/x")},
         {"RAM:x", path("run/quillax/tmp/x")},
         {"/abs/PROGDIR:x", "/abs/PROGDIR:x"},            // ':' elsewhere is ordinary
@@ -81,6 +82,38 @@ TEST_F(PathsTest, EnvIsFilledFromEnvArcOnceAndKeepsItsOwnValues)
     writeFile(path("envarc/late"), "x");
     ASSERT_TRUE(dosPathToPosix("ENV:late"));
     EXPECT_FALSE(exists(path("env/late")));
+}
+
+// The builds store their settings differently (byte order, chunks): each has ENV: and ENVARC: of
+// its own, and a file one build saved never reaches another.
+TEST_F(PathsTest, EachBuildHasItsOwnEnvAndEnvArc)
+{
+    ::unsetenv("QUILLAX_ENVARC");
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    ::mkdir(path("config").c_str(), 0700);
+    ::mkdir(path("config/quillax").c_str(), 0700);
+    ::mkdir(path("config/quillax/AROS").c_str(), 0700);
+    writeFile(path("config/quillax/AROS/quillax.prefs"), "little-endian");
+    const struct {
+        System system;
+        const char *folder;
+        bool seesTheFile;
+    } builds[] = {{System::MOS, "MOS", false}, {System::OS4, "OS4", false}, {System::AROS, "AROS", true}};
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.folder);
+        setSystem(b.system);
+        EXPECT_EQ(dosPathToPosix("ENVARC:quillax.prefs"),
+                  path("config/quillax/" + std::string(b.folder) + "/quillax.prefs"));
+        EXPECT_EQ(dosPathToPosix("ENV:quillax.prefs"),
+                  path("run/quillax/env/" + std::string(b.folder) + "/quillax.prefs"));
+        for (const char *name : {"ENV:quillax.prefs", "ENVARC:quillax.prefs"}) {
+            const BPTR lock = Lock(name, SHARED_LOCK);
+            EXPECT_EQ(lock != 0, b.seesTheFile) << name;
+            UnLock(lock);
+        }
+    }
+    setSystem(System::MOS);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(NameHelpers, AddPartJoinsOrReplacesAndNeverCuts)

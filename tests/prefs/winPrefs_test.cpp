@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,6 +152,14 @@ class WinPrefsTest : public ::testing::Test
     {
         for (const ResponderQuestion &q : answers->asked)
             if (q.text == _(text))
+                return true;
+        return false;
+    }
+    // Whether a requester named the file and gave the cause.
+    bool toldWhy(const std::string &file, LONG cause)
+    {
+        for (const ResponderQuestion &q : answers->asked)
+            if (q.text.find(file) != std::string::npos && q.text.find(_(cause)) != std::string::npos)
                 return true;
         return false;
     }
@@ -315,6 +324,80 @@ TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A save that fails says why, naming the file; the window still closes (Use runs).
+TEST_F(WinPrefsTest, AFailedSaveNamesItsCause)
+{
+    const fs::path aFile = testSandbox() / "a-file", aFolder = testSandbox() / "a-folder";
+    std::ofstream(aFile) << "not a folder";
+    fs::create_directories(aFolder / "quillax.prefs");
+    struct Case {
+        const char *name;
+        fs::path settings, profile; // empty: the default
+        LONG cause;
+    };
+    const Case cases[] = {
+        {"settings under a file", aFile / "quillax.prefs", {}, MSG_CAUSE_NO_FOLDER},
+        {"settings named as a folder", aFolder / "quillax.prefs", {}, MSG_CAUSE_NOT_A_FILE},
+        {"profile under a file", {}, aFile / "x.profile", MSG_CAUSE_NO_FOLDER},
+        {"profile named as a folder", {}, aFolder, MSG_CAUSE_NOT_A_FILE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->asked.clear();
+        start();
+        openPrefs();
+        if (!c.profile.empty())
+            type(gadget(G_PROFILE_STRING), c.profile.c_str());
+        DoMethod(prefs, MUIM_winPrefs_Save, c.settings.empty() ? nullptr : c.settings.c_str());
+        runPushed();
+        EXPECT_TRUE(toldWhy((c.settings.empty() ? c.profile : c.settings).string(), c.cause));
+        EXPECT_FALSE(asked(MSG_FILE_IS_WRITE_PROTECTED));
+        EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+        stop();
+    }
+}
+
+// A full disk, made in a mount namespace of its own (as root): a small tmpfs filled up.
+TEST_F(WinPrefsTest, ASaveOnAFullDiskSaysSo)
+{
+    const char *inside = std::getenv("QUILLAX_TEST_OWN_MOUNTS");
+    if (!inside) {
+        if (::geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
+            GTEST_SKIP() << "needs root to mount a tmpfs of its own";
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const ChildResult r =
+            runChild("/usr/bin/unshare", {"-m", self, "--gtest_filter=WinPrefsTest.ASaveOnAFullDiskSaysSo"},
+                     {{"QUILLAX_TEST_OWN_MOUNTS", "1"}}, "", std::chrono::seconds(60));
+        // No mount namespace or no tmpfs for us here (a container without the right): nothing to
+        // show.
+        if (r.out.find("[ RUN      ]") == std::string::npos ||
+            r.out.find("cannot mount") != std::string::npos)
+            GTEST_SKIP() << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+        return;
+    }
+    const fs::path full = testSandbox() / "full";
+    fs::create_directories(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs";
+    {
+        std::ofstream filler(full / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+    }
+    start();
+    openPrefs();
+    const fs::path file = full / "quillax.prefs";
+    DoMethod(prefs, MUIM_winPrefs_Save, file.c_str());
+    runPushed();
+    EXPECT_TRUE(toldWhy(file.string(), MSG_CAUSE_DISK_FULL));
+    EXPECT_FALSE(fs::exists(file));
+    stop();
+    ::umount(full.c_str());
+}
+
 TEST_F(WinPrefsTest, AnExplicitLoadOfABadFileChangesNothing)
 {
     start();
@@ -408,7 +491,7 @@ TEST_F(WinPrefsTest, SnippetsReachTheEditorAndLiveInProfiles)
     type(gadget(G_PROFILE_STRING), (testSandbox() / "nowhere" / "x.profile").c_str());
     DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
     runPushed();
-    EXPECT_TRUE(asked(MSG_IM_NOT_ABLE_TO_WRITE));
+    EXPECT_TRUE(toldWhy((testSandbox() / "nowhere" / "x.profile").string(), MSG_CAUSE_NO_FOLDER));
     EXPECT_TRUE(fs::exists(progdir() / "quillax.prefs"));
 }
 
@@ -515,6 +598,37 @@ TEST_F(WinPrefsTest, EqualValuesAndTheDraggedListSize)
 
 namespace
 {
+
+// A width the user dragged survives the opening of the window, so Save keeps it; asking for the
+// window again while it is open takes back nothing changed in it.
+TEST_F(WinPrefsTest, OpeningTakesBackNeitherADraggedWidthNorWhatWasChanged)
+{
+    start();
+    set(win, MUIA_Win_ListSizeDragged, 37);
+    openPrefs();
+    EXPECT_EQ(xget(win, MUIA_Win_ListSizePerc), 37u);
+    EXPECT_EQ(xget(gadget(G_LIST_SIZE), MUIA_Numeric_Value), 37u);
+    click(gadget(G_EOL), TRUE);
+    set(gadget(G_LINECOL), MUIA_Radio_Active, 1);
+    openPrefs();
+    EXPECT_TRUE(xget(prefs, MUIA_Window_Open));
+    EXPECT_EQ(xget(gadget(G_EOL), MUIA_Selected), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(win, MUIA_Win_LineColPos), 3u);
+    DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
+    runPushed();
+
+    restart();
+    EXPECT_EQ(xget(win, MUIA_Win_ListSizePerc), 37u);
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    EXPECT_EQ(xget(win, MUIA_Win_LineColPos), 3u);
+
+    // Cancel takes back what was changed in the window, not the drag before it.
+    set(win, MUIA_Win_ListSizeDragged, 41);
+    openPrefs();
+    prefsCancel(prefs, *d);
+    EXPECT_EQ(xget(win, MUIA_Win_ListSizePerc), 41u);
+}
 
 TEST_F(WinPrefsTest, ResetAndLastSaved)
 {

@@ -367,6 +367,13 @@ TEST_F(Workspace, ListPercentProportionsTheRowAndOnlyADividerDragChangesTheSetti
     top->resize(top->width() + 151, top->height());
     QApplication::processEvents();
     EXPECT_EQ(setting(), dragged);
+
+    // A new percent (the settings' slider) lays the row out at once.
+    for (const LONG percent : {60, 30}) {
+        SetAttrs(ws, MUIA_MGroup_ListSizePerc, percent);
+        EXPECT_NEAR(measured(), percent, 2);
+        EXPECT_EQ(setting(), percent);
+    }
 }
 
 TEST_F(Workspace, MarkedTextSetsTheEditButtonsTogether)
