@@ -66,10 +66,15 @@ struct EditorState final : TextEditorView::Host {
 
     void note(const textmodel::ChangeInfo &c)
     {
-        if (c.what & textmodel::CHANGE_TEXT)
-            pending.firstLine = (pending.what & textmodel::CHANGE_TEXT)
-                                    ? std::min(pending.firstLine, c.firstLine)
-                                    : c.firstLine;
+        if (c.what & textmodel::CHANGE_TEXT) {
+            const bool both = pending.what & textmodel::CHANGE_TEXT;
+            pending.firstLine = both ? std::min(pending.firstLine, c.firstLine) : c.firstLine;
+            constexpr std::size_t moved = textmodel::ChangeInfo{}.lastLine;
+            pending.lastLine = !both ? c.lastLine
+                               : pending.lastLine == moved || c.lastLine == moved
+                                   ? moved
+                                   : std::max(pending.lastLine, c.lastLine);
+        }
         pending.what |= c.what;
         if (depth == 0 && !flushing && view) // a change outside any batch: publish it soon
             QTimer::singleShot(0, view, [this] { batch([] {}); });

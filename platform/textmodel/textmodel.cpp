@@ -384,12 +384,21 @@ struct TextModel::Impl {
     int depth = 0;
     unsigned pending = 0;
     std::size_t pendingLine = npos;
+    std::size_t pendingLast = 0;
+    bool linesMoved = false;
 
     void touched(unsigned what, std::size_t line = npos)
     {
         pending |= what;
         if (line != npos)
             pendingLine = std::min(pendingLine, line);
+    }
+    // Lines first..last were edited; moved: lines came or went there.
+    void edited(std::size_t first, std::size_t last, bool moved)
+    {
+        touched(CHANGE_TEXT | CHANGE_ROWS, first);
+        pendingLast = std::max(pendingLast, last);
+        linesMoved = linesMoved || moved;
     }
 
     // ======== row breaking ========
@@ -631,7 +640,7 @@ struct TextModel::Impl {
 
         if (wrap != Wrap::Off)
             updateRows(la, removedLines, k, colA, b - a, t.size());
-        touched(CHANGE_TEXT | CHANGE_ROWS, la);
+        edited(la, la + k, k != removedLines);
         return la;
     }
 
@@ -1009,8 +1018,12 @@ class TextModel::Batch
         ChangeInfo info;
         info.what = d_.pending;
         info.firstLine = d_.pendingLine == npos ? 0 : d_.pendingLine;
+        if ((d_.pending & CHANGE_TEXT) && !d_.linesMoved)
+            info.lastLine = d_.pendingLast;
         d_.pending = 0;
         d_.pendingLine = npos;
+        d_.pendingLast = 0;
+        d_.linesMoved = false;
         if (d_.cur != cur_)
             info.what |= CHANGE_CURSOR;
         bool mark = d_.hasMark();
@@ -1160,7 +1173,7 @@ void TextModel::clearText()
     d->cur = d->anchor = {};
     d->marking = false;
     d->rebuildRows();
-    d->touched(CHANGE_TEXT | CHANGE_ROWS, 0);
+    d->edited(0, 0, true);
 }
 
 // ---- cursor and marking ----

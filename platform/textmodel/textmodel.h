@@ -62,6 +62,9 @@ enum Change : unsigned {
 struct ChangeInfo {
     unsigned what = 0;
     std::size_t firstLine = 0; // with CHANGE_TEXT: the first line touched
+    // With CHANGE_TEXT and an unchanged line count: the last line touched. npos when lines
+    // came or went, so everything from firstLine on may have moved.
+    std::size_t lastLine = static_cast<std::size_t>(-1);
 };
 using Listener = std::function<void(const ChangeInfo &)>;
 
