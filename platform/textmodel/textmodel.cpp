@@ -165,6 +165,13 @@ class ByteBuffer
         if (mapped_)
             advise(n_);
     }
+    void adopt(char *mapping, std::size_t capacity)
+    {
+        release();
+        p_ = mapping;
+        n_ = capacity;
+        mapped_ = true;
+    }
     void release()
     {
         if (mapped_)
@@ -609,7 +616,7 @@ struct TextModel::Impl {
         moveGap(a);
         ge += b - a;
         reserveGap(t.size());
-        if (!t.empty())
+        if (!t.empty() && t.data() != buf.data() + gs) // bytes of an adopted storage lie in place
             std::memcpy(buf.data() + gs, t.data(), t.size());
         gs += t.size();
 
@@ -1139,6 +1146,16 @@ std::string TextModel::exportBlock() const
 void TextModel::reserve(std::size_t more)
 {
     d->reserveGap(more);
+}
+
+bool TextModel::adoptStorage(char *mapping, std::size_t capacity)
+{
+    if (d->size() != 0 || !mapping || capacity == 0)
+        return false;
+    d->buf.adopt(mapping, capacity);
+    d->gs = 0;
+    d->ge = capacity;
+    return true;
 }
 
 void TextModel::reserveLines(std::size_t more)

@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -438,27 +439,35 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     EXPECT_EQ(maxima, (std::vector<IPTR>{0}));
 }
 
-// A large document is not held twice while it goes in: the editor gives the read buffer's
-// memory back behind the load, and takes the same text as from any other buffer.
-TEST_F(Page, TextLoadedWithItsBufferGivesTheBufferBack)
+// A large document is neither copied nor held twice: the editor takes the read buffer over as
+// its text's storage, so the load fills no new pages for the text (only its line index), and
+// gives the same text as from any other buffer. A small block is taken and freed the same way.
+TEST_F(Page, TextLoadedWithItsBufferKeepsItsBytesWhereTheyWereRead)
 {
     std::string text;
     for (int i = 0; text.size() < (6u << 20); ++i)
-        text += "line " + std::to_string(i) + " of a long caf\xE9 text\n";
+        text +=
+            "line " + std::to_string(i) + " of a long caf\xE9 text, with words enough to fill it as prose\n";
     auto *block = static_cast<char *>(AllocVec(static_cast<ULONG>(text.size() + 1), MEMF_ANY));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, text.c_str(), text.size() + 1);
-    SetAttrs(findEditor(), MUIA_ED_ContentsVec, block);
+    // As the page loads: quiet, and no undo step.
+    SetAttrs(findEditor(), MUIA_TextEditor_UndoLevels, 0, MUIA_TextEditor_Quiet, TRUE);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    SetAttrs(findEditor(), MUIA_ED_ContentsVec, block); // the editor's now
+    getrusage(RUSAGE_SELF, &after);
+    SetAttrs(findEditor(), MUIA_TextEditor_Quiet, FALSE);
     EXPECT_EQ(textLF(), text);
+    const long pagesOfText = static_cast<long>(text.size()) / sysconf(_SC_PAGESIZE);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pagesOfText / 2) << "pages filled while the text went in";
 
-    const long page = sysconf(_SC_PAGESIZE);
-    auto *first = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(block) & ~(page - 1));
-    const std::size_t pages = (static_cast<std::size_t>(block + text.size() + 1 - first) + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    ASSERT_EQ(mincore(first, pages * page, resident.data()), 0);
-    EXPECT_LT(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
-              static_cast<long>((1 << 20) / page));
-    FreeVec(block);
+    DoMethod(findEditor(), MUIM_ED_ClearText);
+    auto *small = static_cast<char *>(AllocVec(6, MEMF_ANY));
+    ASSERT_NE(small, nullptr);
+    std::memcpy(small, "a\nb\nc", 6);
+    SetAttrs(findEditor(), MUIA_ED_ContentsVec, small);
+    EXPECT_EQ(textLF(), "a\nb\nc");
 }
 
 TEST_F(Page, TheEditorsCommandsAndKeys)
