@@ -15,6 +15,7 @@
 #include "exec/memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,22 @@ std::string wrapLines(std::string_view text, std::size_t col)
         pos = nl + 1;
     }
     return out;
+}
+
+// Room a load is about to fill whole (the line index of a known line count): its pages are
+// asked for at once, which costs far less than a fault for each of them.
+template <class T> void fillSoon(const std::vector<T> &v)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t page = 4096, worth = 16 * page;
+    const auto from = (reinterpret_cast<std::uintptr_t>(v.data() + v.size()) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(v.data() + v.capacity()) & ~(page - 1);
+    if (to >= from + worth)
+        ::madvise(reinterpret_cast<void *>(from), to - from,
+                  MADV_POPULATE_WRITE); // a hint: no harm if refused
+#else
+    (void)v;
+#endif
 }
 
 } // namespace
@@ -1161,9 +1178,12 @@ bool TextModel::adoptStorage(char *mapping, std::size_t capacity)
 void TextModel::reserveLines(std::size_t more)
 {
     d->ls.reserve(d->ls.size() + more);
+    fillSoon(d->ls);
     if (d->wrap != Impl::Wrap::Off) {
         d->rowCounts.reserve(d->rowCounts.size() + more);
         d->fen.reserve(d->fen.size() + more);
+        fillSoon(d->rowCounts);
+        fillSoon(d->fen);
     }
 }
 
