@@ -460,7 +460,9 @@ TEST_F(Page, TextLoadedWithItsBufferKeepsItsBytesWhereTheyWereRead)
     SetAttrs(findEditor(), MUIA_TextEditor_Quiet, FALSE);
     EXPECT_EQ(textLF(), text);
     const long pagesOfText = static_cast<long>(text.size()) / sysconf(_SC_PAGESIZE);
-    EXPECT_LT(after.ru_minflt - before.ru_minflt, pagesOfText / 2) << "pages filled while the text went in";
+    // A copy would fault in every page of the text; its index (and a sanitizer's shadow) far fewer.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pagesOfText * 3 / 4)
+        << "pages filled while the text went in";
 
     DoMethod(findEditor(), MUIM_ED_ClearText);
     auto *small = static_cast<char *>(AllocVec(6, MEMF_ANY));
