@@ -440,35 +440,42 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
 }
 
 // A large document is neither copied nor held twice: the editor takes the read buffer over as
-// its text's storage, so the load fills no new pages for the text (only its line index), and
-// gives the same text as from any other buffer. A small block is taken and freed the same way.
+// its text's storage, so the load fills no new pages for the text (only its line index), where a
+// load from any other buffer fills the text's pages; both give the same text. A small block is
+// taken and freed the same way.
 TEST_F(Page, TextLoadedWithItsBufferKeepsItsBytesWhereTheyWereRead)
 {
     std::string text;
     for (int i = 0; text.size() < (6u << 20); ++i)
         text +=
             "line " + std::to_string(i) + " of a long caf\xE9 text, with words enough to fill it as prose\n";
+    Object *ed = findEditor();
+    // Pages filled while a text goes in as the page loads one: quiet, and no undo step.
+    auto faultsOfLoad = [&](IPTR attribute, const char *from) {
+        DoMethod(ed, MUIM_ED_ClearText);
+        SetAttrs(ed, MUIA_TextEditor_UndoLevels, 0, MUIA_TextEditor_Quiet, TRUE);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        SetAttrs(ed, attribute, from);
+        getrusage(RUSAGE_SELF, &after);
+        SetAttrs(ed, MUIA_TextEditor_Quiet, FALSE);
+        EXPECT_EQ(textLF(), text);
+        return after.ru_minflt - before.ru_minflt;
+    };
     auto *block = static_cast<char *>(AllocVec(static_cast<ULONG>(text.size() + 1), MEMF_ANY));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, text.c_str(), text.size() + 1);
-    // As the page loads: quiet, and no undo step.
-    SetAttrs(findEditor(), MUIA_TextEditor_UndoLevels, 0, MUIA_TextEditor_Quiet, TRUE);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    SetAttrs(findEditor(), MUIA_ED_ContentsVec, block); // the editor's now
-    getrusage(RUSAGE_SELF, &after);
-    SetAttrs(findEditor(), MUIA_TextEditor_Quiet, FALSE);
-    EXPECT_EQ(textLF(), text);
+    const long inPlace = faultsOfLoad(MUIA_ED_ContentsVec, block); // the block is the editor's now
+    const long copied = faultsOfLoad(MUIA_ED_Contents, text.c_str());
     const long pagesOfText = static_cast<long>(text.size()) / sysconf(_SC_PAGESIZE);
-    // A copy would fault in every page of the text; its index (and a sanitizer's shadow) far fewer.
-    EXPECT_LT(after.ru_minflt - before.ru_minflt, pagesOfText * 3 / 4)
-        << "pages filled while the text went in";
+    EXPECT_GT(copied - inPlace, pagesOfText / 2)
+        << inPlace << " pages filled in place, " << copied << " by a copy";
 
-    DoMethod(findEditor(), MUIM_ED_ClearText);
+    DoMethod(ed, MUIM_ED_ClearText);
     auto *small = static_cast<char *>(AllocVec(6, MEMF_ANY));
     ASSERT_NE(small, nullptr);
     std::memcpy(small, "a\nb\nc", 6);
-    SetAttrs(findEditor(), MUIA_ED_ContentsVec, small);
+    SetAttrs(ed, MUIA_ED_ContentsVec, small);
     EXPECT_EQ(textLF(), "a\nb\nc");
 }
 
