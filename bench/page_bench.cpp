@@ -160,13 +160,13 @@ struct Samples {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
-    std::string line() const
+    std::string line(int decimals = 2) const
     {
         if (ms.empty())
             return "-";
         const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
         char out[64];
-        std::snprintf(out, sizeof out, "%.2f/%.2f/%.2f", *lo, median(), *hi);
+        std::snprintf(out, sizeof out, "%.*f/%.*f/%.*f", decimals, *lo, decimals, median(), decimals, *hi);
         return out;
     }
 };
@@ -218,19 +218,6 @@ bool openOnce(Object *app, benchmark::State *state)
     return ok;
 }
 
-void BM_PageOpen(benchmark::State &state)
-{
-    Object *app = MUI_NewObject(MUIC_Application);
-    openOnce(app, nullptr); // warm: fonts, caches and the system's large pages, as for the baseline
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!openOnce(app, &state))
-            state.SkipWithError("the page did not open the file");
-        state.ResumeTiming();
-    }
-    MUI_DisposeObject(app);
-}
-
 // The file's bytes as a plain program reads them: one read of the whole size.
 std::string readWhole()
 {
@@ -243,39 +230,50 @@ std::string readWhole()
     return bytes;
 }
 
-void BM_PlainTextEdit(benchmark::State &state)
+// One open of the same file by QPlainTextEdit, given the same work: read, decode, show.
+void plainOpenOnce(benchmark::State *state)
 {
-    auto openOnce = [&](benchmark::State *timed) {
-        auto *edit = new QPlainTextEdit;
-        edit->resize(900, 700);
-        edit->show();
-        QApplication::processEvents();
-        if (timed)
-            timed->ResumeTiming();
-        const MemoryProbe memory;
-        const auto t0 = Clock::now();
-        {
-            const std::string bytes = readWhole();
-            edit->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        }
-        paint(edit);
-        if (timed) {
-            plainOpen.add(since(t0));
-            timed->PauseTiming();
-        }
-        memory.done(plainMemory);
-        delete edit;
-    };
-    openOnce(nullptr); // as the page: one untimed round first
-    for (auto _ : state) {
-        state.PauseTiming();
-        openOnce(&state);
-        state.ResumeTiming();
+    auto *edit = new QPlainTextEdit;
+    edit->resize(900, 700);
+    edit->show();
+    QApplication::processEvents();
+    if (state)
+        state->ResumeTiming();
+    const MemoryProbe memory;
+    const auto t0 = Clock::now();
+    {
+        const std::string bytes = readWhole();
+        edit->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
+    paint(edit);
+    if (state) {
+        plainOpen.add(since(t0));
+        state->PauseTiming();
+    }
+    memory.done(plainMemory);
+    delete edit;
 }
 
-BENCHMARK(BM_PageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The page and the baseline open in turns, so that both meet the same load of the machine; each
+// pair gives a ratio of its own.
+std::vector<double> pairRatios;
+void BM_Open(benchmark::State &state)
+{
+    Object *app = MUI_NewObject(MUIC_Application);
+    openOnce(app, nullptr); // warm: fonts, caches and the system's large pages
+    plainOpenOnce(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!openOnce(app, &state))
+            state.SkipWithError("the page did not open the file");
+        plainOpenOnce(&state);
+        pairRatios.push_back(pageOpen.ms.back() / plainOpen.ms.back());
+        state.ResumeTiming();
+    }
+    MUI_DisposeObject(app);
+}
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // ---- one key at the end of the document, from the key to its paint ----
 
@@ -389,10 +387,14 @@ class Ratio : public benchmark::ConsoleReporter
     {
         ConsoleReporter::Finalize();
         if (!pageOpen.ms.empty() && !plainOpen.ms.empty()) {
+            Samples ratios;
+            for (double r : pairRatios)
+                ratios.ms.push_back(r);
             std::printf("\nopen 8,388,607 bytes, ms min/median/max: page %s, QPlainTextEdit (read, decode, "
-                        "setPlainText, paint) %s; ratio of the medians %.3f (goal at most 0.08)\n",
+                        "setPlainText, paint) %s; ratio of the medians %.3f, of each pair min/median/max %s "
+                        "(goal at most 0.08)\n",
                         pageOpen.line().c_str(), plainOpen.line().c_str(),
-                        pageOpen.median() / plainOpen.median());
+                        pageOpen.median() / plainOpen.median(), ratios.line(3).c_str());
             std::vector<int> calls = giveBackCallCounts;
             std::sort(calls.begin(), calls.end());
             std::printf("  the page's steps, ms min/median/max: read %s, convert %s, editor %s, give-back %s "
