@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -52,35 +54,60 @@ EDData *data(IClass *cl, Object *obj)
 // document's.
 enum class Arrival { Load, Insert };
 
+// The LFs of a text, eight bytes at a time: a large load counts its lines before it goes in.
+size_t countLineFeeds(const char *text, size_t length)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, lf = 0x0A0A0A0A0A0A0A0AULL;
+    size_t count = 0, at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + at, 8);
+        w ^= lf; // a zero byte where an LF was
+        // The high bit of each byte that is zero, with no carry from its neighbours.
+        count += static_cast<size_t>(std::popcount(~(((w & low7) + low7) | w | low7)));
+    }
+    for (; at < length; ++at)
+        count += text[at] == '\n';
+    return count;
+}
+
 // Hands text to the editor in chunks, so the gauge can move between them. The line ends were
 // decided and converted over the whole text before, so no pair is split at a chunk border.
-// With a source block, what the editor holds is given back from it chunk by chunk.
-void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, Arrival arrival, APTR source)
+// Text that lies in the editor's own storage already (`inPlace`) is taken where it lies: each
+// chunk's end is marked for the moment the editor takes it, then gets its byte back.
+void insertInChunks(IClass *cl, Object *obj, const char *text, size_t length, Arrival arrival,
+                    char *inPlace = nullptr)
 {
     EDData &d = *data(cl, obj);
     const size_t chunk = ED_CHUNK;
     if (length > chunk)
         SetAttrs(obj, MUIA_ED_GaugeMax, static_cast<LONG>(length / chunk));
-    std::vector<char> buffer(chunk + 2);
+    std::vector<char> buffer(inPlace ? 0 : chunk + 2);
     LONG number = 1;
     for (size_t at = 0; at < length; at += chunk, ++number) {
         SetAttrs(obj, MUIA_ED_GaugeCurrent, number);
         const size_t n = std::min(chunk, length - at);
-        std::memcpy(buffer.data(), text + at, n);
-        buffer[n] = '\0';
+        char *piece = inPlace ? inPlace + at : buffer.data();
+        const char end = piece[n];
+        if (!inPlace)
+            std::memcpy(piece, text + at, n);
+        piece[n] = '\0';
         d.inserting = TRUE;
         // An insert is one undo step however many chunks it takes.
         const LONG where = arrival == Arrival::Load ? MUIV_TextEditor_InsertText_Bottom
                            : at == 0                ? MUIV_TextEditor_InsertText_Cursor
                                                     : MUIV_TextEditor_InsertText_CursorMore;
-        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, buffer.data(), where);
+        DoSuperMethod(cl, obj, MUIM_TextEditor_InsertText, piece, where);
         d.inserting = FALSE;
-        ReleaseVecHead(source, static_cast<ULONG>(at + n));
+        if (inPlace)
+            piece[n] = end;
     }
     SetAttrs(obj, MUIA_ED_GaugeMax, 0);
 }
 
-// `source`: the AllocVec block the text starts, when its memory may go back as the text goes in.
+// `source`: the AllocVec block the text starts, which the editor takes over and frees. A large one
+// loaded into an empty editor becomes the text's storage itself: the text is neither copied nor
+// held twice.
 void takeText(IClass *cl, Object *obj, const char *text, Arrival arrival, APTR source = nullptr)
 {
     EDData &d = *data(cl, obj);
@@ -97,20 +124,39 @@ void takeText(IClass *cl, Object *obj, const char *text, Arrival arrival, APTR s
         SetAttrs(obj, MUIA_ED_EOL, d.eol); // the document keeps its own line ends
     }
     // The text's size and line count are known: the editor makes room once.
-    auto reserve = [&](const char *bytes, size_t n) {
-        SetAttrs(obj, MUIA_TextEditor_Reserve, n, MUIA_TextEditor_ReserveLines,
-                 static_cast<size_t>(std::count(bytes, bytes + n, '\n')));
+    auto reserve = [&](const char *bytes, size_t n, bool storageToo) {
+        SetAttrs(obj, storageToo ? MUIA_TextEditor_Reserve : TAG_IGNORE, n, MUIA_TextEditor_ReserveLines,
+                 countLineFeeds(bytes, n));
     };
     bool mixed = false;
     if (kind == EOL_LF) {
-        reserve(text, length);
-        insertInChunks(cl, obj, text, length, arrival, source);
+        std::size_t capacity = 0;
+        char *storage = source && arrival == Arrival::Load && xget(obj, MUIA_TextEditor_TextBytes) == 0
+                            ? TakeVecMapping(source, &capacity)
+                            : nullptr;
+        if (storage) {
+            source = nullptr; // the block is the mapping now, its text at the start
+            text = storage;
+            if (!DoSuperMethod(cl, obj, MUIM_TextEditor_TakeStorage, storage, capacity)) {
+                reserve(text, length, true);
+                insertInChunks(cl, obj, text, length, arrival);
+                FreeLargePages(storage, capacity);
+                storage = nullptr;
+                text = nullptr;
+            }
+        }
+        if (text) {
+            reserve(text, length, !storage);
+            insertInChunks(cl, obj, text, length, arrival, storage);
+        }
     } else {
         const std::string lines = toLineFeeds(text, length, &mixed);
-        ReleaseVecHead(source, static_cast<ULONG>(length));
-        reserve(lines.data(), lines.size());
-        insertInChunks(cl, obj, lines.data(), lines.size(), arrival, nullptr);
+        FreeVec(source);
+        source = nullptr;
+        reserve(lines.data(), lines.size(), true);
+        insertInChunks(cl, obj, lines.data(), lines.size(), arrival);
     }
+    FreeVec(source);
     if (arrival == Arrival::Load)
         d.mixedEOL = mixed ? TRUE : FALSE;
 }

@@ -24,9 +24,9 @@ inline constexpr IPTR MUIA_ED_GaugeMax = 0x80000011;
 inline constexpr IPTR MUIA_ED_GaugeCurrent = 0x80000012;
 // ..G BOOL: the text the last load took mixed kinds of line ends (they were made uniform).
 inline constexpr IPTR MUIA_ED_MixedEOL = 0x80000013;
-// S: loads like MUIA_ED_Contents the NUL-ended text at the start of an AllocVec block and gives
-// the block's memory back behind the load as the editor takes the text, so a large document is
-// not held twice; the caller still frees the block with FreeVec.
+// S: loads like MUIA_ED_Contents the NUL-ended text at the start of an AllocVec block, which the
+// editor takes over (the caller neither uses nor frees it afterwards): a large document loaded
+// into an empty editor keeps its bytes where they were read, never copied nor held twice.
 inline constexpr IPTR MUIA_ED_ContentsVec = 0x80000014;
 
 inline constexpr IPTR MUIM_ED_ClipboardPI = 0x80000032;

@@ -23,6 +23,7 @@
 #include "workspace/mgroup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -204,6 +205,16 @@ bool blockInfo(PagEDData &d, LONG out[4])
 
 // ---- load ----
 
+PageLoadSteps lastLoadSteps;
+
+double secondsSince(std::chrono::steady_clock::time_point &mark)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return s;
+}
+
 struct LoadedText {
     // The text in the editor's code set, line ends as in the file: the read buffer itself or
     // the converted copy, NUL-ended.
@@ -324,6 +335,8 @@ void completeCutPair(LoadedText &out, LONG &length)
 // 0 when loaded; otherwise the message to show.
 LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
 {
+    auto clock = std::chrono::steady_clock::now();
+    lastLoadSteps = {};
     const BPTR lock = Lock(path, ACCESS_READ);
     if (!lock) {
         switch (IoErr()) {
@@ -370,6 +383,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     if (got < size)
         return MSG_UNKNOWN_FILE_ERROR; // a read error: the file is not what it claimed
     buffer[got] = '\0';
+    lastLoadSteps.read = secondsSince(clock);
 
     out.codeSet = 0;
     LONG length = got;
@@ -396,6 +410,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     }
     completeCutPair(out, length);
     out.length = length;
+    lastLoadSteps.convert = secondsSince(clock);
     return 0;
 }
 
@@ -428,6 +443,7 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
             error(obj, message);
         return 0;
     }
+    auto clock = std::chrono::steady_clock::now();
     const IPTR undoLevels = editorGet(d, MUIA_TextEditor_UndoLevels);
     if (load)
         SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, 0);
@@ -437,8 +453,13 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
         d.codeSet = doc.codeSet;
         DoMethod(d.editor, MUIM_ED_ClearText);
         SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
-        // Text read in place goes to the editor with its buffer, which it empties as it goes.
-        SetAttrs(d.editor, doc.text == doc.read ? MUIA_ED_ContentsVec : MUIA_ED_Contents, doc.text);
+        // Text read in place goes to the editor with its buffer, which the editor takes over.
+        if (doc.text == doc.read) {
+            SetAttrs(d.editor, MUIA_ED_ContentsVec, doc.read);
+            doc.read = nullptr;
+        } else {
+            SetAttrs(d.editor, MUIA_ED_Contents, doc.text);
+        }
     } else {
         SetAttrs(d.editor, MUIA_ED_InsertText, doc.text);
     }
@@ -449,6 +470,7 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
     if (load)
         SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, undoLevels);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, load ? FALSE : TRUE);
+    lastLoadSteps.editor = secondsSince(clock);
     if (load) {
         d.partial = doc.cut;
         d.diskStamp = doc.stamp;
@@ -1090,6 +1112,11 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
 }
 
 } // namespace
+
+PageLoadSteps pagEDLastLoadSteps()
+{
+    return lastLoadSteps;
+}
 
 MUI_CustomClass *initpagEDClass()
 {

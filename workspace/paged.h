@@ -112,3 +112,10 @@ struct MUIP_pagED_AddRemoveGauge {
 inline constexpr LONG PAGE_READ_LIMIT = 0x7FFFFF;
 
 MUI_CustomClass *initpagEDClass();
+
+// Where the time of the last load or insert went, in seconds, for the benchmarks: reading the
+// file, detecting and converting its text, and handing it to the editor.
+struct PageLoadSteps {
+    double read = 0, convert = 0, editor = 0;
+};
+PageLoadSteps pagEDLastLoadSteps();

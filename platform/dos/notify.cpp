@@ -28,7 +28,7 @@ namespace
 {
 
 constexpr uint32_t kEvents =
-    IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 // How often the watcher looks for a reply while a change waits for one. Replies come through an
 // exec port, which cannot wake a poll; everything else wakes the thread at once.
 constexpr int kReplyPollMs = 10;
@@ -40,7 +40,26 @@ struct Watch {
     int wd = -1;
     bool outstanding = false; // a message is out and the request waits for its reply
     bool pending = false;     // a change to report once the reply is back
+    // Entries written (or emptied) since their last close. A file opened for writing and closed
+    // unwritten, as every read through a read-write handle does, is no change.
+    std::set<std::string, std::less<>> written;
 };
+
+// Whether one event of an entry the watch covers is a change of it.
+bool isChange(Watch &w, const inotify_event &ev, std::string_view name)
+{
+    if (ev.mask & IN_MODIFY) {
+        w.written.emplace(name);
+        return false;
+    }
+    if (ev.mask & IN_CLOSE_WRITE) {
+        const auto it = w.written.find(name);
+        if (it == w.written.end())
+            return false;
+        w.written.erase(it);
+    }
+    return true;
+}
 
 struct Watcher {
     std::mutex life; // start and end of the thread, held across its join
@@ -164,7 +183,8 @@ void readEvents(Watcher &g)
                 continue;
             std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
             for (auto &[r, w] : g.watches)
-                if (overflow || (w->wd == ev->wd && (w->base.empty() || w->base == name)))
+                if (overflow ||
+                    (w->wd == ev->wd && (w->base.empty() || w->base == name) && isChange(*w, *ev, name)))
                     if (std::find(hit.begin(), hit.end(), w.get()) == hit.end())
                         hit.push_back(w.get());
         }

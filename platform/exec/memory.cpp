@@ -56,25 +56,23 @@ void FreeVec(APTR block)
         std::free(h);
 }
 
-void ReleaseVecHead(APTR block, ULONG done)
+char *TakeVecMapping(APTR block, std::size_t *length)
 {
     if (!block)
-        return;
+        return nullptr;
     Header *h = static_cast<Header *>(block) - 1;
     if (!h->mapped)
-        return;
-    // Every whole page behind the load but the header's; the range stays mapped and FreeVec
-    // frees it as before. Unmarked for large pages first, so the system does not fill it again
-    // when it gathers small pages into large ones.
-    const auto start = reinterpret_cast<std::uintptr_t>(h);
-    const std::uintptr_t from = start + kPage;
-    // Never past the block's own mapping, whatever `done` says.
-    const std::uintptr_t to =
-        std::min(reinterpret_cast<std::uintptr_t>(block) + done, start + h->total) & ~(kPage - 1);
-    if (to > from) {
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_NOHUGEPAGE);
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
-    }
+        return nullptr;
+    const std::size_t total = h->total;
+    std::memmove(h, block, total - sizeof(Header));
+    *length = total;
+    return reinterpret_cast<char *>(h);
+}
+
+void FreeLargePages(void *start, std::size_t length)
+{
+    if (start)
+        ::munmap(start, length);
 }
 
 void AdviseLargePages(void *start, std::size_t length)

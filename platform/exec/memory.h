@@ -13,11 +13,11 @@ inline constexpr ULONG MEMF_CLEAR = 1 << 16;
 APTR AllocVec(ULONG size, ULONG flags);
 // NULL does nothing.
 void FreeVec(APTR block);
-// Gives the system back the memory of a large block that lies wholly before its first `done`
-// bytes, as its text is handed on: those bytes are not read again. The block stays the caller's
-// to free with FreeVec. Small blocks are left as they are; a `done` past the block's end stops
-// at its end.
-void ReleaseVecHead(APTR block, ULONG done);
+// Ends a large block and gives its mapping to the caller instead, the block's bytes moved to the
+// mapping's start; the mapping's length (a multiple of the page size) goes to `length`. Free it
+// with FreeLargePages. NULL for a small block, which stays the caller's as it was.
+char *TakeVecMapping(APTR block, std::size_t *length);
+void FreeLargePages(void *start, std::size_t length);
 
 // A mapping of its own for a big buffer (length a multiple of the page size), starting on a
 // large-page border and marked for large pages, so filling it costs few page faults; NULL when

@@ -66,10 +66,15 @@ struct EditorState final : TextEditorView::Host {
 
     void note(const textmodel::ChangeInfo &c)
     {
-        if (c.what & textmodel::CHANGE_TEXT)
-            pending.firstLine = (pending.what & textmodel::CHANGE_TEXT)
-                                    ? std::min(pending.firstLine, c.firstLine)
-                                    : c.firstLine;
+        if (c.what & textmodel::CHANGE_TEXT) {
+            const bool both = pending.what & textmodel::CHANGE_TEXT;
+            pending.firstLine = both ? std::min(pending.firstLine, c.firstLine) : c.firstLine;
+            constexpr std::size_t moved = textmodel::ChangeInfo{}.lastLine;
+            pending.lastLine = !both ? c.lastLine
+                               : pending.lastLine == moved || c.lastLine == moved
+                                   ? moved
+                                   : std::max(pending.lastLine, c.lastLine);
+        }
         pending.what |= c.what;
         if (depth == 0 && !flushing && view) // a change outside any batch: publish it soon
             QTimer::singleShot(0, view, [this] { batch([] {}); });
@@ -520,6 +525,14 @@ IPTR mInsertText(IClass *cl, Object *obj, MUIP_TextEditor_InsertText *msg)
     return TRUE;
 }
 
+IPTR mTakeStorage(IClass *cl, Object *obj, MUIP_TextEditor_TakeStorage *msg)
+{
+    EditorState *s = stateOf(cl, obj);
+    return s->model.adoptStorage(static_cast<char *>(msg->mapping), static_cast<std::size_t>(msg->capacity))
+               ? TRUE
+               : FALSE;
+}
+
 IPTR mExportText(IClass *cl, Object *obj)
 {
     return toIPTR(newCopy(stateOf(cl, obj)->model.exportText()));
@@ -597,6 +610,8 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
         return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
     case MUIM_TextEditor_InsertText:
         return mInsertText(cl, obj, reinterpret_cast<MUIP_TextEditor_InsertText *>(msg));
+    case MUIM_TextEditor_TakeStorage:
+        return mTakeStorage(cl, obj, reinterpret_cast<MUIP_TextEditor_TakeStorage *>(msg));
     case MUIM_TextEditor_ExportText:
         return mExportText(cl, obj);
     case MUIM_TextEditor_ExportBlock:

@@ -70,6 +70,10 @@ inline constexpr IPTR MUIM_TextEditor_Replace = 0x8F421A46;   // STRPTR text, UL
 // STRPTR command: 0 for an unknown command or one that failed, 1 when it ran, and for
 // "GOTOLINE n" a malloc'd reply text (the line reached, from 0) the caller frees with free().
 inline constexpr IPTR MUIM_TextEditor_ARexxCmd = 0x8F421A47;
+// APTR mapping, IPTR capacity: an empty editor takes over a mapping (a page multiple, freed with
+// munmap) as its text's storage; inserts at the bottom whose bytes are already its next ones
+// then cost no copy. TRUE when taken; FALSE leaves the mapping the caller's.
+inline constexpr IPTR MUIM_TextEditor_TakeStorage = 0x8F421A48;
 
 struct MUIP_TextEditor_InsertText {
     IPTR MethodID;
@@ -102,6 +106,11 @@ struct MUIP_TextEditor_Replace {
 struct MUIP_TextEditor_ARexxCmd {
     IPTR MethodID;
     CONST_STRPTR command;
+};
+struct MUIP_TextEditor_TakeStorage {
+    IPTR MethodID;
+    APTR mapping;
+    IPTR capacity;
 };
 
 // ---- values ----

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using textmodel::Move;
@@ -332,6 +333,7 @@ void TextEditorView::setQuiet(bool quiet)
     updateScrollBars();
     ensureCursorVisible();
     viewport()->update();
+    rememberShown();
 }
 
 void TextEditorView::clearCache()
@@ -361,7 +363,69 @@ void TextEditorView::modelChanged(const textmodel::ChangeInfo &info)
         if (QGuiApplication::focusObject() == this)
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText |
                                                    Qt::ImCursorPosition | Qt::ImAnchorPosition);
-    viewport()->update();
+    // A key changes a row or two: repainting the whole area would cost far more than the edit.
+    viewport()->update(changedRows(info));
+    rememberShown();
+}
+
+QRect TextEditorView::rowsRect(std::size_t first, std::size_t end) const
+{
+    const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+    const std::size_t bottom = top + static_cast<std::size_t>(visibleRows()) + 1;
+    first = std::max(first, top);
+    end = std::min(end, bottom);
+    if (first >= end)
+        return {};
+    const int y0 = first == top ? 0 : rowY(first);
+    const int y1 = end == bottom ? viewport()->height() : rowY(end);
+    return QRect(0, y0, viewport()->width(), y1 - y0);
+}
+
+QRegion TextEditorView::changedRows(const textmodel::ChangeInfo &info) const
+{
+    using namespace textmodel;
+    constexpr unsigned rowWise =
+        CHANGE_TEXT | CHANGE_ROWS | CHANGE_CURSOR | CHANGE_MARK | CHANGE_UNDO | CHANGE_MODIFIED;
+    // Alignment, or rows broken anew without an edit (a new wrap width): the whole area.
+    if ((info.what & ~rowWise) || (info.what & (CHANGE_ROWS | CHANGE_TEXT)) == CHANGE_ROWS)
+        return QRegion(viewport()->rect());
+    constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+    QRegion dirty;
+    if (info.what & CHANGE_TEXT) {
+        const std::size_t lines = model_.lineCount();
+        const std::size_t first = model_.firstRowOfLine(std::min(info.firstLine, lines - 1));
+        // Rows below the edit stay where they were when the edit kept the count of rows.
+        if (info.lastLine == ChangeInfo{}.lastLine || model_.rowCount() != shownRows_) {
+            dirty += rowsRect(first, all);
+        } else {
+            const std::size_t last = std::min(info.lastLine, lines - 1);
+            dirty += rowsRect(first, model_.firstRowOfLine(last) + model_.rowsOfLine(last));
+        }
+    }
+    if (info.what & (CHANGE_TEXT | CHANGE_CURSOR | CHANGE_MARK)) {
+        const std::size_t cursorRow = model_.rowOf(model_.cursor());
+        dirty += rowsRect(shownCursorRow_, shownCursorRow_ + 1);
+        dirty += rowsRect(cursorRow, cursorRow + 1);
+    }
+    if (info.what & (CHANGE_TEXT | CHANGE_MARK)) {
+        dirty += rowsRect(shownMark_.first, shownMark_.second);
+        if (model_.hasMark()) {
+            const Range m = model_.mark();
+            dirty += rowsRect(model_.rowOf(m.start), model_.rowOf(m.end) + 1);
+        }
+    }
+    return dirty;
+}
+
+void TextEditorView::rememberShown()
+{
+    shownRows_ = model_.rowCount();
+    shownCursorRow_ = model_.rowOf(model_.cursor());
+    shownMark_ = {0, 0};
+    if (model_.hasMark()) {
+        const textmodel::Range m = model_.mark();
+        shownMark_ = {model_.rowOf(m.start), model_.rowOf(m.end) + 1};
+    }
 }
 
 int TextEditorView::visibleRows() const
@@ -499,7 +563,9 @@ void TextEditorView::paintEvent(QPaintEvent *e)
         return;
     }
     QPainter p(viewport());
-    paintRows(p, e->rect());
+    // Band by band: the rows of two places far apart, not everything between them.
+    for (const QRect &r : e->region())
+        paintRows(p, r);
 }
 
 void TextEditorView::paintRows(QPainter &p, const QRect &area)

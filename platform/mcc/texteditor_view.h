@@ -121,6 +121,10 @@ class TextEditorView : public QAbstractScrollArea
     CachedRow &layoutOf(const textmodel::TextModel::Row &row);
     qreal rowX(const textmodel::TextModel::Row &row, const CachedRow &cr) const;
     int rowY(std::size_t rowIndex) const;
+    // The rows a change touches, to repaint only those; and what the screen shows now.
+    QRegion changedRows(const textmodel::ChangeInfo &info) const;
+    QRect rowsRect(std::size_t first, std::size_t end) const;
+    void rememberShown();
     void typeText(const QString &text);
     void moveCursor(textmodel::Pos to, bool extend, bool keepGoal = false);
     std::size_t goalFor(textmodel::Pos pos);
@@ -151,4 +155,8 @@ class TextEditorView : public QAbstractScrollArea
     QLabel *note_ = nullptr;
     QTimer noteTimer_;
     bool syncing_ = false;
+    // The rows, cursor row and marked rows [first, end) as last shown.
+    std::size_t shownRows_ = 0;
+    std::size_t shownCursorRow_ = 0;
+    std::pair<std::size_t, std::size_t> shownMark_{0, 0};
 };

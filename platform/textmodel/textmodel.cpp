@@ -15,6 +15,7 @@
 #include "exec/memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,22 @@ std::string wrapLines(std::string_view text, std::size_t col)
     return out;
 }
 
+// Room a load is about to fill whole (the line index of a known line count): its pages are
+// asked for at once, which costs far less than a fault for each of them.
+template <class T> void fillSoon(const std::vector<T> &v)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t page = 4096, worth = 16 * page;
+    const auto from = (reinterpret_cast<std::uintptr_t>(v.data() + v.size()) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(v.data() + v.capacity()) & ~(page - 1);
+    if (to >= from + worth)
+        ::madvise(reinterpret_cast<void *>(from), to - from,
+                  MADV_POPULATE_WRITE); // a hint: no harm if refused
+#else
+    (void)v;
+#endif
+}
+
 } // namespace
 
 CaseTable CaseTable::ascii()
@@ -164,6 +181,13 @@ class ByteBuffer
         largePages_ = on;
         if (mapped_)
             advise(n_);
+    }
+    void adopt(char *mapping, std::size_t capacity)
+    {
+        release();
+        p_ = mapping;
+        n_ = capacity;
+        mapped_ = true;
     }
     void release()
     {
@@ -384,12 +408,21 @@ struct TextModel::Impl {
     int depth = 0;
     unsigned pending = 0;
     std::size_t pendingLine = npos;
+    std::size_t pendingLast = 0;
+    bool linesMoved = false;
 
     void touched(unsigned what, std::size_t line = npos)
     {
         pending |= what;
         if (line != npos)
             pendingLine = std::min(pendingLine, line);
+    }
+    // Lines first..last were edited; moved: lines came or went there.
+    void edited(std::size_t first, std::size_t last, bool moved)
+    {
+        touched(CHANGE_TEXT | CHANGE_ROWS, first);
+        pendingLast = std::max(pendingLast, last);
+        linesMoved = linesMoved || moved;
     }
 
     // ======== row breaking ========
@@ -600,7 +633,7 @@ struct TextModel::Impl {
         moveGap(a);
         ge += b - a;
         reserveGap(t.size());
-        if (!t.empty())
+        if (!t.empty() && t.data() != buf.data() + gs) // bytes of an adopted storage lie in place
             std::memcpy(buf.data() + gs, t.data(), t.size());
         gs += t.size();
 
@@ -631,7 +664,7 @@ struct TextModel::Impl {
 
         if (wrap != Wrap::Off)
             updateRows(la, removedLines, k, colA, b - a, t.size());
-        touched(CHANGE_TEXT | CHANGE_ROWS, la);
+        edited(la, la + k, k != removedLines);
         return la;
     }
 
@@ -1009,8 +1042,12 @@ class TextModel::Batch
         ChangeInfo info;
         info.what = d_.pending;
         info.firstLine = d_.pendingLine == npos ? 0 : d_.pendingLine;
+        if ((d_.pending & CHANGE_TEXT) && !d_.linesMoved)
+            info.lastLine = d_.pendingLast;
         d_.pending = 0;
         d_.pendingLine = npos;
+        d_.pendingLast = 0;
+        d_.linesMoved = false;
         if (d_.cur != cur_)
             info.what |= CHANGE_CURSOR;
         bool mark = d_.hasMark();
@@ -1128,12 +1165,25 @@ void TextModel::reserve(std::size_t more)
     d->reserveGap(more);
 }
 
+bool TextModel::adoptStorage(char *mapping, std::size_t capacity)
+{
+    if (d->size() != 0 || !mapping || capacity == 0)
+        return false;
+    d->buf.adopt(mapping, capacity);
+    d->gs = 0;
+    d->ge = capacity;
+    return true;
+}
+
 void TextModel::reserveLines(std::size_t more)
 {
     d->ls.reserve(d->ls.size() + more);
+    fillSoon(d->ls);
     if (d->wrap != Impl::Wrap::Off) {
         d->rowCounts.reserve(d->rowCounts.size() + more);
         d->fen.reserve(d->fen.size() + more);
+        fillSoon(d->rowCounts);
+        fillSoon(d->fen);
     }
 }
 
@@ -1160,7 +1210,7 @@ void TextModel::clearText()
     d->cur = d->anchor = {};
     d->marking = false;
     d->rebuildRows();
-    d->touched(CHANGE_TEXT | CHANGE_ROWS, 0);
+    d->edited(0, 0, true);
 }
 
 // ---- cursor and marking ----

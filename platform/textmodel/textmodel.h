@@ -62,6 +62,9 @@ enum Change : unsigned {
 struct ChangeInfo {
     unsigned what = 0;
     std::size_t firstLine = 0; // with CHANGE_TEXT: the first line touched
+    // With CHANGE_TEXT and an unchanged line count: the last line touched. npos when lines
+    // came or went, so everything from firstLine on may have moved.
+    std::size_t lastLine = static_cast<std::size_t>(-1);
 };
 using Listener = std::function<void(const ChangeInfo &)>;
 
@@ -172,6 +175,12 @@ class TextModel
     void setBulkLoad(bool on);
     // Room for so many more bytes, so a load of known size grows the storage once.
     void reserve(std::size_t more);
+    // An empty model takes over a mapping of `capacity` bytes (a multiple of the page size, freed
+    // with munmap) as its storage; the text to come may already lie at its start. Then each
+    // insert at the end whose bytes are the storage's next ones takes them where they are: a large
+    // file read into the mapping becomes the text without a copy. False, taking nothing, when the
+    // model holds text.
+    bool adoptStorage(char *mapping, std::size_t capacity);
     // Room for so many more lines in the line index, so a load that knows its line count does not
     // leave the index's outgrown copies behind on the heap.
     void reserveLines(std::size_t more);

@@ -100,6 +100,24 @@ TEST_F(NotifyTest, AWriteOfTheWatchedFileSendsAMessage)
     ReplyMsg(&m->nm_ExecMessage);
 }
 
+// MODE_OLDFILE opens read-write, as the system's own call does.
+void readThroughOldFile(const std::string &name)
+{
+    const BPTR fh = Open(name.c_str(), MODE_OLDFILE);
+    ASSERT_NE(fh, 0);
+    char buffer[64];
+    EXPECT_GT(Read(fh, buffer, sizeof buffer), 0);
+    Close(fh);
+}
+
+void writeThroughOldFile(const std::string &name, const std::string &text)
+{
+    const BPTR fh = Open(name.c_str(), MODE_OLDFILE);
+    ASSERT_NE(fh, 0);
+    EXPECT_EQ(Write(fh, text.data(), static_cast<LONG>(text.size())), static_cast<LONG>(text.size()));
+    Close(fh);
+}
+
 TEST_F(NotifyTest, EveryKindOfChangeCountsAndOtherFilesDoNot)
 {
     writeFile(path("f"), "x");
@@ -115,6 +133,9 @@ TEST_F(NotifyTest, EveryKindOfChangeCountsAndOtherFilesDoNot)
         {"moved away", [&] { std::rename(path("f").c_str(), path("gone").c_str()); }, true},
         {"moved in", [&] { std::rename(path("gone").c_str(), path("f").c_str()); }, true},
         {"read only", [&] { (void)dostest::readFile(path("f")); }, false},
+        {"read through a read-write handle", [&] { readThroughOldFile(path("f")); }, false},
+        {"written in place", [&] { writeThroughOldFile(path("f"), "more"); }, true},
+        {"emptied", [&] { std::fclose(std::fopen(path("f").c_str(), "w")); }, true},
     };
     for (const Step &s : steps) {
         s.act();

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -84,6 +86,61 @@ TEST_F(Startup, EachBuildStartsAndEndsCleanly)
         EXPECT_EQ(r.err.find("requester:"), std::string::npos) << exe << "\n" << r.err;
         EXPECT_TRUE(fs::is_directory(root / "progdir" / "profiles")) << "a missing profiles drawer is made";
     }
+}
+
+namespace
+{
+
+// Processor time the process has used so far, in clock ticks.
+long cpuTicks(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')'); // the name may hold blanks
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+} // namespace
+
+TEST_F(Startup, AnIdleProgramWithRecentFilesUsesNoProcessor)
+{
+    // Reading the recent-files file must not look like a change of it to the watch on it.
+    std::ofstream(root / "progdir" / "recents.cfg") << (root / "a.txt").string() << "\n"
+                                                    << (root / "b.txt").string() << "\n";
+    Child c(QX_EXE_MOS, {}, env());
+    bool up = false;
+    for (int i = 0; i < 400 && !up && c.running(); ++i) {
+        for (const auto &entry : fs::directory_iterator(root / "run"))
+            up = up || entry.is_socket();
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(up) << "the program did not come up";
+    // Once its start is over, some two seconds pass with (nearly) nothing done; a busy machine
+    // may stretch the start, never the idle time.
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    long quietest = -1;
+    for (int window = 0; window < 8 && c.running(); ++window) {
+        const long before = cpuTicks(c.pid());
+        std::this_thread::sleep_for(2s);
+        const long used = cpuTicks(c.pid()) - before;
+        quietest = quietest < 0 ? used : std::min(quietest, used);
+        if (used * 50 <= hz) // 20 ms in two seconds: 1 % of a processor
+            break;
+    }
+    EXPECT_LE(quietest * 50, hz) << "the idle program used " << quietest * 1000 / hz << " ms in two seconds";
+    c.interrupt();
+    EXPECT_EQ(c.finish().exitCode, 0);
 }
 
 TEST_F(Startup, QuestionMarkShowsTemplateThenExtendedHelp)

@@ -440,6 +440,62 @@ TEST_F(EditorTest, NothingIsDrawnWhileQuiet)
     EXPECT_EQ(cursor(), std::make_pair(LONG(0), LONG(0))) << "inserting at the bottom leaves the cursor";
 }
 
+// A key repaints the rows it changed and little else; every pixel that changed is among them.
+TEST_F(EditorTest, AKeyRepaintsOnlyTheRowsItChanged)
+{
+    open(nullptr);
+    std::string t;
+    for (int i = 0; i < 60; ++i)
+        t += "line " + std::to_string(i) + " of the text\n";
+    insert(t.c_str(), MUIV_TextEditor_InsertText_Bottom);
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Case {
+        const char *name;
+        std::vector<Key> keys;
+        int rows; // at most this many rows repainted; 0: every row below the cursor's may move
+    };
+    const std::vector<Case> cases = {
+        {"a letter", typed("x"), 1},
+        {"backspace", press(Qt::Key_Backspace), 1},
+        {"delete", press(Qt::Key_Delete), 1},
+        {"right", press(Qt::Key_Right), 1},
+        {"down", press(Qt::Key_Down), 2},
+        {"shift+down marks", press(Qt::Key_Down, shift), 2},
+        {"typing over the marking joins its lines", typed("y"), 0},
+        {"up", press(Qt::Key_Up), 2},
+        {"return", press(Qt::Key_Return), 0},
+        {"backspace joins", press(Qt::Key_Backspace), 0},
+    };
+    SetAttrs(ed, MUIA_TextEditor_CursorY, 3, MUIA_TextEditor_CursorX, 4);
+    QApplication::processEvents();
+    const auto *box = reinterpret_cast<Rectangle *>(xget(ed, MUIA_TextEditor_CursorPosition));
+    const int rowHeight = box->MaxY - box->MinY + 1;
+    QWidget *vp = view()->viewport();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage before = vp->grab().toImage();
+        PaintCounter counter;
+        vp->installEventFilter(&counter);
+        keys(c.keys);
+        QApplication::processEvents();
+        vp->removeEventFilter(&counter);
+        const QImage after = vp->grab().toImage();
+        ASSERT_EQ(before.size(), after.size());
+        ASSERT_NE(before, after) << "the key shows";
+        int missed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                missed += before.pixel(x, y) != after.pixel(x, y) && !counter.painted.contains(QPoint(x, y));
+        EXPECT_EQ(missed, 0) << "changed pixels that were not repainted";
+        long long area = 0;
+        for (const QRect &r : counter.painted)
+            area += static_cast<long long>(r.width()) * r.height();
+        if (c.rows > 0) {
+            EXPECT_LE(area, static_cast<long long>(c.rows) * rowHeight * vp->width());
+        }
+    }
+}
+
 // ---- methods and ARexx commands ----
 
 TEST_F(EditorTest, MethodsInsertExportSearchReplaceAndClear)

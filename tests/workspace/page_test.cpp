@@ -36,6 +36,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -445,27 +446,44 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     EXPECT_EQ(maxima, (std::vector<IPTR>{0}));
 }
 
-// A large document is not held twice while it goes in: the editor gives the read buffer's
-// memory back behind the load, and takes the same text as from any other buffer.
-TEST_F(Page, TextLoadedWithItsBufferGivesTheBufferBack)
+// A large document is neither copied nor held twice: the editor takes the read buffer over as
+// its text's storage, so the load fills no new pages for the text (only its line index), where a
+// load from any other buffer fills the text's pages; both give the same text. A small block is
+// taken and freed the same way.
+TEST_F(Page, TextLoadedWithItsBufferKeepsItsBytesWhereTheyWereRead)
 {
     std::string text;
     for (int i = 0; text.size() < (6u << 20); ++i)
-        text += "line " + std::to_string(i) + " of a long caf\xE9 text\n";
+        text +=
+            "line " + std::to_string(i) + " of a long caf\xE9 text, with words enough to fill it as prose\n";
+    Object *ed = findEditor();
+    // Pages filled while a text goes in as the page loads one: quiet, and no undo step.
+    auto faultsOfLoad = [&](IPTR attribute, const char *from) {
+        DoMethod(ed, MUIM_ED_ClearText);
+        SetAttrs(ed, MUIA_TextEditor_UndoLevels, 0, MUIA_TextEditor_Quiet, TRUE);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        SetAttrs(ed, attribute, from);
+        getrusage(RUSAGE_SELF, &after);
+        SetAttrs(ed, MUIA_TextEditor_Quiet, FALSE);
+        EXPECT_EQ(textLF(), text);
+        return after.ru_minflt - before.ru_minflt;
+    };
     auto *block = static_cast<char *>(AllocVec(static_cast<ULONG>(text.size() + 1), MEMF_ANY));
     ASSERT_NE(block, nullptr);
     std::memcpy(block, text.c_str(), text.size() + 1);
-    SetAttrs(findEditor(), MUIA_ED_ContentsVec, block);
-    EXPECT_EQ(textLF(), text);
+    const long inPlace = faultsOfLoad(MUIA_ED_ContentsVec, block); // the block is the editor's now
+    const long copied = faultsOfLoad(MUIA_ED_Contents, text.c_str());
+    const long pagesOfText = static_cast<long>(text.size()) / sysconf(_SC_PAGESIZE);
+    EXPECT_GT(copied - inPlace, pagesOfText / 2)
+        << inPlace << " pages filled in place, " << copied << " by a copy";
 
-    const long page = sysconf(_SC_PAGESIZE);
-    auto *first = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(block) & ~(page - 1));
-    const std::size_t pages = (static_cast<std::size_t>(block + text.size() + 1 - first) + page - 1) / page;
-    std::vector<unsigned char> resident(pages);
-    ASSERT_EQ(mincore(first, pages * page, resident.data()), 0);
-    EXPECT_LT(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
-              static_cast<long>((1 << 20) / page));
-    FreeVec(block);
+    DoMethod(ed, MUIM_ED_ClearText);
+    auto *small = static_cast<char *>(AllocVec(6, MEMF_ANY));
+    ASSERT_NE(small, nullptr);
+    std::memcpy(small, "a\nb\nc", 6);
+    SetAttrs(ed, MUIA_ED_ContentsVec, small);
+    EXPECT_EQ(textLF(), "a\nb\nc");
 }
 
 TEST_F(Page, TheEditorsCommandsAndKeys)
