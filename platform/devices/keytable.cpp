@@ -413,7 +413,16 @@ std::string keyColumn(const KeyTable &table, const Command &cmd)
     case Kind::MenuChar:
     case Kind::MenuCatalog: {
         const char c = commandMenuChar(table, cmd);
-        return c ? codeSpan(std::string("Ctrl+") + toUpper(c)) : std::string("none");
+        if (!c)
+            return "none";
+        // As the menu shows it on a US keyboard: a character typed with Shift reads as its key.
+        const auto stroke = typeChar(Layout::us, toLower(c));
+        if (stroke && stroke->shift && menuShortcutShown(table, c, Layout::us, cmd.scope)) {
+            Stroke shown = *stroke;
+            shown.ctrl = true;
+            return codeSpan(strokeText(shown));
+        }
+        return codeSpan(std::string("Ctrl+") + toUpper(c));
     }
     case Kind::WindowString:
         if (auto s = windowKeyStroke(cmd.keyString))
@@ -775,8 +784,8 @@ std::string readmeKeysMarkdown(const KeyTable &table)
         return std::any_of(table.commands.begin(), table.commands.end(), pred);
     };
     if (has([](const Command &c) { return c.kind == Kind::MenuChar || c.kind == Kind::MenuCatalog; }))
-        out += "Menu shortcuts are Ctrl and the character shown; hold Shift as well where your keyboard "
-               "layout needs it for that character.\n";
+        out += "Menu shortcuts are shown as the menus show them on a US keyboard; on another layout, hold "
+               "Ctrl and type the same character (with Shift where your layout needs it).\n";
     if (has([](const Command &c) { return c.kind == Kind::WindowString; }))
         out += "Keys shown with Ctrl+Shift are named by their place on a US keyboard.\n";
     if (!out.empty())

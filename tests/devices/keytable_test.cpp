@@ -300,16 +300,18 @@ TEST(KeyReadme, MarkdownListsEachGroupWithLayoutNotes)
         functionKeys(true, "Shows the snippet"),
         plainKey(Key::Escape, "Cancels", "Requesters", Scope::Requester),
         menuShortcut('|', "Pipe", "Project"),
+        menuShortcut('?', "About", "Project"),
     };
     const std::string expected =
-        "Menu shortcuts are Ctrl and the character shown; hold Shift as well where "
-        "your keyboard layout needs it for that character.\n"
+        "Menu shortcuts are shown as the menus show them on a US keyboard; on another layout, hold Ctrl "
+        "and type the same character (with Shift where your layout needs it).\n"
         "Keys shown with Ctrl+Shift are named by their place on a US keyboard.\n"
         "\n"
         "### Project\n\n"
         "| Key | Action |\n| --- | --- |\n"
         "| `Ctrl+N` | New Register |\n"
-        "| `Ctrl+\\|` | Pipe (no shortcut with the German and French layouts) |\n"
+        "| `Ctrl+Shift+\\` | Pipe (no shortcut with the German and French layouts) |\n"
+        "| `Ctrl+Shift+/` | About |\n"
         "\n"
         "### Modify\n\n"
         "| Key | Action |\n| --- | --- |\n"
