@@ -377,14 +377,6 @@ void setBorderless(ButtonState *s, bool on)
     if (!a || s->spacer)
         return;
     a->frame = on ? MUIV_Frame_None : MUIV_Frame_Button;
-    if (!on) {
-        a->background = MUII_ButtonBack;
-        a->hasBackground = true;
-        a->widget->applyBackground();
-    } else {
-        a->hasBackground = false;
-        a->widget->setAutoFillBackground(false);
-    }
     a->widget->applyMargins();
     a->widget->update();
 }
@@ -405,9 +397,12 @@ IPTR mButtonNew(IClass *cl, Object *obj, opSet *msg)
                                         : MUIV_InputMode_RelVerify;
     const bool framed = !spacer && !borderless;
     obj = DoSuperNew(cl, obj, list, MUIA_Frame, framed ? MUIV_Frame_Button : MUIV_Frame_None, MUIA_InputMode,
-                     mode, framed ? MUIA_Background : TAG_IGNORE, MUII_ButtonBack);
+                     mode);
     if (!obj)
         return 0;
+    // On the bar's own background, its frame only under the pointer, as a desktop's tool bar.
+    if (AreaState *a = areaState(obj))
+        a->autoRaise = !spacer;
     auto *s = new ButtonState;
     INST<ButtonData>(cl, obj)->s = s;
     s->self = obj;

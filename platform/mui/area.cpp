@@ -157,6 +157,13 @@ void readTags(AreaState *s, TagItem *list, bool creation)
         case MUIA_Timer:
             s->timer = n;
             break;
+        case MUIA_FixWidthTxt:
+            // Also later: a display field measured for its widest text can change it.
+            s->fixWidthTxt = textOf(v);
+            s->hasFixWidthTxt = v != 0;
+            if (!creation)
+                muiAreaInvalidate(s->self);
+            break;
         case MUIA_ShowMe:
             if ((n != 0) != (s->showMe != 0)) {
                 s->showMe = n;
@@ -203,10 +210,6 @@ void readTags(AreaState *s, TagItem *list, bool creation)
             break;
         case MUIA_FixHeight:
             s->fixHeight = n;
-            break;
-        case MUIA_FixWidthTxt:
-            s->fixWidthTxt = textOf(v);
-            s->hasFixWidthTxt = v != 0;
             break;
         case MUIA_FixHeightTxt:
             s->fixHeightTxt = textOf(v);
@@ -614,6 +617,11 @@ QPoint AreaWidget::windowPos(QPoint local) const
 
 bool AreaWidget::event(QEvent *e)
 {
+    if ((e->type() == QEvent::Enter || e->type() == QEvent::Leave) && state) {
+        state->hovered = e->type() == QEvent::Enter;
+        if (state->autoRaise)
+            update();
+    }
     const bool r = QWidget::event(e);
     // A child changed its size needs: ours may have changed too. Like the system's own, the
     // window does not lay out again for that; the next layout uses the new sizes.
@@ -632,7 +640,20 @@ void AreaWidget::paintEvent(QPaintEvent *)
         QRect r = rect();
         if (!state->frameTitle.empty())
             r.setTop(fontMetrics().height() / 2);
-        if (frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) {
+        if ((frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) && state->autoRaise) {
+            // Flat, as a tool bar's buttons on the desktop, until the pointer is over it.
+            const bool on = state->selected != 0;
+            if (on || (state->hovered && isEnabled())) {
+                QStyleOption o;
+                o.initFrom(this);
+                o.rect = r;
+                o.state |= QStyle::State_AutoRaise;
+                o.state |= on ? QStyle::State_Sunken | QStyle::State_On : QStyle::State_Raised;
+                if (state->hovered)
+                    o.state |= QStyle::State_MouseOver;
+                style()->drawPrimitive(QStyle::PE_PanelButtonTool, &o, &p, this);
+            }
+        } else if (frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) {
             QStyleOptionButton o;
             o.initFrom(this);
             o.rect = r;
