@@ -493,6 +493,8 @@ void installPrefsNotifications(Object *win, WinPrefsData &d)
             DoMethod(button, MUIM_Notify, MUIA_Selected, TRUE, d.pageGroup, 3, MUIM_Set,
                      MUIA_Group_ActivePage, k);
     onAction(win, MUIA_Window_CloseRequest, TRUE, win, d, Action::Cancel);
+    // Escape leaves it as the desktop's dialogs do: as Cancel.
+    onAction(win, MUIA_Window_InputEvent, toIPTR("esc"), win, d, Action::Cancel);
     onAction(d.cancelButton, MUIA_Pressed, FALSE, win, d, Action::Cancel);
     onAction(d.useButton, MUIA_Pressed, FALSE, win, d, Action::Use);
     DoMethod(d.saveButton, MUIM_Notify, MUIA_Pressed, FALSE, win, 2, MUIM_winPrefs_Save, nullptr);

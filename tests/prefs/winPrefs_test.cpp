@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <chrono>
 #include <deque>
@@ -559,6 +561,26 @@ TEST_F(WinPrefsTest, ThePageBarShowsOnePageAtATime)
     openPrefs();
     EXPECT_EQ(xget(d->pageGroup, MUIA_Group_ActivePage), 0u);
     EXPECT_EQ(xget(button(2), MUIA_Selected), static_cast<IPTR>(FALSE));
+}
+
+// Escape leaves the window as in every dialog of the desktop: as Cancel, which takes the
+// change back.
+TEST_F(WinPrefsTest, EscapeIsCancel)
+{
+    start();
+    openPrefs();
+    ASSERT_TRUE(xget(prefs, MUIA_Window_Open));
+    click(gadget(G_EOL), TRUE);
+    ASSERT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    QWidget *top = muiWindowWidget(prefs);
+    ASSERT_NE(top, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+    runPushed();
+    EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(FALSE)) << "the change is taken back";
 }
 
 // The AROS build has no bar-images gadget and no string menus; the AmigaOS 4 build has the dock
