@@ -236,6 +236,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     // Frame, spacing and input mode first, so that the rest sees them.
     readTags(s, msg->ops_AttrList, true);
     s->widget->applyMargins();
+    s->widget->applyBackground(); // with the frame known, whatever the order of the tags
     if (s->inputMode != MUIV_InputMode_None && s->cycleChain)
         s->widget->setFocusPolicy(Qt::StrongFocus);
     liveAreas().insert(obj);
@@ -592,6 +593,10 @@ void AreaWidget::applyBackground()
         role = QPalette::Button;
         break;
     case MUII_TextBack:
+        // A text display field reads as a status bar's field, on the window's own background;
+        // an editor's text stays on the entry background.
+        role = state->frame == MUIV_Frame_Text ? QPalette::Window : QPalette::Base;
+        break;
     case MUII_ListBack:
         role = QPalette::Base;
         break;
@@ -662,6 +667,19 @@ void AreaWidget::paintEvent(QPaintEvent *)
             else
                 o.state |= QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
+            if (state->selected && state->inputMode == MUIV_InputMode_Immediate) {
+                // The chosen one of a row (a page's tab): a bar in the selection colour along
+                // its top, as thick as the font asks, so it stands out at a glance.
+                const int bar = std::max(2, fontMetrics().height() / 6);
+                p.fillRect(r.adjusted(2, 1, -2, 0).intersected(QRect(r.x(), r.y() + 1, r.width(), bar)),
+                           palette().color(QPalette::Active, QPalette::Highlight));
+            }
+        } else if (frame == MUIV_Frame_Text) {
+            // A display field, not an entry field: framed as a status bar's fields are.
+            QStyleOption o;
+            o.initFrom(this);
+            o.rect = r;
+            style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &o, &p, this);
         } else if (frame == MUIV_Frame_Group) {
             // An etched box around the members, its title standing in the top line.
             const QRect box = r.adjusted(0, 0, -2, -2);

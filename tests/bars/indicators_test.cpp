@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 
 #include <cstdint>
 #include <cstdlib>
@@ -269,6 +271,25 @@ TEST_F(IndicatorTest, EveryNumberOfTheFieldFitsItsRoomOnScreen)
         // Within the field's characters the counter keeps its width, whatever the digits.
         EXPECT_EQ(static_cast<LONG>(xget(c, MUIA_Width)), width) << f.text;
     }
+}
+
+// The indicators are displays, not entry fields: they lie on the window's own background.
+TEST_F(IndicatorTest, FieldsLieOnTheWindowsBackground)
+{
+    Object *c = NewObject(counter->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(c, nullptr);
+    openWindow(MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Child, c, MUIA_Group_Child,
+                             MUI_NewObject(MUIC_Group)),
+               "counter", 600, 40);
+    SetAttrs(c, MUIA_counter_Line, 0);
+    QCoreApplication::processEvents();
+    QWidget *field = muiWidget(texts(c)[0]);
+    ASSERT_NE(field, nullptr);
+    const QImage img = field->grab().toImage();
+    const QColor window = field->palette().color(QPalette::Window);
+    ASSERT_NE(window, field->palette().color(QPalette::Base)) << "the style tells the two apart";
+    // Right of the short number, inside the frame: the field's own background.
+    EXPECT_EQ(QColor(img.pixel(img.width() - 4, img.height() / 2)), window);
 }
 
 } // namespace
