@@ -5,6 +5,7 @@
 #include "mui/group.h"
 #include "mui/text.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -14,43 +15,75 @@ namespace
 struct CounterData {
     Object *lineText = nullptr;
     Object *columnText = nullptr;
-    std::string line;   // what the line text shows
-    std::string column; // what the column text shows
+    std::string line;       // what the line text shows
+    std::string column;     // what the column text shows
+    std::string lineWidest; // the text each field is measured with
+    std::string columnWidest;
 };
 
+constexpr const char *initialLine = "R:-1     ";
+constexpr const char *initialColumn = "C:-1     ";
+
 // The value is shown 1-based; worked out wide, so the last line number does not wrap round.
-std::string fieldValue(LONG label, IPTR value)
+std::string fieldValue(const std::string &label, IPTR value)
 {
     const long long shown = static_cast<long long>(static_cast<LONG>(value)) + 1;
-    return indicatorField(indicatorLabel(label) + std::to_string(shown), COUNTER_FIELD_CHARS);
+    return indicatorField(label + std::to_string(shown), COUNTER_FIELD_CHARS);
+}
+
+// The widest text a field showing `text` can hold: the label, then a digit in every place
+// after it. Blanks are narrower than digits, so a field measured with "L:1     " would cut
+// "L:888888".
+std::string widestField(const std::string &label, const std::string &text)
+{
+    const std::size_t own = indicatorChars(label);
+    const std::size_t chars = std::max(indicatorChars(text), COUNTER_FIELD_CHARS);
+    return label + std::string(chars > own ? chars - own : 0, '8');
+}
+
+Object *counterText(const char *initial, const std::string &widest)
+{
+    Object *text = indicatorText(initial);
+    if (text)
+        SetAttrs(text, MUIA_FixWidthTxt, widest.c_str());
+    return text;
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
-    Object *lineText = indicatorText("R:-1     ");
-    Object *columnText = indicatorText("C:-1     ");
+    const std::string lineWidest = widestField("R:", initialLine);
+    const std::string columnWidest = widestField("C:", initialColumn);
+    Object *lineText = counterText(initialLine, lineWidest);
+    Object *columnText = counterText(initialColumn, columnWidest);
     obj = indicatorNew(cl, obj, msg, lineText, columnText);
     if (!obj)
         return 0;
     auto &d = *new (INST_DATA(cl, obj)) CounterData;
     d.lineText = lineText;
     d.columnText = columnText;
-    d.line = "R:-1     ";
-    d.column = "C:-1     ";
+    d.line = initialLine;
+    d.column = initialColumn;
+    d.lineWidest = lineWidest;
+    d.columnWidest = columnWidest;
     return toIPTR(obj);
 }
 
-// Shows a field's new text. A text wider or narrower than the last one (a number past the
-// standard field) lays the counter out again, so the field holds it at once.
-void show(Object *obj, Object *text, std::string &field, std::string value)
+// Shows a field's new text. A new widest text (another label, or a number past the standard
+// field) lays the counter out again, so the field holds it at once; within the field's
+// characters the width stays, whatever the digits.
+void show(Object *obj, Object *text, std::string &field, std::string &widest, const std::string &label,
+          std::string value)
 {
-    const bool resized = indicatorChars(value) != indicatorChars(field);
     field = std::move(value);
-    if (resized)
-        DoMethod(obj, MUIM_Group_InitChange);
-    SetAttrs(text, MUIA_Text_Contents, field.c_str());
-    if (resized)
-        DoMethod(obj, MUIM_Group_ExitChange);
+    std::string measure = widestField(label, field);
+    if (measure == widest) {
+        SetAttrs(text, MUIA_Text_Contents, field.c_str());
+        return;
+    }
+    widest = std::move(measure);
+    DoMethod(obj, MUIM_Group_InitChange);
+    SetAttrs(text, MUIA_FixWidthTxt, widest.c_str(), MUIA_Text_Contents, field.c_str());
+    DoMethod(obj, MUIM_Group_ExitChange);
 }
 
 // Every value is shown, also one equal to the last.
@@ -58,10 +91,13 @@ void mSet(CounterData &d, Object *obj, opSet *msg)
 {
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
-        if (t->ti_Tag == MUIA_counter_Line)
-            show(obj, d.lineText, d.line, fieldValue(MSG_L, t->ti_Data));
-        else if (t->ti_Tag == MUIA_counter_Column)
-            show(obj, d.columnText, d.column, fieldValue(MSG_C, t->ti_Data));
+        if (t->ti_Tag == MUIA_counter_Line) {
+            const std::string label = indicatorLabel(MSG_L);
+            show(obj, d.lineText, d.line, d.lineWidest, label, fieldValue(label, t->ti_Data));
+        } else if (t->ti_Tag == MUIA_counter_Column) {
+            const std::string label = indicatorLabel(MSG_C);
+            show(obj, d.columnText, d.column, d.columnWidest, label, fieldValue(label, t->ti_Data));
+        }
     }
 }
 

@@ -145,6 +145,15 @@ void showSelection(Object *obj, const TabButData &d, BOOL selected)
         DoMethod(d.closeBar, MUIM_TheBar_SetAttr, TABBUT_CLOSE_ID, attr, 0);
 }
 
+// The tab is as wide as its name: another name, or the bold face of a modified page, lays
+// the strip out again so the name shows whole.
+void resize(Object *obj, Object *label, IPTR attr, IPTR value)
+{
+    DoMethod(obj, MUIM_Group_InitChange);
+    SetAttrs(label, attr, value);
+    DoMethod(obj, MUIM_Group_ExitChange);
+}
+
 void setSuperQuietly(IClass *cl, Object *obj, IPTR attr, IPTR value)
 {
     auto t = tags(MUIA_NoNotify, TRUE, attr, value);
@@ -162,13 +171,13 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         switch (t->ti_Tag) {
         case MUIA_tabBut_Label:
         case MUIA_Text_Contents:
-            SetAttrs(d.label, MUIA_Text_Contents, v ? v : toIPTR(" "));
+            resize(obj, d.label, MUIA_Text_Contents, v ? v : toIPTR(" "));
             t->ti_Tag = TAG_IGNORE;
             break;
         case MUIA_tabBut_Modified:
             if ((v != 0) != (d.modified != 0)) {
                 d.modified = v ? TRUE : FALSE;
-                SetAttrs(d.label, MUIA_Text_PreParse, preParse(d.modified));
+                resize(obj, d.label, MUIA_Text_PreParse, toIPTR(preParse(d.modified)));
             }
             break;
         case MUIA_tabBut_NoImages:
@@ -232,6 +241,13 @@ IPTR tabButDispatcher(IClass *cl, Object *obj, Msg msg)
         return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
     case MUIM_Setup:
         return mSetup(cl, obj, msg);
+    case MUIM_AskMinMax:
+        // No wider than its name needs, as a desktop's tabs: a single page does not stretch
+        // its tab across the strip.
+        DoSuperMethodA(cl, obj, msg);
+        if (MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo)
+            mm->MaxWidth = mm->DefWidth;
+        return 0;
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

@@ -38,6 +38,7 @@ ToolbarButtonRecord pageButtons[] = {
     {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
 };
 constexpr int PAGES = 4;
+constexpr IPTR PREFS_MARGIN = 8;
 
 CONST_STRPTR pagePics[] = {"brush", "key_fn", "historysave", "edit", nullptr};
 CONST_STRPTR pageSelPics[] = {"brush_s", "key_fn_s", "historysave_s", "edit_s", nullptr};
@@ -80,11 +81,20 @@ Object *frame(LONG title, std::initializer_list<Object *> members, std::vector<T
     const std::string shown = frameTitle(title);
     more.push_back({MUIA_Frame, MUIV_Frame_Group});
     more.push_back({MUIA_FrameTitle, toIPTR(shown.c_str())});
+    // As tall as its gadgets: a page's spare height goes below its last frame, as in the
+    // desktop's dialogs, never into bands between the frames.
+    more.push_back({MUIA_VertWeight, 0});
     return group(false, members, std::move(more));
 }
 
-// Room between the frames of a page.
+// Room between the frames of a page: a small fixed gap.
 Object *space()
+{
+    return make(MUIC_Rectangle, {{MUIA_FixHeight, 4}});
+}
+
+// The rest of a page's height, below its last frame.
+Object *filler()
 {
     return make(MUIC_Rectangle, {});
 }
@@ -106,7 +116,7 @@ Object *checkRow(Object *&check, BOOL selected, LONG number, LONG help = 0)
     check = muiMakeCheckMark(selected);
     if (check && help)
         set(check, MUIA_ShortHelp, _(help));
-    return group(true, {check, label(number), hspace()});
+    return group(true, {check, label(number), hspace()}, {{MUIA_VertWeight, 0}});
 }
 
 Object *slider(LONG min, LONG max, LONG value)
@@ -221,6 +231,7 @@ Object *buildPageGUI(WinPrefsData &d)
             space(),
             frame(MSG_ENCODER_INFORMATION,
                   {checkRow(g[G_ENCOD], d.current[S_ENCOD_INFO], MSG_ENABLE), g[G_ENCOD_POS]}),
+            filler(),
         });
 
     g[G_RECENTS_WIDTH] = slider(RECENTS_WIDTH_MIN, RECENTS_WIDTH_MAX, d.current[S_RECENTS_WIDTH]);
@@ -241,6 +252,7 @@ Object *buildPageGUI(WinPrefsData &d)
                                                          MSG_IF_YOU_ENABLE_THIS_CHECKMARK)}),
                          frame(MSG_FILE_LISTS_POSITION, {g[G_LIST_POS]}),
                          frame(MSG_FILE_LISTS_DIMENSIONS_PERCENT, {g[G_LIST_SIZE]}),
+                         filler(),
                      });
     d.guiRegister = make(MUIC_Register, {{MUIA_Register_Titles, toIPTR(d.labels[L_REGISTER])},
                                          {MUIA_Group_Child, toIPTR(d.infoBarTab)},
@@ -297,8 +309,9 @@ Object *buildPageBackup(WinPrefsData &d)
                   {group(true, {label(MSG_MINUTES_BETWEEN_BACKUPS), g[G_BACKUP_MINUTES]})}),
             frame(MSG_BACKUP_DRAWER, {checkRow(g[G_DEFAULT_DRAWER], TRUE, MSG_DEFAULT_372), g[G_DRAWER_POP]}),
             frame(MSG_BACKUP_OPTIONS, {checkRow(g[G_DELETE_BACKUPS], FALSE, MSG_DELETE_BACKUPS_ON_QUIT)}),
-        });
-    return group(false, {perform, d.backupOptions, space()});
+        },
+        {{MUIA_VertWeight, 0}});
+    return group(false, {perform, d.backupOptions, filler()});
 }
 
 Object *buildPageMisc(WinPrefsData &d)
@@ -324,14 +337,14 @@ Object *buildPageMisc(WinPrefsData &d)
               {checkRow(g[G_AUTO_WRAP], FALSE, MSG_ENABLE_AUTO_WRAP, MSG_IF_YOU_ENABLE_THIS_OPTION_AND),
                group(true, {label(MSG_LINE_WRAP_AT_COLUMN), g[G_WRAP_COLUMN]})});
     if (system() != System::OS4)
-        return group(false, {options, space(), autoSave, space(), wrap});
+        return group(false, {options, space(), autoSave, space(), wrap, filler()});
     Object *dock =
         frame(MSG_RED_OPTIONS,
               {checkRow(g[G_AMIDOCK], FALSE, MSG_AMIDOCK_SUPPORT, MSG_IF_YOU_ENABLE_THIS_OPTION_YOU)});
     Object *print =
         frame(MSG_PRINT_OPTIONS, {checkRow(g[G_TURBOPRINT], FALSE, MSG_USE_IN_CASE_INSTALLED_TURBOPRINT,
                                            MSG_IF_YOU_ENABLE_THIS_CHECKMARK_QUILLAX_WILL)});
-    return group(false, {options, space(), autoSave, space(), wrap, space(), dock, space(), print});
+    return group(false, {options, space(), autoSave, space(), wrap, space(), dock, space(), print, filler()});
 }
 
 // ---- actions ----
@@ -444,7 +457,12 @@ Object *buildPrefsFace(WinPrefsData &d)
         group(true, {space(), group(true, {d.saveButton, hspace(), d.useButton, hspace(), d.cancelButton},
                                     {{MUIA_Group_SameSize, TRUE}})});
     Object *line = make(MUIC_Rectangle, {{MUIA_Rectangle_HBar, TRUE}, {MUIA_FixHeight, 4}});
-    d.root = group(false, {d.pageBar, line, d.pageGroup, d.buttonRow});
+    // Margins round the whole, as the desktop's dialogs have.
+    d.root = group(false, {d.pageBar, line, d.pageGroup, d.buttonRow},
+                   {{MUIA_InnerLeft, PREFS_MARGIN},
+                    {MUIA_InnerRight, PREFS_MARGIN},
+                    {MUIA_InnerTop, PREFS_MARGIN},
+                    {MUIA_InnerBottom, PREFS_MARGIN}});
     if (!d.root || !d.menuStrip) {
         if (d.root)
             MUI_DisposeObject(d.root);
@@ -493,6 +511,8 @@ void installPrefsNotifications(Object *win, WinPrefsData &d)
             DoMethod(button, MUIM_Notify, MUIA_Selected, TRUE, d.pageGroup, 3, MUIM_Set,
                      MUIA_Group_ActivePage, k);
     onAction(win, MUIA_Window_CloseRequest, TRUE, win, d, Action::Cancel);
+    // Escape leaves it as the desktop's dialogs do: as Cancel.
+    onAction(win, MUIA_Window_InputEvent, toIPTR("esc"), win, d, Action::Cancel);
     onAction(d.cancelButton, MUIA_Pressed, FALSE, win, d, Action::Cancel);
     onAction(d.useButton, MUIA_Pressed, FALSE, win, d, Action::Use);
     DoMethod(d.saveButton, MUIM_Notify, MUIA_Pressed, FALSE, win, 2, MUIM_winPrefs_Save, nullptr);

@@ -445,6 +445,20 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     }
 }
 
+// The panel may be narrower than its rows would like, never narrower than they need: the
+// strings give way, the buttons and check marks stay whole.
+void keepRowsWhole(Object *obj, MUIP_AskMinMax *msg)
+{
+    MUI_MinMax *mm = msg->MinMaxInfo;
+    if (!mm)
+        return;
+    LONG needed = 0;
+    for (Object *part : muiMembers(obj))
+        needed += muiMinMax(part).MinWidth;
+    mm->MinWidth = static_cast<WORD>(std::clamp<LONG>(needed, mm->MinWidth, MUI_MAXMAX));
+    mm->DefWidth = std::max(mm->DefWidth, mm->MinWidth);
+}
+
 IPTR findBarDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
@@ -459,6 +473,7 @@ IPTR findBarDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_AskMinMax:
         DoSuperMethodA(cl, obj, msg);
         fixPanelHeight(reinterpret_cast<MUIP_AskMinMax *>(msg));
+        keepRowsWhole(obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
         return 0;
     case MUIM_findBar_SetSearch:
         return mSetSearch(obj, data(cl, obj),

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +23,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+extern const char programIconSvg[];
 
 namespace
 {
@@ -181,6 +187,29 @@ bool graphicsNoDisplay()
     return noDisplay;
 }
 
+namespace
+{
+
+// The program's picture at the sizes title bars, task lists and switchers ask for.
+QIcon programIcon()
+{
+    QSvgRenderer svg{QByteArray(programIconSvg)};
+    QIcon icon;
+    if (!svg.isValid())
+        return icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
 bool graphicsOpen()
 {
     if (openCount == 0) {
@@ -200,6 +229,10 @@ bool graphicsOpen()
             ownApplication = std::make_unique<QApplication>(appArgc, appArgv);
             releaseProbe();
             QApplication::setQuitOnLastWindowClosed(false);
+            // Every window, requesters and file requesters too, carries the program's icon;
+            // the desktop entry's name ties the windows to it in task lists.
+            QApplication::setWindowIcon(programIcon());
+            QGuiApplication::setDesktopFileName(QStringLiteral("quillax"));
         }
         muiInstallMainTaskWaiter();
     }

@@ -257,11 +257,25 @@ class ButtonFace : public QWidget
         return state->labelPos == MUIV_TheBar_LabelPos_Left || state->labelPos == MUIV_TheBar_LabelPos_Right;
     }
 
+    // A picture alone on a borderless button (a tab's or a panel's close button) grows with
+    // the font, so it stays easy to see and to hit at large sizes; tool-bar pictures keep
+    // their own size.
+    QSize pictureSize() const
+    {
+        const QSize own = state->pics.normal.size();
+        if (!showsImage() || showsText() || !state->borderless || own.isEmpty())
+            return showsImage() ? own : QSize(0, 0);
+        const int side = fontMetrics().height() * 4 / 5;
+        if (side <= own.height())
+            return own;
+        return own.scaled(own.width() * side / own.height(), side, Qt::KeepAspectRatio);
+    }
+
     QSize sizeHint() const override
     {
         if (!state)
             return {0, 0};
-        const QSize img = showsImage() ? state->pics.normal.size() : QSize(0, 0);
+        const QSize img = pictureSize();
         if (state->spacer && img.isEmpty())
             return {2 * pad + 2, 2 * pad + 2};
         QSize txt(0, 0);
@@ -319,7 +333,7 @@ class ButtonFace : public QWidget
             return;
         }
         const bool img = showsImage(), txt = showsText();
-        const QSize is = img ? state->pics.normal.size() : QSize(0, 0);
+        const QSize is = pictureSize();
         QRect imgBox = box, txtBox = box;
         if (img && txt) {
             const int th = fontMetrics().height();
@@ -345,8 +359,9 @@ class ButtonFace : public QWidget
         }
         if (img) {
             const QImage &pic = picture();
-            const QPoint at(imgBox.x() + (imgBox.width() - is.width()) / 2,
-                            imgBox.y() + (imgBox.height() - is.height()) / 2);
+            const QRect at(imgBox.x() + (imgBox.width() - is.width()) / 2,
+                           imgBox.y() + (imgBox.height() - is.height()) / 2, is.width(), is.height());
+            p.setRenderHint(QPainter::SmoothPixmapTransform, at.size() != pic.size());
             p.drawImage(at, pic);
         }
         if (txt)
@@ -369,14 +384,6 @@ void setBorderless(ButtonState *s, bool on)
     if (!a || s->spacer)
         return;
     a->frame = on ? MUIV_Frame_None : MUIV_Frame_Button;
-    if (!on) {
-        a->background = MUII_ButtonBack;
-        a->hasBackground = true;
-        a->widget->applyBackground();
-    } else {
-        a->hasBackground = false;
-        a->widget->setAutoFillBackground(false);
-    }
     a->widget->applyMargins();
     a->widget->update();
 }
@@ -397,9 +404,12 @@ IPTR mButtonNew(IClass *cl, Object *obj, opSet *msg)
                                         : MUIV_InputMode_RelVerify;
     const bool framed = !spacer && !borderless;
     obj = DoSuperNew(cl, obj, list, MUIA_Frame, framed ? MUIV_Frame_Button : MUIV_Frame_None, MUIA_InputMode,
-                     mode, framed ? MUIA_Background : TAG_IGNORE, MUII_ButtonBack);
+                     mode);
     if (!obj)
         return 0;
+    // On the bar's own background, its frame only under the pointer, as a desktop's tool bar.
+    if (AreaState *a = areaState(obj))
+        a->autoRaise = !spacer;
     auto *s = new ButtonState;
     INST<ButtonData>(cl, obj)->s = s;
     s->self = obj;

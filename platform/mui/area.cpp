@@ -157,6 +157,13 @@ void readTags(AreaState *s, TagItem *list, bool creation)
         case MUIA_Timer:
             s->timer = n;
             break;
+        case MUIA_FixWidthTxt:
+            // Also later: a display field measured for its widest text can change it.
+            s->fixWidthTxt = textOf(v);
+            s->hasFixWidthTxt = v != 0;
+            if (!creation)
+                muiAreaInvalidate(s->self);
+            break;
         case MUIA_ShowMe:
             if ((n != 0) != (s->showMe != 0)) {
                 s->showMe = n;
@@ -204,10 +211,6 @@ void readTags(AreaState *s, TagItem *list, bool creation)
         case MUIA_FixHeight:
             s->fixHeight = n;
             break;
-        case MUIA_FixWidthTxt:
-            s->fixWidthTxt = textOf(v);
-            s->hasFixWidthTxt = v != 0;
-            break;
         case MUIA_FixHeightTxt:
             s->fixHeightTxt = textOf(v);
             s->hasFixHeightTxt = v != 0;
@@ -233,6 +236,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     // Frame, spacing and input mode first, so that the rest sees them.
     readTags(s, msg->ops_AttrList, true);
     s->widget->applyMargins();
+    s->widget->applyBackground(); // with the frame known, whatever the order of the tags
     if (s->inputMode != MUIV_InputMode_None && s->cycleChain)
         s->widget->setFocusPolicy(Qt::StrongFocus);
     liveAreas().insert(obj);
@@ -589,6 +593,10 @@ void AreaWidget::applyBackground()
         role = QPalette::Button;
         break;
     case MUII_TextBack:
+        // A text display field reads as a status bar's field, on the window's own background;
+        // an editor's text stays on the entry background.
+        role = state->frame == MUIV_Frame_Text ? QPalette::Window : QPalette::Base;
+        break;
     case MUII_ListBack:
         role = QPalette::Base;
         break;
@@ -614,6 +622,11 @@ QPoint AreaWidget::windowPos(QPoint local) const
 
 bool AreaWidget::event(QEvent *e)
 {
+    if ((e->type() == QEvent::Enter || e->type() == QEvent::Leave) && state) {
+        state->hovered = e->type() == QEvent::Enter;
+        if (state->autoRaise)
+            update();
+    }
     const bool r = QWidget::event(e);
     // A child changed its size needs: ours may have changed too. Like the system's own, the
     // window does not lay out again for that; the next layout uses the new sizes.
@@ -632,7 +645,20 @@ void AreaWidget::paintEvent(QPaintEvent *)
         QRect r = rect();
         if (!state->frameTitle.empty())
             r.setTop(fontMetrics().height() / 2);
-        if (frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) {
+        if ((frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) && state->autoRaise) {
+            // Flat, as a tool bar's buttons on the desktop, until the pointer is over it.
+            const bool on = state->selected != 0;
+            if (on || (state->hovered && isEnabled())) {
+                QStyleOption o;
+                o.initFrom(this);
+                o.rect = r;
+                o.state |= QStyle::State_AutoRaise;
+                o.state |= on ? QStyle::State_Sunken | QStyle::State_On : QStyle::State_Raised;
+                if (state->hovered)
+                    o.state |= QStyle::State_MouseOver;
+                style()->drawPrimitive(QStyle::PE_PanelButtonTool, &o, &p, this);
+            }
+        } else if (frame == MUIV_Frame_Button || frame == MUIV_Frame_ImageButton) {
             QStyleOptionButton o;
             o.initFrom(this);
             o.rect = r;
@@ -641,6 +667,19 @@ void AreaWidget::paintEvent(QPaintEvent *)
             else
                 o.state |= QStyle::State_Raised;
             style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p, this);
+            if (state->selected && state->inputMode == MUIV_InputMode_Immediate) {
+                // The chosen one of a row (a page's tab): a bar in the selection colour along
+                // its top, as thick as the font asks, so it stands out at a glance.
+                const int bar = std::max(2, fontMetrics().height() / 6);
+                p.fillRect(r.adjusted(2, 1, -2, 0).intersected(QRect(r.x(), r.y() + 1, r.width(), bar)),
+                           palette().color(QPalette::Active, QPalette::Highlight));
+            }
+        } else if (frame == MUIV_Frame_Text) {
+            // A display field, not an entry field: framed as a status bar's fields are.
+            QStyleOption o;
+            o.initFrom(this);
+            o.rect = r;
+            style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &o, &p, this);
         } else if (frame == MUIV_Frame_Group) {
             // An etched box around the members, its title standing in the top line.
             const QRect box = r.adjusted(0, 0, -2, -2);

@@ -56,6 +56,9 @@ struct AreaState {
     LONG dropable = 0;
     LONG showMe = TRUE;
     LONG timer = 0;
+    // A tool button: its button frame shows only while the pointer is over it or it is on.
+    bool autoRaise = false;
+    bool hovered = false;
 };
 
 AreaState *areaState(Object *obj);

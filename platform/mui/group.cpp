@@ -224,12 +224,18 @@ MUI_MinMax baseSizes(Object *group)
 }
 
 // One member inside its cell: as large as allowed, centred in what is left.
-void place(Object *member, QRect cell)
+// A member of a group whose members are all the same size fills its cell along the group,
+// even past its own maximum: otherwise a narrow one would stand apart from its neighbours.
+enum class Fill { Own, Along };
+
+void place(Object *member, QRect cell, Fill fillWidth = Fill::Own, Fill fillHeight = Fill::Own)
 {
     AreaState *m = areaState(member);
     const MUI_MinMax x = muiMinMax(member);
-    const int w = std::clamp<int>(cell.width(), x.MinWidth, x.MaxWidth);
-    const int h = std::clamp<int>(cell.height(), x.MinHeight, x.MaxHeight);
+    const int w = fillWidth == Fill::Along ? std::max<int>(cell.width(), x.MinWidth)
+                                           : std::clamp<int>(cell.width(), x.MinWidth, x.MaxWidth);
+    const int h = fillHeight == Fill::Along ? std::max<int>(cell.height(), x.MinHeight)
+                                            : std::clamp<int>(cell.height(), x.MinHeight, x.MaxHeight);
     const QRect r(cell.x() + std::max(0, (cell.width() - w) / 2),
                   cell.y() + std::max(0, (cell.height() - h) / 2), w, h);
     if (!m->layoutDirty && m->widget->geometry() == r)
@@ -313,7 +319,9 @@ void arrange(Object *group)
             const int len = sizes[static_cast<std::size_t>(i)];
             const QRect cell =
                 g->horiz ? QRect(pos, box.y(), len, box.height()) : QRect(box.x(), pos, box.width(), len);
-            place(v[static_cast<std::size_t>(i)], cell);
+            const Fill along = same ? Fill::Along : Fill::Own;
+            place(v[static_cast<std::size_t>(i)], cell, g->horiz ? along : Fill::Own,
+                  g->horiz ? Fill::Own : along);
             pos += len + spacing;
         }
     }

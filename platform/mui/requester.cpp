@@ -105,6 +105,12 @@ LONG showRequester(QWidget *parent, const ResponderQuestion &q)
         }
         row->addWidget(b);
     }
+    // A short message must not make the title bar cut the title ("Qu...ror"): room for the
+    // whole title in a bold face, beside the bar's icon and buttons.
+    QFont titleFont = dlg.font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    box->addStrut(title.horizontalAdvance(dlg.windowTitle()) + 6 * title.height());
     // Escape rejects: the rightmost answer, 0.
     return static_cast<LONG>(dlg.exec());
 }

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPalette>
 
 #include <cstdint>
 #include <cstdlib>
@@ -228,6 +232,64 @@ TEST_F(IndicatorTest, WidthsAreFixedAtAShareAboveTheTextsMinimum)
     EXPECT_GT(static_cast<LONG>(xget(c, MUIA_Width)), standard);
     SetAttrs(c, MUIA_counter_Line, 5);
     EXPECT_EQ(static_cast<LONG>(xget(c, MUIA_Width)), standard);
+}
+
+// Digits are wider than the blanks that pad a short number: a field measured with blanks
+// cut the last digit of "L:888888". Every text of up to the field's eight characters fits
+// the room its field has on screen, in pixels.
+TEST_F(IndicatorTest, EveryNumberOfTheFieldFitsItsRoomOnScreen)
+{
+    Object *c = NewObject(counter->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(c, nullptr);
+    openWindow(MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Child, c, MUIA_Group_Child,
+                             MUI_NewObject(MUIC_Group)),
+               "counter", 600, 40);
+    struct FitCase {
+        IPTR attr;
+        LONG value;
+        const char *text;
+    };
+    SetAttrs(c, MUIA_counter_Line, 0, MUIA_counter_Column, 0);
+    QCoreApplication::processEvents();
+    const auto width = static_cast<LONG>(xget(c, MUIA_Width));
+    for (const FitCase f :
+         {FitCase{MUIA_counter_Line, 0, "L:1"}, FitCase{MUIA_counter_Column, 0, "C:1"},
+          FitCase{MUIA_counter_Line, 888887, "L:888888"}, FitCase{MUIA_counter_Column, 123456, "C:123457"},
+          FitCase{MUIA_counter_Line, 99998, "L:99999"}, FitCase{MUIA_counter_Column, 999998, "C:999999"}}) {
+        SetAttrs(c, f.attr, f.value);
+        QCoreApplication::processEvents();
+        Object *text = texts(c)[f.attr == MUIA_counter_Line ? 0 : 1];
+        QWidget *field = muiWidget(text);
+        auto *label = field ? field->findChild<QLabel *>() : nullptr;
+        ASSERT_NE(label, nullptr);
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(QString::fromLatin1(f.text));
+        EXPECT_GE(label->contentsRect().width(), needed) << f.text << " is cut";
+        const QRect inField = label->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), field->size()).contains(inField)) << f.text;
+        const QRect inCounter(field->mapTo(muiWidget(c), QPoint(0, 0)), field->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), muiWidget(c)->size()).contains(inCounter)) << f.text;
+        // Within the field's characters the counter keeps its width, whatever the digits.
+        EXPECT_EQ(static_cast<LONG>(xget(c, MUIA_Width)), width) << f.text;
+    }
+}
+
+// The indicators are displays, not entry fields: they lie on the window's own background.
+TEST_F(IndicatorTest, FieldsLieOnTheWindowsBackground)
+{
+    Object *c = NewObject(counter->mcc_Class, nullptr, TAG_DONE, 0);
+    ASSERT_NE(c, nullptr);
+    openWindow(MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Child, c, MUIA_Group_Child,
+                             MUI_NewObject(MUIC_Group)),
+               "counter", 600, 40);
+    SetAttrs(c, MUIA_counter_Line, 0);
+    QCoreApplication::processEvents();
+    QWidget *field = muiWidget(texts(c)[0]);
+    ASSERT_NE(field, nullptr);
+    const QImage img = field->grab().toImage();
+    const QColor window = field->palette().color(QPalette::Window);
+    ASSERT_NE(window, field->palette().color(QPalette::Base)) << "the style tells the two apart";
+    // Right of the short number, inside the frame: the field's own background.
+    EXPECT_EQ(QColor(img.pixel(img.width() - 4, img.height() / 2)), window);
 }
 
 } // namespace

@@ -260,6 +260,44 @@ TEST_F(BarTest, ClicksAsEachKindOfButtonReportsThem)
     EXPECT_EQ(pressed.values.size(), 2u);
 }
 
+// As a desktop's tool bar: a button lies flat on the bar until the pointer is over it, and
+// one that is on shows so at any time.
+TEST_F(BarTest, ButtonsLieFlatUntilThePointerIsOverThem)
+{
+    MUIS_TheBar_Button records[] = {
+        rec(1, 1, "Plain"),
+        rec(2, 2, "On", MUIV_TheBar_ButtonFlag_Toggle | MUIV_TheBar_ButtonFlag_Selected),
+        endRecord(),
+    };
+    makeBar(records);
+    open();
+    // Whether every pixel of the button's edge is the bar's own background.
+    auto flat = [](QWidget *w) {
+        const QImage img = w->grab().toImage();
+        const QRgb back = w->palette().color(QPalette::Window).rgb();
+        for (int x = 0; x < img.width(); ++x)
+            for (int y : {0, 1, img.height() - 2, img.height() - 1})
+                if (img.pixel(x, y) != back)
+                    return false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x : {0, 1, img.width() - 2, img.width() - 1})
+                if (img.pixel(x, y) != back)
+                    return false;
+        return true;
+    };
+    QWidget *plain = muiWidget(button(bar, 1));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_GT(plain->width(), 4);
+    EXPECT_TRUE(flat(plain)) << "no frame while the pointer is elsewhere";
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), plain->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(plain, &enter);
+    EXPECT_FALSE(flat(plain)) << "raised under the pointer";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(plain, &leave);
+    EXPECT_TRUE(flat(plain));
+    EXPECT_FALSE(flat(muiWidget(button(bar, 2)))) << "a button that is on shows it";
+}
+
 // ---- view mode ----
 
 TEST_F(BarTest, ViewModeChangesKeepTheButtonsAndWhatIsInstalledOnThem)

@@ -4,11 +4,16 @@
 #include "intuition/responder.h"
 #include "mui/muimaster.h"
 #include "mui/requester.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -168,6 +173,60 @@ TEST(RealRequester, ABreakEndsItAsCancelWould)
             << "the break stays for the program to end on";
     }
     UninstallBreakSignals();
+}
+
+// A short message must not make the title bar cut the title: its window has room for the
+// whole title in bold beside a title bar's icon and buttons.
+TEST(RealRequester, TheTitleIsNeverCut)
+{
+    for (const char *title : {"Quillax Error", "Quillax Message", "A much longer title of a requester"}) {
+        setResponder(std::make_shared<DialogResponder>());
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) {
+                    QFont bold = d->font();
+                    bold.setBold(true);
+                    const QFontMetrics fm(bold);
+                    width = d->width();
+                    needed = fm.horizontalAdvance(QString::fromLatin1(title)) + 4 * fm.height();
+                    d->reject();
+                }
+        });
+        MUI_RequestA(nullptr, nullptr, 0, title, "*_Ok", "Ok.", nullptr);
+        setResponder(nullptr);
+        EXPECT_GT(needed, 0) << title;
+        EXPECT_GE(width, needed) << title;
+    }
+}
+
+// Every window carries the program's icon: the main windows and the requesters.
+TEST(ProgramIcon, EveryWindowShowsIt)
+{
+    // Whether the icon shows the program's picture (its sheet and quill), not a blank.
+    auto drawn = [](const QIcon &icon) {
+        const QImage img = icon.pixmap(32, 32).toImage();
+        int opaque = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                opaque += qAlpha(img.pixel(x, y)) > 200;
+        return opaque > 32 * 32 / 4;
+    };
+    EXPECT_TRUE(drawn(QApplication::windowIcon()));
+    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_Title, "Icon", MUIA_Window_RootObject,
+                                MUI_NewObject(MUIC_Rectangle));
+    ASSERT_NE(win, nullptr);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    ASSERT_NE(muiWindowWidget(win), nullptr);
+    EXPECT_TRUE(drawn(muiWindowWidget(win)->windowIcon()));
+    DisposeObject(win);
+    bool checked = false;
+    answerRealDialog("*_Ok", [&](QDialog *d) {
+        checked = true;
+        EXPECT_TRUE(drawn(d->windowIcon()));
+        d->reject();
+    });
+    EXPECT_TRUE(checked);
 }
 
 } // namespace

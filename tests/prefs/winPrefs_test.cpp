@@ -9,6 +9,7 @@
 #include "intuition/responder.h"
 #include "mcc/thebar.h"
 #include "mui/application.h"
+#include "mui/area.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
 #include "prefs/smartCut.h"
@@ -22,6 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QRect>
+#include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <deque>
@@ -673,6 +678,67 @@ TEST_F(WinPrefsTest, ThePageBarShowsOnePageAtATime)
     openPrefs();
     EXPECT_EQ(xget(d->pageGroup, MUIA_Group_ActivePage), 0u);
     EXPECT_EQ(xget(button(2), MUIA_Selected), static_cast<IPTR>(FALSE));
+}
+
+// Escape leaves the window as in every dialog of the desktop: as Cancel, which takes the
+// change back.
+TEST_F(WinPrefsTest, EscapeIsCancel)
+{
+    start();
+    openPrefs();
+    ASSERT_TRUE(xget(prefs, MUIA_Window_Open));
+    click(gadget(G_EOL), TRUE);
+    ASSERT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(TRUE));
+    QWidget *top = muiWindowWidget(prefs);
+    ASSERT_NE(top, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(top->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(top->windowHandle(), &release);
+    runPushed();
+    EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+    EXPECT_EQ(xget(win, MUIA_Win_ShowEOL), static_cast<IPTR>(FALSE)) << "the change is taken back";
+}
+
+// The window stands as the desktop's dialogs do: margins round its contents, and on a page
+// the frames one under the other with small gaps, whatever room the window has; the spare
+// height goes below the last frame.
+TEST_F(WinPrefsTest, FramesStandTogetherWithinMargins)
+{
+    start();
+    openPrefs();
+    QWidget *top = muiWindowWidget(prefs);
+    ASSERT_NE(top, nullptr);
+    top->resize(top->width(), top->height() + 200);
+    QCoreApplication::sendPostedEvents();
+    auto box = [&](Object *o) {
+        QWidget *w = muiWidget(o);
+        return QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+    };
+    const QRect pages = box(d->pageGroup), buttons = box(d->buttonRow);
+    EXPECT_GE(pages.left(), 4);
+    EXPECT_GE(top->width() - 1 - pages.right(), 4);
+    EXPECT_GE(top->height() - 1 - buttons.bottom(), 4);
+
+    const int line = top->fontMetrics().height();
+    struct PageCase {
+        int button;
+        LONG tab;
+        Object *page;
+    };
+    for (const PageCase c : {PageCase{0, 1, d->additionalTab}, PageCase{3, 0, d->miscPage}}) {
+        set(reinterpret_cast<Object *>(DoMethod(d->pageBar, MUIM_TheBar_GetObject, c.button)), MUIA_Selected,
+            TRUE);
+        set(d->guiRegister, MUIA_Group_ActivePage, c.tab);
+        QCoreApplication::sendPostedEvents();
+        std::vector<QRect> frames; // the members that hold gadgets, not the room between them
+        for (Object *m : muiMembers(c.page))
+            if (!muiMembers(m).empty())
+                frames.push_back(box(m));
+        ASSERT_GE(frames.size(), 3u);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_LE(frames[i].top() - frames[i - 1].bottom(), line) << "an empty band above frame " << i;
+    }
 }
 
 // The AROS build has no bar-images gadget and no string menus; the AmigaOS 4 build has the dock

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdlib>
@@ -1008,6 +1009,29 @@ class FindPanel : public Pages
     Object *panel = nullptr, *fromTop = nullptr, *caseSensitive = nullptr;
     std::vector<Object *> parts, mainRow;
 };
+
+// However narrow the window is made, the panel keeps its check marks whole and in view; the
+// strings give way.
+TEST_F(FindPanel, TheCheckMarksStayWholeInTheNarrowestWindow)
+{
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE); // the widest the panel gets
+    QWidget *top = muiWindowWidget(win);
+    ASSERT_NE(top, nullptr);
+    top->resize(100, top->height());
+    QCoreApplication::sendPostedEvents();
+    auto box = [&](Object *o) {
+        QWidget *w = muiWidget(o);
+        return QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+    };
+    const QRect shown = box(panel).intersected(top->rect());
+    for (Object *check : {fromTop, caseSensitive}) {
+        const QRect mark = box(check);
+        EXPECT_GT(mark.width(), 4);
+        EXPECT_TRUE(shown.contains(mark))
+            << "check mark at " << mark.x() << "," << mark.y() << " " << mark.width() << "x" << mark.height()
+            << " outside " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
+}
 
 TEST_F(FindPanel, EachSearchCarriesTheFlagsOfItsOptions)
 {
