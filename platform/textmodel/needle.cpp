@@ -1,5 +1,7 @@
 #include "textmodel/needle.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -40,19 +42,48 @@ unsigned candidates(const AnyOf<N> &first, const AnyOf<N> &last, const char *b, 
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first.at(b), last.at(b + m - 1))));
 }
 
-// Starts [i, end) forward, 16 at a time while a whole block fits; `i` ends where blocks stop.
-template <int N, class Fits>
+// Starts [i, end) forward, in steps of 64 and then 16 while a whole step fits; `i` ends where
+// the steps stop. A text of one or two bytes is matched by its ends alone, so its first candidate is the
+// answer: short words that are everywhere cost a few instructions a match, no call.
+template <int N, bool EndsAreAll, class Fits>
 std::size_t blocksForward(const unsigned char *f, int nf, const unsigned char *l, int nl, const char *hay,
                           std::size_t m, std::size_t &i, std::size_t end, const Fits &fits)
 {
     const AnyOf<N> first(f, nf), last(l, nl);
-    for (; i + 16 <= end; i += 16)
-        for (unsigned bits = candidates(first, last, hay + i, m); bits; bits &= bits - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (fits(hay + at))
-                return at;
+    // 64 starts a step: a word found every few dozen bytes then hits in nearly every step, which
+    // the processor learns, where 16 would hit in every other step at random.
+    auto step = [&](std::size_t width, auto bitsAt) -> std::size_t {
+        for (; i + width <= end; i += width) {
+            std::uint64_t bits = bitsAt(hay + i);
+            if (!bits)
+                continue;
+            if constexpr (EndsAreAll) {
+                return i + static_cast<std::size_t>(__builtin_ctzll(bits));
+            } else {
+                for (; bits; bits &= bits - 1) {
+                    const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(bits));
+                    if (fits(hay + at))
+                        return at;
+                }
+            }
         }
-    return npos;
+        return npos;
+    };
+    auto block = [&](const char *b) -> std::uint64_t { return candidates(first, last, b, m); };
+    std::size_t r = step(64, [&](const char *b) {
+        return block(b) | block(b + 16) << 16 | block(b + 32) << 32 | block(b + 48) << 48;
+    });
+    if (r == npos)
+        r = step(16, block);
+    return r;
+}
+
+template <int N, class Fits>
+std::size_t blocksForward(const unsigned char *f, int nf, const unsigned char *l, int nl, const char *hay,
+                          std::size_t m, std::size_t &i, std::size_t end, const Fits &fits)
+{
+    return m <= 2 ? blocksForward<N, true>(f, nf, l, nl, hay, m, i, end, fits)
+                  : blocksForward<N, false>(f, nf, l, nl, hay, m, i, end, fits);
 }
 
 // Starts [0, end) backwards, 16 at a time; `end` ends where blocks stop.
@@ -130,10 +161,11 @@ std::size_t Needle::findIn(const char *hay, std::size_t len) const
     auto fits = [this](const char *at) { return matchesAt(at); };
 #if defined(__SSE2__)
     if (nFirst_ <= kMaxAlternatives && nLast_ <= kMaxAlternatives) {
+        const int n = std::max(nFirst_, nLast_);
         const std::size_t r =
-            nFirst_ <= 2 && nLast_ <= 2
-                ? blocksForward<2>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits)
-                : blocksForward<4>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits);
+            n == 1   ? blocksForward<1>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits)
+            : n == 2 ? blocksForward<2>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits)
+                     : blocksForward<4>(first_.data(), nFirst_, last_.data(), nLast_, hay, m, i, end, fits);
         if (r != npos)
             return r;
     }

@@ -1,8 +1,8 @@
-// A search text made ready for scanning runs of bytes, with or without case. The scan looks 16
-// bytes at a time for places where the first and the last byte of the text both fit (in every
-// case the code set gives them) and compares the bytes between only there. So a case-insensitive
-// search costs about what a case-sensitive one does, and stops at the first match: nothing past
-// it is read.
+// A search text made ready for scanning runs of bytes, with or without case. The scan looks at
+// 16 starts at a time (64 going forward) for places where the first and the last byte of the text
+// both fit (in every case the code set gives them) and compares the bytes between only there. So
+// a case-insensitive search costs about what a case-sensitive one does, and stops at the first
+// match: nothing past the step that holds it is read.
 #pragma once
 
 #include <array>
