@@ -44,6 +44,8 @@ class Needle
     // scan compares through the table instead.
     std::array<unsigned char, kMaxAlternatives> first_{}, last_{};
     int nFirst_ = 0, nLast_ = 0;
+    // Each end is one byte, or two that differ in one bit: the scan needs one comparison an end.
+    bool oneBit_ = false;
 };
 
 } // namespace textmodel
