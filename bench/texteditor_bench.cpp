@@ -348,7 +348,13 @@ int main(int argc, char **argv)
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1)
                     ->Repetitions(5);
-    benchmark::Initialize(&argc, argv);
+    // The runs in a mixed order, so that a busy spell of the machine does not fall on one side of
+    // a comparison only; flags given on the command line still win.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
