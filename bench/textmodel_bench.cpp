@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -193,17 +194,32 @@ struct Loaded {
 };
 
 // Every match of a needle from the top to the bottom, as Find Next pressed until the end.
+std::int64_t searchPass(TextModel &m, std::string_view needle, unsigned flags)
+{
+    m.setCursor({0, 0});
+    std::int64_t found = 0;
+    while (m.search(needle, flags | textmodel::SEARCH_FROM_CURSOR))
+        ++found;
+    return found;
+}
+
+std::int64_t memmemPass(const std::string &t, std::string_view needle)
+{
+    std::int64_t found = 0;
+    const char *p = t.data(), *end = t.data() + t.size();
+    while (const void *q = memmem(p, static_cast<std::size_t>(end - p), needle.data(), needle.size())) {
+        ++found;
+        p = static_cast<const char *>(q) + needle.size();
+    }
+    return found;
+}
+
 void BM_SearchAll(benchmark::State &state, bench::Language lang, const char *text, unsigned flags)
 {
     Loaded l(proseOf(lang));
-    const std::string_view needle(text);
     std::int64_t found = 0;
-    for (auto _ : state) {
-        l.m.setCursor({0, 0});
-        found = 0;
-        while (l.m.search(needle, flags | textmodel::SEARCH_FROM_CURSOR))
-            ++found;
-    }
+    for (auto _ : state)
+        found = searchPass(l.m, text, flags);
     state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * proseOf(lang).size()));
 }
@@ -211,18 +227,52 @@ void BM_SearchAll(benchmark::State &state, bench::Language lang, const char *tex
 void BM_MemmemAll(benchmark::State &state, bench::Language lang, const char *needle)
 {
     const std::string &t = proseOf(lang);
-    const std::size_t m = std::strlen(needle);
     std::int64_t found = 0;
-    for (auto _ : state) {
-        found = 0;
-        const char *p = t.data(), *end = t.data() + t.size();
-        while (const void *q = memmem(p, static_cast<std::size_t>(end - p), needle, m)) {
-            ++found;
-            p = static_cast<const char *>(q) + m;
-        }
-    }
+    for (auto _ : state)
+        found = memmemPass(t, needle);
     state.counters["matches"] = static_cast<double>(found);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+
+// The searches once more in pairs: each pass of ours right beside a pass of memmem, first and
+// second in turn, so that both meet the machine in the same state however busy it is; the
+// ratio is taken within each pair. Milliseconds.
+struct Paired {
+    std::vector<double> ours, base, ratio;
+};
+Paired pairedSearch(bench::Language lang, const char *needle, unsigned flags, int pairs)
+{
+    using Clock = std::chrono::steady_clock;
+    Loaded l(proseOf(lang));
+    auto ms = [](auto &&pass) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(pass());
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    Paired p;
+    // One pass of each first, so that no pair meets a cold text.
+    searchPass(l.m, needle, flags);
+    memmemPass(proseOf(lang), needle);
+    for (int k = 0; k < pairs; ++k) {
+        double o = 0, b = 0;
+        auto ours = [&] { o = ms([&] { return searchPass(l.m, needle, flags); }); };
+        auto base = [&] { b = ms([&] { return memmemPass(proseOf(lang), needle); }); };
+        if (k % 2) {
+            ours();
+            base();
+        } else {
+            base();
+            ours();
+        }
+        p.ours.push_back(o);
+        p.base.push_back(b);
+        p.ratio.push_back(o / b);
+    }
+    for (std::vector<double> *v : {&p.ours, &p.base, &p.ratio}) {
+        std::sort(v->begin(), v->end());
+        *v = {v->front(), (*v)[v->size() / 2], v->back()};
+    }
+    return p;
 }
 
 // A DOS pattern over one long line of prose (no line ends), against a plain search of the same
@@ -429,6 +479,17 @@ int main(int argc, char **argv)
         ratio((what + ", case-sensitive").c_str(), (base + "/case").c_str(), (base + "/memmem").c_str(),
               "memmem");
     }
+    std::printf("\n%-44s %-22s %-22s %s\n", "the same searches, paired runs", "ours ms (min/med/max)",
+                "memmem ms", "ours/memmem within a pair (min/med/max)");
+    for (const Needle &n : needles)
+        for (unsigned flags : {0u, unsigned(textmodel::SEARCH_CASE)}) {
+            const Paired p = pairedSearch(n.lang, n.needle, flags, 3 * kRuns);
+            const std::string what = std::string("every \"") + n.needle + "\", 8 MB " + n.tag +
+                                     (flags ? ", case-sensitive" : ", case-insensitive");
+            std::printf("%-44s %-22s %-22s %s\n", what.c_str(), mmm(p.ours).c_str(), mmm(p.base).c_str(),
+                        mmm(p.ratio, "%.2f").c_str());
+        }
+    std::printf("\n");
     for (std::size_t kb : {kPatternLineKB, 10 * kPatternLineKB})
         for (const char *pattern : kPatterns) {
             const std::string size = std::to_string(kb) + "KB";

@@ -20,7 +20,13 @@ class Needle
     void prepare(std::string_view text, bool caseSensitive, const std::array<unsigned char, 256> &fold);
     bool preparedFor(std::string_view text, bool caseSensitive) const
     {
-        return valid_ && caseSensitive == cs_ && text == text_;
+        if (!valid_ || caseSensitive != cs_ || text.size() != text_.size())
+            return false;
+        // Byte by byte, no call: Find Next asks once a match, mostly with a word of a few letters.
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (text[k] != text_[k])
+                return false;
+        return true;
     }
     void forget() { valid_ = false; }
     std::size_t size() const { return text_.size(); }

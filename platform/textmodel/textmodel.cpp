@@ -1023,8 +1023,8 @@ class TextModel::Batch
             info.what |= CHANGE_CURSOR;
         // The same marking is the same two edges, whichever of them the cursor is.
         const bool mark = d_.hasMark();
-        if (mark != mark_ || (mark && !((d_.anchor == anchor_ && d_.cur == cur_) ||
-                                        (d_.anchor == cur_ && d_.cur == anchor_))))
+        if (mark != mark_ ||
+            (mark && !((d_.anchor == anchor_ && d_.cur == cur_) || (d_.anchor == cur_ && d_.cur == anchor_))))
             info.what |= CHANGE_MARK;
         if (all_ && ((d_.done > 0) != undo_ || (d_.done < d_.steps.size()) != redo_))
             info.what |= CHANGE_UNDO;
@@ -1514,13 +1514,25 @@ bool TextModel::search(std::string_view text, unsigned flags)
         if (at == npos)
             return false;
     }
-    const Pos anchor = d->posNear(at, start.line);
-    // A match without a line end in it ends on its own line.
-    const std::size_t next = anchor.line + 1 < d->lineCount() ? d->lineStart(anchor.line + 1) : npos;
-    const Pos end = at + len < next ? Pos{anchor.line, anchor.col + len} : d->posNear(at + len, anchor.line);
+    // Most matches lie within the line the search started on, or the one after: both ends are
+    // then known from two line starts. The ends are stored field by field, which the batch's
+    // comparison reads back at once without waiting on a wide store.
+    const std::size_t lines = d->lineCount();
+    std::size_t l = start.line, s = d->lineStart(l), next = l + 1 < lines ? d->lineStart(l + 1) : npos;
+    if (at >= next && next != npos) {
+        ++l;
+        s = next;
+        next = l + 1 < lines ? d->lineStart(l + 1) : npos;
+    }
     Batch b(*d, Batch::Scope::Selection);
-    d->anchor = anchor;
-    d->cur = end;
+    if (at >= s && at + len < next) {
+        d->anchor.line = d->cur.line = l;
+        d->anchor.col = at - s;
+        d->cur.col = at + len - s;
+    } else {
+        d->anchor = d->posNear(at, l);
+        d->cur = d->posNear(at + len, d->anchor.line);
+    }
     d->marking = true;
     return true;
 }
