@@ -313,6 +313,10 @@ Exchange exchangeWithFirstInstance(AppData &d)
 {
     Forbid();
     MsgPort *port = FindPort(SingleInstancePortName);
+    if (!port && (SetSignal(0, 0) & SIGBREAKF_CTRL_C)) {
+        Permit(); // Ctrl-C while the lookup waited for another start
+        return Exchange::Interrupted;
+    }
     if (!port) {
         // Not found: made and added while still forbidden, so two starts at the same moment
         // cannot both become the first instance.

@@ -433,3 +433,6 @@ inline constexpr LONG MSG_SECOND_START_UNANSWERED = 482;
 inline constexpr LONG MSG_PATH_TOO_LONG = 483;
 inline constexpr LONG MSG_PORT_FOLDER_NOT_PRIVATE = 484;
 inline constexpr LONG MSG_COMMAND_NOT_AVAILABLE = 485;
+inline constexpr LONG MSG_FILE_CHANGED_ON_DISK = 486;
+inline constexpr LONG MSG_BUTTONS_YES_NO = 487;
+inline constexpr LONG MSG_FILE_NAME_LINE = 488;

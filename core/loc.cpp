@@ -1,5 +1,6 @@
 #include "core/loc.h"
 
+#include "core/format.h"
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/requester.h"
@@ -99,4 +100,10 @@ LONG requestSupportTextApp(LONG title, CONST_STRPTR text, LONG buttons, Object *
     if (own)
         MUI_DisposeObject(own);
     return result;
+}
+
+std::string textWithFileName(LONG text, CONST_STRPTR name)
+{
+    return std::string(_(text)) + "\n" +
+           formatText(_(MSG_FILE_NAME_LINE), builtinString(MSG_FILE_NAME_LINE), {name});
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
 
 struct CatCompArrayType {
     LONG cca_ID;
@@ -59,3 +60,7 @@ Catalog *openCatalogVR(CONST_STRPTR name, ULONG version, ULONG revision);
 LONG requestSupportApp(LONG title, LONG text, LONG buttons, Object *app);
 // app may be NULL: a temporary application is made for the requester.
 LONG requestSupportTextApp(LONG title, CONST_STRPTR text, LONG buttons, Object *app);
+
+// A message about one file: the catalog text as it stands, then the file's name on a line
+// of its own, so that a message among several opened files says which one it means.
+std::string textWithFileName(LONG text, CONST_STRPTR name);

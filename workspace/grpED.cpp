@@ -225,8 +225,11 @@ IPTR newPageTitleFunc(Hook *, APTR page, APTR msg)
 {
     GrpEDData &d = hookData(msg);
     auto *p = static_cast<Object *>(page);
-    if (p == d.currentPage)
-        SetAttrs(d.self, MUIA_grpED_Path, pageName(p));
+    if (p == d.currentPage) {
+        // By now a file may have been loaded into it: its whole path, as a switch to it gives.
+        CONST_STRPTR path = pageText(p, MUIA_pagED_Path);
+        SetAttrs(d.self, MUIA_grpED_Path, path && *path ? path : pageName(p));
+    }
     return 0;
 }
 
@@ -515,7 +518,9 @@ IPTR restoreInitialStatusPage(GrpEDData &d)
         return static_cast<IPTR>(closeResult(a));
     DoMethod(d.currentPage, MUIM_pagED_RestoreInitialStatusED);
     SetAttrs(d.currentPage, MUIA_pagED_UntitledName, _(MSG_NEW_FILE));
-    DoMethod(d.currentPage, MUIM_pagED_UpdateNotify, FALSE);
+    // With the changed state: the emptied page is unmodified, whatever it held before.
+    DoMethod(d.currentPage, MUIM_pagED_UpdateNotify, TRUE);
+    SetAttrs(d.self, MUIA_grpED_Title, _(MSG_NEW_FILE));
     SetAttrs(d.self, MUIA_grpED_Path, _(MSG_NEW_FILE));
     d.untitledCounter = 0;
     return 1;
@@ -686,7 +691,7 @@ void mSet(GrpEDData &d, opSet *msg)
             // A new page: its whole state passes upward, even values equal to the last page's.
             if (storeDropEqual(d.activePage, t)) {
                 d.changed = d.marked = d.undo = d.redo = d.cursorX = d.cursorY = NO_VALUE;
-                d.eol = d.encoding = NO_VALUE;
+                d.eol = d.encoding = d.align = NO_VALUE;
             }
             break;
         case MUIA_grpED_CurrentPage: {

@@ -87,15 +87,14 @@ constexpr RegistersMenuAttrs menuAttrs{MUIA_listED_New,      MUIA_listED_SaveAs,
 
 // ---- own methods ----
 
-// Rewrites the entry at pos with a new title (shown plain), or adds an entry there and
-// selects it, which shows its page.
+// Rewrites the entry at pos with a new title, or adds an entry there and selects it, which
+// shows its page. A rewrite keeps the entry's mark: the page's changed state alone sets it.
 IPTR insert(ListEDData &d, const MUIP_listED_Insert &m)
 {
     const auto pos = static_cast<LONG>(m.pos);
     const char *text = reinterpret_cast<const char *>(m.text);
     if (ListEntry *e = entryAt(d, pos)) {
         e->label = text ? text : "";
-        e->modified = FALSE;
         DoMethod(d.list, MUIM_List_Redraw, pos);
         return 1;
     }

@@ -14,6 +14,7 @@
 #include "workspace/grpED.h"
 #include "workspace/listED.h"
 #include "workspace/mgroup_p.h"
+#include "workspace/paged.h"
 #include "workspace/searchData.h"
 
 #include <cstring>
@@ -66,6 +67,21 @@ void updateTabAndList(MGroupData &d, CONST_STRPTR name)
     SetAttrs(d.infoBar, MUIA_infoBar_Title, name);
 }
 
+// The current page's tab and list entry after its question: a Yes may have saved it under a
+// new name, which they show even when what asked then fails.
+IPTR askAboutChanges(MGroupData &d)
+{
+    const IPTR goOn = DoMethod(d.grpED, MUIM_grpED_IsChangedCurrentPage);
+    if (auto *page = reinterpret_cast<Object *>(xget(d.grpED, MUIA_grpED_CurrentPage))) {
+        auto name = reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_FileName));
+        if (!name || !*name)
+            name = reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_UntitledName));
+        if (name && *name)
+            updateTabAndList(d, name);
+    }
+    return goOn;
+}
+
 void rememberDrawer(MGroupData &d, CONST_STRPTR path)
 {
     std::memset(d.lastDrawer, 0, MGROUP_BUFFER_SIZE);
@@ -100,12 +116,14 @@ void pushUntilTaken(Object *app, Object *target, std::vector<IPTR> method)
 
 IPTR openFile(MGroupData &d, CONST_STRPTR path, LONG mode, OpenAsk how)
 {
-    if (how == OpenAsk::CheckChanges && !DoMethod(d.grpED, MUIM_grpED_IsChangedCurrentPage))
+    if (how == OpenAsk::CheckChanges && !askAboutChanges(d))
         return 0;
     auto name = reinterpret_cast<CONST_STRPTR>(DoMethod(d.grpED, MUIM_grpED_Open, path, mode));
     if (!name)
         return 0;
-    updateTabAndList(d, name);
+    // An inserted file leaves the page its own name (an untitled page has no file name).
+    if (mode == PAGE_OPEN_LOAD)
+        updateTabAndList(d, name);
     rememberDrawer(d, path);
     return 1;
 }
@@ -179,7 +197,7 @@ IPTR openOneOrMoreFiles(MGroupData &d, const MUIP_MGroup_AskMeOpenOneOrMoreFiles
 {
     const auto mode = static_cast<LONG>(m.mode);
     const auto intoCurrent = static_cast<BOOL>(m.intoCurrent);
-    if (mode == PAGE_OPEN_LOAD && intoCurrent && !DoMethod(d.grpED, MUIM_grpED_IsChangedCurrentPage))
+    if (mode == PAGE_OPEN_LOAD && intoCurrent && !askAboutChanges(d))
         return 0;
     APTR req = allocFileRequest(d.self);
     if (!req)
@@ -469,6 +487,10 @@ IPTR closePageSmart(MGroupData &d, LONG index)
     LONG current = activePage(d);
     select(d, index);
     const auto rc = static_cast<LONG>(closePage(d));
+    // The tab may have become the shown one before its close ran: then the neighbour the list
+    // chose stays shown, as after Close Selected.
+    if (!stopped(rc) && index == current)
+        return 1;
     if (!stopped(rc) && index < current)
         --current;
     select(d, current);

@@ -63,6 +63,10 @@ struct PagEDData {
     // The page holds only part of its file (cut at the read limit or at a NUL byte): saving
     // over that file would cut it.
     BOOL partial = FALSE;
+    // The file as this page last read or wrote it, and a later state of it the user chose not
+    // to overwrite.
+    FileStamp diskStamp;
+    FileStamp declinedStamp;
     // The match the last successful find marked; only that is replaced.
     bool foundValid = false;
     LONG found[4] = {};
@@ -161,11 +165,15 @@ Hook redoAvailableHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_REDO)};
 Hook cursorXHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_X)};
 Hook cursorYHook{stateFunc, nullptr, reinterpret_cast<APTR>(SLOT_Y)};
 
+LONG alignOfFlow(LONG flow)
+{
+    return flow == 0 ? ALIGN_LEFT : flow == 2 ? ALIGN_RIGHT : ALIGN_CENTER;
+}
+
 IPTR syncAlignValueFunc(Hook *, APTR object, APTR message)
 {
     const auto flow = static_cast<LONG>(static_cast<IPTR *>(message)[1]);
-    const LONG align = flow == 0 ? ALIGN_LEFT : flow == 2 ? ALIGN_RIGHT : ALIGN_CENTER;
-    SetAttrs(static_cast<Object *>(object), MUIA_pagED_Align, align);
+    SetAttrs(static_cast<Object *>(object), MUIA_pagED_Align, alignOfFlow(flow));
     return 0;
 }
 
@@ -213,6 +221,8 @@ struct LoadedText {
     ULONG lost = 0;
     bool overLimit = false; // the file is longer than the read limit
     bool cut = false;       // stopped at the read limit or at a NUL byte
+    bool cutAtNul = false;  // stopped at a NUL byte
+    FileStamp stamp;        // the file as it was when the read began
     LONG nulsReplaced = 0;  // NUL characters of an inserted text that became '?'
 };
 
@@ -280,7 +290,7 @@ void settleNuls(char *text, LONG &length, bool load, LoadedText &out)
         return;
     if (load) {
         length = static_cast<LONG>(nul - text);
-        out.cut = true;
+        out.cut = out.cutAtNul = true;
         return;
     }
     for (char *p = nul; p < text + length; ++p) {
@@ -289,6 +299,25 @@ void settleNuls(char *text, LONG &length, bool load, LoadedText &out)
             ++out.nulsReplaced;
         }
     }
+}
+
+// The read limit may fall between the CR and the LF of a CR LF line end: the file goes on with
+// the LF, so that CR is the first half of a pair and not a line end of another kind.
+void completeCutPair(LoadedText &out, LONG &length)
+{
+    if (!out.overLimit || out.cutAtNul || length < 1 || out.text[length - 1] != '\r' ||
+        detectLineEnds(out.text, static_cast<size_t>(length)) != EOL_CRLF)
+        return;
+    char *text = out.read; // text read in place has room behind it
+    if (out.converted) {
+        text = static_cast<char *>(std::realloc(out.converted, static_cast<size_t>(length) + 2));
+        if (!text)
+            return;
+        out.converted = text;
+    }
+    text[length++] = '\n';
+    text[length] = '\0';
+    out.text = text;
 }
 
 // Reads and converts the whole file before the page is touched, so a failure changes nothing.
@@ -313,6 +342,8 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
     UnLock(lock);
     if (!examined || fib.fib_DirEntryType >= 0)
         return MSG_UNKNOWN_FILE_ERROR; // a drawer is no document
+    // Taken before the read: a write while we read makes the later save ask, not overwrite.
+    out.stamp = StampFile(path);
     if (fib.fib_Size == 0)
         return 0; // an empty file is an empty page
     AnyFile *file = openFile(path, MODE_OLDFILE);
@@ -363,6 +394,7 @@ LONG readDocument(CONST_STRPTR path, bool load, LoadedText &out)
         settleNuls(converted, length, load, out);
         converted[length] = '\0';
     }
+    completeCutPair(out, length);
     out.length = length;
     return 0;
 }
@@ -390,7 +422,10 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
     const bool load = mode == PAGE_OPEN_LOAD;
     LoadedText doc;
     if (const LONG message = readDocument(path, load, doc)) {
-        error(obj, message);
+        if (message == MSG_FILE_NOT_FOUND)
+            errorText(obj, textWithFileName(message, path));
+        else
+            error(obj, message);
         return 0;
     }
     const IPTR undoLevels = editorGet(d, MUIA_TextEditor_UndoLevels);
@@ -416,6 +451,8 @@ IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, load ? FALSE : TRUE);
     if (load) {
         d.partial = doc.cut;
+        d.diskStamp = doc.stamp;
+        d.declinedStamp = {};
         SetAttrs(obj, MUIA_pagED_FileName, FilePart(path));
         SetAttrs(obj, MUIA_pagED_Path, path);
         SetAttrs(obj, MUIA_pagED_Encoding, doc.kind);
@@ -475,6 +512,21 @@ bool isPagesFile(const PagEDData &d, const std::string &target)
 // An autosave leaves the editor's changed state and clears only the page's.
 enum class SaveKind { Save, AutoSave };
 
+// Someone else wrote the page's file since the page read or last wrote it: a save would lose
+// that text unseen, so the user decides. A state of the file the user chose to keep is not
+// asked about again by an autosave, which the user did not start; a Save asks each time.
+bool mayOverwriteChanged(Object *obj, PagEDData &d, const std::string &target, const FileStamp &onDisk,
+                         SaveKind kind)
+{
+    if (kind == SaveKind::AutoSave && onDisk == d.declinedStamp)
+        return false;
+    const std::string text = withName(MSG_FILE_CHANGED_ON_DISK, target.c_str());
+    if (requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_BUTTONS_YES_NO, application(obj)) == 1)
+        return true;
+    d.declinedStamp = onDisk;
+    return false;
+}
+
 IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, SaveKind kind)
 {
     PagEDData &d = *data(cl, obj);
@@ -493,7 +545,11 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, Sa
         errorText(obj, withName(MSG_SAVE_PARTIAL_REFUSED, target.c_str()));
         return 0;
     }
-    if (newPath) {
+    const FileStamp onDisk = ownFile && d.diskStamp.exists ? StampFile(target.c_str()) : FileStamp{};
+    if (onDisk.exists && onDisk != d.diskStamp) {
+        if (!mayOverwriteChanged(obj, d, target, onDisk, kind))
+            return 0;
+    } else if (newPath) {
         if (const BPTR lock = Lock(target.c_str(), SHARED_LOCK)) {
             UnLock(lock);
             if (requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_OVERWRITE_FILE, MSG_BUTTONS_OK_CANCEL,
@@ -507,8 +563,9 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, Sa
         return 0;
     }
     // A failed write leaves the old file as it was; nothing is created before the text is whole.
+    FileStamp written;
     if (const LONG err = WriteFileSafely(target.c_str(), std::as_bytes(std::span(bytes.data(), bytes.size())),
-                                         SafeWriteKind::Document)) {
+                                         SafeWriteKind::Document, &written)) {
         if (err == ERROR_WRITE_PROTECTED)
             errorText(obj, withName(MSG_THE_FILE_IS_WRITE_PROTECTED, target.c_str()));
         else if (err == ERROR_OBJECT_IN_USE)
@@ -517,6 +574,8 @@ IPTR saveProc(IClass *cl, Object *obj, BOOL createIcon, CONST_STRPTR newPath, Sa
             errorText(obj, withName(MSG_SAVE_FAILED, target.c_str()));
         return 0;
     }
+    d.diskStamp = written;
+    d.declinedStamp = {};
     SetAttrs(obj, MUIA_pagED_FileName, FilePart(target.c_str()));
     if (!ownFile)
         d.partial = FALSE; // the new file holds all the page shows
@@ -686,20 +745,24 @@ IPTR updateNotify(Object *obj, PagEDData &d, BOOL withChanged)
     SetAttrs(obj, MUIA_pagED_EOL, editorGet(d, MUIA_ED_EOL));
     SetAttrs(obj, MUIA_pagED_Encoding, d.encoding);
     SetAttrs(obj, MUIA_pagED_ContextMenu, d.contextMenu);
+    // The cursor paragraph's alignment too: the justify checks show the page that is shown.
+    SetAttrs(obj, MUIA_pagED_Align, alignOfFlow(static_cast<LONG>(editorGet(d, MUIA_TextEditor_Flow))));
     return 1;
 }
 
 IPTR restoreInitialStatus(PagEDData &d)
 {
-    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
     const IPTR levels = editorGet(d, MUIA_TextEditor_UndoLevels);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, 0);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_CursorX, 0, MUIA_TextEditor_CursorY, 0);
     d.encoding = ENC_ASCII;
     d.codeSet = 0;
     d.partial = FALSE;
+    d.diskStamp = d.declinedStamp = {};
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
     DoMethod(d.editor, MUIM_ED_ClearText);
+    // Only after the clearing, whatever it reported: the emptied page has nothing to save.
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, FALSE);
     SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_UndoLevels, levels);
     d.fileName.clear();
     d.untitledName.clear();

@@ -601,6 +601,10 @@ void runMenuStateHooks(WinData *data, Object *win)
                                              {&checkRedoHook, MUIA_MGroup_Redo}};
     for (const auto &[hook, attr] : hooks)
         CallHook(hook, win, data, xget(data->workspace, attr));
+    // The justify checks show the first page's alignment, as its tool-bar toggle already does.
+    const auto align = static_cast<LONG>(xget(data->workspace, MUIA_MGroup_Align));
+    if (align == ALIGN_LEFT || align == ALIGN_CENTER || align == ALIGN_RIGHT)
+        CallHook(&checkCurrentAlignHook, win, data, align);
 }
 
 IPTR updateRecentsLabels(WinData *data, Object *win)

@@ -141,6 +141,10 @@ UWORD qualifierFromQt(unsigned mods, unsigned buttons)
 RawKey rawKeyFromQtKey(int qtKey, unsigned mods, bool release, bool autoRepeat)
 {
     RawKey r;
+    // A held key repeats on X as release and press pairs; the key is still down, so the
+    // release is no key-up (a Control+F-key bubble would go at the first repeat).
+    if (release && autoRepeat)
+        return r;
     r.qualifier = qualifierFromQt(mods, 0);
     if (autoRepeat)
         r.qualifier |= IEQUALIFIER_REPEAT;

@@ -81,7 +81,8 @@ struct RawKey {
 
 // The raw key of a Qt key event (press or release). Keys are found by the character Qt
 // reports, so the code is the one of the key that gives that character on the built-in table:
-// MapRawKey of the result gives back the character the user typed.
+// MapRawKey of the result gives back the character the user typed. The release of an
+// auto-repeat is no raw key (IECODE_NOKEY): only the real release is a key-up.
 RawKey rawKeyFromQt(const QKeyEvent *event);
 // The same from the parts of an event.
 RawKey rawKeyFromQtKey(int qtKey, unsigned qtModifiers, bool release, bool autoRepeat);

@@ -12,6 +12,7 @@
 #include "utility/tagitem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,6 +166,19 @@ enum class SafeWriteKind {
     Other     // settings, tool bars, profiles, recents, backups, icons: the mode is kept
 };
 
+// One state of a file on disk: its identity (device and inode), size and modification time
+// to the nanosecond. Another program's write, or a rename over the name, gives another stamp.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file a name stands for now (links followed); exists is false when there
+// is no such file or it cannot be examined.
+FileStamp StampFile(CONST_STRPTR dosName);
+
 // Writes a user's file so that a failure leaves the old one as it was: the link's target is
 // written, an existing target we may not write gives ERROR_WRITE_PROTECTED and one that is no
 // plain file (a FIFO, a device) ERROR_OBJECT_WRONG_TYPE. The new content goes to a temporary
@@ -172,7 +186,9 @@ enum class SafeWriteKind {
 // save of the same target left behind are removed first. In place when the drawer is not
 // writable or the file has other hard links, with the room reserved (or the part beyond the
 // old end written) before any old byte changes. Returns 0 or the IoErr number (also set).
-LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind);
+// `written`, when given, receives the stamp of the file as this write left it.
+LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind,
+                     FileStamp *written = nullptr);
 
 // Opens a file whose content is collected in memory and written with WriteFileSafely when it
 // is closed; Close then returns DOSFALSE with IoErr on a failed write. The write-protection

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,16 @@ std::string parentOf(const std::string &absPath);
 std::string baseOf(const std::string &absPath);
 
 void fillFib(FileInfoBlock *fib, const std::string &name, const struct stat &st);
+
+// How much of ENVARC: its copy into ENV: takes at most: far more than the program keeps there.
+struct EnvCopyLimits {
+    int depth = 8;                     // folders below the top
+    std::size_t entries = 1000;        // files and folders made
+    std::uint64_t bytes = 16ULL << 20; // file content
+};
+enum class EnvCopy { Complete, Bounded, Interrupted };
+// Copies the plain files and real folders of `from` into `to`, keeping what `to` holds already.
+// A limit leaves the rest out (said on stderr); Ctrl-C stops it.
+EnvCopy copyEnvTree(const std::string &from, const std::string &to, const EnvCopyLimits &limits = {});
 
 } // namespace dosimpl

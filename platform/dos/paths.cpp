@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -106,46 +105,6 @@ std::string executableDir()
     return dosimpl::parentOf(exe);
 }
 
-void copyTree(const std::string &from, const std::string &to)
-{
-    DIR *d = ::opendir(from.c_str());
-    if (!d)
-        return;
-    while (dirent *e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::string src = from + "/" + name, dst = to + "/" + name;
-        struct stat st;
-        if (::stat(src.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (::mkdir(dst.c_str(), 0700) == 0 || errno == EEXIST)
-                copyTree(src, dst);
-            continue;
-        }
-        if (!S_ISREG(st.st_mode))
-            continue;
-        int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            continue;
-        // Never overwrite what is already in ENV: (someone set it since).
-        int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
-        if (out >= 0) {
-            char buf[65536];
-            ssize_t n;
-            bool ok = true;
-            while (ok && (n = ::read(in, buf, sizeof buf)) > 0)
-                ok = ::write(out, buf, static_cast<std::size_t>(n)) == n;
-            ::close(out);
-            if (!ok)
-                ::unlink(dst.c_str());
-        }
-        ::close(in);
-    }
-    ::closedir(d);
-}
-
 std::optional<std::string> envArcDir()
 {
     std::string dir = envOr("QUILLAX_ENVARC", "");
@@ -184,9 +143,11 @@ std::optional<std::string> envDir()
         std::string mark = dir + "/" + kEnvReadyMark;
         struct stat st;
         if (::stat(mark.c_str(), &st) != 0) {
+            // A copy cut short by Ctrl-C is finished by the next start.
+            bool copied = true;
             if (auto arc = envArcDir())
-                copyTree(*arc, dir);
-            int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                copied = dosimpl::copyEnvTree(*arc, dir) != dosimpl::EnvCopy::Interrupted;
+            int fd = copied ? ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) : -1;
             if (fd >= 0)
                 ::close(fd);
         }

@@ -152,8 +152,29 @@ int createTemporary(const std::string &dir, const std::string &prefix, std::stri
     return -1;
 }
 
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp s;
+    s.exists = true;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    s.nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return s;
+}
+
+// The stamp of an open file, taken after its close made the write final (a network file
+// system may set the time only then): through a duplicate of the descriptor.
+void stampThrough(int fd, FileStamp *written)
+{
+    struct stat st;
+    if (written && ::fstat(fd, &st) == 0)
+        *written = stampOf(st);
+}
+
 LONG viaTemporary(const std::string &target, std::span<const std::byte> content, mode_t mode,
-                  const struct stat *old)
+                  const struct stat *old, FileStamp *written)
 {
     const std::string dir = parentOf(target);
     const std::string prefix = tempPrefix(target);
@@ -196,6 +217,7 @@ LONG viaTemporary(const std::string &target, std::span<const std::byte> content,
         ::close(lockHolder);
         return failErrno(err, true);
     }
+    stampThrough(lockHolder, written);
     ::close(lockHolder); // nothing written through it
     syncDirectory(dir);
     return 0;
@@ -229,7 +251,7 @@ bool reserveRoom(int fd, std::span<const std::byte> content, off_t oldSize, std:
 // target off its other hard links. Room is reserved first, so a full disk fails before any
 // byte of the old file changes.
 LONG inPlace(const std::string &target, std::span<const std::byte> content, const struct stat &old,
-             SafeWriteKind kind)
+             SafeWriteKind kind, FileStamp *written)
 {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -258,15 +280,36 @@ LONG inPlace(const std::string &target, std::span<const std::byte> content, cons
     if (kind == SafeWriteKind::Document && (old.st_mode & 0111) && ::fchmod(fd, old.st_mode & 0666) != 0) {
         // the content is written; a mode we may not change stays as it was
     }
-    if (::close(fd) != 0)
-        return failErrno(errno, true);
+    const int stamper = written ? ::dup(fd) : -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        if (stamper >= 0)
+            ::close(stamper);
+        return failErrno(err, true);
+    }
+    if (stamper >= 0) {
+        stampThrough(stamper, written);
+        ::close(stamper);
+    }
     return 0;
 }
 
 } // namespace
 
-LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind)
+FileStamp StampFile(CONST_STRPTR dosName)
 {
+    auto path = dosName ? dosPathToPosix(dosName) : std::nullopt;
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0)
+        return {};
+    return stampOf(st);
+}
+
+LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind,
+                     FileStamp *written)
+{
+    if (written)
+        *written = {};
     if (!dosName)
         return fail(ERROR_OBJECT_NOT_FOUND);
     auto path = dosPathToPosix(dosName);
@@ -292,12 +335,12 @@ LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, S
     if (!exists && !dirWritable)
         return failErrno(errno, true);
     if (exists && (!dirWritable || st.st_nlink > 1))
-        return inPlace(*target, content, st, kind);
+        return inPlace(*target, content, st, kind, written);
 
     mode_t mode;
     if (exists)
         mode = kind == SafeWriteKind::Document ? (st.st_mode & 0666) : (st.st_mode & 07777);
     else
         mode = 0666 & ~currentUmask();
-    return viaTemporary(*target, content, mode, exists ? &st : nullptr);
+    return viaTemporary(*target, content, mode, exists ? &st : nullptr, written);
 }

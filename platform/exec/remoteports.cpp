@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace qx::exec
@@ -530,6 +531,9 @@ bool dropUserLock()
     return true;
 }
 
+// Never waits without bound: a holder that is stopped or hangs must not hold every later start.
+// Past the deadline, or on Ctrl-C, the caller goes on without the lock; the exchange that follows
+// has deadlines of its own.
 void takeUserLock()
 {
     if (tlsUserLock >= 0)
@@ -540,15 +544,32 @@ void takeUserLock()
     int fd = ::open((dir + "/ports.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_EX);
-    while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
-        ::close(fd);
-        return;
+    // Once a holder has kept it past the deadline, later takes only try once until it is free.
+    static std::atomic<bool> heldUp{false};
+    const auto deadline = Clock::now() + (heldUp ? milliseconds(0) : remoteTimeouts().lock);
+    milliseconds pause(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            tlsUserLock = fd;
+            heldUp = false;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+            break;
+        if (Clock::now() >= deadline) {
+            if (!heldUp.exchange(true))
+                std::fprintf(
+                    stderr,
+                    "%s/ports.lock: held by another start that does not let go; going on without it\n",
+                    dir.c_str());
+            break;
+        }
+        std::this_thread::sleep_for(std::min(pause, milliseconds(msLeft(deadline)) + milliseconds(1)));
+        pause = std::min(pause * 2, milliseconds(50));
     }
-    tlsUserLock = fd;
+    ::close(fd);
 }
 
 // ---- the port hooks ----

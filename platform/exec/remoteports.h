@@ -63,6 +63,7 @@ struct RemoteTimeouts {
     std::chrono::milliseconds read{3000};      // receiver: the whole request frame
     std::chrono::milliseconds write{5000};     // sending a frame
     std::chrono::milliseconds answer{20000};   // sender: the reply, once acknowledged
+    std::chrono::milliseconds lock{5000};      // the per-user lock, held by another start
 };
 void setRemoteTimeouts(const RemoteTimeouts &t); // tests shorten them
 RemoteTimeouts remoteTimeouts();
@@ -79,7 +80,8 @@ bool isReachable(MsgPort *port);   // a local port other processes can reach
 
 // ---- the per-user lock ----
 // Taken by FindPort of a codec name inside Forbid, held to the outermost Permit; Wait steps out
-// of it as it steps out of Forbid. dropUserLock says whether the thread held it.
+// of it as it steps out of Forbid. dropUserLock says whether the thread held it. takeUserLock
+// gives up at its deadline or on Ctrl-C, and the thread then goes on without it.
 bool dropUserLock();
 void takeUserLock();
 

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,7 +28,7 @@ namespace
 constexpr LONG classVersion = 26;
 constexpr int pad = 2;      // around what a button shows
 constexpr int labelGap = 2; // between picture and label
-constexpr std::streamsize maxPictureFile = 32 << 20;
+constexpr std::size_t maxPictureFile = 32 << 20;
 
 LONG asLong(IPTR v)
 {
@@ -61,25 +61,17 @@ QImage ghostOf(const QImage &src, bool halfAlpha = true)
     return img;
 }
 
+// Only a plain file is read: a FIFO or a device among the pictures would hold the start.
 QImage readPicture(const std::string &dosName)
 {
-    const auto posix = dosPathToPosix(dosName);
-    if (!posix)
+    const std::optional<std::string> file = ReadRegularFile(dosName.c_str(), maxPictureFile);
+    if (!file)
         return {};
-    std::ifstream f(*posix, std::ios::binary);
-    if (!f)
-        return {};
-    std::vector<unsigned char> bytes;
-    char buf[65536];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        bytes.insert(bytes.end(), buf, buf + f.gcount());
-        if (static_cast<std::streamsize>(bytes.size()) > maxPictureFile)
-            return {};
-    }
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "FORM", 4) == 0)
-        return decodeIlbm(bytes);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(file->data());
+    if (file->size() >= 12 && std::memcmp(bytes, "FORM", 4) == 0)
+        return decodeIlbm(std::span(bytes, file->size()));
     QImage img;
-    img.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+    img.loadFromData(bytes, static_cast<int>(file->size()));
     return img.isNull() ? img : img.convertToFormat(QImage::Format_ARGB32);
 }
 

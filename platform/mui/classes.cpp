@@ -16,11 +16,13 @@
 namespace
 {
 
-// A dialog runs on the GUI thread with the rest of the input kept out until it ends.
+// A dialog runs on the GUI thread with the rest of the input kept out until it ends, or until
+// a break ends it.
 void runModal(const std::function<void()> &run)
 {
     muiRunOnGuiThread([&run]() -> IPTR {
         MuiModalScope scope;
+        MuiBreakEndsDialogs breakEnds;
         run();
         return 0;
     });

@@ -4,11 +4,13 @@
 #include "mui/application.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -51,10 +53,38 @@ void mainTaskWait(ULONG mask)
     }
 }
 
+// Dialogs running their own loop on the GUI thread (muiBreakEndsDialogs).
+std::atomic<int> dialogsUp{0};
+
+// A break ends every dialog that is up as its Cancel would; the program then finds the break
+// where it waits next and ends there.
+void endDialogsOnBreak()
+{
+    if (!(SetSignal(0, 0) & SIGBREAKF_CTRL_C))
+        return;
+    while (QWidget *w = QApplication::activeModalWidget()) {
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        else
+            w->close();
+        if (QApplication::activeModalWidget() == w)
+            break; // it would not go
+    }
+}
+
+void checkBreakSoon()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, endDialogsOnBreak, Qt::QueuedConnection);
+}
+
 void mainTaskWake()
 {
     if (QAbstractEventDispatcher *d = QCoreApplication::eventDispatcher())
         d->wakeUp();
+    // A dialog's own loop never looks at the main task's signals: a break must reach it.
+    if (dialogsUp.load() > 0)
+        checkBreakSoon();
 }
 
 bool crossTaskCall(IClass *cl, Object *obj, Msg msg, IPTR *result)
@@ -91,6 +121,18 @@ MuiLoopScope::~MuiLoopScope()
     if (pushed_)
         inputStates.pop_back();
     --nestDepth;
+}
+
+MuiBreakEndsDialogs::MuiBreakEndsDialogs()
+{
+    ++dialogsUp;
+    // A break that came before the dialog: looked at once the dialog's loop runs.
+    checkBreakSoon();
+}
+
+MuiBreakEndsDialogs::~MuiBreakEndsDialogs()
+{
+    --dialogsUp;
 }
 
 bool muiOutermost()

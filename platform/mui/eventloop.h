@@ -41,6 +41,18 @@ class MuiModalScope : public MuiLoopScope
     MuiModalScope() : MuiLoopScope(Input::Excluded) {}
 };
 
+// While it lives (around a dialog that runs its own loop on the GUI thread), a break on the main
+// task (Ctrl-C, a termination signal) ends the dialogs that are up as their Cancel would, also
+// one that opens while the break is pending.
+class MuiBreakEndsDialogs
+{
+  public:
+    MuiBreakEndsDialogs();
+    ~MuiBreakEndsDialogs();
+    MuiBreakEndsDialogs(const MuiBreakEndsDialogs &) = delete;
+    MuiBreakEndsDialogs &operator=(const MuiBreakEndsDialogs &) = delete;
+};
+
 // Dispatches what is pending without waiting (main thread); user input only when asked.
 void muiProcessPendingEvents(bool userInput);
 

@@ -538,7 +538,7 @@ bool goOnScreen(WindowState *s)
         box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
     applyLimits(s);
     if (placed)
-        box = toQRect(muiVisiblePlace(toBox(box), availableScreens()));
+        box = toQRect(muiFitKeptBox(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
     if (kept) {
         // Inner coordinates: the frame goes around them wherever the manager draws it. A window
         // shown before has its native window already, which must ask for the place itself, or the
@@ -1094,6 +1094,29 @@ MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens)
     const int x = std::clamp(box.x, best->x, std::max(best->x, best->x + best->w - box.w));
     const int y = std::clamp(box.y, best->y, std::max(best->y, best->y + best->h - box.h));
     return {x, y, box.w, box.h};
+}
+
+MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight)
+{
+    if (screens.empty())
+        return box;
+    MuiBox r = muiVisiblePlace(box, screens);
+    const MuiBox *on = &screens.front();
+    for (const MuiBox &sc : screens)
+        if (toQRect(sc).contains(r.x, r.y)) {
+            on = &sc;
+            break;
+        }
+    // Along one axis: the size cut to the screen, the place then kept on it.
+    auto fit = [](int &pos, int &size, int start, int room, int least) {
+        if (size <= room)
+            return;
+        size = std::max(room, least);
+        pos = std::clamp(pos, start, std::max(start, start + room - size));
+    };
+    fit(r.x, r.w, on->x, on->w, minWidth);
+    fit(r.y, r.h, on->y, on->h, minHeight);
+    return r;
 }
 
 MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight)

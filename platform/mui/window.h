@@ -96,6 +96,9 @@ struct MuiBox {
 // The box moved onto the screens (available areas, the primary first) when no screen shows its
 // top edge, e.g. kept from a screen that is gone; otherwise the box as it is.
 MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens);
+// A kept box fitted to the screen it lands on: moved into view as muiVisiblePlace does, its size
+// cut to that screen (never below the least size) and, where cut, moved to lie on the screen.
+MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight);
 // A first size cut to the primary screen, but never below the window's least size.
 MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight);
 // The file holding the remembered window boxes (under ENVARC:, i.e. QUILLAX_ENVARC or

@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -423,6 +424,33 @@ TEST_F(AslDialogTest, RealDialogChoiceFillsTheFields)
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(MUI_AslRequest(req, nullptr));
     MUI_FreeAslRequest(req);
+}
+
+// A break while the file requester is up ends it as Cancel would. Should it not, the test
+// closes it after a while, so that it fails instead of hanging.
+TEST_F(AslDialogTest, ABreakEndsItAsCancelWould)
+{
+    ASSERT_TRUE(InstallBreakSignals());
+    setResponder(std::make_shared<DialogResponder>());
+    APTR req = MUI_AllocAslRequestTags(ASL_FileRequest, ASLFR_InitialDrawer, at("").c_str());
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        bool stillUp = false;
+        QTimer::singleShot(0, [sig, &stillUp] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            QTimer::singleShot(5000, dlg, [dlg, &stillUp] {
+                stillUp = true;
+                dlg->close();
+            });
+            ::kill(::getpid(), sig);
+        });
+        EXPECT_FALSE(MUI_AslRequest(req, nullptr));
+        EXPECT_FALSE(stillUp) << "the break did not end it";
+        EXPECT_EQ(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+    }
+    MUI_FreeAslRequest(req);
+    UninstallBreakSignals();
 }
 
 // While the dialog is up, a window of the application that paints is reported to the hook,

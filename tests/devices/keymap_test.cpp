@@ -57,6 +57,8 @@ TEST(Keymap, ReleaseAndRepeat)
 {
     EXPECT_EQ(rawKeyFromQtKey(Qt::Key_F3, 0, true, false).code, 0x52 | IECODE_UP_PREFIX);
     EXPECT_EQ(rawKeyFromQtKey(Qt::Key_A, 0, false, true).qualifier, IEQUALIFIER_REPEAT);
+    EXPECT_EQ(rawKeyFromQtKey(Qt::Key_F4, Qt::ControlModifier, true, true).code, IECODE_NOKEY)
+        << "the release of an auto-repeat is no key-up: the key is still held";
     EXPECT_EQ(rawKeyFromQtKey(Qt::Key_unknown, 0, true, false).code, IECODE_NOKEY)
         << "no key-up bit on no key";
 }

@@ -159,6 +159,34 @@ TEST_F(SafeWriteTest, HardLinkedFileIsWrittenInPlace)
     EXPECT_EQ(readFile(a), "now longer than before");
 }
 
+// The stamp a write hands back is the file as it stands afterwards, by rename or in place, so
+// a later comparison tells only someone else's write.
+TEST_F(SafeWriteTest, TheWriteGivesTheStampOfTheFileItLeft)
+{
+    const std::string fresh = path("fresh.txt"), renamed = path("renamed.txt"), linked = path("linked.txt"),
+                      viaLink = path("via.txt");
+    writeFile(renamed, "old");
+    writeFile(linked, "old");
+    ASSERT_EQ(::link(linked.c_str(), path("other-name.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(renamed.c_str(), viaLink.c_str()), 0);
+    for (const std::string &name : {fresh, renamed, linked, viaLink}) {
+        SCOPED_TRACE(name);
+        FileStamp written;
+        ASSERT_EQ(WriteFileSafely(name.c_str(), bytes("new text"), SafeWriteKind::Document, &written), 0);
+        EXPECT_TRUE(written.exists);
+        EXPECT_EQ(written.size, 8);
+        EXPECT_TRUE(written == StampFile(name.c_str()));
+        writeFile(name, "their text");
+        EXPECT_FALSE(written == StampFile(name.c_str())) << "someone else's write";
+    }
+    FileStamp none;
+    none.exists = true;
+    EXPECT_NE(WriteFileSafely(path("no/such/drawer.txt").c_str(), bytes("x"), SafeWriteKind::Document, &none),
+              0);
+    EXPECT_FALSE(none.exists);
+    EXPECT_FALSE(StampFile(path("missing.txt").c_str()).exists);
+}
+
 TEST_F(SafeWriteTest, WriteProtectedFileFailsAndStaysAsItWas)
 {
     std::string dir = nobodyDir("w");

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,15 +35,43 @@ class Instances : public ::testing::Test
 
     std::map<std::string, std::string> env() { return box->env(); }
 
-    // The program is up once its public port is there.
-    bool waitForPort(std::chrono::milliseconds limit)
+    // The program is up once it shows a window: its port is then served, and it holds no lock.
+    static bool waitForWindow(Child &program, std::chrono::milliseconds limit)
+    {
+        return !windowsOf(program, "", limit).empty();
+    }
+
+    // The visible windows of the program whose title matches `name` (a regular expression),
+    // waiting for one as long as the program runs and the limit allows.
+    static std::string windowsOf(Child &program, const std::string &name, std::chrono::milliseconds limit)
     {
         auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            for (const auto &e : fs::directory_iterator(root / "run"))
-                if (e.is_socket())
-                    return true;
+        while (program.running() && std::chrono::steady_clock::now() < end) {
+            std::vector<std::string> args = {"search", "--onlyvisible", "--pid",
+                                             std::to_string(program.pid())};
+            if (!name.empty())
+                args.insert(args.end(), {"--name", name});
+            ChildResult r = runChild(QX_XDOTOOL, args, {}, "", 5s);
+            if (!r.out.empty())
+                return r.out;
             std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    // The program has the per-user lock's file open: it is taking the lock. (Before the program
+    // runs, the child may still hold our own descriptor of it.)
+    static bool waitForLockTaking(Child &program, std::chrono::milliseconds limit)
+    {
+        const fs::path proc = "/proc/" + std::to_string(program.pid());
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (program.running() && std::chrono::steady_clock::now() < end) {
+            std::error_code ec;
+            const bool runs = fs::equivalent(fs::read_symlink(proc / "exe", ec), QX_EXE_MOS, ec);
+            for (const auto &e : fs::directory_iterator(runs ? proc / "fd" : fs::path(), ec))
+                if (fs::read_symlink(e.path(), ec).filename() == "ports.lock")
+                    return true;
+            std::this_thread::sleep_for(20ms);
         }
         return false;
     }
@@ -63,7 +94,7 @@ TEST_F(Instances, SigtermEndsTheProgramCleanly)
 {
     for (int sig : {SIGINT, SIGTERM}) {
         Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-        ASSERT_TRUE(waitForPort(20s));
+        ASSERT_TRUE(waitForWindow(first, 20s));
         EXPECT_TRUE(first.running());
         ::kill(first.pid(), sig);
         ChildResult r = first.finish(20s);
@@ -75,7 +106,7 @@ TEST_F(Instances, SigtermEndsTheProgramCleanly)
 TEST_F(Instances, ASecondStartHandsOverAndEnds)
 {
     Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-    ASSERT_TRUE(waitForPort(20s));
+    ASSERT_TRUE(waitForWindow(first, 20s));
     auto started = std::chrono::steady_clock::now();
     ChildResult second = runChild(QX_EXE_MOS, {"a.txt"}, env(), "", 20s);
     EXPECT_EQ(second.exitCode, 0) << second.err;
@@ -89,7 +120,7 @@ TEST_F(Instances, AKilledFirstInstanceDoesNotStopTheNextStart)
 {
     {
         Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-        ASSERT_TRUE(waitForPort(20s));
+        ASSERT_TRUE(waitForWindow(first, 20s));
         ::kill(first.pid(), SIGKILL);
         first.finish(20s);
     }
@@ -121,7 +152,7 @@ TEST_F(Instances, TwoStartsAtOnceGiveOneInstance)
 TEST_F(Instances, AStoppedFirstInstanceIsNotWaitedForAndTheSecondSaysSo)
 {
     Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-    ASSERT_TRUE(waitForPort(20s));
+    ASSERT_TRUE(waitForWindow(first, 20s));
     ::kill(first.pid(), SIGSTOP);
     Child second(QX_EXE_MOS, {"a.txt"}, env(), (root / "work").string());
     EXPECT_TRUE(second.waitForError("did not answer in time", 30s));
@@ -150,4 +181,40 @@ TEST_F(Instances, ASocketFolderOthersMayEnterIsReportedOnce)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "once:\n" << r.err;
     EXPECT_TRUE(fs::is_empty(open)) << "no socket where others may reach it";
+}
+
+TEST_F(Instances, AStartNeverWaitsForeverForAnotherStartsLock)
+{
+    // Another start took the per-user lock and was stopped before letting it go.
+    const int held = ::open((root / "run" / "ports.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Child start(QX_EXE_MOS, {}, env(), (root / "work").string());
+        ASSERT_TRUE(waitForLockTaking(start, 20s));
+        ::kill(start.pid(), sig);
+        ChildResult r = start.finish(10s);
+        EXPECT_EQ(r.exitCode, 0) << "it ends at once, as asked\n" << r.err;
+    }
+    Child start(QX_EXE_MOS, {}, env(), (root / "work").string());
+    EXPECT_TRUE(start.waitForError("does not let go", 30s));
+    EXPECT_TRUE(waitForWindow(start, 30s)) << "it goes on without the lock";
+    start.interrupt();
+    EXPECT_EQ(start.finish(20s).exitCode, 0);
+    ::close(held);
+}
+
+TEST_F(Instances, ASignalWhileARequesterIsUpEndsTheProgram)
+{
+    auto e = env();
+    e["QUILLAX_RESPONDER"] = ""; // the real requesters
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Child start(QX_EXE_MOS, {(root / "work" / "missing.txt").string()}, e, (root / "work").string());
+        ASSERT_FALSE(windowsOf(start, "^Quillax Error$", 30s).empty()) << "it says the file is not there";
+        ::kill(start.pid(), sig);
+        ChildResult r = start.finish(10s);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }

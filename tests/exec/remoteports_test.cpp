@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -702,6 +703,57 @@ TEST_F(RemotePorts, TwoStartsAtOnceMakeExactlyOnePort)
         EXPECT_EQ(a.exitCode(), 0);
         EXPECT_EQ(b.exitCode(), 0);
     }
+}
+
+TEST_F(RemotePorts, ALookupDoesNotWaitForeverForTheLockOfAStoppedStart)
+{
+    // Another start holds the per-user lock and never lets go (stopped between its lookup and
+    // Permit). It lets go after a while only so that a lookup that would wait for it ends.
+    ASSERT_FALSE(runtimeDir().empty());
+    const int held = ::open((dir_ + "/ports.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::atomic<bool> stop{false};
+    std::thread holder([&] {
+        for (int i = 0; i < 300 && !stop; ++i)
+            std::this_thread::sleep_for(20ms);
+        ::close(held);
+    });
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds lockLimit;
+        bool ctrlC;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", 60s, true},
+        {"its deadline passes", 300ms, false},
+    };
+    Task *me = FindTask(nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteTimeouts t;
+        t.lock = c.lockLimit;
+        setRemoteTimeouts(t);
+        std::thread breaker;
+        if (c.ctrlC)
+            breaker = std::thread([me] {
+                std::this_thread::sleep_for(200ms);
+                Signal(me, SIGBREAKF_CTRL_C);
+            });
+        const auto start = std::chrono::steady_clock::now();
+        Forbid();
+        EXPECT_EQ(FindPort(TEST_PORT), nullptr);
+        Permit();
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (breaker.joinable())
+            breaker.join();
+        EXPECT_GE(took, 190ms) << "it did wait for the lock a while";
+        EXPECT_LT(took, 3s);
+        EXPECT_EQ(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C, c.ctrlC ? SIGBREAKF_CTRL_C : 0u)
+            << "the break stays for the caller to see";
+    }
+    stop = true;
+    holder.join();
 }
 
 } // namespace

@@ -18,10 +18,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -629,6 +634,40 @@ TEST_F(BarTest, NamedPicturesComeFromTheDrawerByExactNameThenPng)
     EXPECT_EQ(pictureOf(button(bar, 3), TheButton_Ghosted).width, 12) << "made from the normal one";
     EXPECT_EQ(pictureOf(button(bar, 4), TheButton_Normal).width, 0);
     EXPECT_EQ(pictureOf(button(bar, 5), TheButton_Normal).width, 0) << "beyond the names";
+
+    DisposeObject(bar);
+    bar = nullptr;
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(BarTest, APictureThatIsNoPlainFileIsPassedOverWithoutWaitingOnIt)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillax-fifo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::copy_file(dataDrawer() + "/strip.png", dir / "pipe.png");
+
+    // A reader stuck in the FIFO's open is let go by a writer; that a writer could open it at
+    // all shows that somebody waited on it.
+    std::atomic<bool> making{true}, waitedOn{false};
+    std::thread releaser([&] {
+        while (making) {
+            const int fd = ::open((dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                waitedOn = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const char *pics[] = {"pipe", nullptr};
+    MUIS_TheBar_Button records[] = {rec(0, 0), endRecord()};
+    makeBar(records, MUIA_TheBar_PicsDrawer, dir.c_str(), MUIA_TheBar_Pics, pics);
+    making = false;
+    releaser.join();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(waitedOn) << "the FIFO was opened";
+    EXPECT_EQ(pictureOf(button(bar, 0), TheButton_Normal).width, 12) << "pipe.png was taken instead";
 
     DisposeObject(bar);
     bar = nullptr;

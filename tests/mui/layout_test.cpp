@@ -81,3 +81,24 @@ TEST(Layout, AKeptPlaceOffEveryScreenComesOntoTheNearestOne)
     EXPECT_EQ(muiVisiblePlace({-30000, -30000, 10, 10}, {}), (MuiBox{-30000, -30000, 10, 10}))
         << "no screen known: left alone";
 }
+
+TEST(Layout, AKeptSizeIsFittedToTheScreenItLandsOn)
+{
+    const std::vector<MuiBox> screens = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    struct Case {
+        const char *name;
+        MuiBox kept, want;
+    };
+    const Case cases[] = {
+        {"fits: left as it is", {100, 50, 640, 480}, {100, 50, 640, 480}},
+        {"huge on the first screen", {0, 0, 100000, 100000}, {0, 0, 1280, 1024}},
+        {"huge from inside the first screen", {300, 200, 100000, 100000}, {0, 0, 1280, 1024}},
+        {"too tall on the second screen", {1500, 100, 800, 5000}, {1500, 0, 800, 1080}},
+        {"too wide only: the height and top stay", {1400, 300, 4000, 400}, {1280, 300, 1920, 400}},
+        {"off every screen and huge", {-30000, -30000, 100000, 100000}, {0, 0, 1280, 1024}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(muiFitKeptBox(c.kept, screens, 200, 100), c.want) << c.name;
+    EXPECT_EQ(muiFitKeptBox({0, 0, 5000, 5000}, screens, 1500, 1100), (MuiBox{0, 0, 1500, 1100}))
+        << "a least size larger than the screen wins";
+}

@@ -1,4 +1,5 @@
 // MUI requesters: numbering, the text they show, the responder, and the real dialog.
+#include "exec/exec.h"
 #include "graphics/graphics.h"
 #include "intuition/responder.h"
 #include "mui/muimaster.h"
@@ -12,7 +13,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -137,6 +140,34 @@ TEST(RealRequester, LooksLikeAMessageBoxOfTheDesktop)
         },
         (std::string(longLine) + "\nand a short one.").c_str());
     EXPECT_TRUE(checked);
+}
+
+// A break while the requester is up (Ctrl-C, a termination signal), or one already pending when
+// it opens, ends it as its Cancel would. Should it not, Yes is pressed after a while, so that the
+// test fails instead of hanging.
+TEST(RealRequester, ABreakEndsItAsCancelWould)
+{
+    ASSERT_TRUE(InstallBreakSignals());
+    struct Case {
+        const char *name;
+        int signal; // 0: the break is pending before the requester opens
+    };
+    const Case cases[] = {
+        {"SIGINT while it is up", SIGINT}, {"SIGTERM while it is up", SIGTERM}, {"pending when it opens", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.signal)
+            SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+        const LONG r = answerRealDialog("*_Yes|_No|_Cancel", [&c](QDialog *d) {
+            QTimer::singleShot(5000, d, [d] { d->done(1); });
+            if (c.signal)
+                ::kill(::getpid(), c.signal);
+        });
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C)
+            << "the break stays for the program to end on";
+    }
+    UninstallBreakSignals();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <filesystem>
@@ -145,4 +146,14 @@ TEST_F(WindowsFileTest, AFailedWriteIsReportedAndLeavesTheFileAlone)
     for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir))
         ++entries;
     EXPECT_EQ(entries, 1) << "nothing left beside it";
+}
+
+TEST_F(WindowsFileTest, AKeptSizeLargerThanTheScreenOpensFittedToIt)
+{
+    writeFile(cfg(), "514c5831 0 0 100000 100000\n");
+    const QSize opened = openAndClose(QSize(50, 50));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(opened.width(), screen.width());
+    EXPECT_LE(opened.height(), screen.height());
+    EXPECT_GT(opened.width(), screen.width() / 2) << "as large as the screen allows";
 }

@@ -218,9 +218,11 @@ TEST_F(ListEDTest, TheUnsavedMarkIsBoldAndNeverPartOfTheName)
     DoMethod(files, MUIM_listED_ChangeSel, LISTED_BOLD);
     EXPECT_FALSE(muiListShownBold(list, 0)) << "only the current entry is marked";
     EXPECT_TRUE(muiListShownBold(list, 1));
-    insert("saved as.txt", 1);
-    EXPECT_EQ(muiListShownText(list, 1), "saved as.txt");
-    EXPECT_FALSE(muiListShownBold(list, 1)) << "a new title shows plain";
+    insert("autosaved.txt", 1);
+    EXPECT_EQ(muiListShownText(list, 1), "autosaved.txt");
+    EXPECT_TRUE(muiListShownBold(list, 1)) << "a new title keeps the page's mark";
+    DoMethod(files, MUIM_listED_ChangeSel, LISTED_PLAIN);
+    EXPECT_FALSE(muiListShownBold(list, 1));
     DoMethod(list, MUIM_List_Clear);
     DoMethod(files, MUIM_listED_ChangeSel, LISTED_BOLD); // no entry: nothing to mark
 }

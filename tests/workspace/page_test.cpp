@@ -32,10 +32,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
+#include <QWindow>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -364,7 +367,11 @@ TEST_F(Page, AFailedLoadLeavesThePageAsItWas)
     for (const fs::path &bad : {dir / "drawer", dir / "vanished.txt"}) {
         recorder->texts.clear();
         EXPECT_FALSE(open(bad));
-        EXPECT_EQ(recorder->texts.size(), 1u);
+        ASSERT_EQ(recorder->texts.size(), 1u);
+        if (bad.filename() == "vanished.txt") {
+            EXPECT_EQ(recorder->texts[0], "File not found!\n\33b" + bad.string() + "\33n")
+                << "says which file";
+        }
         EXPECT_EQ(path(), in.string());
         EXPECT_EQ(textLF(), "first\n");
         EXPECT_EQ(eol(), EOL_CRLF);
@@ -518,6 +525,42 @@ TEST_F(Page, TheEditorsCommandsAndKeys)
     // The window's own Control keys never reach the editor.
     EXPECT_EQ(key(rawKeyForChar('.'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
     EXPECT_EQ(key(rawKeyForChar('r'), IEQUALIFIER_CONTROL), static_cast<IPTR>(MUI_EventHandlerRC_Eat));
+}
+
+// Holding Control+F4 repeats as X does, a release and a press per repeat: the bubble stays
+// until the key really goes up.
+TEST_F(Page, AHeldControlFunctionKeyKeepsItsBubble)
+{
+    Object *ed = findEditor();
+    static char f4[] = "[held]";
+    static char empty[] = "";
+    static char *keys[13] = {empty, empty, empty, f4,    empty, empty,  empty,
+                             empty, empty, empty, empty, empty, nullptr};
+    SetAttrs(ed, MUIA_ED_FunctionKeys, keys);
+    SetAttrs(page, MUIA_pagED_Activate, TRUE);
+    QWindow *handle = textEditorView(ed)->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, Qt::Key_F4, Qt::ControlModifier, QString(), repeat);
+        QCoreApplication::sendEvent(handle, &e);
+        QApplication::processEvents();
+    };
+    auto bubbleShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->isVisible() && l->text() == "[held]")
+                return true;
+        return false;
+    };
+    send(QEvent::KeyPress, false);
+    ASSERT_TRUE(bubbleShown());
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        EXPECT_TRUE(bubbleShown()) << "repeat " << i;
+    }
+    send(QEvent::KeyRelease, false);
+    EXPECT_FALSE(bubbleShown());
+    EXPECT_EQ(textLF(), "") << "Control with a function key types nothing";
 }
 
 TEST_F(Page, TheTextWithLineFeedsLeavesThePagesLineEndsAlone)
@@ -728,6 +771,124 @@ TEST_F(Page, MixedLineEndsKeepEveryBreakAndAreSaidOnce)
         EXPECT_EQ(recorder->texts.size(), c.told ? 1u : 0u);
         ASSERT_TRUE(saveAs(out));
         EXPECT_EQ(readBytes(out), c.saved);
+    }
+}
+
+// The read limit falls between the CR and the LF of a CR LF line end: the page holds its
+// file's beginning with CR LF line ends, and nothing but the cut is said.
+TEST_F(Page, ACRLFPairCutByTheReadLimitIsNoOtherKindOfLineEnd)
+{
+    // Plain text whose character at `cr` starts a CR LF pair, with more lines behind it.
+    auto crlfText = [](size_t cr) {
+        std::string text;
+        while (text.size() < cr)
+            text += std::string(98, 'x') + "\r\n";
+        text.resize(cr);
+        return text + "\r\ntail\r\n";
+    };
+    auto lineFeeds = [](std::string text) {
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    struct Case {
+        const char *name;
+        LONG kind;
+        size_t cr; // the character the limit falls behind
+    };
+    // UTF-16: the mark, then whole units; the limit leaves one byte of the LF, which goes.
+    for (const Case &c : {Case{"8-bit", ENC_ASCII, PAGE_READ_LIMIT - 1},
+                          Case{"UTF-16LE", ENC_UTF16LE, (PAGE_READ_LIMIT - 2) / 2 - 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = crlfText(c.cr);
+        std::string bytes = text;
+        if (c.kind == ENC_UTF16LE) {
+            bytes = "\xFF\xFE";
+            for (char ch : text)
+                bytes += std::string{ch, '\0'};
+        }
+        const fs::path in = dir / (std::string(c.name) + ".txt");
+        writeBytes(in, bytes);
+        recorder->texts.clear();
+        ASSERT_TRUE(open(in));
+        EXPECT_EQ(encoding(), c.kind);
+        EXPECT_EQ(eol(), EOL_CRLF);
+        ASSERT_EQ(recorder->texts.size(), 1u) << "only that the file was cut";
+        EXPECT_NE(recorder->texts[0].find("only its beginning"), std::string::npos);
+        EXPECT_TRUE(textLF() == lineFeeds(text.substr(0, c.cr + 2)));
+        if (c.kind == ENC_ASCII) {
+            const fs::path copy = dir / "copy.txt";
+            ASSERT_TRUE(saveAs(copy));
+            EXPECT_TRUE(readBytes(copy) == text.substr(0, c.cr + 2)) << "a copy ends with the whole pair";
+        }
+    }
+}
+
+// Someone else wrote the page's file after the page read it: a save asks before it
+// overwrites that text; No keeps it on disk and the page modified.
+TEST_F(Page, ASaveAsksBeforeOverwritingAFileChangedOnDisk)
+{
+    auto timesOf = [](const fs::path &p) {
+        struct stat st {
+        };
+        ::stat(p.c_str(), &st);
+        return std::array<timespec, 2>{st.st_atim, st.st_mtim};
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten with another length", [](const fs::path &p) { writeBytes(p, "their longer text\n"); },
+         true},
+        {"rewritten with the same length, later",
+         [&](const fs::path &p) {
+             auto times = timesOf(p);
+             writeBytes(p, "other\n");
+             times[1].tv_sec += 2;
+             ::utimensat(AT_FDCWD, p.c_str(), times.data(), 0);
+         },
+         true},
+        {"replaced by a rename, same length and time",
+         [&](const fs::path &p) {
+             const fs::path other = p.string() + ".new";
+             writeBytes(other, "other\n");
+             const auto times = timesOf(p);
+             ::utimensat(AT_FDCWD, other.c_str(), times.data(), 0);
+             fs::rename(other, p);
+         },
+         true},
+        {"removed: nothing to lose", [](const fs::path &p) { fs::remove(p); }, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / ("disk" + std::to_string(n++) + ".txt");
+        writeBytes(in, "first\n");
+        ASSERT_TRUE(open(in));
+        type("mine ");
+        c.change(in);
+        const std::string theirs = fs::exists(in) ? readBytes(in) : "";
+        recorder->texts.clear();
+        if (c.asks) {
+            recorder->answer = 0; // No
+            EXPECT_FALSE(save());
+            ASSERT_EQ(recorder->texts.size(), 1u);
+            EXPECT_NE(recorder->texts[0].find(in.string()), std::string::npos) << "names the file";
+            EXPECT_EQ(readBytes(in), theirs);
+            EXPECT_TRUE(DoMethod(page, MUIM_pagED_isChangedQuiet)) << "the page stays modified";
+            recorder->answer = 1; // Yes
+        }
+        EXPECT_TRUE(save());
+        EXPECT_EQ(recorder->texts.size(), c.asks ? 2u : 0u);
+        EXPECT_EQ(readBytes(in), "mine first\n");
+        // The page's own write is the file's state from now on.
+        type("more ");
+        recorder->texts.clear();
+        EXPECT_TRUE(save());
+        EXPECT_TRUE(recorder->texts.empty());
+        recorder->answer = -1;
     }
 }
 

@@ -649,6 +649,73 @@ TEST_F(Pages, AutosaveWritesAChangedTitledPageOnly)
     EXPECT_TRUE(xget(grp, MUIA_grpED_UndoAvailable)) << "the undo history stays";
 }
 
+// A file written since a page read it, by another program or by another page of the same
+// file, is not overwritten unasked: not by Save All, not by a Save, not by an autosave. An
+// autosave, which the user did not start, asks once about each state of the file.
+TEST_F(Pages, SavesAskBeforeOverwritingAFileChangedOnDisk)
+{
+    const fs::path a = file("a.txt", "alpha\n"), b = file("b.txt", "beta\n");
+    openFiles({a, b, a});
+    ASSERT_EQ(titles(), (std::vector<std::string>{"a.txt", "b.txt", "a.txt"}));
+    auto asked = [&] {
+        std::vector<std::string> names;
+        for (const std::string &q : script->asked)
+            for (const fs::path &p : {a, b})
+                if (q.find(p.string()) != std::string::npos)
+                    names.push_back(p.filename().string());
+        script->asked.clear();
+        return names;
+    };
+    auto changed = [&](LONG index) {
+        select(index);
+        return xget(grp, MUIA_grpED_Changed) != 0;
+    };
+    using Names = std::vector<std::string>;
+
+    // Save All: another program wrote b.txt; No keeps its text and the page modified.
+    select(0);
+    modify("mine ");
+    select(1);
+    modify("mine ");
+    writeBytes(b, "their beta\n");
+    script->buttons = {0};
+    run(MUIM_MGroup_AskMeSaveAllPages);
+    EXPECT_EQ(asked(), Names{"b.txt"});
+    EXPECT_EQ(readBytes(a), "mine alpha\n");
+    EXPECT_EQ(readBytes(b), "their beta\n");
+    EXPECT_TRUE(changed(1));
+    EXPECT_FALSE(changed(0));
+
+    // The second page of a.txt read it before the first page saved it.
+    select(2);
+    modify("other ");
+    script->buttons = {0};
+    run(MUIM_MGroup_AskMeSaveFile);
+    EXPECT_EQ(asked(), Names{"a.txt"});
+    EXPECT_EQ(readBytes(a), "mine alpha\n");
+    EXPECT_TRUE(changed(2));
+
+    // An autosave does not ask again about the state the user kept, and never overwrites it.
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 0u);
+    EXPECT_EQ(asked(), Names{});
+    // A new write is asked about once; unanswered by a user, the question defaults to No.
+    writeBytes(a, "their alpha, again\n");
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 0u);
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 0u);
+    EXPECT_EQ(asked(), Names{"a.txt"});
+    EXPECT_EQ(readBytes(a), "their alpha, again\n");
+    EXPECT_TRUE(changed(2));
+    // Yes overwrites; from then on the page's own write is what it compares with.
+    script->buttons = {1};
+    EXPECT_EQ(run(MUIM_MGroup_AskMeSaveFile), 1u);
+    EXPECT_EQ(asked(), Names{"a.txt"});
+    EXPECT_EQ(readBytes(a), "other alpha\n");
+    modify("more ");
+    EXPECT_EQ(run(MUIM_MGroup_AskMeAutoSave), 1u);
+    EXPECT_EQ(asked(), Names{});
+    EXPECT_EQ(readBytes(a), "other more alpha\n");
+}
+
 struct DropCase {
     const char *name;
     LONG mode;

@@ -147,7 +147,8 @@ class MainWindowMenu : public ::testing::Test
 
 // The items' state as the window is created, for two opposite sets of settings: the toggles
 // show the settings, the items that need a page state start disabled, Paste follows the
-// clipboard, and every other item starts enabled and unchecked.
+// clipboard, the justify checks show the page's alignment, and every other item starts enabled
+// and unchecked.
 TEST_F(MainWindowMenu, StartStateFollowsTheSettingsAndThePageState)
 {
     struct Start {
@@ -173,7 +174,8 @@ TEST_F(MainWindowMenu, StartStateFollowsTheSettingsAndThePageState)
         {MSG_MENU_REDO, false, false, false, false},
         {MSG_MENU_ERASE, false, false, false, false},
         {MSG_MENU_FIND_HIGHLIGHTED_TEXT, false, false, false, false},
-        {MSG_MENU_JUSTIFY_BLOCK_LEFT, false, false, false, false},
+        // The first page's text is left-aligned, as its tool-bar toggle shows.
+        {MSG_MENU_JUSTIFY_BLOCK_LEFT, false, false, true, true},
         {MSG_MENU_JUSTIFY_BLOCK_RIGHT, false, false, false, false},
         {MSG_MENU_JUSTIFY_BLOCK_CENTER, false, false, false, false},
         {MSG_MENU_COLUMN_79, false, false, false, false},
