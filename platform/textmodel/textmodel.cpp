@@ -993,7 +993,9 @@ class TextModel::Batch
     // What the change may touch: everything, or only the cursor and the marking (a search, which
     // runs once a match when every match is wanted, so it skips what it cannot change).
     enum class Scope : std::uint8_t { Everything, Selection };
-    explicit Batch(Impl &d, Scope scope = Scope::Everything)
+    // Always inline: the scope is then known where the batch is made, and a search pays for no
+    // call and no test of what it cannot change.
+    [[gnu::always_inline]] explicit Batch(Impl &d, Scope scope = Scope::Everything)
         : d_(d), outer_(d.depth++ == 0), all_(scope == Scope::Everything)
     {
         if (!outer_)
@@ -1010,7 +1012,7 @@ class TextModel::Batch
         d.prevKind = d.lastKind;
         d.lastKind = Impl::OTHER;
     }
-    ~Batch()
+    [[gnu::always_inline]] ~Batch()
     {
         if (--d_.depth != 0)
             return;
