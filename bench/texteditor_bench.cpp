@@ -5,11 +5,12 @@
 //   type   one key typed and painted at the end of a 1 MB line, and in the middle of the
 //          8 MB text;
 //   replace all
-//          every "tion" in 8 MB of English prose replaced by "sion", driven as the page does
-//          (replace the marked match, find the next), case-insensitive against case-sensitive;
-//          also in the same prose all in lower case, where the capital letters a
+//          every "tion" in 1 MB and in 8 MB of English prose replaced by "sion", driven as the
+//          page does (replace the marked match, find the next), case-insensitive against
+//          case-sensitive; also in the same prose all in lower case, where the capital letters a
 //          case-insensitive search also looks for never occur.
-// The table at the end gives the medians and the ratios, and the memory the loaded text added.
+// The tables at the end give the medians and the ratios (Replace All: min/median/max of five
+// runs, and 8 MB against 1 MB), and the memory the loaded text added.
 #include "prose.h"
 
 #include "graphics/graphics.h"
@@ -244,7 +245,8 @@ void BM_TypeMiddlePlain(benchmark::State &state)
 
 // Replace All as the page drives it: the first match found from the top, then replace and find
 // the next until none is left. The text is loaded again before each run, outside the timing.
-void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly)
+// At 1 MB and at 8 MB, so that the growth with the text shows.
+void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly, std::size_t bytes)
 {
     static const std::string prose = bench::prose(bench::Language::English, kBytes);
     static const std::string lower = [] {
@@ -253,7 +255,7 @@ void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return t;
     }();
-    const std::string &text = lowerOnly ? lower : prose;
+    const std::string text = (lowerOnly ? lower : prose).substr(0, bytes);
     const ULONG kind = caseSensitive ? MUIF_TextEditor_Search_CaseSensitive : 0;
     EditorWindow w;
     long replaced = 0;
@@ -274,6 +276,11 @@ void BM_ReplaceAll(benchmark::State &state, bool caseSensitive, bool lowerOnly)
     state.counters["replaced"] = static_cast<double>(replaced);
 }
 
+std::string replaceName(std::size_t mb, bool lowerOnly)
+{
+    return "replace-all-" + std::to_string(mb) + "MB" + (lowerOnly ? "-lower" : "");
+}
+
 class Collector : public benchmark::ConsoleReporter
 {
   public:
@@ -285,16 +292,29 @@ class Collector : public benchmark::ConsoleReporter
                 runs[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(list);
     }
-    double median(const std::string &name)
+    // Min, median and max of the runs, or empty.
+    std::vector<double> spread(const std::string &name)
     {
         auto it = runs.find(name);
         if (it == runs.end() || it->second.empty())
-            return -1;
+            return {};
         std::vector<double> v = it->second;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        std::sort(v.begin(), v.end());
+        return {v.front(), v[v.size() / 2], v.back()};
+    }
+    double median(const std::string &name)
+    {
+        const std::vector<double> s = spread(name);
+        return s.empty() ? -1 : s[1];
     }
 };
+
+std::string mmm(const std::vector<double> &s)
+{
+    char out[64];
+    std::snprintf(out, sizeof out, "%.1f/%.1f/%.1f", s[0], s[1], s[2]);
+    return out;
+}
 
 } // namespace
 
@@ -317,16 +337,24 @@ int main(int argc, char **argv)
     reg("type-1MB-line/QPlainTextEdit", BM_TypeLongLinePlain, 5);
     reg("type-8MB-middle/ours", BM_TypeMiddleOurs, 50);
     reg("type-8MB-middle/QPlainTextEdit", BM_TypeMiddlePlain, 20);
-    for (bool lowerOnly : {false, true})
-        for (bool cs : {false, true})
-            benchmark::RegisterBenchmark(
-                (std::string("replace-all") + (lowerOnly ? "-lower" : "") + (cs ? "/case" : "/nocase"))
-                    .c_str(),
-                BM_ReplaceAll, cs, lowerOnly)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
-    benchmark::Initialize(&argc, argv);
+    // Each run of its own, so that min, median and max are of runs.
+    for (std::size_t mb : {1, 8})
+        for (bool lowerOnly : {false, true})
+            for (bool cs : {false, true})
+                benchmark::RegisterBenchmark(
+                    (replaceName(mb, lowerOnly) + (cs ? "/case" : "/nocase")).c_str(), BM_ReplaceAll, cs,
+                    lowerOnly, mb == 8 ? kBytes : kBytes / 8 + 1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(5);
+    // The runs in a mixed order, so that a busy spell of the machine does not fall on one side of
+    // a comparison only; flags given on the command line still win.
+    std::vector<char *> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
@@ -346,15 +374,29 @@ int main(int argc, char **argv)
             continue;
         std::printf("%-16s %12.3f %18.3f %10.3f %s\n", r.name, o, p, p > 0 ? o / p : 0.0, r.goal);
     }
-    for (const char *which : {"replace-all", "replace-all-lower"}) {
-        const double nocase = collector.median(std::string(which) + "/nocase");
-        const double cs = collector.median(std::string(which) + "/case");
-        if (nocase > 0 && cs > 0)
-            std::printf(
-                "%s 8 MB%s: case-insensitive %.3f ms, case-sensitive %.3f ms, ratio %.3f (goal <= 2)\n",
-                "replace all", std::string(which) == "replace-all" ? "" : " (no capitals)", nocase, cs,
-                nocase / cs);
-    }
+    // Replace All: case-sensitive beside case-insensitive, and 8 MB beside 1 MB (8x the text:
+    // about 8x the time when the work grows linearly). Min/median/max of the runs, in ms.
+    std::printf("\n%-30s %-26s %-26s %-10s %s\n", "replace all \"tion\"", "case-insensitive ms",
+                "case-sensitive ms", "cs/nocase", "(median; goal <= 2)");
+    for (bool lowerOnly : {false, true})
+        for (std::size_t mb : {1, 8}) {
+            const std::string name = replaceName(mb, lowerOnly);
+            const std::vector<double> nocase = collector.spread(name + "/nocase"),
+                                      cs = collector.spread(name + "/case");
+            if (nocase.empty() || cs.empty())
+                continue;
+            std::printf("%-30s %-26s %-26s %-10.2f\n",
+                        (std::to_string(mb) + " MB" + (lowerOnly ? ", no capitals" : "")).c_str(),
+                        mmm(nocase).c_str(), mmm(cs).c_str(), cs[1] / nocase[1]);
+        }
+    for (bool lowerOnly : {false, true})
+        for (const char *kind : {"/nocase", "/case"}) {
+            const double one = collector.median(replaceName(1, lowerOnly) + kind);
+            const double eight = collector.median(replaceName(8, lowerOnly) + kind);
+            if (one > 0 && eight > 0)
+                std::printf("replace all%s%s: 8 MB takes %.1fx the time of 1 MB (8x: linear)\n",
+                            lowerOnly ? ", no capitals" : "", kind, eight / one);
+        }
     if (loadMemory > 0)
         std::printf("memory added by the 8 MB load: %.2f x the text's size (goal <= 2)\n", loadMemory);
     muiClose();

@@ -169,13 +169,14 @@ IPTR mSetReplace(Object *obj, FindBarData &d, CONST_STRPTR given, BOOL all)
         text = " ";
     const ULONG from = fromTop ? kFromTop : kNext;
     const ULONG flags = from | (caseSensitive ? kCase : kNext);
-    // Nothing to find replaces nothing; a search made before is made again first, unless the
-    // text would be replaced by itself (then the selection is replaced as it stands).
+    // Nothing to find replaces nothing; a search made before is made again first, unless one
+    // replacement would put the text in its own place (then the selection is replaced as it
+    // stands). All always searches first: its matches are those of the options as they are now.
     if (text == " ") {
         SetAttrs(obj, MUIA_findBar_SearchState, 0, TAG_DONE, 0);
         return 0;
     }
-    if (!d.searched || text != replacement)
+    if (!d.searched || text != replacement || all)
         publishSearch(obj, text, flags);
     ReplaceRequest request{replacement.c_str(), from, SEARCH_REPLACE};
     SetAttrs(obj, all ? MUIA_findBar_ReplaceAll : MUIA_findBar_Replace, &request, TAG_DONE, 0);

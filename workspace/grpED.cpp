@@ -33,6 +33,7 @@ constexpr size_t FOUND_TEXT_MAX = 127;
 constexpr LONG NO_VALUE = -1;
 constexpr LONG STATUS_FOUND = 1, STATUS_NOT_FOUND = 0, STATUS_NEUTRAL = 2;
 constexpr ULONG SEARCH_FROM_TOP = 1, SEARCH_NEXT = 2;
+constexpr ULONG SEARCH_CASE = 4, SEARCH_PATTERN = 8;
 
 struct GrpEDData {
     Object *self = nullptr;
@@ -268,8 +269,17 @@ IPTR replaceAllFunc(Hook *, APTR, APTR msg)
     const auto *last = reinterpret_cast<const SearchRequest *>(xget(d.findPanel, MUIA_findBar_Search));
     if (!request || !last || !d.currentPage)
         return 0;
-    if (DoMethod(d.currentPage, MUIM_pagED_ReplaceAll, last->text, request->replacement, request->flags))
+    // Where to start is the request's; what counts as a match (case, pattern) is the user's, as
+    // the search just made had it.
+    const ULONG flags =
+        (request->flags & (SEARCH_FROM_TOP | SEARCH_NEXT)) | (last->flags & (SEARCH_CASE | SEARCH_PATTERN));
+    const IPTR replaced =
+        DoMethod(d.currentPage, MUIM_pagED_ReplaceAll, last->text, request->replacement, flags);
+    // Nothing replaced is nothing found, never a success.
+    if (replaced)
         setStatuses(d, true, true);
+    else
+        setStatuses(d, false, false);
     return 0;
 }
 

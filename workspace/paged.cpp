@@ -658,20 +658,24 @@ IPTR replace(PagEDData &d, CONST_STRPTR text, ULONG flags)
     return DoMethod(d.editor, MUIM_ED_Replace, text, flags);
 }
 
+// Returns how many matches were replaced.
 IPTR replaceAll(PagEDData &d, CONST_STRPTR what, CONST_STRPTR with, ULONG flags)
 {
     if (!what || !with)
         return 0;
+    IPTR replaced = 0;
     // The user's case and pattern choices hold for every match.
     const ULONG kind = flags & (MUIF_TextEditor_Search_CaseSensitive | MUIF_TextEditor_Search_DOSPattern);
     // Where this run began: the pass from the top stops there, so no match is replaced twice
     // (also when the replacement holds the searched text).
     const bool bounded = d.foundValid;
     LONG stopLine = d.found[1], stopCol = d.found[0];
-    while (replace(d, with, 0))
+    while (replace(d, with, 0)) {
+        ++replaced;
         search(d, what, MUIF_TextEditor_Search_Next | kind);
+    }
     if (!(flags & MUIF_TextEditor_Search_FromTop))
-        return 1;
+        return replaced;
     search(d, what, MUIF_TextEditor_Search_FromTop | kind);
     while (d.foundValid) {
         const LONG sl = d.found[1], sc = d.found[0], el = d.found[3], ec = d.found[2];
@@ -680,6 +684,7 @@ IPTR replaceAll(PagEDData &d, CONST_STRPTR what, CONST_STRPTR with, ULONG flags)
             break;
         if (!replace(d, with, 0))
             break;
+        ++replaced;
         if (bounded) {
             // The stop place moves with the text before it.
             const auto endLine = static_cast<LONG>(editorGet(d, MUIA_TextEditor_CursorY));
@@ -690,7 +695,7 @@ IPTR replaceAll(PagEDData &d, CONST_STRPTR what, CONST_STRPTR with, ULONG flags)
         }
         search(d, what, MUIF_TextEditor_Search_Next | kind);
     }
-    return 1;
+    return replaced;
 }
 
 // ---- gauge ----

@@ -322,6 +322,9 @@ struct TextModel::Impl {
     Pos posNear(std::size_t off, std::size_t hint) const
     {
         std::size_t lo = std::min(hint, ls.size() - 1), hi = lo + 1, step = 1; // answer in [lo, hi)
+        // Most often the answer is the hint itself: the next match on the same line.
+        if (const std::size_t s = lineStart(lo); s <= off && (hi == ls.size() || off < lineStart(hi)))
+            return {lo, off - s};
         if (lineStart(lo) <= off) {
             while (hi < ls.size() && lineStart(hi) <= off) {
                 lo = hi;
@@ -1020,22 +1023,29 @@ std::string TextModel::Impl::check(std::size_t lo, std::size_t hi, bool all)
 class TextModel::Batch
 {
   public:
-    explicit Batch(Impl &d) : d_(d), outer_(d.depth++ == 0)
+    // What the change may touch: everything, or only the cursor and the marking (a search, which
+    // runs once a match when every match is wanted, so it skips what it cannot change).
+    enum class Scope : std::uint8_t { Everything, Selection };
+    // Always inline: the scope is then known where the batch is made, and a search pays for no
+    // call and no test of what it cannot change.
+    [[gnu::always_inline]] explicit Batch(Impl &d, Scope scope = Scope::Everything)
+        : d_(d), outer_(d.depth++ == 0), all_(scope == Scope::Everything)
     {
         if (!outer_)
             return;
         cur_ = d.cur;
+        anchor_ = d.anchor;
         mark_ = d.hasMark();
-        if (mark_)
-            range_ = d.markRange();
-        undo_ = d.done > 0;
-        redo_ = d.done < d.steps.size();
-        changed_ = d.stateId != d.savedId;
+        if (all_) {
+            undo_ = d.done > 0;
+            redo_ = d.done < d.steps.size();
+            changed_ = d.stateId != d.savedId;
+        }
         flow_ = d.flowOf(d.cur.line);
         d.prevKind = d.lastKind;
         d.lastKind = Impl::OTHER;
     }
-    ~Batch()
+    [[gnu::always_inline]] ~Batch()
     {
         if (--d_.depth != 0)
             return;
@@ -1050,13 +1060,14 @@ class TextModel::Batch
         d_.linesMoved = false;
         if (d_.cur != cur_)
             info.what |= CHANGE_CURSOR;
-        bool mark = d_.hasMark();
+        // The same marking is the same two edges, whichever of them the cursor is.
+        const bool mark = d_.hasMark();
         if (mark != mark_ ||
-            (mark && (d_.markRange().start != range_.start || d_.markRange().end != range_.end)))
+            (mark && !((d_.anchor == anchor_ && d_.cur == cur_) || (d_.anchor == cur_ && d_.cur == anchor_))))
             info.what |= CHANGE_MARK;
-        if ((d_.done > 0) != undo_ || (d_.done < d_.steps.size()) != redo_)
+        if (all_ && ((d_.done > 0) != undo_ || (d_.done < d_.steps.size()) != redo_))
             info.what |= CHANGE_UNDO;
-        if ((d_.stateId != d_.savedId) != changed_)
+        if (all_ && (d_.stateId != d_.savedId) != changed_)
             info.what |= CHANGE_MODIFIED;
         if (d_.flowOf(d_.cur.line) != flow_)
             info.what |= CHANGE_FLOW;
@@ -1073,10 +1084,9 @@ class TextModel::Batch
 
   private:
     Impl &d_;
-    bool outer_;
-    Pos cur_;
+    bool outer_, all_;
+    Pos cur_, anchor_;
     bool mark_ = false;
-    Range range_;
     bool undo_ = false, redo_ = false, changed_ = false;
     Flow flow_ = Flow::Left;
 };
@@ -1538,9 +1548,10 @@ bool TextModel::search(std::string_view text, unsigned flags)
     if (flags & SEARCH_FROM_TOP) {
         start = back ? Pos{d->lineCount() - 1, d->lineLen(d->lineCount() - 1)} : Pos{};
     } else if (d->hasMark()) {
-        Range r = d->markRange();
-        bool farEdge = flags & SEARCH_FROM_CURSOR;
-        start = back == farEdge ? r.start : r.end;
+        // The edge straight from the anchor or the cursor: no range is built on the way, as
+        // Find Next runs this once a match.
+        const bool farEdge = flags & SEARCH_FROM_CURSOR, wantStart = back == farEdge;
+        start = wantStart == (d->anchor < d->cur) ? d->anchor : d->cur;
     } else {
         start = d->cur;
     }
@@ -1555,9 +1566,25 @@ bool TextModel::search(std::string_view text, unsigned flags)
         if (at == npos)
             return false;
     }
-    Batch b(*d);
-    d->anchor = d->posNear(at, start.line);
-    d->cur = d->posNear(at + len, d->anchor.line);
+    // Most matches lie within the line the search started on, or the one after: both ends are
+    // then known from two line starts. The ends are stored field by field, which the batch's
+    // comparison reads back at once without waiting on a wide store.
+    const std::size_t lines = d->lineCount();
+    std::size_t l = start.line, s = d->lineStart(l), next = l + 1 < lines ? d->lineStart(l + 1) : npos;
+    if (at >= next && next != npos) {
+        ++l;
+        s = next;
+        next = l + 1 < lines ? d->lineStart(l + 1) : npos;
+    }
+    Batch b(*d, Batch::Scope::Selection);
+    if (at >= s && at + len < next) {
+        d->anchor.line = d->cur.line = l;
+        d->anchor.col = at - s;
+        d->cur.col = at + len - s;
+    } else {
+        d->anchor = d->posNear(at, l);
+        d->cur = d->posNear(at + len, d->anchor.line);
+    }
     d->marking = true;
     return true;
 }

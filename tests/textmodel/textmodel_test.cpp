@@ -607,14 +607,17 @@ TEST(TextModelSearch, MatchesAcrossTheEditPointAndInLongTexts)
 }
 
 // Plain searches against a scan of the exported text: every flag, both cases, the storage split
-// at random places, and code sets where a letter has two, four or nine forms.
+// at random places, and code sets where a letter has two, four or nine forms, and two forms that
+// differ in one bit or in several.
 TEST(TextModelSearch, PlainSearchAgreesWithAScanOfTheText)
 {
     CaseTable many = CaseTable::ascii();
     for (unsigned c = 0x80; c <= 0x86; ++c)
         many.lower[c] = 'a';
     many.lower[0x87] = many.lower[0x88] = 'b';
-    const std::string alphabet = "aAbB \n\x80\x85\x87tT";
+    many.lower[0xC9] = 0xE9; // one bit apart
+    many.lower[0xBE] = 0xFF; // two bits apart
+    const std::string alphabet = "aAbB \n\x80\x85\x87tT\xC9\xE9\xBE\xFF";
     std::mt19937 rng(3);
     for (int round = 0; round < 200; ++round) {
         TextModel m;

@@ -1103,6 +1103,97 @@ TEST_F(FindPanel, EnterInTheReplacementReplacesOnceAndAllReplacesEveryOne)
     EXPECT_EQ(pageText(), "one dog two dog\ndog three\n");
 }
 
+// Every match left to right, none overlapping, as a plain reference for the page's Replace All.
+// Without case, the code set's (ISO-8859-15) case pairs are one letter; ß has no capital.
+std::string replacedEverywhere(const std::string &text, const std::string &what, const std::string &with,
+                               bool caseSensitive)
+{
+    auto fold = [&](unsigned char c) -> unsigned char {
+        if (caseSensitive)
+            return c;
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            return static_cast<unsigned char>(c + 32);
+        switch (c) {
+        case 0xA6:
+            return 0xA8; // Š
+        case 0xB4:
+            return 0xB8; // Ž
+        case 0xBC:
+            return 0xBD; // Œ
+        case 0xBE:
+            return 0xFF; // Ÿ
+        default:
+            return c;
+        }
+    };
+    auto matchesAt = [&](std::size_t i) {
+        for (std::size_t k = 0; k < what.size(); ++k)
+            if (i + k >= text.size() || fold(text[i + k]) != fold(what[k]))
+                return false;
+        return true;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();)
+        if (matchesAt(i)) {
+            out += with;
+            i += what.size();
+        } else {
+            out += text[i++];
+        }
+    return out;
+}
+
+TEST_F(FindPanel, AllReplacesTheMatchesOfTheChosenCaseAndSaysWhenThereWereNone)
+{
+    struct Case {
+        const char *text, *what, *with;
+    };
+    // Texts in the editor's 8-bit set: É/é, Œ/œ, Ÿ/ÿ, Š/š, ß, and a text that holds its match
+    // twice over.
+    const Case cases[] = {
+        {"one cat two cat\nCat three\n", "cat", "dog"},
+        {"\xC9t\xE9 \xE9t\xE9 \xC9T\xC9 \xE9T\xE9\n", "\xE9t\xE9", "summer"},
+        {"\xC9T\xC9 only\n", "\xE9t\xE9", "summer"},
+        {"\xBCuvre \xBDuvre \xBDUVRE\n", "\xBDuvre", "work"},
+        {"\xBEonne \xFFonne \xBE\xFF\n", "\xFF", "y"},
+        {"\xA6koda \xA8koda \xA6KODA\n", "\xA6koda", "car"},
+        {"Stra\xDF"
+         "e STRASSE stra\xDF"
+         "e\n",
+         "stra\xDF", "road"},
+        {"aaaa AAAA aAaA a\n", "aa", "b"},
+    };
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    int n = 0;
+    for (const Case &c : cases)
+        for (bool cs : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (cs ? " case-sensitive" : " any case"));
+            const fs::path in = file("case" + std::to_string(++n) + ".txt", c.text);
+            ASSERT_NE(DoMethod(grp, MUIM_grpED_Open, in.c_str(), 60), 0u);
+            ASSERT_EQ(pageText(), c.text);
+            SetAttrs(caseSensitive, MUIA_Selected, cs);
+            SetAttrs(search(), MUIA_String_Contents, c.what);
+            SetAttrs(replacement(), MUIA_String_Contents, c.with);
+            press(members(replaceRow()).at(1), 40);
+            const std::string expected = replacedEverywhere(c.text, c.what, c.with, cs);
+            EXPECT_EQ(pageText(), expected);
+            // Something replaced: the replacement turns green; nothing: the search turns red.
+            const bool replaced = expected != c.text;
+            EXPECT_EQ(state(MUIA_findBar_ReplaceState), replaced ? 1 : 2);
+            EXPECT_EQ(state(MUIA_findBar_SearchState), replaced ? 2 : 0);
+        }
+}
+
+TEST_F(FindPanel, AllTakesTheCaseBoxAsItIsNowAlsoWhenTheTextIsReplacedByItself)
+{
+    type(search(), "cat"); // searched without case
+    DoMethod(panel, MUIM_findBar_SHReplace, TRUE);
+    SetAttrs(caseSensitive, MUIA_Selected, TRUE);
+    SetAttrs(replacement(), MUIA_String_Contents, "cat");
+    press(members(replaceRow()).at(1), 40);
+    EXPECT_EQ(pageText(), "one cat two cat\nCat three\n");
+}
+
 TEST_F(FindPanel, AReplacementEqualToTheSearchTextReplacesTheSelectionWithoutSearching)
 {
     type(search(), "two");
