@@ -239,6 +239,23 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     return toIPTR(obj);
 }
 
+// A hidden widget of the window `w` is in, where widgets of disposed objects wait for their
+// deletion; none for a widget that is a window of its own.
+QWidget *disposedHolder(QWidget *w)
+{
+    QWidget *top = w->window();
+    if (top == w)
+        return nullptr;
+    static const QString name = QStringLiteral("quillax-disposed");
+    auto *holder = top->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new QWidget(top);
+        holder->setObjectName(name);
+        holder->hide();
+    }
+    return holder;
+}
+
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     AreaState *s = INST<AreaData>(cl, obj)->s;
@@ -254,8 +271,10 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
         AreaWidget *w = s->widget;
         w->state = nullptr;
         w->hide();
-        // Later: the widget may be inside one of its own event handlers right now.
-        w->setParent(nullptr);
+        // Later: the widget may be inside one of its own event handlers right now. Meanwhile it
+        // waits hidden in its own window: taking it out would walk the window's whole focus
+        // chain, once for every widget of a window disposed of (many pages made that slow).
+        w->setParent(disposedHolder(w));
         w->deleteLater();
         delete s;
         INST<AreaData>(cl, obj)->s = nullptr;
