@@ -136,12 +136,18 @@ void makeVisible(const TitleButData &d, Object *target)
     settleInView(d, target);
 }
 
+// Pushed after a tab came or went: shown or hidden as the layout is when it runs (the change
+// may be part of a larger one, laid out only at its end).
+constexpr IPTR SHOW_AS_NEEDED = 2;
+
 IPTR showHideScrollButsFunc(Hook *, APTR, APTR message)
 {
     TitleButData &d = hookData(message);
     if (!d.scroll.view)
         return 0;
-    if (scrollButsShowHide(d.scroll, hookArg(message, 1) != 0))
+    const IPTR arg = hookArg(message, 1);
+    const bool show = arg == SHOW_AS_NEEDED ? scrollButsOverflow(d.scroll) : arg != 0;
+    if (scrollButsShowHide(d.scroll, show))
         scrollStep(d, SCROLL_TO_RIGHT);
     // Whatever the strip's new size, the active tab stays in view.
     settleInView(d, d.activeTab);
@@ -158,7 +164,7 @@ void checkScrollButs(TitleButData &d, bool pushed)
     Object *app = appOf(d.self);
     if (pushed && app) {
         d.scroll.pendingPush = DoMethod(app, MUIM_Application_PushMethod, d.self, 4, MUIM_CallHook,
-                                        &showHideScrollButsHook, &d, show);
+                                        &showHideScrollButsHook, &d, SHOW_AS_NEEDED);
         if (d.scroll.pendingPush)
             return;
     }

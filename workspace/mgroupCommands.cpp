@@ -431,14 +431,15 @@ IPTR closeCurrentPage(MGroupData &d)
 
 IPTR closeAllPages(MGroupData &d)
 {
+    // One change of the window: laid out once at the end, not once for every page.
+    DoMethod(d.self, MUIM_Group_InitChange);
     LONG rc = 0;
     if (lastPageIndex(d) > 0)
         do
             rc = static_cast<LONG>(closePage(d));
         while (static_cast<ULONG>(rc) > 1 && !stopped(rc));
-    if (stopped(rc))
-        return static_cast<IPTR>(rc);
-    const LONG r = resetOnlyPage(d);
+    const LONG r = stopped(rc) ? rc : resetOnlyPage(d);
+    DoMethod(d.self, MUIM_Group_ExitChange);
     return static_cast<IPTR>(stopped(r) ? r : rc);
 }
 

@@ -109,13 +109,25 @@ void attach(Object *group, Object *member)
     }
 }
 
-// After the members changed: lay the window out now, or at least this group.
+// A group around this one is being changed: its ExitChange lays everything out once.
+bool insideChange(const AreaState *a)
+{
+    for (QWidget *p = a->widget->parentWidget(); p; p = p->parentWidget())
+        if (auto *w = dynamic_cast<AreaWidget *>(p); w && w->state && muiGroupInChange(w->state->self))
+            return true;
+    return false;
+}
+
+// After the members changed: lay the window out now, or at least this group; inside a group
+// being changed, when that one's change ends (many changes, one layout).
 void relayout(Object *group)
 {
     AreaState *a = areaState(group);
     if (!a)
         return;
     muiAreaInvalidate(group);
+    if (insideChange(a))
+        return;
     Object *win = familyWindow(group);
     if (win && a->setup)
         muiWindowRelayout(win);
