@@ -8,6 +8,7 @@
 // resident memory left once they are closed.
 #include "bench/prose.h"
 #include "core/quillax.h"
+#include "dos/dos.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/muimaster.h"
@@ -177,6 +178,8 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
     ULONG sigs = 0;
     DoMethod(app, MUIM_Application_NewInput, &sigs);
     paint(top);
+    // A wait of the program's own loop, where what was disposed of is deleted at last.
+    Delay(1);
     closed(out, Clock::now() - start, before);
     const bool allClosed = xget(ws, MUIA_MGroup_LastPageIndex) == 0;
     MUI_DisposeObject(app);

@@ -21,6 +21,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -239,6 +240,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     return toIPTR(obj);
 }
 
+std::atomic<std::size_t> disposedAreas{0};
+
 // A hidden widget of the window `w` is in, where widgets of disposed objects wait for their
 // deletion; none for a widget that is a window of its own.
 QWidget *disposedHolder(QWidget *w)
@@ -268,6 +271,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
         if (Object *parent = parentArea(obj); parent && muiAreaIsGroup(parent))
             muiGroupForgetMember(parent, obj);
         liveAreas().erase(obj);
+        ++disposedAreas;
         AreaWidget *w = s->widget;
         w->state = nullptr;
         w->hide();
@@ -1240,4 +1244,9 @@ void muiAreaDetach(Object *obj)
 void muiSetContextMenuPopup(ContextMenuPopup popup)
 {
     contextMenuPopup = popup;
+}
+
+std::size_t muiTakeDisposedCount()
+{
+    return disposedAreas.exchange(0);
 }
