@@ -117,13 +117,12 @@ bool scrollButsSizeChanged(ScrollButs &s, LONG width, LONG height, Hook *hook, A
         return false;
     scrollButsKillPush(s);
     const IPTR show = scrollButsOverflow(s) ? TRUE : FALSE;
-    // A full queue refuses; one more try a little later.
-    for (int attempt = 0; attempt < 2 && !s.pendingPush; ++attempt) {
-        if (attempt)
-            Delay(5);
-        s.pendingPush =
-            DoMethod(app, MUIM_Application_PushMethod, s.outer, 4, MUIM_CallHook, hook, instance, show);
-    }
+    s.pendingPush =
+        DoMethod(app, MUIM_Application_PushMethod, s.outer, 4, MUIM_CallHook, hook, instance, show);
+    // A full queue refuses, and waiting here for it would wait for the loop this drawing runs
+    // in: the size is forgotten instead, so that the next drawing asks again.
+    if (!s.pendingPush)
+        s.lastWidth = s.lastHeight = -1;
     return s.pendingPush != 0;
 }
 

@@ -106,27 +106,20 @@ IPTR scrollFunc(Hook *, APTR, APTR message)
 Hook scrollHook{scrollFunc, nullptr, nullptr};
 
 // The steps above assume room for a few tabs; with fewer (a large font, a narrow window) they
-// may pass the target. Then it is stepped towards until the view shows it whole, or as much of
-// it as the room allows.
-void settleInView(const TitleButData &d, Object *target, std::size_t tabCount)
+// may pass the target, and a new size of the strip may leave it outside. Then the view moves
+// just far enough to show it whole, or its start when it is wider than the room.
+void settleInView(const TitleButData &d, Object *target)
 {
-    if (!target || indexOf(d, target) < 0)
+    if (!target || !d.scroll.view || indexOf(d, target) < 0)
         return;
-    LONG lastDirection = 0;
-    for (std::size_t i = 0; i < tabCount + 2; ++i) {
-        if (muiVirtgroupVisibility(d.scroll.view, target) == MuiVisibility::Fully)
-            return;
-        const LONG direction = attrLong(target, MUIA_Left) < attrLong(d.scroll.view, MUIA_Left)
-                                   ? SCROLL_TO_LEFT
-                                   : SCROLL_TO_RIGHT;
-        if (lastDirection && direction != lastDirection)
-            return; // wider than the room: part of it is all there is
-        const LONG before = attrLong(d.scroll.view, MUIA_Virtgroup_Left);
-        scrollStep(d, direction);
-        if (attrLong(d.scroll.view, MUIA_Virtgroup_Left) == before)
-            return;
-        lastDirection = direction;
-    }
+    if (muiVirtgroupVisibility(d.scroll.view, target) == MuiVisibility::Fully)
+        return;
+    const LONG left = attrLong(d.scroll.view, MUIA_Virtgroup_Left);
+    const LONG at = attrLong(target, MUIA_Left) - attrLong(d.scroll.view, MUIA_Left);
+    const LONG width = attrLong(target, MUIA_Width);
+    const LONG room = attrLong(d.scroll.view, MUIA_Width);
+    const LONG want = at < 0 || width > room ? left + at : left + at + width - room;
+    SetAttrs(d.scroll.view, MUIA_Virtgroup_Left, want);
 }
 
 void makeVisible(const TitleButData &d, Object *target)
@@ -140,16 +133,24 @@ void makeVisible(const TitleButData &d, Object *target)
     const int steps = titleButVisibleSteps(hidden, indexOf(d, target));
     for (int i = 0; i < std::abs(steps); ++i)
         scrollStep(d, steps < 0 ? SCROLL_TO_LEFT : SCROLL_TO_RIGHT);
-    settleInView(d, target, all.size());
+    settleInView(d, target);
 }
+
+// Pushed after a tab came or went: shown or hidden as the layout is when it runs (the change
+// may be part of a larger one, laid out only at its end).
+constexpr IPTR SHOW_AS_NEEDED = 2;
 
 IPTR showHideScrollButsFunc(Hook *, APTR, APTR message)
 {
     TitleButData &d = hookData(message);
     if (!d.scroll.view)
         return 0;
-    if (scrollButsShowHide(d.scroll, hookArg(message, 1) != 0))
+    const IPTR arg = hookArg(message, 1);
+    const bool show = arg == SHOW_AS_NEEDED ? scrollButsOverflow(d.scroll) : arg != 0;
+    if (scrollButsShowHide(d.scroll, show))
         scrollStep(d, SCROLL_TO_RIGHT);
+    // Whatever the strip's new size, the active tab stays in view.
+    settleInView(d, d.activeTab);
     return 1;
 }
 Hook showHideScrollButsHook{showHideScrollButsFunc, nullptr, nullptr};
@@ -163,7 +164,7 @@ void checkScrollButs(TitleButData &d, bool pushed)
     Object *app = appOf(d.self);
     if (pushed && app) {
         d.scroll.pendingPush = DoMethod(app, MUIM_Application_PushMethod, d.self, 4, MUIM_CallHook,
-                                        &showHideScrollButsHook, &d, show);
+                                        &showHideScrollButsHook, &d, SHOW_AS_NEEDED);
         if (d.scroll.pendingPush)
             return;
     }

@@ -1,11 +1,14 @@
-// Opening many pages: 200 small files, English and French prose, opened one after another
+// Opening many pages: 300 small files, English and French prose, opened one after another
 // into new pages of a real workspace (the Open requester answered with one file each time, as
-// "Open in new register" does), against a QTabWidget taking a QPlainTextEdit per file with
-// the file list beside it. The time to add a page is measured at about 10 and at about 200
-// open pages; their ratio shows whether a page costs more the more pages there are. Beside
-// the time, the resident memory the 200 pages keep.
+// "Open in new register" does), then all closed at once (Close All), against a QTabWidget
+// taking a QPlainTextEdit per file with the file list beside it, and deleting them again. The
+// time to add a page is measured at about 10 and at about 300 open pages; their ratio shows
+// whether a page costs more the more pages there are. Beside the time, the resident memory
+// the pages keep, the time to close them all against the time it took to open them, and the
+// resident memory left once they are closed.
 #include "bench/prose.h"
 #include "core/quillax.h"
+#include "dos/dos.h"
 #include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/muimaster.h"
@@ -40,10 +43,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int kPages = 200;
+constexpr int kPages = 300;
 constexpr int kRuns = 5;
-// The adds that stand for "at 10 pages" and "at 200 pages": ten around each.
-constexpr int kEarlyFrom = 6, kEarlyTo = 15, kLateFrom = 191, kLateTo = 200;
+// The adds that stand for "at 10 pages" and "at 300 pages": ten around each.
+constexpr int kEarlyFrom = 6, kEarlyTo = 15, kLateFrom = kPages - 9, kLateTo = kPages;
 
 std::vector<fs::path> files;
 
@@ -93,6 +96,9 @@ class NextFile : public Responder
 struct PagesRun {
     double early = 0, late = 0; // milliseconds per page added
     double keptMB = 0;          // resident memory the pages kept
+    double openMs = 0;          // all pages opened
+    double closeMs = 0;         // all pages closed at once
+    double leftMB = 0;          // resident memory still kept once they are closed
 };
 struct Figures {
     std::vector<PagesRun> runs;
@@ -118,7 +124,18 @@ PagesRun summarise(const std::vector<double> &adds, std::size_t before)
     r.early = median(kEarlyFrom, kEarlyTo);
     r.late = median(kLateFrom, kLateTo);
     r.keptMB = (static_cast<double>(residentBytes()) - static_cast<double>(before)) / (1 << 20);
+    for (double a : adds)
+        r.openMs += a;
     return r;
+}
+
+// After all were closed: how long it took, and what the process still holds.
+void closed(PagesRun *r, Clock::duration took, std::size_t before)
+{
+    if (!r)
+        return;
+    r->closeMs = ms(took);
+    r->leftMB = (static_cast<double>(residentBytes()) - static_cast<double>(before)) / (1 << 20);
 }
 
 void paint(QWidget *w)
@@ -156,9 +173,18 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
     const auto pages = static_cast<LONG>(xget(ws, MUIA_MGroup_LastPageIndex)) + 1;
     if (out)
         *out = summarise(adds, before);
+    const auto start = Clock::now();
+    DoMethod(ws, MUIM_MGroup_AskMeCloseAllPages);
+    ULONG sigs = 0;
+    DoMethod(app, MUIM_Application_NewInput, &sigs);
+    paint(top);
+    // A wait of the program's own loop, where what was disposed of is deleted at last.
+    Delay(1);
+    closed(out, Clock::now() - start, before);
+    const bool allClosed = xget(ws, MUIA_MGroup_LastPageIndex) == 0;
     MUI_DisposeObject(app);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return pages == kPages + 1;
+    return pages == kPages + 1 && allClosed;
 }
 
 void BM_Pages(benchmark::State &state)
@@ -211,6 +237,15 @@ bool tabsOnce(PagesRun *out)
     const bool ok = tabs->count() == kPages;
     if (out)
         *out = summarise(adds, before);
+    const auto start = Clock::now();
+    while (tabs->count() > 0) {
+        QWidget *page = tabs->widget(tabs->count() - 1);
+        tabs->removeTab(tabs->count() - 1);
+        delete page;
+        delete list->takeItem(list->count() - 1);
+    }
+    paint(top);
+    closed(out, Clock::now() - start, before);
     delete top;
     return ok;
 }
@@ -250,15 +285,37 @@ class Ratio : public benchmark::ConsoleReporter
         std::printf("\n%d pages opened one after another, min/median/max over %d runs:\n", kPages, kRuns);
         line("workspace     ", program.runs, " (goal: ratio under 2)");
         line("QTabWidget    ", baseline.runs, "");
+        // Run i of the workspace beside run i of the baseline.
+        const std::size_t n = std::min(program.runs.size(), baseline.runs.size());
+        if (n == 0)
+            return;
+        std::vector<PagesRun> ratio(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PagesRun &p = program.runs[i], &b = baseline.runs[i];
+            ratio[i].keptMB = p.keptMB / b.keptMB;
+            ratio[i].openMs = p.openMs / b.openMs;
+            ratio[i].closeMs = p.closeMs / b.closeMs;
+        }
+        std::printf("workspace / QTabWidget: memory a page %s (goal: at most 2), opening %s, closing %s\n",
+                    spread(
+                        ratio, [](const PagesRun &r) { return r.keptMB; }, "%.2f/%.2f/%.2f")
+                        .c_str(),
+                    spread(
+                        ratio, [](const PagesRun &r) { return r.openMs; }, "%.2f/%.2f/%.2f")
+                        .c_str(),
+                    spread(
+                        ratio, [](const PagesRun &r) { return r.closeMs; }, "%.2f/%.2f/%.2f")
+                        .c_str());
     }
     static void line(const char *who, const std::vector<PagesRun> &runs, const char *goal)
     {
         if (runs.empty())
             return;
-        std::printf("%s per page at 10: %s ms, at 200: %s ms, ratio %s%s\n", who,
+        std::printf("%s per page at 10: %s ms, at %d: %s ms, ratio %s%s\n", who,
                     spread(
                         runs, [](const PagesRun &r) { return r.early; }, "%.2f/%.2f/%.2f")
                         .c_str(),
+                    kPages,
                     spread(
                         runs, [](const PagesRun &r) { return r.late; }, "%.2f/%.2f/%.2f")
                         .c_str(),
@@ -266,6 +323,20 @@ class Ratio : public benchmark::ConsoleReporter
                         runs, [](const PagesRun &r) { return r.late / r.early; }, "%.2f/%.2f/%.2f")
                         .c_str(),
                     goal);
+        std::printf("%s all opened in %s ms, all closed in %s ms: closing costs %s of opening\n", who,
+                    spread(
+                        runs, [](const PagesRun &r) { return r.openMs; }, "%.0f/%.0f/%.0f")
+                        .c_str(),
+                    spread(
+                        runs, [](const PagesRun &r) { return r.closeMs; }, "%.0f/%.0f/%.0f")
+                        .c_str(),
+                    spread(
+                        runs, [](const PagesRun &r) { return r.closeMs / r.openMs; }, "%.2f/%.2f/%.2f")
+                        .c_str());
+        std::printf("%s resident memory left once all are closed: %s MB\n", who,
+                    spread(
+                        runs, [](const PagesRun &r) { return r.leftMB; }, "%.1f/%.1f/%.1f")
+                        .c_str());
         std::printf("%s resident memory kept by the pages: %s MB (%s kB a page)\n", who,
                     spread(
                         runs, [](const PagesRun &r) { return r.keptMB; }, "%.1f/%.1f/%.1f")

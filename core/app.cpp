@@ -17,6 +17,7 @@
 #include "system/system.h"
 #include "workspace/win.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -571,6 +572,38 @@ void undoEarlySetup(AppData &d, Object *temporary)
     MUI_DisposeObject(temporary);
 }
 
+// ---- the files named at start ----
+
+// The files after the first open behind the shown window, from the input loop, a slice of
+// time at a turn: the window draws and takes the user's input between the slices.
+constexpr auto START_FILES_SLICE = std::chrono::milliseconds(40);
+
+void openStartFilesFrom(Object *obj, AppData &d, std::size_t next);
+
+IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
+{
+    const auto *w = static_cast<IPTR *>(message);
+    AppData &d = *reinterpret_cast<AppData *>(w[0]);
+    auto next = static_cast<std::size_t>(w[1]);
+    const auto until = std::chrono::steady_clock::now() + START_FILES_SLICE;
+    do {
+        STRPTR one[] = {d.files[next++], nullptr};
+        // Not into the start page: only the first file may go there, as when all open at once.
+        DoMethod(d.mainWindow, MUIM_Win_OpenFiles, one, TRUE);
+    } while (d.files[next] && std::chrono::steady_clock::now() < until);
+    openStartFilesFrom(static_cast<Object *>(object), d, next);
+    return 1;
+}
+Hook openStartFilesHook{openStartFilesFunc, nullptr, nullptr};
+
+void openStartFilesFrom(Object *obj, AppData &d, std::size_t next)
+{
+    if (!d.files || !d.files[next])
+        return;
+    if (!DoMethod(obj, MUIM_Application_PushMethod, obj, 4, MUIM_CallHook, &openStartFilesHook, &d, next))
+        DoMethod(d.mainWindow, MUIM_Win_OpenFiles, d.files + next, TRUE); // a full queue: the rest now
+}
+
 IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
 {
     startHandedOver = FALSE;
@@ -644,8 +677,12 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     MUI_DisposeObject(temporary);
 
     set(d.mainWindow, MUIA_Window_Open, TRUE);
-    if (d.files)
-        DoMethod(d.mainWindow, MUIM_Win_OpenFiles, d.files, FALSE);
+    if (d.files && d.files[0]) {
+        // The window and the first file at once; the others follow behind it.
+        STRPTR first[] = {d.files[0], nullptr};
+        DoMethod(d.mainWindow, MUIM_Win_OpenFiles, first, FALSE);
+        openStartFilesFrom(obj, d, 1);
+    }
     installNotifications(obj, d);
     if (d.ownsPublicPort) {
         Forbid();

@@ -17,6 +17,7 @@
 #include "workspace/paged.h"
 #include "workspace/searchData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +28,6 @@ namespace
 enum class OpenAsk { CheckChanges, Direct };
 
 constexpr LONG PAGE_LIMIT_INDEX = 126; // the 127th page's index: the most one build can hold
-constexpr LONG PUSH_RETRY_TICKS = 5;
 
 Object *application(const MGroupData &d)
 {
@@ -101,15 +101,6 @@ bool argPath(const WBArg &arg, char (&path)[SAVE_PATH_SIZE])
 bool isFileArg(const WBArg &arg)
 {
     return arg.wa_Name && *arg.wa_Name;
-}
-
-// Pushes a method, again after a tenth of a second for as long as the queue is full.
-void pushUntilTaken(Object *app, Object *target, std::vector<IPTR> method)
-{
-    std::vector<IPTR> msg{MUIM_Application_PushMethod, toIPTR(target), method.size()};
-    msg.insert(msg.end(), method.begin(), method.end());
-    while (!DoMethodA(app, reinterpret_cast<Msg>(msg.data())))
-        Delay(PUSH_RETRY_TICKS);
 }
 
 // ---- opening ----
@@ -334,19 +325,35 @@ IPTR exportFile(MGroupData &d, const MUIP_MGroup_AskMeExport &m)
     });
 }
 
+// Each page in turn made current and saved as by Save, then the page that was current before.
+void saveEachPage(MGroupData &d, LONG count, LONG current)
+{
+    for (LONG i = 0; i < count && i <= lastPageIndex(d); ++i) {
+        DoMethod(d.fileList, MUIM_listED_Select, i);
+        saveFile(d);
+    }
+    DoMethod(d.fileList, MUIM_listED_Select, std::min(current, lastPageIndex(d)));
+}
+
+IPTR saveAllPagesFunc(Hook *, APTR, APTR msg)
+{
+    const auto *w = static_cast<IPTR *>(msg);
+    saveEachPage(*reinterpret_cast<MGroupData *>(w[0]), static_cast<LONG>(w[1]), static_cast<LONG>(w[2]));
+    return 1;
+}
+Hook saveAllPagesHook{saveAllPagesFunc};
+
+// The saves run from the input loop as one pushed call, however many pages there are: one
+// push a page would fill the queue, and nothing here may wait for the loop it runs in.
 IPTR saveAllPages(MGroupData &d)
 {
-    Object *app = application(d);
-    if (!app)
-        return 1;
     const LONG count = lastPageIndex(d) + 1;
     const LONG current = activePage(d);
     inputBuffered(d);
-    for (LONG i = 0; i < count; ++i) {
-        pushUntilTaken(app, d.fileList, {MUIM_listED_Select, static_cast<IPTR>(i)});
-        pushUntilTaken(app, d.self, {MUIM_MGroup_AskMeSaveFile});
-    }
-    pushUntilTaken(app, d.fileList, {MUIM_listED_Select, static_cast<IPTR>(current)});
+    Object *app = application(d);
+    if (!app || !DoMethod(app, MUIM_Application_PushMethod, d.self, 5, MUIM_CallHook, &saveAllPagesHook, &d,
+                          count, current))
+        saveEachPage(d, count, current); // a full queue: now rather than never
     inputBuffered(d);
     return 1;
 }
@@ -442,14 +449,15 @@ IPTR closeCurrentPage(MGroupData &d)
 
 IPTR closeAllPages(MGroupData &d)
 {
+    // One change of the window: laid out once at the end, not once for every page.
+    DoMethod(d.self, MUIM_Group_InitChange);
     LONG rc = 0;
     if (lastPageIndex(d) > 0)
         do
             rc = static_cast<LONG>(closePage(d));
         while (static_cast<ULONG>(rc) > 1 && !stopped(rc));
-    if (stopped(rc))
-        return static_cast<IPTR>(rc);
-    const LONG r = resetOnlyPage(d);
+    const LONG r = stopped(rc) ? rc : resetOnlyPage(d);
+    DoMethod(d.self, MUIM_Group_ExitChange);
     return static_cast<IPTR>(stopped(r) ? r : rc);
 }
 

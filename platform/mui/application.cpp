@@ -511,8 +511,15 @@ IPTR mAppNewInput(Object *obj, ULONG *sigs)
         for (MUI_InputHandlerNode *n : s->handlers)
             waitFor |= n->ihn_Signals;
     }
-    if (more && outermost)
+    if (more && outermost) {
+        // The next turn comes at once, before the loop would look at the windows: what they
+        // have waiting (drawing, the user's input) is taken now, so that work that pushes
+        // itself on, turn after turn, never starves them.
+        muiProcessPendingEvents(true);
+        if (!tokenAlive(alive))
+            return id;
         raiseInput(s);
+    }
     if (sigs)
         *sigs = waitFor;
     return id;

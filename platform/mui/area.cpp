@@ -21,6 +21,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -243,6 +244,25 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     return toIPTR(obj);
 }
 
+std::atomic<std::size_t> disposedAreas{0};
+
+// A hidden widget of the window `w` is in, where widgets of disposed objects wait for their
+// deletion; none for a widget that is a window of its own.
+QWidget *disposedHolder(QWidget *w)
+{
+    QWidget *top = w->window();
+    if (top == w)
+        return nullptr;
+    static const QString name = QStringLiteral("quillax-disposed");
+    auto *holder = top->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new QWidget(top);
+        holder->setObjectName(name);
+        holder->hide();
+    }
+    return holder;
+}
+
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     AreaState *s = INST<AreaData>(cl, obj)->s;
@@ -255,11 +275,14 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
         if (Object *parent = parentArea(obj); parent && muiAreaIsGroup(parent))
             muiGroupForgetMember(parent, obj);
         liveAreas().erase(obj);
+        ++disposedAreas;
         AreaWidget *w = s->widget;
         w->state = nullptr;
         w->hide();
-        // Later: the widget may be inside one of its own event handlers right now.
-        w->setParent(nullptr);
+        // Later: the widget may be inside one of its own event handlers right now. Meanwhile it
+        // waits hidden in its own window: taking it out would walk the window's whole focus
+        // chain, once for every widget of a window disposed of (many pages made that slow).
+        w->setParent(disposedHolder(w));
         w->deleteLater();
         delete s;
         INST<AreaData>(cl, obj)->s = nullptr;
@@ -1260,4 +1283,9 @@ void muiAreaDetach(Object *obj)
 void muiSetContextMenuPopup(ContextMenuPopup popup)
 {
     contextMenuPopup = popup;
+}
+
+std::size_t muiTakeDisposedCount()
+{
+    return disposedAreas.exchange(0);
 }

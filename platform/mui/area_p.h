@@ -120,3 +120,6 @@ Object *muiDraggedObject(const class QMimeData *mime);
 extern int muiArranging;
 // Forgets cached sizes of a whole subtree (before a relayout).
 void muiForgetSizes(Object *obj);
+
+// The number of areas disposed of since the last call (which starts the count again).
+std::size_t muiTakeDisposedCount();

@@ -2,6 +2,7 @@
 
 #include "exec/exec.h"
 #include "mui/application.h"
+#include "mui/area_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -11,11 +12,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <mutex>
 #include <vector>
 
 namespace
 {
+
+// Disposals after which the allocator is asked to give its free memory back.
+constexpr std::size_t TRIM_AFTER_DISPOSED = 256;
 
 // Nesting of the calling thread: waits running Qt's loop, requesters, NewInput runs.
 thread_local int nestDepth = 0;
@@ -48,8 +53,13 @@ void mainTaskWait(ULONG mask)
             return; // Wait takes and clears them
         // A signal raised after the check wakes the dispatcher, so this cannot sleep past it.
         loop.processEvents(loopFlags(inputLoop) | QEventLoop::WaitForMoreEvents);
-        if (topLevel)
+        if (topLevel) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Many objects gone at once (pages closed): what they held goes back to the system,
+            // which the allocator would otherwise keep for later.
+            if (muiTakeDisposedCount() >= TRIM_AFTER_DISPOSED)
+                malloc_trim(0);
+        }
     }
 }
 

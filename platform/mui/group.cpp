@@ -109,13 +109,25 @@ void attach(Object *group, Object *member)
     }
 }
 
-// After the members changed: lay the window out now, or at least this group.
+// A group around this one is being changed: its ExitChange lays everything out once.
+bool insideChange(const AreaState *a)
+{
+    for (QWidget *p = a->widget->parentWidget(); p; p = p->parentWidget())
+        if (auto *w = dynamic_cast<AreaWidget *>(p); w && w->state && muiGroupInChange(w->state->self))
+            return true;
+    return false;
+}
+
+// After the members changed: lay the window out now, or at least this group; inside a group
+// being changed, when that one's change ends (many changes, one layout).
 void relayout(Object *group)
 {
     AreaState *a = areaState(group);
     if (!a)
         return;
     muiAreaInvalidate(group);
+    if (insideChange(a))
+        return;
     Object *win = familyWindow(group);
     if (win && a->setup)
         muiWindowRelayout(win);
@@ -123,11 +135,16 @@ void relayout(Object *group)
         muiGroupArrange(group);
 }
 
-MUI_MinMax baseSizes(Object *group)
+// The sizes as the group's rules give them, not yet capped to what MUI_MinMax carries.
+struct WideMinMax {
+    long minW = 0, minH = 0, maxW = MUI_MAXMAX, maxH = MUI_MAXMAX, defW = 0, defH = 0;
+};
+
+WideMinMax wideSizes(Object *group)
 {
     GroupState *g = gstate(group);
     AreaState *a = areaState(group);
-    MUI_MinMax r;
+    WideMinMax r;
     if (!g || !a)
         return r;
     const std::vector<Object *> v = laidOut(a);
@@ -135,25 +152,24 @@ MUI_MinMax baseSizes(Object *group)
     for (Object *m : v)
         mm.push_back(muiMinMax(m));
     const int n = static_cast<int>(mm.size());
-    auto cap = [](long x) { return static_cast<WORD>(std::min<long>(x, MUI_MAXMAX)); };
     if (n == 0) {
         // Nothing to show: no room taken from the members beside it.
-        r.MinWidth = r.MinHeight = r.DefWidth = r.DefHeight = 0;
-        r.MaxWidth = r.MaxHeight = 0;
+        r.minW = r.minH = r.defW = r.defH = 0;
+        r.maxW = r.maxH = 0;
         return r;
     }
     if (g->pageMode) {
-        r.MaxWidth = r.MaxHeight = 0;
+        r.maxW = r.maxH = 0;
         for (const Object *m : a->members) {
             if (!attached(a, const_cast<Object *>(m)))
                 continue;
             const MUI_MinMax x = muiMinMax(const_cast<Object *>(m));
-            r.MinWidth = std::max(r.MinWidth, x.MinWidth);
-            r.MinHeight = std::max(r.MinHeight, x.MinHeight);
-            r.DefWidth = std::max(r.DefWidth, x.DefWidth);
-            r.DefHeight = std::max(r.DefHeight, x.DefHeight);
-            r.MaxWidth = std::max(r.MaxWidth, x.MaxWidth);
-            r.MaxHeight = std::max(r.MaxHeight, x.MaxHeight);
+            r.minW = std::max<long>(r.minW, x.MinWidth);
+            r.minH = std::max<long>(r.minH, x.MinHeight);
+            r.defW = std::max<long>(r.defW, x.DefWidth);
+            r.defH = std::max<long>(r.defH, x.DefHeight);
+            r.maxW = std::max<long>(r.maxW, x.MaxWidth);
+            r.maxH = std::max<long>(r.maxH, x.MaxHeight);
         }
         return r;
     }
@@ -196,7 +212,7 @@ MUI_MinMax baseSizes(Object *group)
             minW += c.MinWidth, defW += c.DefWidth, maxW += c.MaxWidth;
         for (const auto &rr : row)
             minH += rr.MinHeight, defH += rr.DefHeight, maxH += rr.MaxHeight;
-        r = {cap(minW), cap(minH), cap(maxW), cap(maxH), cap(defW), cap(defH)};
+        r = {minW, minH, maxW, maxH, defW, defH};
         return r;
     }
     const int sp = (g->horiz ? g->hs : g->vs) * (n - 1);
@@ -217,10 +233,17 @@ MUI_MinMax baseSizes(Object *group)
     crossMax = std::max(crossMax, crossMin);
     crossDef = std::min(crossDef, crossMax);
     if (g->horiz)
-        r = {cap(mainMin), crossMin, cap(mainMax), crossMax, cap(mainDef), crossDef};
+        r = {mainMin, crossMin, mainMax, crossMax, mainDef, crossDef};
     else
-        r = {crossMin, cap(mainMin), crossMax, cap(mainMax), crossDef, cap(mainDef)};
+        r = {crossMin, mainMin, crossMax, mainMax, crossDef, mainDef};
     return r;
+}
+
+MUI_MinMax baseSizes(Object *group)
+{
+    const WideMinMax w = wideSizes(group);
+    auto cap = [](long x) { return static_cast<WORD>(std::min<long>(x, MUI_MAXMAX)); };
+    return {cap(w.minW), cap(w.minH), cap(w.maxW), cap(w.maxH), cap(w.defW), cap(w.defH)};
 }
 
 // One member inside its cell: as large as allowed, centred in what is left.
@@ -713,4 +736,10 @@ bool muiGroupInChange(Object *group)
 IClass *GroupClass()
 {
     return makePublicClass(groupClass, MUIC_Group, AreaClass(), sizeof(GroupData), groupDispatcher);
+}
+
+MuiExtent muiGroupMinExtent(Object *group)
+{
+    const WideMinMax w = wideSizes(group);
+    return {w.minW, w.minH};
 }

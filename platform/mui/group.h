@@ -58,3 +58,10 @@ void muiGroupArrange(Object *group);
 void muiGroupForgetMember(Object *group, Object *member);
 // Whether the group is between InitChange and ExitChange.
 bool muiGroupInChange(Object *group);
+// The least room the members need, in full: beyond MUI_MAXMAX too, for a virtual group whose
+// contents may be as large as they need.
+struct MuiExtent {
+    long width = 0;
+    long height = 0;
+};
+MuiExtent muiGroupMinExtent(Object *group);

@@ -84,9 +84,10 @@ QRect layoutBox(Object *obj)
     const QRect inner = innerBox(a);
     if (!v)
         return inner;
-    const MUI_MinMax content = a->baseSizes ? a->baseSizes(obj) : MUI_MinMax{};
-    v->virtW = std::max<LONG>(inner.width(), content.MinWidth);
-    v->virtH = std::max<LONG>(inner.height(), content.MinHeight);
+    // Not capped as sizes are elsewhere: the contents are as large as they need.
+    const MuiExtent content = muiGroupMinExtent(obj);
+    v->virtW = static_cast<LONG>(std::max<long>(inner.width(), content.width));
+    v->virtH = static_cast<LONG>(std::max<long>(inner.height(), content.height));
     v->laidOut = true;
     v->left = clampOffset(v->left, v->virtW, inner.width(), true);
     v->top = clampOffset(v->top, v->virtH, inner.height(), true);

@@ -367,6 +367,58 @@ TEST_F(TitleButTest, InARoomForFewTabsTheActivatedOneIsShownWhole)
     }
 }
 
+// Far more tabs than the largest size a layout passes around: every one can be scrolled to and
+// clicked, and the active one is shown whatever happens to the strip.
+TEST_F(TitleButTest, ThreeHundredLongNamedTabsAreAllReachableAndTheActiveOneAlwaysShown)
+{
+    constexpr int count = 300;
+    top()->resize(900, 50);
+    for (int i = 0; i < count; ++i)
+        add(("a rather long file name for a page of notes number " + std::to_string(i) + ".txt").c_str());
+    settle();
+    ASSERT_GT(lvalue(view(), MUIA_Virtgroup_Width), 30000);
+    auto whole = [&](LONG i) {
+        return muiVirtgroupVisibility(view(), tab(static_cast<std::size_t>(i))) == MuiVisibility::Fully;
+    };
+    EXPECT_TRUE(whole(count - 1)) << "the tab added last";
+
+    for (LONG i : {150L, 299L, 0L, 298L, 120L, 250L, 1L}) {
+        SetAttrs(strip, MUIA_titleBut_ActiveIndex, i);
+        EXPECT_TRUE(whole(i)) << "activated " << i;
+    }
+
+    // The right button steps to the very end, where the last tab takes a click.
+    SetAttrs(strip, MUIA_titleBut_ActiveIndex, 0);
+    for (LONG before = -1; before != viewLeft();) {
+        before = viewLeft();
+        SetAttrs(listButton, MUIA_Timer, 1);
+    }
+    EXPECT_EQ(viewLeft(), lvalue(view(), MUIA_Virtgroup_Width) - lvalue(view(), MUIA_Width));
+    ASSERT_TRUE(whole(count - 1));
+    LONG published = -1;
+    muitest::Action record([&](IPTR v) { published = static_cast<LONG>(v); });
+    muitest::notifyHook(strip, MUIA_titleBut_SelectedIndex, MUIV_EveryTime, record);
+    click(tab(count - 1));
+    settle();
+    EXPECT_EQ(published, count - 1);
+    EXPECT_EQ(active(), tab(count - 1));
+
+    // A narrower and a wider window keep it in view, down to a room for little more than it.
+    const int tabWidth = static_cast<int>(lvalue(tab(count - 1), MUIA_Width));
+    const int widths[] = {tabWidth + 120, 3 * tabWidth, tabWidth + 80};
+    for (int width : widths) {
+        top()->resize(width, 50);
+        settle();
+        EXPECT_TRUE(whole(count - 1)) << "at " << width << " pixels";
+    }
+    SetAttrs(strip, MUIA_titleBut_ActiveIndex, 200);
+    for (int width : widths) {
+        top()->resize(width, 50);
+        settle();
+        EXPECT_TRUE(whole(200)) << "at " << width << " pixels";
+    }
+}
+
 struct PlaceCase {
     const char *what;
     LONG division, side;

@@ -257,6 +257,28 @@ std::vector<std::string> allOpened()
     return all;
 }
 
+// Many files named at start: the window is open with the first one when creation returns, and
+// the others follow from the input loop, in order, none twice.
+TEST_F(AppTest, FilesNamedAtStartOpenTheFirstAtOnceAndTheRestBehindTheWindow)
+{
+    MUI_DisposeObject(app);
+    calls = Calls{};
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back((root / ("start" + std::to_string(i) + ".txt")).string());
+    std::vector<STRPTR> list;
+    for (std::string &n : names)
+        list.push_back(n.data());
+    list.push_back(nullptr);
+    app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE, MUIA_App_Files, list.data());
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(calls.openFiles.size(), 1u);
+    EXPECT_EQ(calls.openFiles[0], std::vector<std::string>{names[0]});
+
+    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 300; }, 20s)) << allOpened().size();
+    EXPECT_EQ(allOpened(), names);
+}
+
 TEST_F(AppTest, ALongListGoesFrameByFrameAndNoFileIsLost)
 {
     fs::create_directories(root / "work");

@@ -406,6 +406,40 @@ TEST_F(WindowTest, NestedInitChangeWaitsForTheOutermostExit)
     EXPECT_EQ(width(a) + width(b) + MUI_DefaultHorizSpacing, 400);
 }
 
+// Changes inside a group that is itself being changed are laid out once, when its change ends:
+// closing a hundred pages is one layout of the window, not a hundred.
+TEST_F(WindowTest, ChangesInsideAGroupBeingChangedAreLaidOutAtItsExit)
+{
+    Object *p = newProbe();
+    Object *inner = newGroup(true, {newProbe()});
+    Object *root = newGroup(false, {inner, p});
+    open(root, 400);
+    const int before = probe(p)->shows;
+    DoMethod(root, MUIM_Group_InitChange);
+    std::vector<Object *> added;
+    for (int i = 0; i < 10; ++i) {
+        added.push_back(newProbe());
+        DoMethod(inner, MUIM_Group_InitChange);
+        DoMethod(inner, OM_ADDMEMBER, added.back());
+        DoMethod(inner, MUIM_Group_ExitChange);
+        EXPECT_TRUE(muiIsSetup(added.back())) << "a member at once, laid out later";
+    }
+    DoMethod(inner, OM_REMMEMBER, added.front());
+    EXPECT_EQ(probe(p)->shows, before) << "no layout yet";
+    DoMethod(root, MUIM_Group_ExitChange);
+    EXPECT_EQ(probe(p)->shows, before + 1) << "one layout";
+    int sum = 0;
+    for (Object *m : muiMembers(inner))
+        sum += width(m);
+    EXPECT_EQ(sum + 9 * MUI_DefaultHorizSpacing, width(inner)) << "every member in place";
+    DisposeObject(added.front());
+
+    DoMethod(inner, MUIM_Group_InitChange);
+    DoMethod(inner, OM_ADDMEMBER, newProbe());
+    DoMethod(inner, MUIM_Group_ExitChange);
+    EXPECT_EQ(probe(p)->shows, before + 2) << "alone, a change is laid out at once";
+}
+
 // ---- disabling ----
 
 TEST_F(WindowTest, DisabledGoesThroughEachMembersOwnSet)

@@ -135,6 +135,27 @@ TEST_F(VirtTest, VisibilityOfMembersFollowsTheOffset)
     EXPECT_EQ(attr(cells[1], MUIA_Left), 0);
 }
 
+// The contents are as wide as their members, far beyond the sizes a layout passes around, and
+// every member can be brought into view.
+TEST_F(VirtTest, ContentsWiderThanTheLargestLayoutSizeStayReachable)
+{
+    std::vector<Object *> cells;
+    for (const int n : {99, 101, 300}) {
+        SCOPED_TRACE(n);
+        cells.clear();
+        Object *vg = newRow(n, cells);
+        open(vg, 230);
+        ASSERT_EQ(attr(vg, MUIA_Virtgroup_Width), n * cell);
+        SetAttrs(vg, MUIA_Virtgroup_Left, n * cell);
+        EXPECT_EQ(attr(vg, MUIA_Virtgroup_Left), n * cell - 230);
+        EXPECT_EQ(attr(cells.back(), MUIA_Left), (n - 1) * cell - (n * cell - 230));
+        EXPECT_EQ(muiVirtgroupVisibility(vg, cells.back()), MuiVisibility::Fully);
+        EXPECT_EQ(muiVirtgroupVisibility(vg, cells.front()), MuiVisibility::None);
+        DisposeObject(win);
+        win = nullptr;
+    }
+}
+
 TEST_F(VirtTest, MembersAreNotDrawnOverTheFrame)
 {
     Object *a = newCell(), *b = newCell();

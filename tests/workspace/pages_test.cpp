@@ -42,6 +42,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -479,6 +480,40 @@ TEST_F(Pages, SaveLeavesAnUnchangedPageAloneAndSaveAllSavesOnlyChangedOnes)
     EXPECT_EQ(readBytes(a), "zero\n");
     EXPECT_EQ(readBytes(b), "more one\n");
     EXPECT_EQ(current(), 1) << "the page that was current before";
+}
+
+// More pages than the input loop's push queue holds: Save All runs from the loop without
+// waiting on it, and saves every one. (The window is closed, as when iconified: drawing a
+// thousand tabs is not what this is about.)
+TEST_F(Pages, SaveAllOfAThousandPagesSavesEveryOne)
+{
+    constexpr int count = 1000;
+    SetAttrs(win, MUIA_Window_Open, FALSE);
+    // In memory where there is room: a thousand synced writes to a disk are slow under load.
+    const fs::path shm = "/dev/shm";
+    const fs::path where = fs::is_directory(shm) ? shm / ("quillax-pages-" + std::to_string(getpid())) : dir;
+    fs::create_directories(where);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(where / ("many" + std::to_string(i) + ".txt"));
+        writeBytes(paths.back(), std::to_string(i) + "\n");
+    }
+    openFiles(paths);
+    ASSERT_EQ(pageCount(), count);
+    for (LONG i = 0; i < count; ++i) {
+        select(i);
+        modify("saved ");
+    }
+    select(7);
+    run(MUIM_MGroup_AskMeSaveAllPages);
+    int saved = 0;
+    for (int i = 0; i < count; ++i)
+        saved += readBytes(paths[static_cast<std::size_t>(i)]) == "saved " + std::to_string(i) + "\n";
+    EXPECT_EQ(saved, count);
+    EXPECT_TRUE(script->asked.empty());
+    EXPECT_EQ(current(), 7) << "the page that was current before";
+    if (where != dir)
+        fs::remove_all(where);
 }
 
 // The tab's modified mark follows the page: set by typing, gone with the save.
