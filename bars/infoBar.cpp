@@ -5,6 +5,7 @@
 #include "bars/infoEncod.h"
 #include "bars/titleBut.h"
 #include "core/quillax.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "workspace/attrTable.h"
@@ -181,7 +182,7 @@ Object *makeBar()
 
 void relay(Object *src, IPTR attr, Object *dst, IPTR dstAttr)
 {
-    DoMethod(src, MUIM_Notify, attr, MUIV_EveryTime, dst, 3, MUIM_Set, dstAttr, MUIV_TriggerValue);
+    muiNotify(src, attr, MUIV_EveryTime, dst, MUIM_Set, dstAttr, MUIV_TriggerValue);
 }
 
 void installNotifications(InfoBarData &d)
@@ -189,8 +190,7 @@ void installNotifications(InfoBarData &d)
     Object *obj = d.self;
     for (IPTR attr : {MUIA_infoBar_LineColPos, MUIA_infoBar_ShowEOL, MUIA_infoBar_EOLPos,
                       MUIA_infoBar_EncodingPos, MUIA_infoBar_ShowEncoding})
-        DoMethod(obj, MUIM_Notify, attr, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_CallHook,
-                 &counterSortingHook, &d);
+        muiNotify(obj, attr, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, &counterSortingHook, &d);
     relay(obj, MUIA_infoBar_ScrollButsDivision, d.tabs, MUIA_titleBut_ScrollButsDivision);
     relay(obj, MUIA_infoBar_ScrollButsSide, d.tabs, MUIA_titleBut_ScrollButsSide);
     relay(obj, MUIA_infoBar_Column, d.counter, MUIA_counter_Column);

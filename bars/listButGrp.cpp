@@ -5,6 +5,7 @@
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "mui/text.h"
 #include "system/system.h"
@@ -95,8 +96,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         d.menu = nullptr; // disposed with the failed strip
     else
         SetAttrs(obj, MUIA_ContextMenu, TRUE);
-    DoMethod(obj, MUIM_Notify, MUIA_listButGrp_Index, MUIV_EveryTime, MUIV_Notify_Self, 4, MUIM_CallHook,
-             &selAnItemHook, &d, MUIV_TriggerValue);
+    muiNotify(obj, MUIA_listButGrp_Index, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, &selAnItemHook, &d,
+              MUIV_TriggerValue);
     return toIPTR(obj);
 }
 

@@ -11,6 +11,7 @@
 #include "core/quillax.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/virtgroup.h"
 #include "mui/widgets.h"
@@ -234,7 +235,7 @@ Hook publishHook{publishFunc, nullptr, nullptr};
 
 void publishOn(RootBarData &d, Object *button, IPTR source, IPTR trigger, IPTR attr, LONG value)
 {
-    DoMethod(button, MUIM_Notify, source, trigger, d.self, 5, MUIM_CallHook, &publishHook, &d, attr, value);
+    muiNotify(button, source, trigger, d.self, MUIM_CallHook, &publishHook, &d, attr, value);
 }
 
 // What each button on the bar tells when the user works it.
@@ -242,11 +243,11 @@ void notifyButtons(RootBarData &d)
 {
     if (!d.bar)
         return;
-    DoMethod(d.bar, MUIM_Notify, MUIA_subTheBar_Configure, MUIV_EveryTime, d.self, 3, MUIM_Set,
-             MUIA_rootBar_OpenToolbarPrefs, MUIV_TriggerValue);
+    muiNotify(d.bar, MUIA_subTheBar_Configure, MUIV_EveryTime, d.self, MUIM_Set,
+              MUIA_rootBar_OpenToolbarPrefs, MUIV_TriggerValue);
     if (Object *app = appOf(d.self))
-        DoMethod(d.bar, MUIM_Notify, MUIA_subTheBar_Hide, MUIV_EveryTime, app, 6, MUIM_Application_PushMethod,
-                 d.self, 3, MUIM_Set, MUIA_rootBar_HideBar, TRUE);
+        muiNotifyPush(d.bar, MUIA_subTheBar_Hide, MUIV_EveryTime, app, d.self, MUIM_Set, MUIA_rootBar_HideBar,
+                      TRUE);
     const ToolbarIDList *ids = barIDs(d);
     if (!ids)
         return;
@@ -274,17 +275,16 @@ void notifyButtons(RootBarData &d)
             break;
         case TB_OPEN_RECENTS:
             publishOn(d, button, MUIA_Pressed, FALSE, attr, BUT_PRESSED);
-            DoMethod(button, MUIM_Notify, MUIA_subTheButtonRecents_File, MUIV_EveryTime, d.self, 3, MUIM_Set,
-                     MUIA_rootBar_RecentChosen, MUIV_TriggerValue);
+            muiNotify(button, MUIA_subTheButtonRecents_File, MUIV_EveryTime, d.self, MUIM_Set,
+                      MUIA_rootBar_RecentChosen, MUIV_TriggerValue);
             break;
         case TB_TOOLBAR_PREFS:
             // Opens a window: after the press's own notifications.
             if (Object *app = appOf(d.self))
-                DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, app, 6, MUIM_Application_PushMethod,
-                         d.self, 3, MUIM_Set, MUIA_rootBar_OpenToolbarPrefs, 1);
+                muiNotifyPush(button, MUIA_Pressed, FALSE, app, d.self, MUIM_Set,
+                              MUIA_rootBar_OpenToolbarPrefs, 1);
             else
-                DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, d.self, 3, MUIM_Set,
-                         MUIA_rootBar_OpenToolbarPrefs, 1);
+                muiNotify(button, MUIA_Pressed, FALSE, d.self, MUIM_Set, MUIA_rootBar_OpenToolbarPrefs, 1);
             break;
         default:
             if (id >= TB_NEW)
@@ -384,19 +384,18 @@ Object *newBar(RootBarData &d, bool configure)
 void notifyBar(RootBarData &d)
 {
     Object *bar = d.bar, *obj = d.self;
-    DoMethod(bar, MUIM_Notify, MUIA_subTheBar_AddedID, MUIV_EveryTime, obj, 3, MUIM_Set,
-             MUIA_rootBar_ButtonAdded, MUIV_TriggerValue);
-    DoMethod(bar, MUIM_Notify, MUIA_subTheBar_AddedID, MUIV_EveryTime, obj, 3, MUIM_CallHook,
-             &checkShowHideScrollButsHook, &d);
-    DoMethod(bar, MUIM_Notify, MUIA_subTheBar_IDs, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_rootBar_ButtonIDs,
-             MUIV_TriggerValue);
+    muiNotify(bar, MUIA_subTheBar_AddedID, MUIV_EveryTime, obj, MUIM_Set, MUIA_rootBar_ButtonAdded,
+              MUIV_TriggerValue);
+    muiNotify(bar, MUIA_subTheBar_AddedID, MUIV_EveryTime, obj, MUIM_CallHook, &checkShowHideScrollButsHook,
+              &d);
+    muiNotify(bar, MUIA_subTheBar_IDs, MUIV_EveryTime, obj, MUIM_Set, MUIA_rootBar_ButtonIDs,
+              MUIV_TriggerValue);
     if (Object *app = appOf(obj))
-        DoMethod(bar, MUIM_Notify, MUIA_subTheBar_RemovedID, MUIV_EveryTime, app, 6,
-                 MUIM_Application_PushMethod, obj, 3, MUIM_Set, MUIA_rootBar_ButtonRemoved,
-                 MUIV_TriggerValue);
+        muiNotifyPush(bar, MUIA_subTheBar_RemovedID, MUIV_EveryTime, app, obj, MUIM_Set,
+                      MUIA_rootBar_ButtonRemoved, MUIV_TriggerValue);
     else
-        DoMethod(bar, MUIM_Notify, MUIA_subTheBar_RemovedID, MUIV_EveryTime, obj, 3, MUIM_Set,
-                 MUIA_rootBar_ButtonRemoved, MUIV_TriggerValue);
+        muiNotify(bar, MUIA_subTheBar_RemovedID, MUIV_EveryTime, obj, MUIM_Set, MUIA_rootBar_ButtonRemoved,
+                  MUIV_TriggerValue);
 }
 
 // A new bar from the records, in place of the old one.
@@ -442,17 +441,14 @@ Hook restoreButtonsStateHook{restoreButtonsStateFunc, nullptr, nullptr};
 
 // Later, from the input loop: the bar is never disposed of inside its own notifications. Run now
 // when the tool bar is in no application.
-void later(RootBarData &d, Hook *hook, std::initializer_list<IPTR> args)
+template <class... A> void later(RootBarData &d, Hook *hook, A... args)
 {
-    std::vector<IPTR> words{toIPTR(hook), toIPTR(&d)};
-    words.insert(words.end(), args);
     if (Object *app = appOf(d.self)) {
-        std::vector<IPTR> msg{MUIM_Application_PushMethod, toIPTR(d.self), 1 + words.size(), MUIM_CallHook};
-        msg.insert(msg.end(), words.begin(), words.end());
-        DoMethodA(app, reinterpret_cast<Msg>(msg.data()));
+        muiPush(app, d.self, MUIM_CallHook, hook, &d, args...);
         return;
     }
-    hook->h_Entry(hook, d.self, words.data() + 1);
+    IPTR words[] = {toIPTR(&d), toIPTR(args)..., 0};
+    hook->h_Entry(hook, d.self, words);
 }
 
 // The records again from the closing bar's list, with the labels its own buttons carry.
@@ -483,17 +479,17 @@ IPTR showHideBarToConfigure(RootBarData &d, bool show)
         for (Object *b : {d.scroll.left, d.scroll.right})
             SetAttrs(b, MUIA_minMaxGrp_Active, TRUE);
         if (d.setUp)
-            later(d, &updateButtonsHook, {TRUE});
+            later(d, &updateButtonsHook, TRUE);
         return 1;
     }
     d.configure = FALSE;
     createButtons(d);
     for (Object *b : {d.scroll.left, d.scroll.right})
         SetAttrs(b, MUIA_minMaxGrp_Active, FALSE);
-    later(d, &updateButtonsHook, {FALSE});
-    later(d, &notifyButtonsHook, {});
-    later(d, &restoreButtonsStateHook, {});
-    later(d, &checkShowHideScrollButsHook, {});
+    later(d, &updateButtonsHook, FALSE);
+    later(d, &notifyButtonsHook);
+    later(d, &restoreButtonsStateHook);
+    later(d, &checkShowHideScrollButsHook);
     return 1;
 }
 
@@ -540,7 +536,7 @@ void notifyRootBar(RootBarData &d)
 {
     Object *obj = d.self;
     auto callHook = [&](Object *src, IPTR attr, Hook *hook, IPTR arg) {
-        DoMethod(src, MUIM_Notify, attr, MUIV_EveryTime, MUIV_Notify_Self, 4, MUIM_CallHook, hook, &d, arg);
+        muiNotify(src, attr, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, hook, &d, arg);
     };
     callHook(obj, MUIA_rootBar_ScrollButsDivision, &sortButSideHook, MUIV_TriggerValue);
     callHook(obj, MUIA_rootBar_ScrollButsSide, &sortButsPosHook, MUIV_TriggerValue);
@@ -672,14 +668,14 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             storeDropEqual(d.scroll.side, t);
             break;
         case MUIA_rootBar_RemoveButton:
-            later(d, &removeFromBarHook, {t->ti_Data});
-            later(d, &checkShowHideScrollButsHook, {});
+            later(d, &removeFromBarHook, t->ti_Data);
+            later(d, &checkShowHideScrollButsHook);
             break;
         case MUIA_rootBar_Buttons:
             if (t->ti_Data) {
                 d.records = reinterpret_cast<ToolbarButtonRecord *>(t->ti_Data);
                 if (d.configure && d.setUp)
-                    later(d, &updateButtonsHook, {TRUE});
+                    later(d, &updateButtonsHook, TRUE);
             }
             break;
         case MUIA_rootBar_DropButton:

@@ -5,6 +5,7 @@
 #include "bars/barAttrs.h"
 #include "dos/dos.h"
 #include "mui/application.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/virtgroup.h"
 #include "mui/window.h"
@@ -117,8 +118,7 @@ bool scrollButsSizeChanged(ScrollButs &s, LONG width, LONG height, Hook *hook, A
         return false;
     scrollButsKillPush(s);
     const IPTR show = scrollButsOverflow(s) ? TRUE : FALSE;
-    s.pendingPush =
-        DoMethod(app, MUIM_Application_PushMethod, s.outer, 4, MUIM_CallHook, hook, instance, show);
+    s.pendingPush = muiPush(app, s.outer, MUIM_CallHook, hook, instance, show);
     // A full queue refuses, and waiting here for it would wait for the loop this drawing runs
     // in: the size is forgotten instead, so that the next drawing asks again.
     if (!s.pendingPush)

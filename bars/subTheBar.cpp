@@ -12,6 +12,7 @@
 #include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "mui/window.h"
 #include "system/system.h"
@@ -118,12 +119,12 @@ void watchButton(SubTheBarData &d, Object *button, LONG id)
 {
     if (!button)
         return;
-    DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_DroppedObject, MUIV_EveryTime, d.self, 4,
-             MUIM_CallHook, &AddDroppedButHook, &d, id);
+    muiNotify(button, MUIA_subTheButtonDropable_DroppedObject, MUIV_EveryTime, d.self, MUIM_CallHook,
+              &AddDroppedButHook, &d, id);
     // The placeholder goes only when a button comes.
     if (id != TBID_PLACEHOLDER)
-        DoMethod(button, MUIM_Notify, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, 3, MUIM_Set,
-                 MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
+        muiNotify(button, MUIA_subTheButtonDropable_Remove, MUIV_EveryTime, d.self, MUIM_Set,
+                  MUIA_subTheBar_RemovedID, MUIV_TriggerValue);
 }
 
 Object *newMenu(BOOL editMode)
@@ -192,11 +193,11 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.separators = SeparatorNumbers(d.ids);
     d.last = lastEntry(d.ids);
 
-    DoMethod(obj, MUIM_Notify, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_Set,
-             MUIA_ContextMenu, MUIV_TriggerValue);
+    muiNotify(obj, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self, MUIM_Set, MUIA_ContextMenu,
+              MUIV_TriggerValue);
     if (editMode) {
-        DoMethod(obj, MUIM_Notify, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self, 4,
-                 MUIM_CallHook, &EnableDisableCMButsHook, &d, MUIV_TriggerValue);
+        muiNotify(obj, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook,
+                  &EnableDisableCMButsHook, &d, MUIV_TriggerValue);
         for (LONG id : entries(d.ids))
             watchButton(d, buttonOf(obj, id), id);
     }
@@ -296,8 +297,8 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     } else if (!d.setUp) {
         // The recent-files button keeps its own context menu and is told the setting quietly.
         if (Object *recents = buttonOf(obj, TB_OPEN_RECENTS))
-            DoMethod(obj, MUIM_Notify, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, recents, 3,
-                     MUIM_NoNotifySet, MUIA_ContextMenu, MUIV_TriggerValue);
+            muiNotify(obj, MUIA_subTheBar_ContextMenu, MUIV_EveryTime, recents, MUIM_NoNotifySet,
+                      MUIA_ContextMenu, MUIV_TriggerValue);
     }
     d.setUp = TRUE;
     return TRUE;
@@ -492,7 +493,7 @@ IPTR mRemove(IClass *cl, Object *obj, MUIP_TheBar_Remove *msg)
     // Reached from a pushed call, maybe while the button that asked is going away: published
     // from the input loop.
     Object *app = reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
-    if (!app || !DoMethod(app, MUIM_Application_PushMethod, obj, 3, MUIM_Set, MUIA_subTheBar_IDs, &d.ids))
+    if (!app || !muiPush(app, obj, MUIM_Set, MUIA_subTheBar_IDs, &d.ids))
         SetAttrs(obj, MUIA_subTheBar_IDs, &d.ids);
     return result;
 }

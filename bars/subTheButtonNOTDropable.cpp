@@ -6,6 +6,7 @@
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "mui/window.h"
 
@@ -112,8 +113,8 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     if (auto *bar = reinterpret_cast<Object *>(xget(obj, MUIA_TheButton_TheBar)))
         SetAttrs(obj, MUIA_ContextMenu, xget(bar, MUIA_UserData));
     if (!d.relayInstalled) {
-        DoMethod(obj, MUIM_Notify, MUIA_subTheButtonNOTDropable_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self,
-                 3, MUIM_Set, MUIA_ContextMenu, MUIV_TriggerValue);
+        muiNotify(obj, MUIA_subTheButtonNOTDropable_ContextMenu, MUIV_EveryTime, MUIV_Notify_Self, MUIM_Set,
+                  MUIA_ContextMenu, MUIV_TriggerValue);
         d.relayInstalled = TRUE;
     }
     return TRUE;

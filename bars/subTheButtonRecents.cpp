@@ -8,6 +8,7 @@
 #include "core/recents.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "system/system.h"
 
@@ -121,8 +122,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         d.menu = nullptr;
     }
     for (int i = 0; i < FILE_ITEMS; ++i)
-        DoMethod(d.file[i], MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, obj, 4, MUIM_CallHook,
-                 &openOneRecentHook, &d, FIRST_FILE_ITEM + i);
+        muiNotify(d.file[i], MUIA_Menuitem_Trigger, MUIV_EveryTime, obj, MUIM_CallHook, &openOneRecentHook,
+                  &d, FIRST_FILE_ITEM + i);
     if (system() == System::AROS)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_ContextMenu, TRUE);
     return toIPTR(obj);

@@ -6,6 +6,7 @@
 #include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/text.h"
 #include "mui/widgets.h"
@@ -119,7 +120,7 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
         return TRUE;
     if (auto *button =
             reinterpret_cast<Object *>(DoMethod(d.closeBar, MUIM_TheBar_GetObject, TABBUT_CLOSE_ID))) {
-        DoMethod(button, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_Set, MUIA_tabBut_Close, TRUE);
+        muiNotify(button, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_tabBut_Close, TRUE);
         for (IPTR attr : {MUIA_InnerTop, MUIA_InnerBottom, MUIA_CycleChain})
             DoMethod(d.closeBar, MUIM_TheBar_SetAttr, TABBUT_CLOSE_ID, attr, 0);
         d.closeNotified = TRUE;
@@ -134,10 +135,9 @@ void showSelection(Object *obj, const TabButData &d, BOOL selected)
     Object *app = muiIsShown(obj) ? reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject)) : nullptr;
     const IPTR sunny = selected ? FALSE : TRUE;
     if (app) {
-        DoMethod(app, MUIM_Application_PushMethod, d.closeBar, 3, MUIM_Set, MUIA_TheBar_Sunny, sunny);
+        muiPush(app, d.closeBar, MUIM_Set, MUIA_TheBar_Sunny, sunny);
         for (IPTR attr : {MUIV_TheBar_Attr_Selected, MUIV_TheBar_Attr_Disabled})
-            DoMethod(app, MUIM_Application_PushMethod, d.closeBar, 4, MUIM_TheBar_SetAttr, TABBUT_CLOSE_ID,
-                     attr, 0);
+            muiPush(app, d.closeBar, MUIM_TheBar_SetAttr, TABBUT_CLOSE_ID, attr, 0);
         return;
     }
     SetAttrs(d.closeBar, MUIA_TheBar_Sunny, sunny);

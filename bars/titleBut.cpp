@@ -12,6 +12,7 @@
 #include "dos/dos.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/virtgroup.h"
 #include "mui/widgets.h"
@@ -163,8 +164,8 @@ void checkScrollButs(TitleButData &d, bool pushed)
     const IPTR show = scrollButsOverflow(d.scroll) ? TRUE : FALSE;
     Object *app = appOf(d.self);
     if (pushed && app) {
-        d.scroll.pendingPush = DoMethod(app, MUIM_Application_PushMethod, d.self, 4, MUIM_CallHook,
-                                        &showHideScrollButsHook, &d, SHOW_AS_NEEDED);
+        d.scroll.pendingPush =
+            muiPush(app, d.self, MUIM_CallHook, &showHideScrollButsHook, &d, SHOW_AS_NEEDED);
         if (d.scroll.pendingPush)
             return;
     }
@@ -221,8 +222,7 @@ void setSetBut(TitleButData &d, Object *tab)
     Object *app = muiIsShown(d.self) ? appOf(d.self) : nullptr;
     if (old && old != tab) {
         if (app)
-            d.deselectPush =
-                DoMethod(app, MUIM_Application_PushMethod, old, 3, MUIM_NoNotifySet, MUIA_Selected, FALSE);
+            d.deselectPush = muiPush(app, old, MUIM_NoNotifySet, MUIA_Selected, FALSE);
         if (d.deselectPush)
             d.deselectTarget = old;
         else
@@ -299,22 +299,19 @@ Object *makeImage(LONG spec)
 void notifyTitleBut(TitleButData &d)
 {
     Object *obj = d.self;
-    auto callHook = [&](Object *src, IPTR attr, Hook *hook, std::initializer_list<IPTR> args) {
-        std::vector<IPTR> msg{MUIM_Notify,     attr,          MUIV_EveryTime, MUIV_Notify_Self,
-                              3 + args.size(), MUIM_CallHook, toIPTR(hook),   toIPTR(&d)};
-        msg.insert(msg.end(), args);
-        DoMethodA(src, reinterpret_cast<Msg>(msg.data()));
+    auto callHook = [&](Object *src, IPTR attr, Hook *hook, auto... args) {
+        muiNotify(src, attr, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, hook, &d, args...);
     };
-    callHook(obj, MUIA_titleBut_ScrollButsDivision, &sortButSideHook, {MUIV_TriggerValue});
-    callHook(obj, MUIA_titleBut_ScrollButsSide, &sortButsPosHook, {MUIV_TriggerValue});
-    callHook(d.scroll.right, MUIA_listButGrp_ChosenIndex, &whatButSelHook, {MUIV_TriggerValue, TRUE});
-    callHook(obj, MUIA_titleBut_ActiveIndex, &whatButSelHook, {MUIV_TriggerValue, FALSE});
-    DoMethod(obj, MUIM_Notify, MUIA_titleBut_ActiveIndex, MUIV_EveryTime, d.scroll.right, 3, MUIM_Set,
-             MUIA_listButGrp_Index, MUIV_TriggerValue);
-    DoMethod(obj, MUIM_Notify, MUIA_titleBut_SelectedIndex, MUIV_EveryTime, d.scroll.right, 3, MUIM_Set,
-             MUIA_listButGrp_Index, MUIV_TriggerValue);
-    callHook(d.leftImage, MUIA_Timer, &scrollHook, {SCROLL_TO_LEFT});
-    callHook(d.rightImage, MUIA_Timer, &scrollHook, {SCROLL_TO_RIGHT});
+    callHook(obj, MUIA_titleBut_ScrollButsDivision, &sortButSideHook, MUIV_TriggerValue);
+    callHook(obj, MUIA_titleBut_ScrollButsSide, &sortButsPosHook, MUIV_TriggerValue);
+    callHook(d.scroll.right, MUIA_listButGrp_ChosenIndex, &whatButSelHook, MUIV_TriggerValue, TRUE);
+    callHook(obj, MUIA_titleBut_ActiveIndex, &whatButSelHook, MUIV_TriggerValue, FALSE);
+    muiNotify(obj, MUIA_titleBut_ActiveIndex, MUIV_EveryTime, d.scroll.right, MUIM_Set, MUIA_listButGrp_Index,
+              MUIV_TriggerValue);
+    muiNotify(obj, MUIA_titleBut_SelectedIndex, MUIV_EveryTime, d.scroll.right, MUIM_Set,
+              MUIA_listButGrp_Index, MUIV_TriggerValue);
+    callHook(d.leftImage, MUIA_Timer, &scrollHook, SCROLL_TO_LEFT);
+    callHook(d.rightImage, MUIA_Timer, &scrollHook, SCROLL_TO_RIGHT);
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
@@ -453,17 +450,15 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
 
 void notifyTab(TitleButData &d, Object *tab)
 {
-    DoMethod(tab, MUIM_Notify, MUIA_Selected, TRUE, MUIV_Notify_Self, 4, MUIM_CallHook, &searchSetButHook, &d,
-             tab);
-    DoMethod(tab, MUIM_Notify, MUIA_tabBut_Close, TRUE, MUIV_Notify_Self, 4, MUIM_CallHook,
-             &searchButToCloseHook, &d, tab);
+    muiNotify(tab, MUIA_Selected, TRUE, MUIV_Notify_Self, MUIM_CallHook, &searchSetButHook, &d, tab);
+    muiNotify(tab, MUIA_tabBut_Close, TRUE, MUIV_Notify_Self, MUIM_CallHook, &searchButToCloseHook, &d, tab);
 }
 
 void notifyTabGroup(TitleButData &d)
 {
     Object *obj = d.self, *view = d.scroll.view;
-    DoMethod(obj, MUIM_Notify, MUIA_titleBut_ContextMenu, MUIV_EveryTime, view, 3, MUIM_Set, MUIA_ContextMenu,
-             MUIV_TriggerValue);
+    muiNotify(obj, MUIA_titleBut_ContextMenu, MUIV_EveryTime, view, MUIM_Set, MUIA_ContextMenu,
+              MUIV_TriggerValue);
     const IPTR relays[][2] = {
         {MUIA_buTitleGrp_New, MUIA_titleBut_MenuNew},
         {MUIA_buTitleGrp_SaveAs, MUIA_titleBut_MenuSaveAs},
@@ -473,7 +468,7 @@ void notifyTabGroup(TitleButData &d)
         {MUIA_buTitleGrp_SaveAll, MUIA_titleBut_MenuSaveAll},
     };
     for (const auto &r : relays)
-        DoMethod(view, MUIM_Notify, r[0], MUIV_EveryTime, obj, 3, MUIM_Set, r[1], MUIV_TriggerValue);
+        muiNotify(view, r[0], MUIV_EveryTime, obj, MUIM_Set, r[1], MUIV_TriggerValue);
 }
 
 IPTR newBut(TitleButData &d)

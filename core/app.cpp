@@ -11,6 +11,7 @@
 #include "exec/io.h"
 #include "icon/icon.h"
 #include "mui/application.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/window.h"
 #include "prefs/winPrefs.h"
@@ -487,7 +488,7 @@ IPTR unIconifyQuitFunc(Hook *, APTR object, APTR message)
     auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
     auto *app = static_cast<Object *>(object);
     set(app, MUIA_Application_Iconified, FALSE);
-    DoMethod(app, MUIM_Application_PushMethod, d->mainWindow, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
+    muiPush(app, d->mainWindow, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
     return 0;
 }
 
@@ -536,22 +537,19 @@ Object *createMainWindow(const AppData &d)
 void installNotifications(Object *app, AppData &d)
 {
     Object *win = d.mainWindow;
-    DoMethod(win, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, app, 6, MUIM_Application_PushMethod, app, 3,
-             MUIM_Set, MUIA_Application_Iconified, FALSE);
-    DoMethod(win, MUIM_Notify, MUIA_Win_Iconify, TRUE, app, 6, MUIM_Application_PushMethod, app, 3, MUIM_Set,
-             MUIA_Application_Iconified, TRUE);
-    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, MUIV_EveryTime, win, 3, MUIM_Set,
-             MUIA_Win_Iconified, MUIV_TriggerValue);
-    DoMethod(app, MUIM_Notify, MUIA_Application_Iconified, FALSE, win, 3, MUIM_Set, MUIA_Win_OpenDropped,
-             TRUE);
-    DoMethod(win, MUIM_Notify, MUIA_Win_SaveToolTypes, TRUE, app, 1, MUIM_App_SaveToolTypes);
-    DoMethod(win, MUIM_Notify, MUIA_Win_LastPageClosed, TRUE, app, 3, MUIM_Set, MUIA_App_Quit, TRUE);
-    DoMethod(app, MUIM_Notify, MUIA_App_Quit, TRUE, app, 2, MUIM_Application_ReturnID,
-             MUIV_Application_ReturnID_Quit);
-    DoMethod(win, MUIM_Notify, MUIA_Window_Sleep, MUIV_EveryTime, app, 4, MUIM_CallHook, &sleepDisableHook,
-             &d, MUIV_TriggerValue);
-    DoMethod(app, MUIM_Notify, MUIA_Application_Sleep, MUIV_EveryTime, app, 4, MUIM_CallHook,
-             &sleepDisableHook, &d, MUIV_TriggerValue);
+    muiNotifyPush(win, MUIA_AppMessage, MUIV_EveryTime, app, app, MUIM_Set, MUIA_Application_Iconified,
+                  FALSE);
+    muiNotifyPush(win, MUIA_Win_Iconify, TRUE, app, app, MUIM_Set, MUIA_Application_Iconified, TRUE);
+    muiNotify(app, MUIA_Application_Iconified, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_Iconified,
+              MUIV_TriggerValue);
+    muiNotify(app, MUIA_Application_Iconified, FALSE, win, MUIM_Set, MUIA_Win_OpenDropped, TRUE);
+    muiNotify(win, MUIA_Win_SaveToolTypes, TRUE, app, MUIM_App_SaveToolTypes);
+    muiNotify(win, MUIA_Win_LastPageClosed, TRUE, app, MUIM_Set, MUIA_App_Quit, TRUE);
+    muiNotify(app, MUIA_App_Quit, TRUE, app, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
+    muiNotify(win, MUIA_Window_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
+              MUIV_TriggerValue);
+    muiNotify(app, MUIA_Application_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
+              MUIV_TriggerValue);
 }
 
 void addInputHandler(Object *app, MUI_InputHandlerNode &node, ULONG signals, IPTR method)
@@ -600,7 +598,7 @@ void openStartFilesFrom(Object *obj, AppData &d, std::size_t next)
 {
     if (!d.files || !d.files[next])
         return;
-    if (!DoMethod(obj, MUIM_Application_PushMethod, obj, 4, MUIM_CallHook, &openStartFilesHook, &d, next))
+    if (!muiPush(obj, obj, MUIM_CallHook, &openStartFilesHook, &d, next))
         DoMethod(d.mainWindow, MUIM_Win_OpenFiles, d.files + next, TRUE); // a full queue: the rest now
 }
 

@@ -6,6 +6,7 @@
 #include "core/quillax.h"
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
+#include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/menu.h"
 #include "mui/scrollgroup.h"
@@ -422,8 +423,7 @@ Hook textHook{textFunc};
 
 void onAction(Object *source, IPTR attr, IPTR trigger, Object *win, WinPrefsData &d, Action a)
 {
-    DoMethod(source, MUIM_Notify, attr, trigger, win, 4, MUIM_CallHook, &actionHook, &d,
-             static_cast<IPTR>(a));
+    muiNotify(source, attr, trigger, win, MUIM_CallHook, &actionHook, &d, static_cast<IPTR>(a));
 }
 
 } // namespace
@@ -508,14 +508,13 @@ void installPrefsNotifications(Object *win, WinPrefsData &d)
             onAction(item, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, d, action);
     for (int k = 0; k < PAGES; ++k)
         if (auto *button = reinterpret_cast<Object *>(DoMethod(d.pageBar, MUIM_TheBar_GetObject, k)))
-            DoMethod(button, MUIM_Notify, MUIA_Selected, TRUE, d.pageGroup, 3, MUIM_Set,
-                     MUIA_Group_ActivePage, k);
+            muiNotify(button, MUIA_Selected, TRUE, d.pageGroup, MUIM_Set, MUIA_Group_ActivePage, k);
     onAction(win, MUIA_Window_CloseRequest, TRUE, win, d, Action::Cancel);
     // Escape leaves it as the desktop's dialogs do: as Cancel.
     onAction(win, MUIA_Window_InputEvent, toIPTR("esc"), win, d, Action::Cancel);
     onAction(d.cancelButton, MUIA_Pressed, FALSE, win, d, Action::Cancel);
     onAction(d.useButton, MUIA_Pressed, FALSE, win, d, Action::Use);
-    DoMethod(d.saveButton, MUIM_Notify, MUIA_Pressed, FALSE, win, 2, MUIM_winPrefs_Save, nullptr);
+    muiNotify(d.saveButton, MUIA_Pressed, FALSE, win, MUIM_winPrefs_Save, nullptr);
     onAction(win, MUIA_Window_Open, TRUE, win, d, Action::Refresh);
 
     for (int s = 0; s < S_COUNT; ++s) {
@@ -526,18 +525,18 @@ void installPrefsNotifications(Object *win, WinPrefsData &d)
         const IPTR attr = prefsGadgetAttr(info.shown);
         if (info.codes[0] != info.codes[1]) {
             for (LONG e = 0; e < 2; ++e)
-                DoMethod(g, MUIM_Notify, attr, e, win, 3, MUIM_Set, info.attr, prefsValueOfEntry(info, e));
+                muiNotify(g, attr, e, win, MUIM_Set, info.attr, prefsValueOfEntry(info, e));
         } else {
-            DoMethod(g, MUIM_Notify, attr, MUIV_EveryTime, win, 3, MUIM_Set, info.attr, MUIV_TriggerValue);
+            muiNotify(g, attr, MUIV_EveryTime, win, MUIM_Set, info.attr, MUIV_TriggerValue);
         }
     }
-    DoMethod(win, MUIM_Notify, MUIA_winPrefs_ListSizeNoNotify, MUIV_EveryTime, d.gadgets[G_LIST_SIZE], 3,
-             MUIM_NoNotifySet, MUIA_Numeric_Value, MUIV_TriggerValue);
+    muiNotify(win, MUIA_winPrefs_ListSizeNoNotify, MUIV_EveryTime, d.gadgets[G_LIST_SIZE], MUIM_NoNotifySet,
+              MUIA_Numeric_Value, MUIV_TriggerValue);
     onAction(d.gadgets[G_DEFAULT_DRAWER], MUIA_Selected, TRUE, win, d, Action::DefaultDrawer);
 
     auto onText = [&](Object *string, IPTR key) {
-        DoMethod(string, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, win, 5, MUIM_CallHook, &textHook,
-                 &d, key, MUIV_TriggerValue);
+        muiNotify(string, MUIA_String_Contents, MUIV_EveryTime, win, MUIM_CallHook, &textHook, &d, key,
+                  MUIV_TriggerValue);
     };
     onText(d.gadgets[G_PROFILE_STRING], KEY_PROFILE);
     onText(d.gadgets[G_DRAWER_STRING], KEY_DRAWER);

@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "dos/dos.h"
 #include "mui/application.h"
+#include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
 #include "prefs/prefsSettings.h"
@@ -584,7 +585,7 @@ IPTR winPrefsDispatcher(IClass *cl, Object *obj, Msg msg)
         WinPrefsData &d = *data(cl, obj);
         save(obj, d, reinterpret_cast<MUIP_winPrefs_Save *>(msg)->file);
         // Use closes the window: after the notification that started Save has ended.
-        DoMethod(app(obj), MUIM_Application_PushMethod, obj, 2, MUIM_CallHook, &useHook);
+        muiPush(app(obj), obj, MUIM_CallHook, &useHook);
         return TRUE;
     }
     default:
@@ -787,35 +788,33 @@ Object *createWinPrefs(const WinPrefsLinks &links)
         return nullptr;
     Object *win = links.mainWindow, *application = links.app;
     DoMethod(application, OM_ADDMEMBER, prefs);
-    DoMethod(win, MUIM_Notify, MUIA_Win_EditPrefs, MUIV_EveryTime, prefs, 3, MUIM_Set, MUIA_Window_Open,
-             MUIV_TriggerValue);
-    DoMethod(prefs, MUIM_Notify, MUIA_winPrefs_Close, MUIV_EveryTime, prefs, 3, MUIM_Set, MUIA_Window_Open,
-             MUIV_NotTriggerValue);
+    muiNotify(win, MUIA_Win_EditPrefs, MUIV_EveryTime, prefs, MUIM_Set, MUIA_Window_Open, MUIV_TriggerValue);
+    muiNotify(prefs, MUIA_winPrefs_Close, MUIV_EveryTime, prefs, MUIM_Set, MUIA_Window_Open,
+              MUIV_NotTriggerValue);
     for (const Relay &r : relays)
-        DoMethod(prefs, MUIM_Notify, r.from, MUIV_EveryTime, r.toApp ? application : win, 3, MUIM_Set, r.to,
-                 MUIV_TriggerValue);
+        muiNotify(prefs, r.from, MUIV_EveryTime, r.toApp ? application : win, MUIM_Set, r.to,
+                  MUIV_TriggerValue);
     // The recents menu is rebuilt from the input loop, not inside the notification.
-    DoMethod(prefs, MUIM_Notify, MUIA_winPrefs_RecentsWidth, MUIV_EveryTime, application, 5,
-             MUIM_Application_PushMethod, win, 3, MUIM_Set, MUIA_Win_RecentsMenuWidth, MUIV_TriggerValue);
-    DoMethod(win, MUIM_Notify, MUIA_Win_ListSizeDragged, MUIV_EveryTime, prefs, 3, MUIM_Set,
-             MUIA_winPrefs_ListSizeNoNotify, MUIV_TriggerValue);
-    DoMethod(win, MUIM_Notify, MUIA_Win_ListHiddenState, MUIV_EveryTime, prefs, 3, MUIM_Set,
-             MUIA_winPrefs_HideList, MUIV_TriggerValue);
-    DoMethod(win, MUIM_Notify, MUIA_Win_InfoBarHidden, MUIV_EveryTime, prefs, 3, MUIM_Set,
-             MUIA_winPrefs_HideInfoBar, MUIV_TriggerValue);
-    DoMethod(application, MUIM_Notify, MUIA_App_AutoSave, TRUE, application, 3, MUIM_CallHook,
-             &setUpAutoSaveHook, appData(application));
-    DoMethod(application, MUIM_Notify, MUIA_App_AutoSave, FALSE, application, 3, MUIM_CallHook,
-             &cleanUpAutoSaveHook, appData(application));
+    muiNotifyPush(prefs, MUIA_winPrefs_RecentsWidth, MUIV_EveryTime, application, win, MUIM_Set,
+                  MUIA_Win_RecentsMenuWidth, MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_ListSizeDragged, MUIV_EveryTime, prefs, MUIM_Set, MUIA_winPrefs_ListSizeNoNotify,
+              MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_ListHiddenState, MUIV_EveryTime, prefs, MUIM_Set, MUIA_winPrefs_HideList,
+              MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_InfoBarHidden, MUIV_EveryTime, prefs, MUIM_Set, MUIA_winPrefs_HideInfoBar,
+              MUIV_TriggerValue);
+    muiNotify(application, MUIA_App_AutoSave, TRUE, application, MUIM_CallHook, &setUpAutoSaveHook,
+              appData(application));
+    muiNotify(application, MUIA_App_AutoSave, FALSE, application, MUIM_CallHook, &cleanUpAutoSaveHook,
+              appData(application));
     for (auto [from, to] : {std::pair{MUIA_App_Backups, MUIA_Win_Backups},
                             {MUIA_App_BackupDir, MUIA_Win_BackupDir},
                             {MUIA_App_BackupTime, MUIA_Win_IntervalMinutes},
                             {MUIA_App_BackupsDelete, MUIA_Win_DeleteBackups}})
-        DoMethod(application, MUIM_Notify, from, MUIV_EveryTime, application, 5, MUIM_Application_PushMethod,
-                 win, 3, MUIM_Set, to, MUIV_TriggerValue);
+        muiNotifyPush(application, from, MUIV_EveryTime, application, win, MUIM_Set, to, MUIV_TriggerValue);
     if (system() != System::MOS)
-        DoMethod(prefs, MUIM_Notify, MUIA_winPrefs_TurboPrint, MUIV_EveryTime, application, 3, MUIM_Set,
-                 MUIA_App_UseTurboPrint, MUIV_TriggerValue);
+        muiNotify(prefs, MUIA_winPrefs_TurboPrint, MUIV_EveryTime, application, MUIM_Set,
+                  MUIA_App_UseTurboPrint, MUIV_TriggerValue);
     DoMethod(prefs, MUIM_winPrefs_Sync, nullptr);
     return prefs;
 }

@@ -8,6 +8,7 @@
 #include "mcc/mcc.h"
 #include "mcc/texteditor.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "mui/window.h"
 
@@ -450,8 +451,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.functionKeys = reinterpret_cast<char **>(keys);
     d.contextMenu = buildContextMenu();
     d.eol = EOL_LF;
-    DoMethod(obj, MUIM_Notify, MUIA_TextEditor_AreaMarked, FALSE, obj, 3, MUIM_CallHook, &deleteNotFoundHook,
-             &d);
+    muiNotify(obj, MUIA_TextEditor_AreaMarked, FALSE, obj, MUIM_CallHook, &deleteNotFoundHook, &d);
     return toIPTR(obj);
 }
 

@@ -7,6 +7,7 @@
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/group.h"
 #include "mui/notify.h"
@@ -245,29 +246,27 @@ void reset(Object *obj, FindBarData &d)
 void notifications(Object *obj, FindBarData &d)
 {
     for (Object *s : {d.search, d.replacement})
-        DoMethod(obj, MUIM_Notify, MUIA_findBar_ContextMenu, MUIV_EveryTime, s, 3, MUIM_Set, MUIA_ContextMenu,
-                 MUIV_TriggerValue);
-    DoMethod(d.search, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, obj, 2, MUIM_findBar_SetSearch,
-             MUIV_TriggerValue);
-    DoMethod(d.search, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 2, MUIM_findBar_SetSearch,
-             MUIV_TriggerValue);
-    DoMethod(d.replacement, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 3,
-             MUIM_findBar_SetReplace, MUIV_TriggerValue, FALSE);
+        muiNotify(obj, MUIA_findBar_ContextMenu, MUIV_EveryTime, s, MUIM_Set, MUIA_ContextMenu,
+                  MUIV_TriggerValue);
+    muiNotify(d.search, MUIA_String_Contents, MUIV_EveryTime, obj, MUIM_findBar_SetSearch, MUIV_TriggerValue);
+    muiNotify(d.search, MUIA_String_Acknowledge, MUIV_EveryTime, obj, MUIM_findBar_SetSearch,
+              MUIV_TriggerValue);
+    muiNotify(d.replacement, MUIA_String_Acknowledge, MUIV_EveryTime, obj, MUIM_findBar_SetReplace,
+              MUIV_TriggerValue, FALSE);
     if (Object *b = panelButton(d.closeBar, kCloseId))
-        DoMethod(b, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_Set, MUIA_findBar_Close, TRUE);
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_findBar_Close, TRUE);
     if (Object *b = panelButton(d.stepBar, kNextId))
-        DoMethod(b, MUIM_Notify, MUIA_Pressed, FALSE, obj, 2, MUIM_findBar_SetSearch, 0);
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_findBar_SetSearch, 0);
     if (Object *b = panelButton(d.stepBar, kPrevId))
-        DoMethod(b, MUIM_Notify, MUIA_Pressed, FALSE, obj, 1, MUIM_findBar_SetSearchBack);
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_findBar_SetSearchBack);
     if (Object *b = panelButton(d.replaceBar, kReplaceId))
-        DoMethod(b, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_findBar_SetReplace, 0, FALSE);
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_findBar_SetReplace, 0, FALSE);
     if (Object *b = panelButton(d.replaceBar, kAllId))
-        DoMethod(b, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_findBar_SetReplace, 0, TRUE);
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_findBar_SetReplace, 0, TRUE);
     if (Object *b = panelButton(d.toggleBar, kToggleId))
-        DoMethod(b, MUIM_Notify, MUIA_Selected, MUIV_EveryTime, obj, 2, MUIM_findBar_SHReplace,
-                 MUIV_TriggerValue);
-    DoMethod(obj, MUIM_Notify, MUIA_findBar_ReplaceShown, MUIV_EveryTime, d.toggleBar, 4,
-             MUIM_TheBar_NoNotifySetAttr, kToggleId, MUIV_TheBar_Attr_Selected, MUIV_TriggerValue);
+        muiNotify(b, MUIA_Selected, MUIV_EveryTime, obj, MUIM_findBar_SHReplace, MUIV_TriggerValue);
+    muiNotify(obj, MUIA_findBar_ReplaceShown, MUIV_EveryTime, d.toggleBar, MUIM_TheBar_NoNotifySetAttr,
+              kToggleId, MUIV_TheBar_Attr_Selected, MUIV_TriggerValue);
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)

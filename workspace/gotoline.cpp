@@ -5,6 +5,7 @@
 #include "core/quillax.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/notify.h"
 #include "mui/text.h"
@@ -132,12 +133,11 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.number = number;
     d.goBar = goBar;
     d.closeBar = closeBar;
-    DoMethod(number, MUIM_Notify, MUIA_String_Acknowledge, MUIV_EveryTime, obj, 3, MUIM_CallHook, &setRowHook,
-             number);
+    muiNotify(number, MUIA_String_Acknowledge, MUIV_EveryTime, obj, MUIM_CallHook, &setRowHook, number);
     if (Object *go = panelButton(goBar, kButtonId))
-        DoMethod(go, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_CallHook, &setRowHook, number);
+        muiNotify(go, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &setRowHook, number);
     if (Object *close = panelButton(closeBar, kButtonId))
-        DoMethod(close, MUIM_Notify, MUIA_Pressed, FALSE, obj, 3, MUIM_Set, MUIA_goToLine_Close, TRUE);
+        muiNotify(close, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_goToLine_Close, TRUE);
     return toIPTR(obj);
 }
 

@@ -5,6 +5,7 @@
 #include "core/recents.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/text.h"
 #include "workspace/attrTable.h"
@@ -351,12 +352,12 @@ Hook goToLineHook{goToLineFunc};
 
 void relay(Object *src, IPTR attr, IPTR trigger, Object *dst, IPTR dstAttr)
 {
-    DoMethod(src, MUIM_Notify, attr, trigger, dst, 3, MUIM_Set, dstAttr, MUIV_TriggerValue);
+    muiNotify(src, attr, trigger, dst, MUIM_Set, dstAttr, MUIV_TriggerValue);
 }
 
 void callHookOn(Object *src, IPTR attr, IPTR trigger, GrpEDData &d, Hook *hook)
 {
-    DoMethod(src, MUIM_Notify, attr, trigger, d.self, 4, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
+    muiNotify(src, attr, trigger, d.self, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
 }
 
 // What the group passes to every page.
@@ -384,8 +385,7 @@ void notifyPage(GrpEDData &d, Object *page)
     };
     for (auto [from, to] : mirrors)
         relay(page, from, MUIV_EveryTime, d.self, to);
-    DoMethod(d.self, MUIM_Notify, MUIA_grpED_ActivateEditor, TRUE, page, 3, MUIM_Set, MUIA_pagED_Activate,
-             TRUE);
+    muiNotify(d.self, MUIA_grpED_ActivateEditor, TRUE, page, MUIM_Set, MUIA_pagED_Activate, TRUE);
     for (auto [from, to] : settingsToPages)
         relay(d.self, from, MUIV_EveryTime, page, to);
 }
@@ -408,27 +408,23 @@ void notifyGroup(GrpEDData &d)
     callHookOn(d.pageGroup, MUIA_littleGrp_PageAlt, MUIV_EveryTime, d, &pageSelHook);
     callHookOn(self, MUIA_grpED_ConvertTabs, MUIV_EveryTime, d, &changeConvertTabsHook);
 
-    DoMethod(self, MUIM_Notify, MUIA_grpED_SetSearch, MUIV_EveryTime, find, 2, MUIM_findBar_SetSearch, 0);
-    DoMethod(self, MUIM_Notify, MUIA_grpED_SetSearchBack, MUIV_EveryTime, find, 1,
-             MUIM_findBar_SetSearchBack);
-    DoMethod(self, MUIM_Notify, MUIA_grpED_SetReplace, MUIV_EveryTime, find, 3, MUIM_findBar_SetReplace, 0,
-             FALSE);
+    muiNotify(self, MUIA_grpED_SetSearch, MUIV_EveryTime, find, MUIM_findBar_SetSearch, 0);
+    muiNotify(self, MUIA_grpED_SetSearchBack, MUIV_EveryTime, find, MUIM_findBar_SetSearchBack);
+    muiNotify(self, MUIA_grpED_SetReplace, MUIV_EveryTime, find, MUIM_findBar_SetReplace, 0, FALSE);
     callHookOn(find, MUIA_findBar_Search, MUIV_EveryTime, d, &searchHook);
     callHookOn(find, MUIA_findBar_Replace, MUIV_EveryTime, d, &searchHook);
     callHookOn(find, MUIA_findBar_ReplaceAll, MUIV_EveryTime, d, &replaceAllHook);
-    DoMethod(find, MUIM_Notify, MUIA_findBar_Close, TRUE, self, 1, MUIM_grpED_HideFind);
+    muiNotify(find, MUIA_findBar_Close, TRUE, self, MUIM_grpED_HideFind);
     relay(find, MUIA_findBar_ReplaceShown, MUIV_EveryTime, self, MUIA_grpED_ReplaceShown);
     relay(self, MUIA_grpED_SearchStatus, MUIV_EveryTime, find, MUIA_findBar_SearchState);
     relay(self, MUIA_grpED_ReplaceStatus, MUIV_EveryTime, find, MUIA_findBar_ReplaceState);
     relay(self, MUIA_grpED_ContextMenu, MUIV_EveryTime, find, MUIA_findBar_ContextMenu);
     relay(self, MUIA_grpED_NoImages, MUIV_EveryTime, find, MUIA_findBar_NoImages);
 
-    DoMethod(line, MUIM_Notify, MUIA_goToLine_Close, MUIV_EveryTime, self, 3, MUIM_Set,
-             MUIA_grpED_GoToLineShown, MUIV_NotTriggerValue);
-    DoMethod(self, MUIM_Notify, MUIA_grpED_GoToLineShown, TRUE, self, 3, MUIM_CallHook, &showGoToLineHook,
-             &d);
-    DoMethod(self, MUIM_Notify, MUIA_grpED_GoToLineShown, FALSE, self, 3, MUIM_CallHook, &hideGoToLineHook,
-             &d);
+    muiNotify(line, MUIA_goToLine_Close, MUIV_EveryTime, self, MUIM_Set, MUIA_grpED_GoToLineShown,
+              MUIV_NotTriggerValue);
+    muiNotify(self, MUIA_grpED_GoToLineShown, TRUE, self, MUIM_CallHook, &showGoToLineHook, &d);
+    muiNotify(self, MUIA_grpED_GoToLineShown, FALSE, self, MUIM_CallHook, &hideGoToLineHook, &d);
     callHookOn(line, MUIA_goToLine_Command, MUIV_EveryTime, d, &goToLineHook);
     relay(self, MUIA_grpED_NoImages, MUIV_EveryTime, line, MUIA_goToLine_NoImages);
 }
@@ -483,7 +479,7 @@ IPTR newPage(GrpEDData &d)
         DoMethod(d.pageGroup, MUIM_Group_ExitChange);
         DoMethod(page, MUIM_pagED_UpdateNotify, FALSE);
         if (auto *app = reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject)))
-            DoMethod(app, MUIM_Application_PushMethod, page, 3, MUIM_CallHook, &newPageTitleHook, &d);
+            muiPush(app, page, MUIM_CallHook, &newPageTitleHook, &d);
     }
     return static_cast<IPTR>(d.lastPageIndex + 1);
 }

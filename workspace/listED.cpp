@@ -5,6 +5,7 @@
 #include "core/catalog_ids.h"
 #include "core/loc.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/list.h"
 #include "mui/menu.h"
 #include "mui/text.h"
@@ -172,10 +173,9 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     ListEDData &d = *new (INST_DATA(cl, obj)) ListEDData;
     d.list = list;
     d.contextMenu = menu;
-    DoMethod(obj, MUIM_Notify, MUIA_listED_ActiveQuiet, MUIV_EveryTime, list, 3, MUIM_NoNotifySet,
-             MUIA_List_Active, MUIV_TriggerValue);
-    DoMethod(list, MUIM_Notify, MUIA_List_Active, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_listED_Active,
-             MUIV_TriggerValue);
+    muiNotify(obj, MUIA_listED_ActiveQuiet, MUIV_EveryTime, list, MUIM_NoNotifySet, MUIA_List_Active,
+              MUIV_TriggerValue);
+    muiNotify(list, MUIA_List_Active, MUIV_EveryTime, obj, MUIM_Set, MUIA_listED_Active, MUIV_TriggerValue);
     return toIPTR(obj);
 }
 

@@ -1,6 +1,7 @@
 #include "workspace/littleGrp.h"
 
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "workspace/attrTable.h"
 
@@ -25,8 +26,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     if (!narrow) {
         d.page = -1;
         for (IPTR attr : {MUIA_littleGrp_Page, MUIA_littleGrp_PageAlt})
-            DoMethod(obj, MUIM_Notify, attr, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_Set,
-                     MUIA_Group_ActivePage, MUIV_TriggerValue);
+            muiNotify(obj, attr, MUIV_EveryTime, MUIV_Notify_Self, MUIM_Set, MUIA_Group_ActivePage,
+                      MUIV_TriggerValue);
     }
     return toIPTR(obj);
 }

@@ -10,6 +10,7 @@
 #include "mcc/mcc.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "system/system.h"
@@ -263,8 +264,7 @@ IPTR unavailableButtonFunc(Hook *, APTR, APTR msg)
     // After the click is over: the button takes its own state at the end of it.
     if (b->flags & MUIV_TheBar_ButtonFlag_Toggle) {
         auto *app = reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject));
-        if (!app ||
-            !DoMethod(app, MUIM_Application_PushMethod, d.toolBar, 3, MUIM_Set, b->stateAttr, BUT_DESELECT))
+        if (!app || !muiPush(app, d.toolBar, MUIM_Set, b->stateAttr, BUT_DESELECT))
             SetAttrs(d.toolBar, b->stateAttr, BUT_DESELECT);
     }
     SetAttrs(d.self, MUIA_MGroup_CommandUnavailable, toolbarMenuItem(id));
@@ -284,12 +284,12 @@ Hook showHideConfToolbarHook{showHideConfToolbarFunc, nullptr, nullptr};
 
 void relay(Object *src, IPTR attr, IPTR trigger, Object *dst, IPTR dstAttr)
 {
-    DoMethod(src, MUIM_Notify, attr, trigger, dst, 3, MUIM_Set, dstAttr, MUIV_TriggerValue);
+    muiNotify(src, attr, trigger, dst, MUIM_Set, dstAttr, MUIV_TriggerValue);
 }
 
 void callHookOn(Object *src, IPTR attr, IPTR trigger, MGroupData &d, Hook *hook)
 {
-    DoMethod(src, MUIM_Notify, attr, trigger, d.self, 4, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
+    muiNotify(src, attr, trigger, d.self, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
 }
 
 void notifyMGroup(MGroupData &d)
@@ -309,22 +309,19 @@ void notifyMGroup(MGroupData &d)
     relay(g, MUIA_grpED_EOL, MUIV_EveryTime, obj, MUIA_MGroup_EOL);
     relay(g, MUIA_grpED_Path, MUIV_EveryTime, obj, MUIA_MGroup_Title);
     relay(g, MUIA_grpED_Align, MUIV_EveryTime, obj, MUIA_MGroup_Align);
-    DoMethod(g, MUIM_Notify, MUIA_grpED_LastPageIndex, MUIV_EveryTime, obj, 3, MUIM_NoNotifySet,
-             MUIA_MGroup_LastPageIndex, MUIV_TriggerValue);
-    DoMethod(g, MUIM_Notify, MUIA_grpED_LastPageIndex, 0, obj, 3, MUIM_Set, MUIA_MGroup_SeveralPages, FALSE);
-    DoMethod(g, MUIM_Notify, MUIA_grpED_LastPageIndex, 1, obj, 3, MUIM_Set, MUIA_MGroup_SeveralPages, TRUE);
+    muiNotify(g, MUIA_grpED_LastPageIndex, MUIV_EveryTime, obj, MUIM_NoNotifySet, MUIA_MGroup_LastPageIndex,
+              MUIV_TriggerValue);
+    muiNotify(g, MUIA_grpED_LastPageIndex, 0, obj, MUIM_Set, MUIA_MGroup_SeveralPages, FALSE);
+    muiNotify(g, MUIA_grpED_LastPageIndex, 1, obj, MUIM_Set, MUIA_MGroup_SeveralPages, TRUE);
     relay(g, MUIA_grpED_ReplaceShown, MUIV_EveryTime, obj, MUIA_MGroup_ReplaceMode);
     // Panels closed by their own buttons.
-    DoMethod(g, MUIM_Notify, MUIA_grpED_FindHidden, TRUE, obj, 2, MUIM_MGroup_AskMeHSFind, FALSE);
-    DoMethod(g, MUIM_Notify, MUIA_grpED_GoToLineShown, FALSE, obj, 1, MUIM_MGroup_AskMeHSGoToLine);
+    muiNotify(g, MUIA_grpED_FindHidden, TRUE, obj, MUIM_MGroup_AskMeHSFind, FALSE);
+    muiNotify(g, MUIA_grpED_GoToLineShown, FALSE, obj, MUIM_MGroup_AskMeHSGoToLine);
     // Drops.
-    DoMethod(g, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, obj, 2, MUIM_MGroup_DropOnPage,
-             MUIV_TriggerValue);
-    DoMethod(g, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_MGroup_ToFront, TRUE);
-    DoMethod(d.fileList, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, obj, 2, MUIM_MGroup_DropOnList,
-             MUIV_TriggerValue);
-    DoMethod(d.fileList, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, obj, 3, MUIM_Set, MUIA_MGroup_ToFront,
-             TRUE);
+    muiNotify(g, MUIA_AppMessage, MUIV_EveryTime, obj, MUIM_MGroup_DropOnPage, MUIV_TriggerValue);
+    muiNotify(g, MUIA_AppMessage, MUIV_EveryTime, obj, MUIM_Set, MUIA_MGroup_ToFront, TRUE);
+    muiNotify(d.fileList, MUIA_AppMessage, MUIV_EveryTime, obj, MUIM_MGroup_DropOnList, MUIV_TriggerValue);
+    muiNotify(d.fileList, MUIA_AppMessage, MUIV_EveryTime, obj, MUIM_Set, MUIA_MGroup_ToFront, TRUE);
 
     // Page state on to the information bar, and the page chosen by a tab or a list entry.
     relay(obj, MUIA_MGroup_CursorX, MUIV_EveryTime, d.infoBar, MUIA_infoBar_Column);
@@ -340,7 +337,7 @@ void notifyMGroup(MGroupData &d)
     relay(obj, MUIA_MGroup_FindNext, MUIV_EveryTime, g, MUIA_grpED_SetSearch);
     relay(obj, MUIA_MGroup_FindPrevious, MUIV_EveryTime, g, MUIA_grpED_SetSearchBack);
     relay(obj, MUIA_MGroup_ReplaceNext, MUIV_EveryTime, g, MUIA_grpED_SetReplace);
-    DoMethod(obj, MUIM_Notify, MUIA_MGroup_WindowOpen, TRUE, g, 3, MUIM_Set, MUIA_grpED_ActivateEditor, TRUE);
+    muiNotify(obj, MUIA_MGroup_WindowOpen, TRUE, g, MUIM_Set, MUIA_grpED_ActivateEditor, TRUE);
 
     // Settings on to the children.
     callHookOn(obj, MUIA_MGroup_InfoBarPos, MUIV_EveryTime, d, &changeInfoBarPosHook);
@@ -381,10 +378,9 @@ void notifyMGroup(MGroupData &d)
     relay(obj, MUIA_MGroup_TbButtons, MUIV_EveryTime, bar, MUIA_rootBar_Buttons);
     relay(obj, MUIA_MGroup_TbRemoveAllSeparators, MUIV_EveryTime, bar, MUIA_rootBar_RemoveAllSeparators);
     relay(obj, MUIA_MGroup_TbRemoveAllButtons, MUIV_EveryTime, bar, MUIA_rootBar_RemoveAllButtons);
-    DoMethod(bar, MUIM_Notify, MUIA_rootBar_HideBar, MUIV_EveryTime, obj, 3, MUIM_Set,
-             MUIA_MGroup_TbHideRequest, TRUE);
-    DoMethod(bar, MUIM_Notify, MUIA_rootBar_RecentChosen, MUIV_EveryTime, obj, 3,
-             MUIM_MGroup_AskMeOpenFilePage, MUIV_TriggerValue, FALSE);
+    muiNotify(bar, MUIA_rootBar_HideBar, MUIV_EveryTime, obj, MUIM_Set, MUIA_MGroup_TbHideRequest, TRUE);
+    muiNotify(bar, MUIA_rootBar_RecentChosen, MUIV_EveryTime, obj, MUIM_MGroup_AskMeOpenFilePage,
+              MUIV_TriggerValue, FALSE);
 
     // Tool-bar buttons: methods at once, or triggers the window turns into the menu's actions. A
     // button whose command this version lacks says so, as its menu item does.
@@ -393,27 +389,25 @@ void notifyMGroup(MGroupData &d)
         if (!commandUnavailable(toolbarMenuItem(id)))
             return false;
         if (when != BUT_DESELECT)
-            DoMethod(bar, MUIM_Notify, button, when, obj, 4, MUIM_CallHook, &unavailableButtonHook, &d, id);
+            muiNotify(bar, button, when, obj, MUIM_CallHook, &unavailableButtonHook, &d, id);
         return true;
     };
-    auto pressed = [&](IPTR button, std::initializer_list<IPTR> method) {
+    auto pressed = [&](IPTR button, IPTR method, auto... args) {
         if (unavailable(button, BUT_PRESSED))
             return;
-        std::vector<IPTR> msg{MUIM_Notify, button, BUT_PRESSED, toIPTR(obj), method.size()};
-        msg.insert(msg.end(), method);
-        sendMethod(bar, std::move(msg));
+        muiNotify(bar, button, BUT_PRESSED, obj, method, args...);
     };
     auto trigger = [&](IPTR button, IPTR when, IPTR attr, IPTR value) {
         if (unavailable(button, when))
             return;
-        DoMethod(bar, MUIM_Notify, button, when, obj, 3, MUIM_Set, attr, value);
+        muiNotify(bar, button, when, obj, MUIM_Set, attr, value);
     };
-    pressed(MUIA_rootBar_New, {MUIM_MGroup_AskMeNewPage});
-    pressed(MUIA_rootBar_Open, {MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, 0});
+    pressed(MUIA_rootBar_New, MUIM_MGroup_AskMeNewPage);
+    pressed(MUIA_rootBar_Open, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, 0);
     trigger(MUIA_rootBar_OpenInNewPage, BUT_PRESSED, MUIA_MGroup_TbOpenInNewPage, 1);
     trigger(MUIA_rootBar_OpenRecents, BUT_PRESSED, MUIA_MGroup_TbOpenRecents, 1);
     trigger(MUIA_rootBar_Append, BUT_PRESSED, MUIA_MGroup_TbAppend, 1);
-    pressed(MUIA_rootBar_Save, {MUIM_MGroup_AskMeSaveFile});
+    pressed(MUIA_rootBar_Save, MUIM_MGroup_AskMeSaveFile);
     static constexpr std::pair<IPTR, IPTR> fileButtons[] = {
         {MUIA_rootBar_SaveAs, MUIA_MGroup_TbSaveAs},
         {MUIA_rootBar_SaveAll, MUIA_MGroup_TbSaveAll},
@@ -445,70 +439,66 @@ void notifyMGroup(MGroupData &d)
         trigger(button, BUT_PRESSED, attr, 1);
     static constexpr CONST_STRPTR clipCut = "CUT", clipCopy = "COPY", clipPaste = "PASTE", clipUndo = "UNDO",
                                   clipRedo = "REDO", clipSelectAll = "SELECTALL";
-    pressed(MUIA_rootBar_Cut, {MUIM_MGroup_AskMeClip, toIPTR(clipCut)});
-    pressed(MUIA_rootBar_Copy, {MUIM_MGroup_AskMeClip, toIPTR(clipCopy)});
-    pressed(MUIA_rootBar_Paste, {MUIM_MGroup_AskMeClip, toIPTR(clipPaste)});
-    pressed(MUIA_rootBar_Undo, {MUIM_MGroup_AskMeClip, toIPTR(clipUndo)});
-    pressed(MUIA_rootBar_Redo, {MUIM_MGroup_AskMeClip, toIPTR(clipRedo)});
-    pressed(MUIA_rootBar_SelectAll, {MUIM_MGroup_AskMeClip, toIPTR(clipSelectAll)});
+    pressed(MUIA_rootBar_Cut, MUIM_MGroup_AskMeClip, toIPTR(clipCut));
+    pressed(MUIA_rootBar_Copy, MUIM_MGroup_AskMeClip, toIPTR(clipCopy));
+    pressed(MUIA_rootBar_Paste, MUIM_MGroup_AskMeClip, toIPTR(clipPaste));
+    pressed(MUIA_rootBar_Undo, MUIM_MGroup_AskMeClip, toIPTR(clipUndo));
+    pressed(MUIA_rootBar_Redo, MUIM_MGroup_AskMeClip, toIPTR(clipRedo));
+    pressed(MUIA_rootBar_SelectAll, MUIM_MGroup_AskMeClip, toIPTR(clipSelectAll));
     trigger(MUIA_rootBar_JustifyLeft, BUT_SELECT, MUIA_MGroup_TbJustifyLeft, 1);
     trigger(MUIA_rootBar_JustifyCenter, BUT_SELECT, MUIA_MGroup_TbJustifyCenter, 1);
     trigger(MUIA_rootBar_JustifyRight, BUT_SELECT, MUIA_MGroup_TbJustifyRight, 1);
-    pressed(MUIA_rootBar_Find, {MUIM_MGroup_AskMeHSFind, FALSE});
+    pressed(MUIA_rootBar_Find, MUIM_MGroup_AskMeHSFind, FALSE);
     trigger(MUIA_rootBar_FindInFiles, BUT_SELECT, MUIA_MGroup_TbFindInFiles, 1);
     trigger(MUIA_rootBar_FindInFiles, BUT_DESELECT, MUIA_MGroup_TbFindInFiles, 0);
     trigger(MUIA_rootBar_Replace, BUT_SELECT, MUIA_MGroup_TbReplace, 1);
     trigger(MUIA_rootBar_Replace, BUT_DESELECT, MUIA_MGroup_TbReplace, 0);
-    pressed(MUIA_rootBar_GoToLine, {MUIM_MGroup_AskMeHSGoToLine});
+    pressed(MUIA_rootBar_GoToLine, MUIM_MGroup_AskMeHSGoToLine);
     trigger(MUIA_rootBar_OpenToolbarPrefs, 1, MUIA_MGroup_TbOpenToolbarPrefs, 1);
 }
 
 // Pushed: runs after the notification chain that asked for it has returned.
-void pushOn(Object *app, Object *src, IPTR attr, IPTR trigger, Object *dst,
-            std::initializer_list<IPTR> method)
+template <class... A>
+void pushOn(Object *app, Object *src, IPTR attr, IPTR trigger, Object *dst, IPTR method, A... args)
 {
-    std::vector<IPTR> msg{
-        MUIM_Notify, attr,         trigger, toIPTR(app), 3 + method.size(), MUIM_Application_PushMethod,
-        toIPTR(dst), method.size()};
-    msg.insert(msg.end(), method);
-    sendMethod(src, std::move(msg));
+    muiNotifyPush(src, attr, trigger, app, dst, method, args...);
 }
 
 void notifySetup(MGroupData &d, Object *app)
 {
     Object *obj = d.self;
     const IPTR data = toIPTR(&d);
-    pushOn(app, obj, MUIA_MGroup_TbConfigure, MUIV_EveryTime, obj,
-           {MUIM_CallHook, toIPTR(&showHideConfToolbarHook), data, MUIV_TriggerValue});
-    pushOn(app, obj, MUIA_MGroup_Changes, MUIV_EveryTime, obj,
-           {MUIM_CallHook, toIPTR(&changeLabelHook), data, MUIV_TriggerValue});
-    pushOn(app, obj, MUIA_MGroup_Sleep, FALSE, obj, {MUIM_CallHook, toIPTR(&updateToolBarHook), data});
-    pushOn(app, obj, MUIA_Disabled, FALSE, obj, {MUIM_CallHook, toIPTR(&updateToolBarHook), data});
+    pushOn(app, obj, MUIA_MGroup_TbConfigure, MUIV_EveryTime, obj, MUIM_CallHook,
+           toIPTR(&showHideConfToolbarHook), data, MUIV_TriggerValue);
+    pushOn(app, obj, MUIA_MGroup_Changes, MUIV_EveryTime, obj, MUIM_CallHook, toIPTR(&changeLabelHook), data,
+           MUIV_TriggerValue);
+    pushOn(app, obj, MUIA_MGroup_Sleep, FALSE, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
+    pushOn(app, obj, MUIA_Disabled, FALSE, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
 
     Object *info = d.infoBar;
-    DoMethod(info, MUIM_Notify, MUIA_infoBar_MenuNew, TRUE, obj, 1, MUIM_MGroup_AskMeNewPage);
-    DoMethod(info, MUIM_Notify, MUIA_infoBar_MenuSaveAs, TRUE, obj, 1, MUIM_MGroup_AskMeSaveAsFile);
-    pushOn(app, info, MUIA_infoBar_MenuCloseOthers, TRUE, obj, {MUIM_MGroup_AskMeCloseOtherPages});
-    pushOn(app, info, MUIA_infoBar_MenuCloseSelected, TRUE, obj, {MUIM_MGroup_AskMeClosePage});
-    pushOn(app, info, MUIA_infoBar_CloseIndex, MUIV_EveryTime, obj,
-           {MUIM_MGroup_AskMeClosePageSmart, MUIV_TriggerValue});
-    pushOn(app, info, MUIA_infoBar_MenuCloseAll, TRUE, obj, {MUIM_MGroup_AskMeCloseAllPages});
-    DoMethod(info, MUIM_Notify, MUIA_infoBar_MenuSaveAll, TRUE, obj, 1, MUIM_MGroup_AskMeSaveAllPages);
+    muiNotify(info, MUIA_infoBar_MenuNew, TRUE, obj, MUIM_MGroup_AskMeNewPage);
+    muiNotify(info, MUIA_infoBar_MenuSaveAs, TRUE, obj, MUIM_MGroup_AskMeSaveAsFile);
+    pushOn(app, info, MUIA_infoBar_MenuCloseOthers, TRUE, obj, MUIM_MGroup_AskMeCloseOtherPages);
+    pushOn(app, info, MUIA_infoBar_MenuCloseSelected, TRUE, obj, MUIM_MGroup_AskMeClosePage);
+    pushOn(app, info, MUIA_infoBar_CloseIndex, MUIV_EveryTime, obj, MUIM_MGroup_AskMeClosePageSmart,
+           MUIV_TriggerValue);
+    pushOn(app, info, MUIA_infoBar_MenuCloseAll, TRUE, obj, MUIM_MGroup_AskMeCloseAllPages);
+    muiNotify(info, MUIA_infoBar_MenuSaveAll, TRUE, obj, MUIM_MGroup_AskMeSaveAllPages);
 
     Object *list = d.fileList;
-    DoMethod(list, MUIM_Notify, MUIA_listED_New, TRUE, obj, 1, MUIM_MGroup_AskMeNewPage);
-    DoMethod(list, MUIM_Notify, MUIA_listED_SaveAs, TRUE, obj, 1, MUIM_MGroup_AskMeSaveAsFile);
-    DoMethod(list, MUIM_Notify, MUIA_listED_SaveAll, TRUE, obj, 1, MUIM_MGroup_AskMeSaveAllPages);
-    pushOn(app, list, MUIA_listED_CloseOthers, TRUE, obj, {MUIM_MGroup_AskMeCloseOtherPages});
-    pushOn(app, list, MUIA_listED_CloseSelected, TRUE, obj, {MUIM_MGroup_AskMeClosePage});
-    pushOn(app, list, MUIA_listED_CloseAll, TRUE, obj, {MUIM_MGroup_AskMeCloseAllPages});
+    muiNotify(list, MUIA_listED_New, TRUE, obj, MUIM_MGroup_AskMeNewPage);
+    muiNotify(list, MUIA_listED_SaveAs, TRUE, obj, MUIM_MGroup_AskMeSaveAsFile);
+    muiNotify(list, MUIA_listED_SaveAll, TRUE, obj, MUIM_MGroup_AskMeSaveAllPages);
+    pushOn(app, list, MUIA_listED_CloseOthers, TRUE, obj, MUIM_MGroup_AskMeCloseOtherPages);
+    pushOn(app, list, MUIA_listED_CloseSelected, TRUE, obj, MUIM_MGroup_AskMeClosePage);
+    pushOn(app, list, MUIA_listED_CloseAll, TRUE, obj, MUIM_MGroup_AskMeCloseAllPages);
 
     Object *panel = d.searchPanel;
-    DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_Close, TRUE, obj, 1, MUIM_MGroup_AskMeHSFindFiles);
-    DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_SearchString, MUIV_EveryTime, obj, 2,
-             MUIM_MGroup_AskMeFindIntoFiles, MUIV_TriggerValue);
-    DoMethod(panel, MUIM_Notify, MUIA_findIntoFilesBar_DoubleClicked, MUIV_EveryTime, obj, 4, MUIM_CallHook,
-             &doubleClickedFindIntoFileHook, &d, MUIV_TriggerValue);
+    muiNotify(panel, MUIA_findIntoFilesBar_Close, TRUE, obj, MUIM_MGroup_AskMeHSFindFiles);
+    muiNotify(panel, MUIA_findIntoFilesBar_SearchString, MUIV_EveryTime, obj, MUIM_MGroup_AskMeFindIntoFiles,
+              MUIV_TriggerValue);
+    muiNotify(panel, MUIA_findIntoFilesBar_DoubleClicked, MUIV_EveryTime, obj, MUIM_CallHook,
+              &doubleClickedFindIntoFileHook, &d, MUIV_TriggerValue);
     relay(obj, MUIA_MGroup_NoImages, MUIV_EveryTime, panel, MUIA_findIntoFilesBar_NoImages);
 }
 

@@ -7,6 +7,7 @@
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "system/system.h"
 #include "workspace/fileRequest.h"
@@ -351,8 +352,7 @@ IPTR saveAllPages(MGroupData &d)
     const LONG current = activePage(d);
     inputBuffered(d);
     Object *app = application(d);
-    if (!app || !DoMethod(app, MUIM_Application_PushMethod, d.self, 5, MUIM_CallHook, &saveAllPagesHook, &d,
-                          count, current))
+    if (!app || !muiPush(app, d.self, MUIM_CallHook, &saveAllPagesHook, &d, count, current))
         saveEachPage(d, count, current); // a full queue: now rather than never
     inputBuffered(d);
     return 1;

@@ -13,6 +13,7 @@
 #include "mcc/texteditor.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/scrollbar.h"
 #include "mui/widgets.h"
@@ -141,8 +142,7 @@ void deferState(Object *page, PagEDData &d, StateSlot slot, LONG value)
             DoMethod(app, MUIM_Application_KillPushMethod, page, d.pendingSets[stale], MUIM_Set);
         d.pendingSets[stale] = 0;
     }
-    d.pendingSets[slot] =
-        DoMethod(app, MUIM_Application_PushMethod, page, 3, MUIM_Set, slotAttr[slot], value);
+    d.pendingSets[slot] = muiPush(app, page, MUIM_Set, slotAttr[slot], value);
 }
 
 IPTR stateFunc(Hook *hook, APTR object, APTR message)
@@ -182,7 +182,7 @@ Hook syncAlignValueHook{syncAlignValueFunc, nullptr, nullptr};
 
 void notifyState(Object *obj, PagEDData &d, IPTR attr, Hook *hook)
 {
-    DoMethod(d.editor, MUIM_Notify, attr, MUIV_EveryTime, obj, 4, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
+    muiNotify(d.editor, attr, MUIV_EveryTime, obj, MUIM_CallHook, hook, &d, MUIV_TriggerValue);
 }
 
 // ---- helpers on the editor ----
@@ -747,8 +747,8 @@ IPTR clipED(Object *obj, PagEDData &d, CONST_STRPTR command)
     if (std::strncmp(command, "GOTOLINE", 8) == 0) {
         DoMethod(d.editor, MUIM_KillNotifyObj, MUIA_TextEditor_CursorY, obj);
         const IPTR rc = DoMethod(d.editor, MUIM_ED_ClipboardPI, command);
-        DoMethod(d.editor, MUIM_Notify, MUIA_TextEditor_CursorY, MUIV_EveryTime, obj, 3, MUIM_Set,
-                 MUIA_pagED_CursorY, MUIV_TriggerValue);
+        muiNotify(d.editor, MUIA_TextEditor_CursorY, MUIV_EveryTime, obj, MUIM_Set, MUIA_pagED_CursorY,
+                  MUIV_TriggerValue);
         SetAttrs(obj, MUIA_pagED_CursorY, editorGet(d, MUIA_TextEditor_CursorY));
         return rc;
     }
@@ -845,18 +845,16 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.eol = -1;
     d.encoding = -1;
     applyWrap(d);
-    DoMethod(d.editor, MUIM_Notify, MUIA_ED_EOL, MUIV_EveryTime, self, 3, MUIM_Set, MUIA_pagED_EOL,
-             MUIV_TriggerValue);
-    DoMethod(self, MUIM_Notify, MUIA_pagED_ContextMenu, MUIV_EveryTime, d.editor, 3, MUIM_Set,
-             MUIA_ContextMenu, MUIV_TriggerValue);
-    DoMethod(d.editor, MUIM_Notify, MUIA_TextEditor_Flow, MUIV_EveryTime, self, 4, MUIM_CallHook,
-             &syncAlignValueHook, &d, MUIV_TriggerValue);
-    DoMethod(self, MUIM_Notify, MUIA_pagED_FunctionKeys, MUIV_EveryTime, d.editor, 3, MUIM_Set,
-             MUIA_ED_FunctionKeys, MUIV_TriggerValue);
-    DoMethod(d.editor, MUIM_Notify, MUIA_ED_GaugeMax, MUIV_EveryTime, self, 2, MUIM_pagED_AddRemoveGauge,
-             MUIV_TriggerValue);
-    DoMethod(d.editor, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, self, 3, MUIM_Set,
-             MUIA_pagED_GaugeCurrent, MUIV_TriggerValue);
+    muiNotify(d.editor, MUIA_ED_EOL, MUIV_EveryTime, self, MUIM_Set, MUIA_pagED_EOL, MUIV_TriggerValue);
+    muiNotify(self, MUIA_pagED_ContextMenu, MUIV_EveryTime, d.editor, MUIM_Set, MUIA_ContextMenu,
+              MUIV_TriggerValue);
+    muiNotify(d.editor, MUIA_TextEditor_Flow, MUIV_EveryTime, self, MUIM_CallHook, &syncAlignValueHook, &d,
+              MUIV_TriggerValue);
+    muiNotify(self, MUIA_pagED_FunctionKeys, MUIV_EveryTime, d.editor, MUIM_Set, MUIA_ED_FunctionKeys,
+              MUIV_TriggerValue);
+    muiNotify(d.editor, MUIA_ED_GaugeMax, MUIV_EveryTime, self, MUIM_pagED_AddRemoveGauge, MUIV_TriggerValue);
+    muiNotify(d.editor, MUIA_ED_GaugeCurrent, MUIV_EveryTime, self, MUIM_Set, MUIA_pagED_GaugeCurrent,
+              MUIV_TriggerValue);
     SetAttrs(self, MUIA_pagED_Encoding, ENC_ASCII, MUIA_pagED_EOL, EOL_LF, MUIA_pagED_Align, 2);
     return toIPTR(self);
 }

@@ -8,6 +8,7 @@
 #include "iffparse/iffparse.h"
 #include "mui/application.h"
 #include "mui/appmessage.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "mui/requester.h"
 #include "mui/window.h"
@@ -160,28 +161,26 @@ Hook openAllRecentsHook{openAllRecentsFunc, nullptr, nullptr};
 
 void relay(Object *src, IPTR attr, Object *dst, IPTR dstAttr)
 {
-    DoMethod(src, MUIM_Notify, attr, MUIV_EveryTime, dst, 3, MUIM_Set, dstAttr, MUIV_TriggerValue);
+    muiNotify(src, attr, MUIV_EveryTime, dst, MUIM_Set, dstAttr, MUIV_TriggerValue);
 }
 
 void notifyWin(WinData &d, Object *win)
 {
     Object *ws = d.workspace;
-    DoMethod(win, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, win, 3, MUIM_CallHook, &confirmQuitHook, &d);
-    DoMethod(win, MUIM_Notify, MUIA_Window_Activate, TRUE, win, 3, MUIM_CallHook, &checkClipboardHook, &d);
+    muiNotify(win, MUIA_Window_CloseRequest, TRUE, win, MUIM_CallHook, &confirmQuitHook, &d);
+    muiNotify(win, MUIA_Window_Activate, TRUE, win, MUIM_CallHook, &checkClipboardHook, &d);
     // The window's keys choose the menu items they stand for, so a key does what its item does.
     static constexpr std::pair<CONST_STRPTR, LONG> keyItems[] = {{"-capslock ctrl t", MSG_EDIT_TOOLBAR_PREFS},
                                                                  {"-capslock ctrl .", MSG_FIND_PREVIOUS},
                                                                  {"-capslock ctrl r", MSG_REPLACE_ALL}};
     for (auto [keys, number] : keyItems)
         if (Object *item = menuItem(&d, number))
-            DoMethod(win, MUIM_Notify, MUIA_Window_InputEvent, keys, item, 3, MUIM_Set, MUIA_Menuitem_Trigger,
-                     item);
-    DoMethod(win, MUIM_Notify, MUIA_Window_Open, TRUE, ws, 3, MUIM_Set, MUIA_MGroup_WindowOpen, TRUE);
+            muiNotify(win, MUIA_Window_InputEvent, keys, item, MUIM_Set, MUIA_Menuitem_Trigger, item);
+    muiNotify(win, MUIA_Window_Open, TRUE, ws, MUIM_Set, MUIA_MGroup_WindowOpen, TRUE);
     relay(ws, MUIA_MGroup_Sleep, win, MUIA_Window_Sleep);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ToFront, TRUE, win, 1, MUIM_Window_ToFront);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ToFront, TRUE, win, 3, MUIM_Set, MUIA_Window_Activate, TRUE);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_LastPageClosed, TRUE, win, 3, MUIM_Set, MUIA_Win_LastPageClosed,
-             TRUE);
+    muiNotify(ws, MUIA_MGroup_ToFront, TRUE, win, MUIM_Window_ToFront);
+    muiNotify(ws, MUIA_MGroup_ToFront, TRUE, win, MUIM_Set, MUIA_Window_Activate, TRUE);
+    muiNotify(ws, MUIA_MGroup_LastPageClosed, TRUE, win, MUIM_Set, MUIA_Win_LastPageClosed, TRUE);
     relay(ws, MUIA_MGroup_Title, win, MUIA_Window_Title);
 
     // Panel states and settings changed from the menus come back quietly.
@@ -194,13 +193,12 @@ void notifyWin(WinData &d, Object *win)
         {MUIA_MGroup_ConvertTabs, MUIA_Win_ConvertTabs},
     };
     for (auto [from, to] : quiet)
-        DoMethod(ws, MUIM_Notify, from, MUIV_EveryTime, win, 3, MUIM_NoNotifySet, to, MUIV_TriggerValue);
+        muiNotify(ws, from, MUIV_EveryTime, win, MUIM_NoNotifySet, to, MUIV_TriggerValue);
     relay(ws, MUIA_MGroup_ListHiddenState, win, MUIA_Win_ListHiddenState);
     relay(ws, MUIA_MGroup_ListSizeDragged, win, MUIA_Win_ListSizeDragged);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, win, 4, MUIM_CallHook,
-             &checkToolBarHook, &d, FALSE);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, ws, 2, MUIM_MGroup_AskMeHSToolBar,
-             TRUE);
+    muiNotify(ws, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, win, MUIM_CallHook, &checkToolBarHook, &d,
+              FALSE);
+    muiNotify(ws, MUIA_MGroup_TbHideRequest, MUIV_EveryTime, ws, MUIM_MGroup_AskMeHSToolBar, TRUE);
     relay(ws, MUIA_MGroup_TbOpenToolbarPrefs, win, MUIA_Win_ToolbarPrefs);
     relay(ws, MUIA_MGroup_TbButtonAdded, win, MUIA_Win_TbButtonAdded);
     relay(ws, MUIA_MGroup_TbButtonRemoved, win, MUIA_Win_TbButtonRemoved);
@@ -243,51 +241,45 @@ void notifyWin(WinData &d, Object *win)
 void notifyToolbarWin(WinData &d, Object *win)
 {
     Object *ws = d.workspace;
-    auto onTrigger = [&](IPTR attr, std::initializer_list<IPTR> method) {
-        std::vector<IPTR> msg{MUIM_Notify, attr, MUIV_EveryTime, toIPTR(ws), method.size()};
-        msg.insert(msg.end(), method);
-        DoMethodA(ws, reinterpret_cast<Msg>(msg.data()));
+    auto onTrigger = [&](IPTR attr, IPTR method, auto... args) {
+        muiNotify(ws, attr, MUIV_EveryTime, ws, method, args...);
     };
     auto request = [&](IPTR attr, IPTR winAttr) {
-        DoMethod(ws, MUIM_Notify, attr, MUIV_EveryTime, win, 3, MUIM_Set, winAttr, TRUE);
+        muiNotify(ws, attr, MUIV_EveryTime, win, MUIM_Set, winAttr, TRUE);
     };
     static constexpr CONST_STRPTR del = "DELETE", erase = "ERASE", upper = "ToUpper", lower = "ToLower";
-    onTrigger(MUIA_MGroup_TbOpenInNewPage, {MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, 0});
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbOpenRecents, MUIV_EveryTime, win, 3, MUIM_CallHook,
-             &openAllRecentsHook, &d);
-    onTrigger(MUIA_MGroup_TbAppend, {MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT, 0});
-    onTrigger(MUIA_MGroup_TbSaveAs, {MUIM_MGroup_AskMeSaveAsFile});
-    onTrigger(MUIA_MGroup_TbSaveAll, {MUIM_MGroup_AskMeSaveAllPages});
+    onTrigger(MUIA_MGroup_TbOpenInNewPage, MUIM_MGroup_AskMeOpenOneOrMoreFiles, FALSE, PAGE_OPEN_LOAD, 0);
+    muiNotify(ws, MUIA_MGroup_TbOpenRecents, MUIV_EveryTime, win, MUIM_CallHook, &openAllRecentsHook, &d);
+    onTrigger(MUIA_MGroup_TbAppend, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_INSERT, 0);
+    onTrigger(MUIA_MGroup_TbSaveAs, MUIM_MGroup_AskMeSaveAsFile);
+    onTrigger(MUIA_MGroup_TbSaveAll, MUIM_MGroup_AskMeSaveAllPages);
     request(MUIA_MGroup_TbExport, MUIA_Win_Export);
     request(MUIA_MGroup_TbPrint, MUIA_Win_PrintNow);
     request(MUIA_MGroup_TbPrintCustom, MUIA_Win_PrintCustom);
-    onTrigger(MUIA_MGroup_TbClose, {MUIM_MGroup_AskMeCloseCurrentPage});
-    onTrigger(MUIA_MGroup_TbCloseAll, {MUIM_MGroup_AskMeCloseAllPages});
-    onTrigger(MUIA_MGroup_TbCloseOthers, {MUIM_MGroup_AskMeCloseOtherPages});
+    onTrigger(MUIA_MGroup_TbClose, MUIM_MGroup_AskMeCloseCurrentPage);
+    onTrigger(MUIA_MGroup_TbCloseAll, MUIM_MGroup_AskMeCloseAllPages);
+    onTrigger(MUIA_MGroup_TbCloseOthers, MUIM_MGroup_AskMeCloseOtherPages);
     request(MUIA_MGroup_TbAbout, MUIA_Win_About);
     request(MUIA_MGroup_TbIconify, MUIA_Win_Iconify);
-    onTrigger(MUIA_MGroup_TbQuit, {MUIM_MGroup_AskMeQuit});
-    onTrigger(MUIA_MGroup_TbDelete, {MUIM_MGroup_AskMeClip, toIPTR(del)});
-    onTrigger(MUIA_MGroup_TbErase, {MUIM_MGroup_AskMeClip, toIPTR(erase)});
-    onTrigger(MUIA_MGroup_TbWrapAtCol79, {MUIM_MGroup_AskMeWrapMarkedToN, 78});
+    onTrigger(MUIA_MGroup_TbQuit, MUIM_MGroup_AskMeQuit);
+    onTrigger(MUIA_MGroup_TbDelete, MUIM_MGroup_AskMeClip, toIPTR(del));
+    onTrigger(MUIA_MGroup_TbErase, MUIM_MGroup_AskMeClip, toIPTR(erase));
+    onTrigger(MUIA_MGroup_TbWrapAtCol79, MUIM_MGroup_AskMeWrapMarkedToN, 78);
     request(MUIA_MGroup_TbWrapAtColN, MUIA_Win_WrapCustom);
-    onTrigger(MUIA_MGroup_TbUnWrap, {MUIM_MGroup_AskMeUnwrapMarkedT});
-    onTrigger(MUIA_MGroup_TbUpperCase, {MUIM_MGroup_AskMeClip, toIPTR(upper)});
-    onTrigger(MUIA_MGroup_TbLowerCase, {MUIM_MGroup_AskMeClip, toIPTR(lower)});
-    onTrigger(MUIA_MGroup_TbJustifyLeft, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_LEFT});
-    onTrigger(MUIA_MGroup_TbJustifyCenter, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_CENTER});
-    onTrigger(MUIA_MGroup_TbJustifyRight, {MUIM_MGroup_AskMeChangeAlignText, ALIGN_RIGHT});
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbFindNext, MUIV_EveryTime, ws, 3, MUIM_Set, MUIA_MGroup_FindNext,
-             TRUE);
-    onTrigger(MUIA_MGroup_TbFindMarked, {MUIM_MGroup_AskMeFindMarked});
-    onTrigger(MUIA_MGroup_TbFindInFiles, {MUIM_MGroup_AskMeHSFindFiles});
-    onTrigger(MUIA_MGroup_TbReplace, {MUIM_MGroup_AskMeHSFind, TRUE});
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbReplaceNext, MUIV_EveryTime, ws, 3, MUIM_Set,
-             MUIA_MGroup_ReplaceNext, TRUE);
-    onTrigger(MUIA_MGroup_TbReplaceAll, {MUIM_MGroup_AskMeReplaceAllInCurrPage});
+    onTrigger(MUIA_MGroup_TbUnWrap, MUIM_MGroup_AskMeUnwrapMarkedT);
+    onTrigger(MUIA_MGroup_TbUpperCase, MUIM_MGroup_AskMeClip, toIPTR(upper));
+    onTrigger(MUIA_MGroup_TbLowerCase, MUIM_MGroup_AskMeClip, toIPTR(lower));
+    onTrigger(MUIA_MGroup_TbJustifyLeft, MUIM_MGroup_AskMeChangeAlignText, ALIGN_LEFT);
+    onTrigger(MUIA_MGroup_TbJustifyCenter, MUIM_MGroup_AskMeChangeAlignText, ALIGN_CENTER);
+    onTrigger(MUIA_MGroup_TbJustifyRight, MUIM_MGroup_AskMeChangeAlignText, ALIGN_RIGHT);
+    muiNotify(ws, MUIA_MGroup_TbFindNext, MUIV_EveryTime, ws, MUIM_Set, MUIA_MGroup_FindNext, TRUE);
+    onTrigger(MUIA_MGroup_TbFindMarked, MUIM_MGroup_AskMeFindMarked);
+    onTrigger(MUIA_MGroup_TbFindInFiles, MUIM_MGroup_AskMeHSFindFiles);
+    onTrigger(MUIA_MGroup_TbReplace, MUIM_MGroup_AskMeHSFind, TRUE);
+    muiNotify(ws, MUIA_MGroup_TbReplaceNext, MUIV_EveryTime, ws, MUIM_Set, MUIA_MGroup_ReplaceNext, TRUE);
+    onTrigger(MUIA_MGroup_TbReplaceAll, MUIM_MGroup_AskMeReplaceAllInCurrPage);
     request(MUIA_MGroup_TbPrefs, MUIA_Win_EditPrefs);
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_TbMUIPrefs, MUIV_EveryTime, win, 3, MUIM_CallHook,
-             &openAppConfigWinHook, &d);
+    muiNotify(ws, MUIA_MGroup_TbMUIPrefs, MUIV_EveryTime, win, MUIM_CallHook, &openAppConfigWinHook, &d);
     request(MUIA_MGroup_TbSaveToolTypes, MUIA_Win_SaveToolTypes);
 }
 

@@ -8,6 +8,7 @@
 #include "core/recents.h"
 #include "core/utils.h"
 #include "mui/application.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "system/system.h"
 #include "workspace/commands.h"
@@ -309,19 +310,19 @@ Hook commandUnavailableHook{commandUnavailableFunc};
 template <class... A> void onTrigger(WinData *data, LONG number, Object *target, A... action)
 {
     if (Object *it = menuItem(data, number))
-        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target, sizeof...(A), action...);
+        muiNotify(it, MUIA_Menuitem_Trigger, MUIV_EveryTime, target, action...);
 }
 
 template <class... A> void onChecked(WinData *data, LONG number, Object *target, A... action)
 {
     if (Object *it = menuItem(data, number))
-        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, target, sizeof...(A), action...);
+        muiNotify(it, MUIA_Menuitem_Checked, MUIV_EveryTime, target, action...);
 }
 
 void onWorkspace(WinData *data, Object *win, IPTR attr, IPTR trigger, Hook *hook,
                  IPTR value = MUIV_TriggerValue)
 {
-    DoMethod(data->workspace, MUIM_Notify, attr, trigger, win, 4, MUIM_CallHook, hook, data, value);
+    muiNotify(data->workspace, attr, trigger, win, MUIM_CallHook, hook, data, value);
 }
 
 constexpr IPTR NO_DRAWER = 0;
@@ -351,8 +352,8 @@ void notifyProject(WinData *data, Object *win)
     for (int k = 0; k < RECENT_ITEMS; ++k) {
         const IPTR udata = static_cast<IPTR>(RECENT_FIRST_UDATA + k);
         if (Object *it = data->recentItems[k])
-            DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, 4, MUIM_CallHook,
-                     &openOneRecentHook, data, udata);
+            muiNotify(it, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, MUIM_CallHook, &openOneRecentHook, data,
+                      udata);
     }
 }
 
@@ -439,12 +440,12 @@ void notifyUnavailable(WinData *data, Object *win)
         if (!it)
             return;
         DoMethod(it, MUIM_KillNotify, MUIA_Menuitem_Trigger);
-        DoMethod(it, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, 4, MUIM_CallHook,
-                 &commandUnavailableHook, data, static_cast<IPTR>(number));
+        muiNotify(it, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, MUIM_CallHook, &commandUnavailableHook,
+                  data, static_cast<IPTR>(number));
     });
     // The tool-bar buttons of these commands, by way of the workspace.
-    DoMethod(data->workspace, MUIM_Notify, MUIA_MGroup_CommandUnavailable, MUIV_EveryTime, win, 4,
-             MUIM_CallHook, &commandUnavailableHook, data, MUIV_TriggerValue);
+    muiNotify(data->workspace, MUIA_MGroup_CommandUnavailable, MUIV_EveryTime, win, MUIM_CallHook,
+              &commandUnavailableHook, data, MUIV_TriggerValue);
 }
 
 // ---- the recent-files submenu ----

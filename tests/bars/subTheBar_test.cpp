@@ -15,6 +15,7 @@
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/menu.h"
 #include "system/system.h"
 
@@ -143,8 +144,8 @@ class TheBarTest : public barstest::BarsFixture
         ASSERT_TRUE(bar && palette);
         open(NewObject(GroupClass(), nullptr, MUIA_Group_Child, bar, MUIA_Group_Child, palette, TAG_DONE, 0),
              1400, 160);
-        DoMethod(bar, MUIM_Notify, MUIA_subTheBar_IDs, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_CallHook,
-                 &published.hook, MUIV_TriggerValue);
+        muiNotify(bar, MUIA_subTheBar_IDs, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, &published.hook,
+                  MUIV_TriggerValue);
     }
     Object *paletteButton(LONG id) { return button(palette, id); }
     static Object *button(Object *b, LONG id)

@@ -10,6 +10,7 @@
 #include "exec/exec.h"
 #include "exec/watchdog.h"
 #include "mui/application.h"
+#include "mui/calls.h"
 #include "mui/window.h"
 #include "support/process.h"
 #include "support/testwindow.h"
@@ -120,7 +121,7 @@ class AppTest : public ::testing::Test
                 return false;
             DoMethod(app, MUIM_Application_NewInput, &signals);
             // Wake up now and then to look at the clock.
-            DoMethod(app, MUIM_Application_PushMethod, app, 1, MUIM_Application_InputBuffered);
+            muiPush(app, app, MUIM_Application_InputBuffered);
             Wait(signals | SIGBREAKF_CTRL_C);
         }
         return true;

@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "mui/application.h"
 #include "mui/appmessage.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
@@ -46,8 +47,8 @@ void listen(Object *obj, Listener &l)
 {
     l.hook.h_Entry = printMessage;
     l.hook.h_Data = &l;
-    DoMethod(obj, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, MUIV_Notify_Self, 3, MUIM_CallHook, &l.hook,
-             MUIV_TriggerValue);
+    muiNotify(obj, MUIA_AppMessage, MUIV_EveryTime, MUIV_Notify_Self, MUIM_CallHook, &l.hook,
+              MUIV_TriggerValue);
 }
 
 Object *box(LONG height)

@@ -10,6 +10,7 @@
 #include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
 #include "prefs/smartCut.h"
@@ -140,7 +141,7 @@ class WinPrefsTest : public ::testing::Test
             if (!xget(prefs, MUIA_Window_Open))
                 return;
             // Wake up now and then to look at the clock.
-            DoMethod(app, MUIM_Application_PushMethod, app, 1, MUIM_Application_InputBuffered);
+            muiPush(app, app, MUIM_Application_InputBuffered);
             Wait(signals | SIGBREAKF_CTRL_C);
         }
     }
@@ -227,6 +228,29 @@ TEST_F(WinPrefsTest, AChangeReachesTheMainWindowAtOnceAndCancelTakesItBack)
     EXPECT_EQ(xget(gadget(G_LINECOL), MUIA_Radio_Active), 0u);
     EXPECT_STREQ(reinterpret_cast<char *>(xget(app, MUIA_App_BackupDir)), "PROGDIR:backups");
     EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
+}
+
+// Settings the main window takes from the input loop arrive with their value, not a zero.
+TEST_F(WinPrefsTest, SettingsRelayedThroughTheInputLoopArriveWhole)
+{
+    start();
+    IPTR width = 0;
+    static Hook record{[](Hook *, APTR, APTR msg) -> IPTR {
+        auto *words = static_cast<IPTR *>(msg);
+        *reinterpret_cast<IPTR *>(words[0]) = words[1];
+        return 0;
+    }};
+    muiNotify(win, MUIA_Win_RecentsMenuWidth, MUIV_EveryTime, win, MUIM_CallHook, &record, &width,
+              MUIV_TriggerValue);
+    openPrefs();
+    set(prefs, MUIA_winPrefs_RecentsWidth, 33);
+    set(gadget(G_BACKUP_MINUTES), MUIA_Numeric_Value, 7);
+    prefsUse(prefs, *d);
+    ULONG signals = 0;
+    for (int turn = 0; turn < 100 && width != 33u; ++turn)
+        DoMethod(app, MUIM_Application_NewInput, &signals);
+    EXPECT_EQ(width, 33u);
+    EXPECT_EQ(xget(win, MUIA_Win_IntervalMinutes), 7u * 60u);
 }
 
 TEST_F(WinPrefsTest, SaveKeepsTheSettingsForTheNextStart)

@@ -11,6 +11,7 @@
 #include "mcc/texteditor.h"
 #include "mui/application.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
@@ -426,10 +427,8 @@ TEST_F(Page, ALongTextShowsItsChunksOnTheGauge)
     muitest::Action recMax([&](IPTR v) { maxima.push_back(v); });
     muitest::Action recCur([&](IPTR v) { currents.push_back(v); });
     Object *ed = findEditor();
-    DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeMax, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recMax.hook,
-             MUIV_TriggerValue);
-    DoMethod(ed, MUIM_Notify, MUIA_ED_GaugeCurrent, MUIV_EveryTime, ed, 3, MUIM_CallHook, &recCur.hook,
-             MUIV_TriggerValue);
+    muiNotify(ed, MUIA_ED_GaugeMax, MUIV_EveryTime, ed, MUIM_CallHook, &recMax.hook, MUIV_TriggerValue);
+    muiNotify(ed, MUIA_ED_GaugeCurrent, MUIV_EveryTime, ed, MUIM_CallHook, &recCur.hook, MUIV_TriggerValue);
     // The gauge is drawn at every chunk, while the load holds the input loop.
     PaintCounter counter;
     QApplication::processEvents(); // the window is on the screen, as when a user opens a file
@@ -589,8 +588,7 @@ TEST_F(Page, TheTextWithLineFeedsLeavesThePagesLineEndsAlone)
     ASSERT_TRUE(open(in));
     int told = 0;
     muitest::Action count([&](IPTR) { ++told; });
-    DoMethod(page, MUIM_Notify, MUIA_pagED_EOL, MUIV_EveryTime, page, 3, MUIM_CallHook, &count.hook,
-             MUIV_TriggerValue);
+    muiNotify(page, MUIA_pagED_EOL, MUIV_EveryTime, page, MUIM_CallHook, &count.hook, MUIV_TriggerValue);
     EXPECT_EQ(textLF(), "a\nb");
     EXPECT_EQ(eol(), EOL_CRLF);
     EXPECT_EQ(told, 0);
@@ -976,8 +974,7 @@ TEST_F(Page, TheAROSBuildSetsTheStateMirrorsAfterTheInputEvent)
                                     {MUIA_pagED_Changed, &changed},
                                     {MUIA_pagED_UndoAvailable, &undo},
                                     {MUIA_pagED_RedoAvailable, &redo}})
-            DoMethod(page, MUIM_Notify, attr, MUIV_EveryTime, page, 3, MUIM_CallHook, &action->hook,
-                     MUIV_TriggerValue);
+            muiNotify(page, attr, MUIV_EveryTime, page, MUIM_CallHook, &action->hook, MUIV_TriggerValue);
         // Three edits in one input event, then an undo of the last.
         type("a");
         type("b");
@@ -1011,8 +1008,7 @@ TEST_F(Page, TheAROSBuildSetsTheStateMirrorsAfterTheInputEvent)
     setSystem(System::AROS);
     std::vector<IPTR> xs;
     muitest::Action rec([&](IPTR v) { xs.push_back(v); });
-    DoMethod(page, MUIM_Notify, MUIA_pagED_CursorX, MUIV_EveryTime, page, 3, MUIM_CallHook, &rec.hook,
-             MUIV_TriggerValue);
+    muiNotify(page, MUIA_pagED_CursorX, MUIV_EveryTime, page, MUIM_CallHook, &rec.hook, MUIV_TriggerValue);
     type("d");
     type("e");
     ULONG sigs = 0;

@@ -12,6 +12,7 @@
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/text.h"
@@ -263,15 +264,14 @@ TEST_F(Pages, ASwitchPublishesTheWholeStateEvenWhenItEqualsThePreviousPages)
 {
     run(MUIM_MGroup_AskMeNewPage);
     std::vector<IPTR> lines;
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, nullptr, 0);
+    muiNotify(ws, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, MUIM_CallHook, nullptr, 0);
     auto recorder = std::make_shared<std::vector<IPTR>>();
     Hook hook{[](Hook *h, APTR, APTR msg) -> IPTR {
                   static_cast<std::vector<IPTR> *>(h->h_Data)->push_back(static_cast<IPTR *>(msg)[0]);
                   return 0;
               },
               nullptr, recorder.get()};
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook,
-             MUIV_TriggerValue);
+    muiNotify(ws, MUIA_MGroup_CursorY, MUIV_EveryTime, ws, MUIM_CallHook, &hook, MUIV_TriggerValue);
     select(0);
     select(1);
     ASSERT_EQ(recorder->size(), 2u);
@@ -448,8 +448,7 @@ TEST_F(Pages, QuitStoppedByCancelShowsTheListAgainWithoutTouchingItsSetting)
                   return 0;
               },
               nullptr, &hiddenStates};
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_ListHiddenState, MUIV_EveryTime, ws, 3, MUIM_CallHook, &hook,
-             MUIV_TriggerValue);
+    muiNotify(ws, MUIA_MGroup_ListHiddenState, MUIV_EveryTime, ws, MUIM_CallHook, &hook, MUIV_TriggerValue);
     script->buttons = {CANCEL};
     EXPECT_EQ(static_cast<LONG>(run(MUIM_MGroup_AskMeQuit)), PAGE_CLOSE_CANCELLED);
     EXPECT_EQ(pageCount(), 2);
@@ -906,7 +905,7 @@ TEST_F(GoToLine, GoTwiceRunsTheCommandTwice)
                    return 0;
                },
                nullptr, &heard};
-    DoMethod(panel, MUIM_Notify, MUIA_goToLine_Command, MUIV_EveryTime, panel, 2, MUIM_CallHook, &count);
+    muiNotify(panel, MUIA_goToLine_Command, MUIV_EveryTime, panel, MUIM_CallHook, &count);
     SetAttrs(number(), MUIA_String_Contents, "3");
     press(row[3]);
     DoMethod(grp, MUIM_grpED_ClipProc, "GOTOLINE 0");
@@ -975,8 +974,7 @@ class FindPanel : public Pages
         Pages::SetUp();
         openFiles({file("cats.txt", "one cat two cat\nCat three\n")});
         show(FALSE);
-        DoMethod(panel, MUIM_Notify, MUIA_findBar_Search, MUIV_EveryTime, panel, 2, MUIM_CallHook,
-                 &heardHook);
+        muiNotify(panel, MUIA_findBar_Search, MUIV_EveryTime, panel, MUIM_CallHook, &heardHook);
     }
     void TearDown() override
     {

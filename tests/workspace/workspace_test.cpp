@@ -13,6 +13,7 @@
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/area.h"
+#include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
@@ -410,8 +411,7 @@ TEST_F(Workspace, TitleFollowsThePathOnlyWithPathInTitle)
     Object *ws = openWorkspace();
     int told = 0;
     muitest::Action count([&](IPTR) { ++told; });
-    DoMethod(ws, MUIM_Notify, MUIA_MGroup_Title, MUIV_EveryTime, ws, 3, MUIM_CallHook, &count.hook,
-             MUIV_TriggerValue);
+    muiNotify(ws, MUIA_MGroup_Title, MUIV_EveryTime, ws, MUIM_CallHook, &count.hook, MUIV_TriggerValue);
     SetAttrs(ws, MUIA_MGroup_Title, "/home/u/a.txt");
     EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(ws, MUIA_MGroup_Title)), "/home/u/a.txt");
     EXPECT_EQ(told, 0); // path in title off: the window is not told
