@@ -157,6 +157,7 @@ bool privateDir(const std::string &dir, bool create)
 struct Helper {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<std::atomic<bool>> back; // set before the message goes back to its sender
     Message *msg = nullptr;
     int cancelFd = -1; // readable once the sender gives the message up
 };
@@ -734,7 +735,7 @@ Woken waitFor(int fd, int stopFd, int cancelFd, Clock::time_point deadline)
 
 // Runs on a helper thread: one request out, its acknowledgement and its reply back in.
 void exchange(std::string path, std::vector<UBYTE> frame, Message *msg, PublicPortCodec codec,
-              std::shared_ptr<std::atomic<bool>> done, int cancelFd)
+              std::shared_ptr<std::atomic<bool>> done, std::shared_ptr<std::atomic<bool>> back, int cancelFd)
 {
     int stopFd = registry().stopFd;
     const RemoteTimeouts limits = remoteTimeouts();
@@ -785,6 +786,8 @@ void exchange(std::string path, std::vector<UBYTE> frame, Message *msg, PublicPo
         }
     }
     closeFd(fd);
+    // Once the sender may have its message back, it is no longer on its way.
+    *back = true;
     if (!stopped) { // at exit nobody is left to take the reply
         if (!answered)
             codec.noReply(msg);
@@ -850,6 +853,7 @@ void putRemote(PortImpl *proxy, Message *msg)
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
+    auto back = std::make_shared<std::atomic<bool>>(false);
     int cancelFd = ::eventfd(0, EFD_CLOEXEC);
     auto &r = registry();
     std::lock_guard lk(r.m);
@@ -857,8 +861,8 @@ void putRemote(PortImpl *proxy, Message *msg)
     try {
         if (cancelFd < 0)
             throw std::system_error(errno, std::generic_category());
-        std::thread t(exchange, path, makeFrame(FRAME_REQUEST, payload), msg, *codec, done, cancelFd);
-        r.helpers.push_back(Helper{std::move(t), done, msg, cancelFd});
+        std::thread t(exchange, path, makeFrame(FRAME_REQUEST, payload), msg, *codec, done, back, cancelFd);
+        r.helpers.push_back(Helper{std::move(t), done, back, msg, cancelFd});
     } catch (const std::system_error &) {
         if (cancelFd >= 0)
             ::close(cancelFd);
@@ -872,7 +876,7 @@ bool withdrawRemote(Message *msg)
     auto &r = registry();
     std::lock_guard lk(r.m);
     for (Helper &h : r.helpers)
-        if (h.msg == msg && !*h.done) {
+        if (h.msg == msg && !*h.done && !*h.back) {
             std::uint64_t one = 1;
             [[maybe_unused]] auto n = ::write(h.cancelFd, &one, sizeof one);
             return true;
