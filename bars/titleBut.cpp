@@ -363,8 +363,11 @@ void setTitle(TitleButData &d, CONST_STRPTR text)
 {
     if (!text)
         return;
-    if (d.activeTab)
+    if (d.activeTab) {
         SetAttrs(d.activeTab, MUIA_tabBut_Label, text);
+        // A longer name widens the tabs: the active one stays in view.
+        settleInView(d, d.activeTab);
+    }
     SetAttrs(d.scroll.right, MUIA_listButGrp_Title, text);
 }
 
@@ -543,6 +546,8 @@ IPTR changeSel(TitleButData &d, const MUIP_titleBut_ChangeSel &m)
         return FALSE;
     const BOOL bold = m.bold ? TRUE : FALSE;
     SetAttrs(d.activeTab, MUIA_tabBut_Modified, bold);
+    // The bold face widens the tabs: the active one stays in view.
+    settleInView(d, d.activeTab);
     SetAttrs(d.scroll.right, MUIA_listButGrp_Modified, bold);
     return TRUE;
 }

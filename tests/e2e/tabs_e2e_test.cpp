@@ -339,7 +339,9 @@ TEST_F(Tabs, ManyLongNamedPagesByPointerAndKeysTheActiveTabAlwaysShown)
 
     // Its close button closes it; typed into first, it asks, and No leaves the file alone.
     keys({"Z"});
-    clickAt(clicked.x + icon.w / 2, clicked.y + icon.h / 2);
+    // A bold name may widen the tabs: the close button is where the strip now has it.
+    const CloseButton typed = activeTab("a tab typed into");
+    clickAt(typed.x + icon.w / 2, typed.y + icon.h / 2);
     ASSERT_TRUE(answer("n")) << "the modified-text question";
     EXPECT_EQ(activeTab("a tab closed by its button").y, clicked.y);
     for (const fs::path &f : files)
