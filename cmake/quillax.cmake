@@ -16,7 +16,10 @@ endfunction()
 # main that keeps the GUI classes open for the run; without OWN_MAIN or GUI_MAIN the test links
 # GoogleTest's main.
 function(qx_test)
-  cmake_parse_arguments(T "GUI;GUI_MAIN;OWN_MAIN" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;GUI_MAIN;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   if(T_GUI_MAIN)
     set(T_GUI ON)
     set(T_OWN_MAIN ON)
@@ -36,7 +39,7 @@ function(qx_test)
   # The environment comes through `cmake -E env`, which both the test listing and the runs use;
   # a list in the ENVIRONMENT property would not survive test discovery.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # Runs a test on a virtual X display of its own (xvfb-run -a races when several start at once).
