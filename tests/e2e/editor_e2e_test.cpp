@@ -1,5 +1,6 @@
 // The editor used as a writer uses it: the real program on a virtual X display under a window
 // manager, driven only by keys through xdotool, with real files in a private folder.
+#include "support/filereads.h"
 #include "support/process.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
@@ -51,38 +52,6 @@ std::string quoted(const fs::path &p)
 {
     return "\"" + p.string() + "\"";
 }
-
-// Watches files for being closed after a read.
-class Reads
-{
-  public:
-    explicit Reads(const std::vector<fs::path> &files) : fd_(inotify_init1(IN_NONBLOCK)), left_(files.size())
-    {
-        for (const fs::path &f : files)
-            inotify_add_watch(fd_, f.c_str(), IN_CLOSE);
-    }
-    ~Reads() { close(fd_); }
-    bool waitForAll()
-    {
-        alignas(inotify_event) char buffer[4096];
-        std::set<int> seen;
-        for (int i = 0; i < 400 && seen.size() < left_; ++i) {
-            for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
-                for (char *at = buffer; at < buffer + n;) {
-                    const auto *e = reinterpret_cast<const inotify_event *>(at);
-                    seen.insert(e->wd);
-                    at += sizeof(inotify_event) + e->len;
-                }
-            if (seen.size() < left_)
-                std::this_thread::sleep_for(50ms);
-        }
-        return seen.size() >= left_;
-    }
-
-  private:
-    int fd_;
-    std::size_t left_;
-};
 
 class Editor : public ::testing::Test
 {
@@ -188,7 +157,7 @@ class Editor : public ::testing::Test
         type(line);
         keys({"Return"});
         const bool gone = waitUntilHidden(*program, w);
-        const bool read = reads.waitForAll();
+        const bool read = reads.waitForAll(20s);
         focusMain();
         return gone && read && settled();
     }

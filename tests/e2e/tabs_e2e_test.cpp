@@ -3,6 +3,7 @@
 // its tab's close button, the file list's context menu, and a window narrowed until the tabs
 // scroll. The active tab is found in pictures of the window: it alone shows its close button
 // in full colour (the others show it faded until the pointer is over them).
+#include "support/filereads.h"
 #include "support/process.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
@@ -138,38 +139,6 @@ std::vector<CloseButton> closeButtons(const Picture &p, const Icon &icon)
         }
     return found;
 }
-// Watches files for being closed after a read.
-class Reads
-{
-  public:
-    explicit Reads(const std::vector<fs::path> &files) : fd_(inotify_init1(IN_NONBLOCK)), left_(files.size())
-    {
-        for (const fs::path &f : files)
-            inotify_add_watch(fd_, f.c_str(), IN_CLOSE);
-    }
-    ~Reads() { close(fd_); }
-    bool waitForAll()
-    {
-        alignas(inotify_event) char buffer[4096];
-        std::set<int> seen;
-        for (int i = 0; i < 1200 && seen.size() < left_; ++i) {
-            for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
-                for (char *at = buffer; at < buffer + n;) {
-                    const auto *e = reinterpret_cast<const inotify_event *>(at);
-                    seen.insert(e->wd);
-                    at += sizeof(inotify_event) + e->len;
-                }
-            if (seen.size() < left_)
-                std::this_thread::sleep_for(50ms);
-        }
-        return seen.size() >= left_;
-    }
-
-  private:
-    int fd_;
-    std::size_t left_;
-};
-
 class Tabs : public ::testing::Test
 {
   public:
@@ -324,7 +293,7 @@ TEST_F(Tabs, ManyLongNamedPagesByPointerAndKeysTheActiveTabAlwaysShown)
     mainWindow = visibleWindow(*program, MainTitle);
     ASSERT_FALSE(mainWindow.empty()) << program->finish(5s).err;
     xdotool({"windowactivate", "--sync", mainWindow});
-    ASSERT_TRUE(reads.waitForAll()) << "every file named was read";
+    ASSERT_TRUE(reads.waitForAll(60s)) << "every file named was read";
     const Geometry g = geometryOf(mainWindow);
 
     // The page opened last is the active one, its tab scrolled into view.
