@@ -457,41 +457,34 @@ void notifyMGroup(MGroupData &d)
     trigger(MUIA_rootBar_OpenToolbarPrefs, 1, MUIA_MGroup_TbOpenToolbarPrefs, 1);
 }
 
-// Pushed: runs after the notification chain that asked for it has returned.
-template <class... A>
-void pushOn(Object *app, Object *src, IPTR attr, IPTR trigger, Object *dst, IPTR method, A... args)
-{
-    muiNotifyPush(src, attr, trigger, app, dst, method, args...);
-}
-
 void notifySetup(MGroupData &d, Object *app)
 {
     Object *obj = d.self;
     const IPTR data = toIPTR(&d);
-    pushOn(app, obj, MUIA_MGroup_TbConfigure, MUIV_EveryTime, obj, MUIM_CallHook,
-           toIPTR(&showHideConfToolbarHook), data, MUIV_TriggerValue);
-    pushOn(app, obj, MUIA_MGroup_Changes, MUIV_EveryTime, obj, MUIM_CallHook, toIPTR(&changeLabelHook), data,
-           MUIV_TriggerValue);
-    pushOn(app, obj, MUIA_MGroup_Sleep, FALSE, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
-    pushOn(app, obj, MUIA_Disabled, FALSE, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
+    muiNotifyPush(obj, MUIA_MGroup_TbConfigure, MUIV_EveryTime, app, obj, MUIM_CallHook,
+                  toIPTR(&showHideConfToolbarHook), data, MUIV_TriggerValue);
+    muiNotifyPush(obj, MUIA_MGroup_Changes, MUIV_EveryTime, app, obj, MUIM_CallHook, toIPTR(&changeLabelHook),
+                  data, MUIV_TriggerValue);
+    muiNotifyPush(obj, MUIA_MGroup_Sleep, FALSE, app, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
+    muiNotifyPush(obj, MUIA_Disabled, FALSE, app, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
 
     Object *info = d.infoBar;
     muiNotify(info, MUIA_infoBar_MenuNew, TRUE, obj, MUIM_MGroup_AskMeNewPage);
     muiNotify(info, MUIA_infoBar_MenuSaveAs, TRUE, obj, MUIM_MGroup_AskMeSaveAsFile);
-    pushOn(app, info, MUIA_infoBar_MenuCloseOthers, TRUE, obj, MUIM_MGroup_AskMeCloseOtherPages);
-    pushOn(app, info, MUIA_infoBar_MenuCloseSelected, TRUE, obj, MUIM_MGroup_AskMeClosePage);
-    pushOn(app, info, MUIA_infoBar_CloseIndex, MUIV_EveryTime, obj, MUIM_MGroup_AskMeClosePageSmart,
-           MUIV_TriggerValue);
-    pushOn(app, info, MUIA_infoBar_MenuCloseAll, TRUE, obj, MUIM_MGroup_AskMeCloseAllPages);
+    muiNotifyPush(info, MUIA_infoBar_MenuCloseOthers, TRUE, app, obj, MUIM_MGroup_AskMeCloseOtherPages);
+    muiNotifyPush(info, MUIA_infoBar_MenuCloseSelected, TRUE, app, obj, MUIM_MGroup_AskMeClosePage);
+    muiNotifyPush(info, MUIA_infoBar_CloseIndex, MUIV_EveryTime, app, obj, MUIM_MGroup_AskMeClosePageSmart,
+                  MUIV_TriggerValue);
+    muiNotifyPush(info, MUIA_infoBar_MenuCloseAll, TRUE, app, obj, MUIM_MGroup_AskMeCloseAllPages);
     muiNotify(info, MUIA_infoBar_MenuSaveAll, TRUE, obj, MUIM_MGroup_AskMeSaveAllPages);
 
     Object *list = d.fileList;
     muiNotify(list, MUIA_listED_New, TRUE, obj, MUIM_MGroup_AskMeNewPage);
     muiNotify(list, MUIA_listED_SaveAs, TRUE, obj, MUIM_MGroup_AskMeSaveAsFile);
     muiNotify(list, MUIA_listED_SaveAll, TRUE, obj, MUIM_MGroup_AskMeSaveAllPages);
-    pushOn(app, list, MUIA_listED_CloseOthers, TRUE, obj, MUIM_MGroup_AskMeCloseOtherPages);
-    pushOn(app, list, MUIA_listED_CloseSelected, TRUE, obj, MUIM_MGroup_AskMeClosePage);
-    pushOn(app, list, MUIA_listED_CloseAll, TRUE, obj, MUIM_MGroup_AskMeCloseAllPages);
+    muiNotifyPush(list, MUIA_listED_CloseOthers, TRUE, app, obj, MUIM_MGroup_AskMeCloseOtherPages);
+    muiNotifyPush(list, MUIA_listED_CloseSelected, TRUE, app, obj, MUIM_MGroup_AskMeClosePage);
+    muiNotifyPush(list, MUIA_listED_CloseAll, TRUE, app, obj, MUIM_MGroup_AskMeCloseAllPages);
 
     Object *panel = d.searchPanel;
     muiNotify(panel, MUIA_findIntoFilesBar_Close, TRUE, obj, MUIM_MGroup_AskMeHSFindFiles);
