@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -112,6 +113,14 @@ double ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Every run starts alike, whichever ran before it: no pictures in the style's cache (the
+// earlier runs' would count for the later one or be reused by it), no free heap kept.
+void startClean()
+{
+    QPixmapCache::clear();
+    malloc_trim(0);
+}
+
 PagesRun summarise(const std::vector<double> &adds, std::size_t before)
 {
     // The median of the adds around each point: one add slowed by the machine does not count.
@@ -123,6 +132,7 @@ PagesRun summarise(const std::vector<double> &adds, std::size_t before)
     PagesRun r;
     r.early = median(kEarlyFrom, kEarlyTo);
     r.late = median(kLateFrom, kLateTo);
+    malloc_trim(0); // what the pages hold, not what the allocator keeps spare
     r.keptMB = (static_cast<double>(residentBytes()) - static_cast<double>(before)) / (1 << 20);
     for (double a : adds)
         r.openMs += a;
@@ -148,7 +158,7 @@ void paint(QWidget *w)
 // page of its own.
 bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
 {
-    malloc_trim(0);
+    startClean();
     const std::size_t before = residentBytes();
     Object *app = MUI_NewObject(MUIC_Application);
     Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
@@ -209,7 +219,7 @@ std::string readAll(const fs::path &p)
 
 bool tabsOnce(PagesRun *out)
 {
-    malloc_trim(0);
+    startClean();
     const std::size_t before = residentBytes();
     auto *top = new QWidget;
     auto *row = new QHBoxLayout(top);

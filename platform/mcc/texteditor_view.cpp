@@ -701,6 +701,14 @@ void TextEditorView::showEvent(QShowEvent *e)
     updateScrollBars();
 }
 
+void TextEditorView::hideEvent(QHideEvent *e)
+{
+    QAbstractScrollArea::hideEvent(e);
+    // A page out of sight keeps no row layouts: with hundreds of pages open they were most
+    // of what each page held, and the rows in view are laid out again in no time.
+    clearCache();
+}
+
 QSize TextEditorView::sizeHint() const
 {
     // A page one can write in: about 80 columns by 25 lines of its own font.

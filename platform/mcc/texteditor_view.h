@@ -70,6 +70,7 @@ class TextEditorView : public QAbstractScrollArea
 
     // Row layouts made so far (for checks of the cache).
     std::size_t layoutsMade() const { return layoutsMade_; }
+    std::size_t layoutsKept() const { return cache_.size(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -99,6 +100,7 @@ class TextEditorView : public QAbstractScrollArea
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent *e) override;

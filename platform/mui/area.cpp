@@ -597,10 +597,14 @@ void AreaWidget::applyBackground()
                    spec.colour ? *spec.colour : QApplication::palette(state->content).color(QPalette::Base));
         state->content->setPalette(p);
     }
-    QPalette own = palette();
-    own.setColor(QPalette::Window,
-                 spec.colour ? *spec.colour : QApplication::palette(this).color(QPalette::Window));
-    setPalette(own);
+    // Without a colour of its own a widget keeps the palette it inherits: one set per widget
+    // would give each its own key in the style's picture cache, a picture per button.
+    if (spec.colour || testAttribute(Qt::WA_SetPalette)) {
+        QPalette own = palette();
+        own.setColor(QPalette::Window,
+                     spec.colour ? *spec.colour : QApplication::palette(this).color(QPalette::Window));
+        setPalette(own);
+    }
     if (spec.colour) {
         setBackgroundRole(QPalette::Window);
         setAutoFillBackground(true);

@@ -4,6 +4,7 @@
 #include "locale/locale.h"
 #include "mcc/mcc.h"
 #include "mcc/texteditor.h"
+#include "mcc/texteditor_view.h"
 #include "mui/group.h"
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
@@ -438,6 +439,26 @@ TEST_F(EditorTest, NothingIsDrawnWhileQuiet)
     EXPECT_GT(bar->maximum(), 50);
     EXPECT_NE(v->viewport()->grab().toImage(), before);
     EXPECT_EQ(cursor(), std::make_pair(LONG(0), LONG(0))) << "inserting at the bottom leaves the cursor";
+}
+
+// A page out of sight keeps no row layouts (hundreds of open pages would each keep theirs);
+// shown again it looks as before.
+TEST_F(EditorTest, AHiddenEditorKeepsNoRowLayouts)
+{
+    open(nullptr);
+    std::string t;
+    for (int i = 0; i < 40; ++i)
+        t += "ligne " + std::to_string(i) + " du texte, déjà écrite\n";
+    insert(t.c_str(), MUIV_TextEditor_InsertText_Bottom);
+    QAbstractScrollArea *v = view();
+    const QImage shown = v->viewport()->grab().toImage();
+    auto *editor = static_cast<TextEditorView *>(v);
+    EXPECT_GT(editor->layoutsKept(), 5u);
+    v->hide();
+    EXPECT_EQ(editor->layoutsKept(), 0u);
+    v->show();
+    QApplication::processEvents();
+    EXPECT_EQ(v->viewport()->grab().toImage(), shown);
 }
 
 // A key repaints the rows it changed and little else; every pixel that changed is among them.

@@ -318,6 +318,31 @@ TEST_F(WindowTest, PageModeShowsTheActivePageOnly)
     EXPECT_TRUE(muiWidget(p1)->isVisible());
 }
 
+// Buttons on the usual background inherit the window's palette, so the style draws them all
+// from one cached picture per size; a coloured one has its colour, and keeps the usual
+// colour once its background is set back.
+TEST_F(WindowTest, OnlyAColouredBackgroundGivesAnAreaItsOwnPalette)
+{
+    std::vector<Object *> buttons;
+    Object *row = NewObject(GroupClass(), nullptr, MUIA_Group_Horiz, TRUE);
+    for (int i = 0; i < 6; ++i) {
+        const std::string label(static_cast<std::size_t>(i + 1), 'x');
+        Object *b = MUI_NewObject(MUIC_Text, MUIA_Frame, MUIV_Frame_Button, MUIA_Background, MUII_ButtonBack,
+                                  MUIA_Text_Contents, label.c_str());
+        buttons.push_back(b);
+        DoMethod(row, OM_ADDMEMBER, b);
+    }
+    open(row);
+    for (Object *b : buttons)
+        EXPECT_FALSE(muiWidget(b)->testAttribute(Qt::WA_SetPalette));
+    SetAttrs(buttons[0], MUIA_Background, reinterpret_cast<IPTR>("2:ffffffff,00000000,00000000"));
+    EXPECT_EQ(muiWidget(buttons[0])->palette().color(QPalette::Window), QColor(255, 0, 0));
+    SetAttrs(buttons[0], MUIA_Background, MUII_ButtonBack);
+    EXPECT_EQ(muiWidget(buttons[0])->palette().color(QPalette::Window),
+              QApplication::palette(muiWidget(buttons[0])).color(QPalette::Window));
+    EXPECT_FALSE(muiWidget(buttons[1])->testAttribute(Qt::WA_SetPalette));
+}
+
 // ---- set-up, showing and cleaning up ----
 
 TEST_F(WindowTest, SetupAndCleanupFollowTheWindowAndMembership)
