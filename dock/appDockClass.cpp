@@ -9,6 +9,7 @@
 #include "mui/layers.h"
 #include "mui/window.h"
 
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct AppDockData {
     std::string openFile; // a copy: the registry's name is gone once its message is replied
     BOOL newFile = FALSE, openPrefs = FALSE, quitRequest = FALSE, quitRequest2 = FALSE;
     bool justUnIconified = false;
+    // What the registry's menu and tool tip should say, kept for every registration.
+    std::map<Tag, IPTR> registryAttrs;
 };
 
 AppDockData &data(IClass *cl, Object *obj)
@@ -95,6 +98,8 @@ DiskObject *regProcess(Object *obj, AppDockData &d)
     d.handler.ihn_Method = MUIM_appDock_HandleMessages;
     d.handler.ihn_Flags = 0;
     DoMethod(obj, MUIM_Application_AddInputHandler, &d.handler);
+    for (auto [attr, value] : d.registryAttrs)
+        SetApplicationAttr(id, attr, value);
     return d.iconRecord.ai_Icon;
 }
 
@@ -108,6 +113,14 @@ void unregister(Object *obj, AppDockData &d)
     retried([id] { return UnregisterApplication(id) != FALSE; }, replyMessages, d);
     d.appId = 0;
     d.registryPort = nullptr;
+}
+
+// A registry attribute: passed on now when registered, and at every later registration.
+void passOn(AppDockData &d, Tag attr, IPTR value)
+{
+    d.registryAttrs[attr] = value;
+    if (d.appId)
+        SetApplicationAttr(d.appId, attr, value);
 }
 
 // Our own duplicate of an icon; the previous one is freed.
@@ -209,20 +222,16 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             }
             break;
         case MUIA_appDock_RegistryAttr50:
-            if (d.appId)
-                SetApplicationAttr(d.appId, REGAPP_ToolTip, v);
+            passOn(d, REGAPP_ToolTip, v);
             break;
         case MUIA_appDock_RegistryAttr19:
-            if (d.appId)
-                SetApplicationAttr(d.appId, REGAPP_OffersHide, v);
+            passOn(d, REGAPP_OffersHide, v);
             break;
         case MUIA_appDock_RegistryAttr20:
-            if (d.appId)
-                SetApplicationAttr(d.appId, REGAPP_OffersNew, v);
+            passOn(d, REGAPP_OffersNew, v);
             break;
         case MUIA_appDock_RegistryAttr21:
-            if (d.appId)
-                SetApplicationAttr(d.appId, REGAPP_OffersPrefs, v);
+            passOn(d, REGAPP_OffersPrefs, v);
             break;
         case MUIA_appDock_NewFile:
             d.newFile = static_cast<BOOL>(v);
