@@ -11,6 +11,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -58,14 +59,29 @@ bool accepted(RegistryOp op)
     return false;
 }
 
+// A message as the registry keeps it: the file name's storage with it.
+struct Posted : RegistryMsg {
+    std::unique_ptr<char[]> name;
+    std::size_t capacity = 0;
+};
+
+// Storage of names whose messages were replied, wiped, for the next names: a name is gone the
+// moment its message is replied, whoever still points at it.
+std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> &namePool()
+{
+    static std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> pool;
+    return pool;
+}
+
 void freeMessage(RegistryMsg *m)
 {
-    if (m->rm_FileName) {
-        // The name is ours: gone with the reply, whoever still points at it.
-        std::memset(m->rm_FileName, 0, std::strlen(m->rm_FileName));
-        delete[] m->rm_FileName;
+    auto *p = static_cast<Posted *>(m);
+    if (p->name) {
+        std::memset(p->name.get(), 0, p->capacity);
+        if (namePool().size() < 16)
+            namePool().emplace_back(std::move(p->name), p->capacity);
     }
-    delete m;
+    delete p;
 }
 
 // Frees what the applications have replied.
@@ -92,14 +108,27 @@ Entry *find(ULONG id)
 
 BOOL post(Entry &e, ULONG sender, ULONG type, CONST_STRPTR fileName)
 {
-    auto *m = new RegistryMsg;
+    auto *m = new Posted;
     m->rm_Message.mn_Length = sizeof(RegistryMsg);
     m->rm_Sender = sender;
     m->rm_Type = type;
     if (fileName) {
-        const std::size_t n = std::strlen(fileName);
-        m->rm_FileName = new char[n + 1];
-        std::memcpy(m->rm_FileName, fileName, n + 1);
+        const std::size_t n = std::strlen(fileName) + 1;
+        auto &pool = namePool();
+        for (auto it = pool.begin(); it != pool.end() && !m->name; ++it) {
+            if (it->second >= n) {
+                m->name = std::move(it->first);
+                m->capacity = it->second;
+                pool.erase(it);
+                break;
+            }
+        }
+        if (!m->name) {
+            m->name = std::make_unique<char[]>(n);
+            m->capacity = n;
+        }
+        std::memcpy(m->name.get(), fileName, n);
+        m->rm_FileName = m->name.get();
     }
     registry().outstanding.emplace_back(m, e.id);
     PutMsg(e.port, &m->rm_Message);
