@@ -76,10 +76,7 @@ bool hidden(Object *win)
 class Dock : public ::testing::Test
 {
   public:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(openStuff(), 0);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
     static void TearDownTestSuite() { closeStuff(); }
 
     void SetUp() override
@@ -247,7 +244,14 @@ TEST_F(Dock, MessagesFromTheDock)
         {"a click on a covered window, 53", 53, false, true, {REGMSG_ToggleVisible}, false, 0, false},
         {"a click while iconified, 52", 52, true, false, {REGMSG_ToggleVisible}, false, 0, false},
         // Version 53 un-iconifies first; the click's own message then leaves the windows alone.
-        {"a click while iconified, 53", 53, true, false, {REGMSG_Unhide, REGMSG_ToggleVisible}, false, 0, false},
+        {"a click while iconified, 53",
+         53,
+         true,
+         false,
+         {REGMSG_Unhide, REGMSG_ToggleVisible},
+         false,
+         0,
+         false},
         {"a click after hiding, 53", 53, true, false, {REGMSG_Hide, REGMSG_ToggleVisible}, true, 0, false},
         {"an unknown message", 53, false, false, {77}, false, 0, false},
     };
