@@ -15,8 +15,10 @@
 #include "mui/layers.h"
 #include "mui/window.h"
 #include "prefs/winPrefs.h"
+#include "support/process.h"
 #include "support/recording_responder.h"
 #include "support/sandbox.h"
+#include "support/xdisplay.h"
 #include "system/entry.h"
 #include "system/system.h"
 #include "workspace/grpED.h"
@@ -34,6 +36,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -420,6 +424,56 @@ TEST_F(Dock, IconsSetAgainAndAgainKeepOnlyTheLastAndAllGoAtDisposal)
     ASSERT_TRUE(s);
     EXPECT_EQ(s->iconsSet, 3U) << "each change reached the dock";
     // TearDown checks that disposal frees them.
+}
+
+// Our windows in a tray on the display: small windows of this process.
+std::vector<std::string> trayIcons()
+{
+    ChildResult r =
+        runChild(QX_XDOTOOL, {"search", "--onlyvisible", "--pid", std::to_string(getpid())}, {}, "", 5s);
+    std::vector<std::string> small;
+    std::size_t at = 0;
+    while (at < r.out.size()) {
+        std::size_t end = r.out.find('\n', at);
+        if (end == std::string::npos)
+            end = r.out.size();
+        const std::string w = r.out.substr(at, end - at);
+        at = end + 1;
+        if (w.empty())
+            continue;
+        const Geometry g = geometryOf(w);
+        if (g.w > 1 && g.w <= 64 && g.h > 1 && g.h <= 64)
+            small.push_back(w);
+    }
+    return small;
+}
+
+// Waits, with the events running, until done or the time is up.
+template <class Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        QApplication::processEvents();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
+{
+    Child trayer(QX_TRAYER, {"--edge", "top", "--align", "right", "--width", "10", "--height", "24"}, {});
+    ASSERT_TRUE(waitFor([] { return RegistryTrayAvailable(); })) << "the tray did not come";
+    RegistrySetStandIn(false);
+    make();
+    dockOn();
+    EXPECT_TRUE(RegistryState(id)->trayShown);
+    EXPECT_TRUE(waitFor([] { return !trayIcons().empty(); })) << "no icon in the tray";
+    set(prefs, MUIA_winPrefs_AmiDock, FALSE);
+    EXPECT_TRUE(waitFor([] { return trayIcons().empty(); })) << "the icon stayed";
+    MUI_DisposeObject(app);
+    app = nullptr;
 }
 
 } // namespace
