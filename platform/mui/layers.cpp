@@ -60,20 +60,8 @@ BOOL WindowLayerHidden(Window *window)
         return TRUE;
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c) {
-        // No shared display to ask (the offscreen platform): our own windows are all there is.
-        const QRect mine = w->frameGeometry();
-        bool above = false;
-        for (QWidget *other : QApplication::topLevelWidgets()) {
-            if (other == w) {
-                above = true;
-                continue;
-            }
-            if (above && other->isVisible() && other->frameGeometry().intersects(mine))
-                return TRUE;
-        }
-        return FALSE;
-    }
+    if (!c)
+        return FALSE; // no shared display to ask (offscreen, Wayland): a shown window counts as seen
     xcb_window_t root = 0;
     const xcb_window_t mineTop = topAncestor(c, static_cast<xcb_window_t>(w->winId()), root);
     if (!mineTop)

@@ -7,5 +7,6 @@
 void LockLayerInfo(Screen *screen);
 void UnlockLayerInfo(Screen *screen);
 // TRUE when some other window on the display, of any program, lies over part of the window,
-// or the window is not on view at all.
+// or the window is not on view at all. Where the display keeps its stacking to itself
+// (Wayland), a shown window counts as uncovered.
 BOOL WindowLayerHidden(Window *window);
