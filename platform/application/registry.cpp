@@ -1,6 +1,7 @@
 // The registry and its dock, the system tray.
 #include "application/application.h"
 
+#include "asl/asl.h"
 #include "icon/icon.h"
 
 #include <QAction>
@@ -155,6 +156,30 @@ void updateToolTip(Entry &e)
     e.tray->setToolTip(QString::fromUtf8(tip.c_str()));
 }
 
+const FileRequester *fr(APTR req)
+{
+    const auto *r = static_cast<FileRequester *>(req);
+    return r->fr_File && *r->fr_File ? r : nullptr;
+}
+
+// A tray icon takes no drops: the dock asks for the document to hand over instead.
+void askAndOpen(ULONG id)
+{
+    APTR req = MUI_AllocAslRequest(ASL_FileRequest, nullptr);
+    if (!req)
+        return;
+    if (MUI_AslRequestTags(req, ASLFR_TitleText, "Open a document with…", ASLFR_RejectIcons, TRUE) &&
+        fr(req)) {
+        const auto *fr = static_cast<FileRequester *>(req);
+        std::string path = fr->fr_Drawer ? fr->fr_Drawer : "";
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += fr->fr_File ? fr->fr_File : "";
+        RegistryPost(id, REGMSG_OpenDocument, path.c_str());
+    }
+    MUI_FreeAslRequest(req);
+}
+
 // The menu as the application's attributes offer it, made anew each time it opens.
 void fillMenu(ULONG id)
 {
@@ -167,8 +192,11 @@ void fillMenu(ULONG id)
         QObject::connect(m.addAction(QString::fromUtf8(text)), &QAction::triggered, &m,
                          [id, type] { RegistryPost(id, type); });
     };
-    if (attrOn(*e, REGAPP_OffersNew))
+    if (attrOn(*e, REGAPP_OffersNew)) {
         add("New document", REGMSG_NewDocument);
+        QObject::connect(m.addAction(QStringLiteral("Open…")), &QAction::triggered, &m,
+                         [id] { askAndOpen(id); });
+    }
     if (attrOn(*e, REGAPP_OffersPrefs))
         add("Preferences…", REGMSG_OpenPrefs);
     if (attrOn(*e, REGAPP_OffersHide))

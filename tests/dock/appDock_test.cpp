@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 #include <QWindow>
 
@@ -71,6 +73,20 @@ Object *findOfClass(Object *root, MUI_CustomClass *cls)
     return nullptr;
 }
 
+// Records every question; answers file requesters with the paths given, the rest by default.
+struct Answers : RecordingResponder {
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &show) override
+    {
+        ResponderAnswer a = RecordingResponder::respond(q, show);
+        if (q.kind == "file") {
+            a.paths = paths;
+            a.cancelled = paths.empty();
+        }
+        return a;
+    }
+    std::vector<std::string> paths;
+};
+
 bool hidden(Object *win)
 {
     auto *w = reinterpret_cast<Window *>(xget(win, MUIA_Window_Window));
@@ -85,7 +101,7 @@ class Dock : public ::testing::Test
 
     void SetUp() override
     {
-        answers = std::make_shared<RecordingResponder>();
+        answers = std::make_shared<Answers>();
         previous = setResponder(answers);
         RegistrySetStandIn(true);
         iconsBefore = DiskObjectsInUse();
@@ -157,7 +173,7 @@ class Dock : public ::testing::Test
 
     Object *app = nullptr, *win = nullptr, *prefs = nullptr, *grp = nullptr;
     ULONG id = 0;
-    std::shared_ptr<RecordingResponder> answers;
+    std::shared_ptr<Answers> answers;
     std::shared_ptr<Responder> previous;
     ULONG iconsBefore = 0;
 };
@@ -470,6 +486,27 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
     dockOn();
     EXPECT_TRUE(RegistryState(id)->trayShown);
     EXPECT_TRUE(waitFor([] { return !trayIcons().empty(); })) << "no icon in the tray";
+
+    // Its menu, as it opens, offers what the program asked for; Open... hands a document over.
+    QMenu *menu = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("registryMenu"))
+            menu = qobject_cast<QMenu *>(w);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, QStringList({"New document", "Open…", "Preferences…", "Hide", "Quit"}));
+    const fs::path file = sandbox->root() / "chosen in the tray.txt";
+    std::ofstream(file) << "chosen\n";
+    answers->paths = {file.string()};
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Open…"))
+            a->trigger();
+    ASSERT_TRUE(serve());
+    EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Path)), file.c_str());
     set(prefs, MUIA_winPrefs_AmiDock, FALSE);
     EXPECT_TRUE(waitFor([] { return trayIcons().empty(); })) << "the icon stayed";
     MUI_DisposeObject(app);
