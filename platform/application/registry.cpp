@@ -199,8 +199,14 @@ void fillMenu(ULONG id)
     }
     if (attrOn(*e, REGAPP_OffersPrefs))
         add("Preferences…", REGMSG_OpenPrefs);
-    if (attrOn(*e, REGAPP_OffersHide))
-        add(e->hidden ? "Show" : "Hide", e->hidden ? REGMSG_Unhide : REGMSG_Hide);
+    if (attrOn(*e, REGAPP_OffersHide) && e->hidden) {
+        // As a click on the hidden program: version 53 follows the un-iconify with the click's
+        // own message, which the application then knows to leave alone.
+        QObject::connect(m.addAction(QStringLiteral("Show")), &QAction::triggered, &m,
+                         [id] { RegistryClick(id); });
+    } else if (attrOn(*e, REGAPP_OffersHide)) {
+        add("Hide", REGMSG_Hide);
+    }
     if (!m.isEmpty())
         m.addSeparator();
     add("Quit", REGMSG_Quit);

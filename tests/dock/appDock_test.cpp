@@ -507,6 +507,20 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
             a->trigger();
     ASSERT_TRUE(serve());
     EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Path)), file.c_str());
+
+    // Show on the hidden program brings it back, and leaves the next click its own.
+    iconify();
+    Q_EMIT menu->aboutToShow();
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Show"))
+            a->trigger();
+    ASSERT_TRUE(serve());
+    EXPECT_FALSE(iconified());
+    ASSERT_TRUE(RegistryClick(id));
+    ASSERT_TRUE(serve());
+    EXPECT_TRUE(iconified()) << "the click after Show went unanswered";
+    set(app, MUIA_Application_Iconified, FALSE);
+
     set(prefs, MUIA_winPrefs_AmiDock, FALSE);
     EXPECT_TRUE(waitFor([] { return trayIcons().empty(); })) << "the icon stayed";
     MUI_DisposeObject(app);
