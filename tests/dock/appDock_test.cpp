@@ -233,11 +233,14 @@ TEST_F(Dock, NoDockMeansNoRegistrationAndTheProgramWorksOn)
     RegistrySetStandIn(true);
     EXPECT_EQ(RegistryFind("Quillax"), 0U) << "no tray on this display";
     EXPECT_NE(xget(win, MUIA_Window_Window), 0U);
-    // A later icon change tries again, and a dock is there now.
-    DiskObject *icon = GetDefDiskObject(WBTOOL);
+    // A later icon change tries again, and a dock is there now: the custom icon is the one shown.
+    DiskObject *icon = GetDefDiskObject(WBPROJECT);
     set(app, MUIA_appDock_Icon, icon);
     FreeDiskObject(icon);
-    EXPECT_NE(RegistryFind("Quillax"), 0U);
+    id = RegistryFind("Quillax");
+    ASSERT_NE(id, 0U);
+    ASSERT_NE(RegistryState(id)->icon, nullptr);
+    EXPECT_EQ(RegistryState(id)->icon->do_Type, WBPROJECT);
 }
 
 struct MessageCase {
