@@ -6,6 +6,7 @@
 #include "core/prefsFile.h"
 #include "core/quillax.h"
 #include "devices/timer.h"
+#include "dock/appDockClass.h"
 #include "dos/dos.h"
 #include "dos/notify.h"
 #include "exec/io.h"
@@ -550,6 +551,18 @@ void installNotifications(Object *app, AppData &d)
               MUIV_TriggerValue);
     muiNotify(app, MUIA_Application_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
               MUIV_TriggerValue);
+    if (system() == System::OS4) {
+        // What the dock asks for.
+        muiNotify(app, MUIA_appDock_OpenFile, MUIV_EveryTime, win, MUIM_Win_OpenOneFile, MUIV_TriggerValue,
+                  FALSE);
+        muiNotify(app, MUIA_appDock_NewFile, MUIV_EveryTime, win, MUIM_Win_NewFile);
+        muiNotify(app, MUIA_appDock_QuitRequest, TRUE, app, MUIM_CallHook, &unIconifyQuitHook, &d);
+        muiNotify(app, MUIA_appDock_QuitRequest2, TRUE, app, MUIM_CallHook, &unIconifyQuitHook, &d);
+        if (d.prefsWindow)
+            muiNotify(app, MUIA_appDock_OpenPrefs, TRUE, d.prefsWindow, MUIM_Set, MUIA_Window_Open, TRUE);
+        SetAttrs(app, MUIA_appDock_RegistryAttr20, TRUE, MUIA_appDock_RegistryAttr21, TRUE,
+                 MUIA_appDock_RegistryAttr19, TRUE);
+    }
 }
 
 void addInputHandler(Object *app, MUI_InputHandlerNode &node, ULONG signals, IPTR method)
@@ -671,6 +684,11 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
             set(obj, MUIA_Application_DiskObject, d.programIcon);
             break;
         }
+    }
+    if (!d.programIcon && system() == System::OS4) {
+        // The dock shows the program by its icon: without a file of its own, a tool's default one.
+        if ((d.programIcon = GetDefDiskObject(WBTOOL)) != nullptr)
+            set(obj, MUIA_Application_DiskObject, d.programIcon);
     }
     MUI_DisposeObject(temporary);
 

@@ -9,6 +9,7 @@
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "core/utils.h"
+#include "dock/appDockClass.h"
 #include "dos/dos.h"
 #include "mui/application.h"
 #include "mui/calls.h"
@@ -815,6 +816,9 @@ Object *createWinPrefs(const WinPrefsLinks &links)
     if (system() != System::MOS)
         muiNotify(prefs, MUIA_winPrefs_TurboPrint, MUIV_EveryTime, application, MUIM_Set,
                   MUIA_App_UseTurboPrint, MUIV_TriggerValue);
+    if (system() == System::OS4)
+        muiNotify(prefs, MUIA_winPrefs_AmiDock, MUIV_EveryTime, application, MUIM_Set, MUIA_appDock_Disabled,
+                  MUIV_NotTriggerValue);
     DoMethod(prefs, MUIM_winPrefs_Sync, nullptr);
     return prefs;
 }

@@ -4,6 +4,7 @@
 
 #include "dos/dos.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -25,8 +26,15 @@ constexpr TypeName kTypes[] = {
     {WBPROJECT, "WBPROJECT"}, {WBGARBAGE, "WBGARBAGE"},
 };
 
+std::atomic<ULONG> iconsInUse{0};
+
 // The icon with the storage of its strings; DiskObject comes first so the two convert.
 struct IconRecord : DiskObject {
+    IconRecord() { ++iconsInUse; }
+    ~IconRecord() { --iconsInUse; }
+    IconRecord(const IconRecord &) = delete;
+    IconRecord &operator=(const IconRecord &) = delete;
+
     std::string defaultTool;
     std::vector<std::string> toolTypes;
     std::vector<STRPTR> toolTypePtrs;
@@ -269,6 +277,11 @@ DiskObject *DupDiskObjectA(const DiskObject *icon, const TagItem *)
         copy->toolTypes.emplace_back(*tt);
     copy->link();
     return copy;
+}
+
+ULONG DiskObjectsInUse()
+{
+    return iconsInUse;
 }
 
 void FreeDiskObject(DiskObject *icon)

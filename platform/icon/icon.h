@@ -53,6 +53,7 @@ BOOL PutDiskObject(CONST_STRPTR name, const DiskObject *icon);
 BOOL DeleteDiskObject(CONST_STRPTR name);
 DiskObject *DupDiskObjectA(const DiskObject *icon, const TagItem *tags);
 void FreeDiskObject(DiskObject *icon);
+ULONG DiskObjectsInUse(); // icons got and not yet freed (tests)
 
 DiskObject *GetIconTagList(CONST_STRPTR name, const TagItem *tags);
 BOOL PutIconTagList(CONST_STRPTR name, const DiskObject *icon, const TagItem *tags);

@@ -1,6 +1,7 @@
 // Writes a settings file as the preferences window saves it, with the settings of a reset
 // (context menus on) and, given "path", the page's path in the window title: for end-to-end
-// runs that need them from the start. Usage: writeprefs FILE [path]
+// runs that need them from the start; "os4" writes the AmigaOS 4 build's file, "dock" with the
+// dock support on. Usage: writeprefs FILE [path] [os4] [dock]
 #include "core/prefsFile.h"
 #include "system/entry.h"
 #include "system/system.h"
@@ -11,10 +12,17 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
-    setSystem(System::MOS);
+    auto given = [argc, argv](const char *word) {
+        for (int i = 2; i < argc; ++i)
+            if (std::strcmp(argv[i], word) == 0)
+                return true;
+        return false;
+    };
+    setSystem(given("os4") ? System::OS4 : System::MOS);
     registerPlatformLibraries();
     SettingsRecord r{};
     fillResetSettings(&r);
-    r.fullPathTitle = argc > 2 && std::strcmp(argv[2], "path") == 0;
+    r.fullPathTitle = given("path");
+    r.amiDock = given("dock") ? TRUE : FALSE;
     return savePrefs(&r, argv[1]) ? 0 : 1;
 }
