@@ -566,8 +566,13 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          }},
         {"ctrl+u",
          [](S &t) {
+             t.replaceText({"one two three"});
+             // The search panel takes the keys while it is shown and gives them back to the page.
              t.keys({"ctrl+u"});
-             t.saysUnavailable();
+             t.type("two");
+             t.keys({"ctrl+u"});
+             t.type("X");
+             t.textIs("one two three\nX");
          }},
         {"ctrl+r ctrl+comma ctrl+shift+r",
          [](S &t) {
