@@ -25,6 +25,7 @@
 #include "workspace/subNListtree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,8 @@ namespace
 constexpr LONG kStringSize = 121;
 constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
 constexpr LONG kHitLine = -1;
+// The longest the panel answers the search before the window's input is looked at again.
+constexpr auto ANSWER_SLICE = std::chrono::milliseconds(15);
 
 constexpr ToolbarButtonRecord closeButNumbers[] = {
     {0, kCloseId, MSG_MENU_KEY_X, MSG_CLOSES_THE_FINDBAR_PANEL, 0, 0, 0, 0},
@@ -294,6 +297,8 @@ IPTR mFreeResources(FindIntoFilesBarData &d)
     if (!d.replyPort || !d.process)
         return 0;
     SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
+    // A search with many hits answers at once, turn after turn: the window gets its turn too.
+    const auto until = std::chrono::steady_clock::now() + ANSWER_SLICE;
     while (Message *got = GetMsg(d.replyPort)) {
         auto *m = reinterpret_cast<SearchMsg *>(got);
         switch (m->code) {
@@ -311,6 +316,11 @@ IPTR mFreeResources(FindIntoFilesBarData &d)
         default:
             break;
         }
+        // The rest comes next turn, after the window's input; a refused push leaves it to the
+        // next message's signal.
+        if (std::chrono::steady_clock::now() > until &&
+            muiPush(application(d.self), d.self, MUIM_findIntoFilesBar_FreeResources))
+            break;
     }
     SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
     return 0;
