@@ -30,6 +30,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace
@@ -40,6 +41,8 @@ constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
 constexpr LONG kHitLine = -1;
 // The longest the panel answers the search before the window's input is looked at again.
 constexpr auto ANSWER_SLICE = std::chrono::milliseconds(15);
+// How long the panel waits for the process's next message before the loop takes over again.
+constexpr auto ANSWER_WAIT = std::chrono::microseconds(300);
 
 constexpr ToolbarButtonRecord closeButNumbers[] = {
     {0, kCloseId, MSG_MENU_KEY_X, MSG_CLOSES_THE_FINDBAR_PANEL, 0, 0, 0, 0},
@@ -292,6 +295,21 @@ void lineHit(FindIntoFilesBarData &d, SearchMsg *m)
     answer(d, m, d.stop || d.discard ? SM_STOP : SM_LINE_NEXT);
 }
 
+// The process's next message. It usually answers within microseconds, sooner than a turn of
+// the input loop: for a short while it is waited for here, so that a search with many hits
+// costs each hit one exchange and not one turn of the loop.
+Message *nextAnswer(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point until)
+{
+    const auto stopWaiting = std::min(until, std::chrono::steady_clock::now() + ANSWER_WAIT);
+    for (;;) {
+        if (Message *m = GetMsg(d.replyPort))
+            return m;
+        if (std::chrono::steady_clock::now() > stopWaiting)
+            return nullptr;
+        std::this_thread::yield();
+    }
+}
+
 IPTR mFreeResources(FindIntoFilesBarData &d)
 {
     if (!d.replyPort || !d.process)
@@ -299,7 +317,7 @@ IPTR mFreeResources(FindIntoFilesBarData &d)
     SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
     // A search with many hits answers at once, turn after turn: the window gets its turn too.
     const auto until = std::chrono::steady_clock::now() + ANSWER_SLICE;
-    while (Message *got = GetMsg(d.replyPort)) {
+    while (Message *got = nextAnswer(d, until)) {
         auto *m = reinterpret_cast<SearchMsg *>(got);
         switch (m->code) {
         case SM_DOC_HIT:

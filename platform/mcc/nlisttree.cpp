@@ -16,9 +16,11 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,9 @@ struct TreeItem : MUI_NListtree_TreeNode {
     std::vector<TreeItem *> children;
     std::string name;
     Shown shown;
+    // Children the view has been told of: while the tree is quiet, new ones at the end wait.
+    std::size_t announced = 0;
+    bool waiting = false;
 };
 
 QFont runFont(QFont f, const Run &r)
@@ -93,7 +98,7 @@ class TreeModel : public QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
     {
         TreeItem *p = nodeOf(parent);
-        if (column != 0 || row < 0 || row >= static_cast<int>(p->children.size()))
+        if (column != 0 || row < 0 || row >= static_cast<int>(p->announced))
             return {};
         return createIndex(row, 0, p->children[static_cast<std::size_t>(row)]);
     }
@@ -104,7 +109,7 @@ class TreeModel : public QAbstractItemModel
     }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        return parent.column() > 0 ? 0 : static_cast<int>(nodeOf(parent)->children.size());
+        return parent.column() > 0 ? 0 : static_cast<int>(nodeOf(parent)->announced);
     }
     int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
     QVariant data(const QModelIndex &i, int role) const override
@@ -125,6 +130,17 @@ class TreeModel : public QAbstractItemModel
         beginInsertRows(indexOf(parent), static_cast<int>(at), static_cast<int>(at));
         parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), n);
         n->parent = parent;
+        ++parent->announced;
+        endInsertRows();
+    }
+    // The children that waited, told of at once.
+    void announce(TreeItem *parent)
+    {
+        if (parent->announced >= parent->children.size())
+            return;
+        beginInsertRows(indexOf(parent), static_cast<int>(parent->announced),
+                        static_cast<int>(parent->children.size()) - 1);
+        parent->announced = parent->children.size();
         endInsertRows();
     }
     void take(TreeItem *n)
@@ -133,6 +149,7 @@ class TreeModel : public QAbstractItemModel
         const auto row = std::find(p->children.begin(), p->children.end(), n) - p->children.begin();
         beginRemoveRows(indexOf(p), static_cast<int>(row), static_cast<int>(row));
         p->children.erase(p->children.begin() + row);
+        --p->announced;
         endRemoveRows();
     }
     void takeAllOf(TreeItem *p)
@@ -141,6 +158,7 @@ class TreeModel : public QAbstractItemModel
             return;
         beginRemoveRows(indexOf(p), 0, static_cast<int>(p->children.size()) - 1);
         p->children.clear();
+        p->announced = 0;
         endRemoveRows();
     }
 
@@ -225,6 +243,12 @@ struct TreeState {
     TreeWidget *view = nullptr;
     std::unique_ptr<TreeModel> model;
     bool syncing = false;
+    bool quiet = false;
+    std::vector<TreeItem *> waiting; // parents with children the view is not yet told of
+    // The view lays out every open line at each change: a tree that grows turn after turn tells
+    // it at most this often.
+    std::chrono::steady_clock::time_point lastFlush{};
+    QTimer *later = nullptr;
 };
 
 struct TreeData {
@@ -236,6 +260,45 @@ IClass *treeClass = nullptr;
 TreeState *stateOf(Object *obj)
 {
     return INST<TreeData>(treeClass, obj)->s;
+}
+
+// Tells the view of the children that waited while the tree was quiet: one change per parent,
+// however many lines a search added.
+void flush(TreeState *s)
+{
+    if (s->waiting.empty())
+        return;
+    const bool was = s->syncing;
+    s->syncing = true;
+    std::vector<TreeItem *> parents;
+    parents.swap(s->waiting);
+    for (TreeItem *p : parents) {
+        p->waiting = false;
+        s->model->announce(p);
+        if (p != &s->root && (p->tn_Flags & TNF_OPEN)) {
+            const QModelIndex at = s->model->indexOf(p);
+            if (!s->view->isExpanded(at))
+                s->view->expand(at);
+        }
+    }
+    s->syncing = was;
+}
+
+constexpr auto FLUSH_EVERY = std::chrono::milliseconds(250);
+
+void flushSoon(TreeState *s)
+{
+    if (s->waiting.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - s->lastFlush >= FLUSH_EVERY) {
+        flush(s);
+        s->lastFlush = now;
+        return;
+    }
+    if (!s->later->isActive())
+        s->later->start(
+            std::chrono::duration_cast<std::chrono::milliseconds>(FLUSH_EVERY - (now - s->lastFlush)));
 }
 
 void display(TreeState *s, TreeItem *n)
@@ -264,6 +327,7 @@ void showTitle(TreeState *s)
 
 void syncView(TreeState *s)
 {
+    flush(s);
     const bool was = s->syncing;
     s->syncing = true;
     QItemSelectionModel *sel = s->view->selectionModel();
@@ -342,6 +406,17 @@ IPTR insert(TreeState *s, const MUIP_NListtree_Insert &m)
         if (it != parent->children.end())
             at = static_cast<std::size_t>(it - parent->children.begin()) + 1;
     }
+    if (s->quiet && at == parent->children.size() && (parent == &s->root || parent->parent)) {
+        parent->children.push_back(n);
+        n->parent = parent;
+        for (TreeItem *p : {parent, n})
+            if (!p->waiting && (p == parent || (n->tn_Flags & TNF_OPEN))) {
+                p->waiting = true;
+                s->waiting.push_back(p);
+            }
+        return toIPTR(static_cast<MUI_NListtree_TreeNode *>(n));
+    }
+    flush(s);
     const bool was = s->syncing;
     s->syncing = true;
     s->model->add(parent, at, n);
@@ -355,6 +430,7 @@ IPTR insert(TreeState *s, const MUIP_NListtree_Insert &m)
 
 IPTR removeNodes(TreeState *s, const MUIP_NListtree_Remove &m)
 {
+    flush(s);
     TreeItem *parent = listNode(s, m.listNode);
     if (!parent)
         return FALSE;
@@ -381,6 +457,7 @@ IPTR removeNodes(TreeState *s, const MUIP_NListtree_Remove &m)
 
 void clearUnder(TreeState *s, TreeItem *parent)
 {
+    flush(s);
     if (s->active && s->active != parent && within(s->active, parent))
         SetAttrs(s->self, MUIA_NListtree_Active, 0);
     std::vector<TreeItem *> gone = parent->children;
@@ -500,6 +577,14 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     s->view = new TreeWidget;
     s->model = std::make_unique<TreeModel>(&s->root);
     s->view->setModel(s->model.get());
+    s->later = new QTimer(s->view);
+    s->later->setSingleShot(true);
+    QObject::connect(s->later, &QTimer::timeout, s->view, [s] {
+        if (!s->quiet) {
+            flush(s);
+            s->lastFlush = std::chrono::steady_clock::now();
+        }
+    });
     if (GetTagData(MUIA_NListtree_Title, FALSE, tags))
         showTitle(s);
     QObject::connect(s->view->selectionModel(), &QItemSelectionModel::currentChanged, s->view,
@@ -521,6 +606,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     for (TreeItem *n : s->root.children)
         destroy(s, n);
     s->root.children.clear();
+    delete s->later; // the view may outlive the object a little
     s->view->setModel(nullptr);
     delete s;
     return DoSuperMethodA(cl, obj, msg);
@@ -540,7 +626,10 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             break;
         }
         case MUIA_NListtree_Quiet:
-            s->view->setUpdatesEnabled(t->ti_Data == FALSE);
+            s->quiet = t->ti_Data != FALSE;
+            if (!s->quiet)
+                flushSoon(s);
+            s->view->setUpdatesEnabled(!s->quiet);
             break;
         default:
             break;
@@ -590,6 +679,7 @@ IPTR treeDispatcher(IClass *cl, Object *obj, Msg msg)
         TreeItem *n = m.treeNode == MUIV_NListtree_Node_Active
                           ? s->active
                           : static_cast<TreeItem *>(reinterpret_cast<MUI_NListtree_TreeNode *>(m.treeNode));
+        flush(s);
         if (n && (n->tn_Flags & TNF_LIST) && within(n, &s->root)) {
             n->tn_Flags |= TNF_OPEN;
             s->view->expand(s->model->indexOf(n));
@@ -639,6 +729,7 @@ bool muiNListtreeShownOpen(Object *tree, MUI_NListtree_TreeNode *node)
 {
     TreeItem *n = nodeIn(tree, node);
     TreeState *s = stateOf(tree);
+    flush(s);
     return n && s->view->isExpanded(s->model->indexOf(n));
 }
 
@@ -662,6 +753,7 @@ std::vector<MUI_NListtree_TreeNode *> muiNListtreeChildren(Object *tree, MUI_NLi
 void muiNListtreeDoubleClick(Object *tree, MUI_NListtree_TreeNode *node)
 {
     TreeState *s = stateOf(tree);
+    flush(s);
     if (TreeItem *n = nodeIn(tree, node)) {
         const QModelIndex at = s->model->indexOf(n);
         s->view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
