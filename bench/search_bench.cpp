@@ -6,6 +6,7 @@
 // every few milliseconds and the time each takes to reach it is measured.
 #include "core/quillax.h"
 #include "exec/exec.h"
+#include "mcc/nlisttree.h"
 #include "mcc/thebar.h"
 #include "mui/application.h"
 #include "mui/area.h"
@@ -211,6 +212,15 @@ Object *findIn(Object *root, const std::function<bool(Object *)> &is)
     return nullptr;
 }
 
+std::size_t hitsShown(Object *panel)
+{
+    Object *tree = findIn(panel, [](Object *o) { return OCLASS(o) == subNListtreeClass->mcc_Class; });
+    std::size_t n = 0;
+    for (MUI_NListtree_TreeNode *doc : muiNListtreeChildren(tree, nullptr))
+        n += muiNListtreeChildren(tree, doc).size();
+    return n;
+}
+
 // Keys posted to the window, and when each arrived.
 class KeyClock : public QObject
 {
@@ -229,11 +239,11 @@ class KeyClock : public QObject
     std::vector<double> delays;
 };
 
-void keysDuringASearch(const fs::path &dir)
+void keysDuringASearch(const fs::path &dir, const char *needle)
 {
-    std::string big = bench::prose(bench::Language::English, 8'000'000, 3);
     const fs::path file = dir / "big.txt";
-    std::ofstream(file, std::ios::binary) << big;
+    if (!fs::exists(file))
+        std::ofstream(file, std::ios::binary) << bench::prose(bench::Language::English, 8'000'000, 3);
     Object *app = MUI_NewObject(MUIC_Application);
     Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
     Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
@@ -262,8 +272,7 @@ void keysDuringASearch(const fs::path &dir)
         QCoreApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier));
     });
     poster.start(5);
-    // "the": thousands of hits, each one a line in the tree.
-    SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, "the");
+    SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, needle);
     const auto start = Clock::now();
     sigs = 0;
     while (DoMethod(app, MUIM_Application_NewInput, &sigs), xget(find, MUIA_Disabled)) {
@@ -276,11 +285,12 @@ void keysDuringASearch(const fs::path &dir)
     std::vector<double> d = clock.delays;
     std::sort(d.begin(), d.end());
     if (d.empty())
-        std::printf("\nno key reached the window during the search (%.0f ms)\n", searchMs);
+        std::printf("\nno key reached the window during the search for \"%s\" (%.0f ms)\n", needle, searchMs);
     else
-        std::printf("\nKeys to the window during a search of 8 MB (%.0f ms, %zu keys): delay min/median/max "
-                    "%.2f/%.2f/%.2f ms (goal: under 50)\n",
-                    searchMs, d.size(), d.front(), d[d.size() / 2], d.back());
+        std::printf(
+            "\nKeys to the window during a search of 8 MB for \"%s\" (%zu hits, %.0f ms, %zu keys): delay "
+            "min/median/max %.2f/%.2f/%.2f ms (goal: under 50)\n",
+            needle, hitsShown(panel), searchMs, d.size(), d.front(), d[d.size() / 2], d.back());
     MUI_DisposeObject(app);
 }
 
@@ -338,7 +348,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const fs::path dir = sandbox.root() / "texts";
     fs::create_directories(dir);
-    keysDuringASearch(dir);
+    // An ordinary word, then the commonest one: every hit is a line in the tree.
+    for (const char *needle : {"window", "the"})
+        keysDuringASearch(dir, needle);
     closeStuff();
     return 0;
 }

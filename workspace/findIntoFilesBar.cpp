@@ -40,7 +40,7 @@ constexpr LONG kStringSize = 121;
 constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
 constexpr LONG kHitLine = -1;
 // The longest the panel answers the search before the window's input is looked at again.
-constexpr auto ANSWER_SLICE = std::chrono::milliseconds(15);
+constexpr auto ANSWER_SLICE = std::chrono::milliseconds(8);
 // How long the panel waits for the process's next message before the loop takes over again.
 constexpr auto ANSWER_WAIT = std::chrono::microseconds(300);
 
