@@ -118,6 +118,14 @@ class TreeModel : public QAbstractItemModel
             return {};
         return nodeOf(i)->shown.plain;
     }
+    // A leaf says so: the view then never asks it for children when it lays out its lines.
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        Qt::ItemFlags f = QAbstractItemModel::flags(i);
+        if (i.isValid() && !(nodeOf(i)->tn_Flags & TNF_LIST))
+            f |= Qt::ItemNeverHasChildren;
+        return f;
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (section == 0 && o == Qt::Horizontal && role == Qt::DisplayRole)
@@ -223,8 +231,9 @@ class TreeWidget : public QTreeView
         setExpandsOnDoubleClick(false); // the program opens nodes itself
         setUniformRowHeights(true);
         setItemDelegate(new RunDelegate(this));
-        header()->setStretchLastSection(false);
-        header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // The column fills the view: measuring every line for its width would cost a look at
+        // each of them whenever lines come.
+        header()->setStretchLastSection(true);
         setHeaderHidden(true);
     }
 
