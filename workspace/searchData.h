@@ -11,7 +11,7 @@ struct SearchDocNode {
 };
 
 struct SearchData {
-    MinList documents;                   // of SearchDocNode, in page order
+    MinList documents;             // of SearchDocNode, in page order
     STRPTR searchString = nullptr; // malloc'ed: the search's own, whatever the panel does meanwhile
     ULONG count = 0;
 };
