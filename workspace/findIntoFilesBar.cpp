@@ -1,12 +1,778 @@
 #include "workspace/findIntoFilesBar.h"
 
-// Plain group until the search panel exists.
-static IPTR findIntoFilesBarDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/catalog_ids.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "exec/exec.h"
+#include "intuition/classes.h"
+#include "mcc/mcc.h"
+#include "mcc/nlisttree.h"
+#include "mcc/thebar.h"
+#include "mui/application.h"
+#include "mui/area.h"
+#include "mui/calls.h"
+#include "mui/gadgets.h"
+#include "mui/group.h"
+#include "mui/notify.h"
+#include "mui/text.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+#include "workspace/grpED.h"
+#include "workspace/littleGrp.h"
+#include "workspace/panelParts.h"
+#include "workspace/searchData.h"
+#include "workspace/searchProcess.h"
+#include "workspace/subNListtree.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
 {
+
+constexpr LONG kStringSize = 121;
+constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
+constexpr LONG kHitLine = -1;
+// The longest the panel answers the search before the window's input is looked at again.
+constexpr auto ANSWER_SLICE = std::chrono::milliseconds(8);
+// How long the panel waits for the process's next message before the loop takes over again.
+constexpr auto ANSWER_WAIT = std::chrono::microseconds(300);
+
+constexpr ToolbarButtonRecord closeButNumbers[] = {
+    {0, kCloseId, MSG_MENU_KEY_X, MSG_CLOSES_THE_FINDBAR_PANEL, 0, 0, 0, 0},
+    {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
+};
+constexpr ToolbarButtonRecord findButNumbers[] = {
+    {0, kFindId, MSG_BUTTON_FIND, MSG_FIND_STRING_CONTENT_INTO_OPENED, 0, 0, 0, 0},
+    {1, kStopId, MSG_STOP, MSG_STOP_FIND_IN_OPENED_DOCUMENTS, 0, 0, 0, 0},
+    {TOOLBAR_END, 0, 0, 0, 0, 0, 0, 0},
+};
+ToolbarButtonRecord CancelBut[std::size(closeButNumbers)];
+ToolbarButtonRecord NPBut[std::size(findButNumbers)];
+
+const char *const findPics[] = {"page_next", "stop", nullptr};
+const char *const findSel[] = {"page_next_s", "stop_s", nullptr};
+const char *const findDis[] = {"page_next_g", "stop_g", nullptr};
+
+struct FindIntoFilesBarData {
+    Object *self = nullptr;
+    Object *search = nullptr;
+    Object *findBar = nullptr;
+    Object *results = nullptr;
+    Object *closeBar = nullptr;
+    Object *caseSensitive = nullptr;
+    Object *tree = nullptr;
+    Object *listView = nullptr;
+    STRPTR searchCopy = nullptr;
+    MsgPort *replyPort = nullptr;
+    Process *process = nullptr;
+    SearchMsg *msg = nullptr;
+    FoundEntry *chosen = nullptr;
+    MUI_InputHandlerNode handler{};
+    bool handlerAdded = false;
+    LONG closed = -1;
+    LONG contextMenu = FALSE;
+    LONG stop = FALSE;
+    LONG resultsDetached = TRUE;
+    // The running search's document node that its hits go under (null: they are not shown).
+    MUI_NListtree_TreeNode *docNode = nullptr;
+    // Pages closed while the search runs, each numbered as the pages stood then: the process
+    // reports the numbers the pages had when it started.
+    std::vector<ULONG> closedDuringSearch;
+    // The tree was cleared under a running search: what it still reports is not shown.
+    bool discard = false;
+};
+
+FindIntoFilesBarData &data(IClass *cl, Object *obj)
+{
+    return *INST<FindIntoFilesBarData>(cl, obj);
+}
+
+// ---- the tree's hooks ----
+
+IPTR confunc(Hook *, APTR, APTR msg)
+{
+    const auto *m = static_cast<MUIP_NListtree_ConstructMessage *>(msg);
+    auto *e = new (std::nothrow) ResultEntry;
+    if (!e)
+        return 0;
+    e->name = m->Name ? m->Name : "";
+    e->pageIndex = static_cast<LONG>(reinterpret_cast<IPTR>(m->UserData));
+    return toIPTR(e);
+}
+
+IPTR desfunc(Hook *, APTR, APTR msg)
+{
+    auto *m = static_cast<MUIP_NListtree_DestructMessage *>(msg);
+    delete static_cast<ResultEntry *>(m->UserData);
+    m->UserData = nullptr;
+    return 0;
+}
+
+// Names and hit lines are shown as they stand: "\33-" ends the codes before the document's bytes.
+IPTR dspfunc(Hook *, APTR, APTR msg)
+{
+    static char documentCodes[] = "\33b\33i\33-";
+    static char literal[] = "\33-";
+    auto *m = static_cast<MUIP_NListtree_DisplayMessage *>(msg);
+    if (!m->TreeNode) {
+        m->Array[0] = const_cast<STRPTR>(_(MSG_FIND_IN_OPENED_DOCUMENT_RESULT));
+        return 0;
+    }
+    auto *e = static_cast<ResultEntry *>(m->TreeNode->tn_User);
+    m->Array[0] = e ? e->name.data() : const_cast<STRPTR>("");
+    m->Preparse[0] = e && e->pageIndex != kHitLine ? documentCodes : literal;
+    return 0;
+}
+
+IPTR fudf(Hook *, APTR, APTR msg)
+{
+    const auto *m = static_cast<MUIP_NListtree_FindUserDataMessage *>(msg);
+    const auto *e = static_cast<const ResultEntry *>(m->UserData);
+    const auto wanted = static_cast<LONG>(reinterpret_cast<IPTR>(m->User));
+    return e ? static_cast<IPTR>(static_cast<SIPTR>(wanted - e->pageIndex)) : 1;
+}
+
+Hook conhook{confunc};
+Hook deshook{desfunc};
+Hook dsphook{dspfunc};
+Hook fudh{fudf};
+
+ResultEntry *entryOf(MUI_NListtree_TreeNode *node)
+{
+    return node ? static_cast<ResultEntry *>(node->tn_User) : nullptr;
+}
+
+// ---- the gadgets ----
+
+// Find and the options while idle; Stop while a search runs (and the panel is enabled).
+void showSearching(FindIntoFilesBarData &d, bool searching)
+{
+    DoMethod(d.findBar, MUIM_TheBar_SetAttr, kStopId, MUIV_TheBar_Attr_Disabled, searching ? FALSE : TRUE);
+    DoMethod(d.findBar, MUIM_TheBar_SetAttr, kFindId, MUIV_TheBar_Attr_Disabled, searching ? TRUE : FALSE);
+    SetAttrs(d.search, MUIA_Disabled, searching ? TRUE : FALSE, TAG_DONE, 0);
+    SetAttrs(d.caseSensitive, MUIA_Disabled, searching ? TRUE : FALSE, TAG_DONE, 0);
+}
+
+void attachResults(FindIntoFilesBarData &d)
+{
+    if (!d.resultsDetached)
+        return;
+    DoMethod(d.self, MUIM_Group_InitChange);
+    DoMethod(d.self, OM_ADDMEMBER, d.results);
+    DoMethod(d.self, MUIM_Group_ExitChange);
+    d.resultsDetached = FALSE;
+    giveKeysTo(d.self, d.tree);
+}
+
+void detachResults(FindIntoFilesBarData &d)
+{
+    if (d.resultsDetached)
+        return;
+    DoMethod(d.self, MUIM_Group_InitChange);
+    DoMethod(d.self, OM_REMMEMBER, d.results);
+    DoMethod(d.self, MUIM_Group_ExitChange);
+    d.resultsDetached = TRUE;
+}
+
+void clearTree(FindIntoFilesBarData &d)
+{
+    DoMethod(d.tree, MUIM_NListtree_Clear, MUIV_NListtree_ListNode_Root, 0);
+    d.docNode = nullptr;
+    // A search still on its way reports into a tree that is no longer there.
+    if (d.replyPort)
+        d.discard = true;
+}
+
+// ---- the search ----
+
+Object *application(Object *obj)
+{
+    return reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
+}
+
+// What a search made, given back; the gadgets return to idle.
+void endSearch(FindIntoFilesBarData &d)
+{
+    if (d.handlerAdded)
+        if (Object *app = application(d.self))
+            DoMethod(app, MUIM_Application_RemInputHandler, &d.handler);
+    d.handlerAdded = false;
+    if (d.replyPort)
+        DeleteMsgPort(d.replyPort);
+    d.replyPort = nullptr;
+    d.process = nullptr;
+    delete d.msg;
+    d.msg = nullptr;
+    d.stop = FALSE;
+    d.docNode = nullptr;
+    d.discard = false;
+    d.closedDuringSearch.clear();
+    showSearching(d, false);
+}
+
+IPTR mSearch(FindIntoFilesBarData &d, SearchData *data)
+{
+    if (d.replyPort)
+        return 0;
+    Object *app = application(d.self);
+    showSearching(d, true);
+    d.replyPort = CreateMsgPort();
+    d.msg = d.replyPort ? new (std::nothrow) SearchMsg : nullptr;
+    d.process = d.msg && app ? startSearchProcess() : nullptr;
+    if (!d.process) {
+        endSearch(d);
+        freeSearchData(data);
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_SEARCH_NOT_STARTED, MSG_OK, app);
+        return 1;
+    }
+    d.handler = {};
+    d.handler.ihn_Object = d.self;
+    d.handler.ihn_Signals = PortSignalMask(d.replyPort);
+    d.handler.ihn_Method = MUIM_findIntoFilesBar_FreeResources;
+    DoMethod(app, MUIM_Application_AddInputHandler, &d.handler);
+    d.handlerAdded = true;
+    d.docNode = nullptr;
+    d.discard = false;
+    d.closedDuringSearch.clear();
+    d.msg->data = data;
+    d.msg->code = SM_START;
+    d.msg->caseSensitive = xget(d.caseSensitive, MUIA_Selected) ? TRUE : FALSE;
+    d.msg->message.mn_ReplyPort = d.replyPort;
+    PutMsg(ProcessPort(d.process), &d.msg->message);
+    return 1;
+}
+
+void answer(FindIntoFilesBarData &d, SearchMsg *m, LONG code)
+{
+    m->code = code;
+    m->message.mn_ReplyPort = d.replyPort;
+    PutMsg(ProcessPort(d.process), &m->message);
+}
+
+// The page the process numbered `index` when it started, as the pages stand now; -1 when it
+// has been closed since.
+LONG currentIndex(const FindIntoFilesBarData &d, ULONG index)
+{
+    LONG now = static_cast<LONG>(index);
+    for (ULONG closed : d.closedDuringSearch) {
+        if (now == static_cast<LONG>(closed))
+            return -1;
+        if (now > static_cast<LONG>(closed))
+            --now;
+    }
+    return now;
+}
+
+void documentHit(FindIntoFilesBarData &d, SearchMsg *m)
+{
+    const LONG index = currentIndex(d, m->pageIndex);
+    d.docNode = nullptr;
+    if (index >= 0 && !d.discard) {
+        attachResults(d);
+        d.docNode = reinterpret_cast<MUI_NListtree_TreeNode *>(
+            DoMethod(d.tree, MUIM_NListtree_Insert, m->documentName, static_cast<IPTR>(index),
+                     MUIV_NListtree_ListNode_Root, MUIV_NListtree_Insert_PrevNode_Tail, TNF_LIST | TNF_OPEN));
+    }
+    m->treeNode = d.docNode;
+    answer(d, m, SM_DOC_NEXT);
+}
+
+void lineHit(FindIntoFilesBarData &d, SearchMsg *m)
+{
+    if (d.docNode) {
+        const std::string line(hitLine(m->match));
+        m->treeNode = reinterpret_cast<APTR>(DoMethod(
+            d.tree, MUIM_NListtree_Insert, line.c_str(), static_cast<IPTR>(static_cast<SIPTR>(kHitLine)),
+            d.docNode, MUIV_NListtree_Insert_PrevNode_Tail, MUIV_NListtree_Insert_Flag_NextNode));
+    }
+    answer(d, m, d.stop || d.discard ? SM_STOP : SM_LINE_NEXT);
+}
+
+// The process's next message. It usually answers within microseconds, sooner than a turn of
+// the input loop: for a short while it is waited for here, so that a search with many hits
+// costs each hit one exchange and not one turn of the loop.
+Message *nextAnswer(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point until)
+{
+    const auto stopWaiting = std::min(until, std::chrono::steady_clock::now() + ANSWER_WAIT);
+    for (;;) {
+        if (Message *m = GetMsg(d.replyPort))
+            return m;
+        if (std::chrono::steady_clock::now() > stopWaiting)
+            return nullptr;
+        std::this_thread::yield();
+    }
+}
+
+IPTR mFreeResources(FindIntoFilesBarData &d)
+{
+    if (!d.replyPort || !d.process)
+        return 0;
+    SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
+    // A search with many hits answers at once, turn after turn: the window gets its turn too.
+    const auto until = std::chrono::steady_clock::now() + ANSWER_SLICE;
+    while (Message *got = nextAnswer(d, until)) {
+        auto *m = reinterpret_cast<SearchMsg *>(got);
+        switch (m->code) {
+        case SM_DOC_HIT:
+            documentHit(d, m);
+            break;
+        case SM_LINE_HIT:
+            lineHit(d, m);
+            break;
+        case SM_END:
+            // Taking the last message joined the process.
+            endSearch(d);
+            SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+            return 1;
+        default:
+            break;
+        }
+        // The rest comes next turn, after the window's input; a refused push leaves it to the
+        // next message's signal.
+        if (std::chrono::steady_clock::now() > until &&
+            muiPush(application(d.self), d.self, MUIM_findIntoFilesBar_FreeResources))
+            break;
+    }
+    SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+    return 0;
+}
+
+void freeTaken(FindIntoFilesBarData &d, SearchMsg *m)
+{
+    if (m != d.msg)
+        delete m;
+}
+
+// The panel goes while a search runs: the process is told to quit, and the port goes only
+// once its last message is back (which means it has ended).
+void quitSearch(FindIntoFilesBarData &d)
+{
+    if (!d.replyPort)
+        return;
+    if (d.handlerAdded)
+        if (Object *app = application(d.self))
+            DoMethod(app, MUIM_Application_RemInputHandler, &d.handler);
+    d.handlerAdded = false;
+    bool ended = false;
+    Forbid();
+    while (Message *got = GetMsg(d.replyPort)) {
+        auto *m = reinterpret_cast<SearchMsg *>(got);
+        ended = ended || m->code == SM_END;
+        freeTaken(d, m);
+    }
+    if (!ended) {
+        auto *quit = new SearchMsg;
+        quit->code = SM_QUIT;
+        quit->message.mn_ReplyPort = d.replyPort;
+        PutMsg(ProcessPort(d.process), &quit->message);
+        Permit();
+        for (bool acknowledged = false; !acknowledged;) {
+            WaitPort(d.replyPort);
+            while (Message *got = GetMsg(d.replyPort)) {
+                auto *m = reinterpret_cast<SearchMsg *>(got);
+                acknowledged = acknowledged || m->code == SM_QUIT_ACK;
+                freeTaken(d, m);
+            }
+        }
+    } else
+        Permit();
+    delete d.msg;
+    d.msg = nullptr;
+    DeleteMsgPort(d.replyPort);
+    d.replyPort = nullptr;
+    d.process = nullptr;
+}
+
+// ---- choosing a hit ----
+
+IPTR choose(FindIntoFilesBarData &d, MUI_NListtree_TreeNode *node)
+{
+    ResultEntry *e = entryOf(node);
+    if (!e)
+        return 0;
+    if (e->pageIndex != kHitLine) {
+        DoMethod(d.tree, MUIM_NListtree_Open, MUIV_NListtree_Node_Active, node, 0);
+        return 0;
+    }
+    auto *parent = reinterpret_cast<MUI_NListtree_TreeNode *>(
+        DoMethod(d.tree, MUIM_NListtree_GetEntry, node, MUIV_NListtree_GetEntry_Position_Parent, 0));
+    ResultEntry *doc = entryOf(parent);
+    if (!doc)
+        return 0;
+    auto *found = new (std::nothrow) FoundEntry{e->name.c_str(), doc->pageIndex};
+    if (!found)
+        return 0;
+    d.chosen = found;
+    SetAttrs(d.self, MUIA_findIntoFilesBar_DoubleClicked, found, TAG_DONE, 0);
+    return 1;
+}
+
+IPTR doubleClickedFunc(Hook *, APTR, APTR msg)
+{
+    auto *w = static_cast<IPTR *>(msg);
+    return choose(*reinterpret_cast<FindIntoFilesBarData *>(w[0]),
+                  reinterpret_cast<MUI_NListtree_TreeNode *>(w[1]));
+}
+
+IPTR returnKeyFunc(Hook *, APTR, APTR msg)
+{
+    auto &d = *reinterpret_cast<FindIntoFilesBarData *>(static_cast<IPTR *>(msg)[0]);
+    auto *active = reinterpret_cast<MUI_NListtree_TreeNode *>(xget(d.tree, MUIA_NListtree_Active));
+    return active ? choose(d, active) : 0;
+}
+
+IPTR strToSearchFunc(Hook *, APTR, APTR msg)
+{
+    auto *w = static_cast<IPTR *>(msg);
+    auto &d = *reinterpret_cast<FindIntoFilesBarData *>(w[0]);
+    auto text = reinterpret_cast<CONST_STRPTR>(w[1]);
+    if (d.replyPort)
+        return 0; // a search still ending keeps its tree
+    clearTree(d);
+    if (!text)
+        text = reinterpret_cast<CONST_STRPTR>(xget(d.search, MUIA_String_Contents));
+    if (text)
+        SetAttrs(d.self, MUIA_findIntoFilesBar_SearchString, text, TAG_DONE, 0);
+    return 1;
+}
+
+IPTR stopSearchFunc(Hook *, APTR, APTR msg)
+{
+    reinterpret_cast<FindIntoFilesBarData *>(static_cast<IPTR *>(msg)[0])->stop = TRUE;
+    return 1;
+}
+
+Hook doubleClickedHook{doubleClickedFunc};
+Hook returnKeyHook{returnKeyFunc};
+Hook strToSearchHook{strToSearchFunc};
+Hook stopSearchHook{stopSearchFunc};
+
+// ---- the other methods ----
+
+IPTR mRemoveNode(FindIntoFilesBarData &d, LONG index)
+{
+    SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
+    auto *found = reinterpret_cast<MUI_NListtree_TreeNode *>(
+        DoMethod(d.tree, MUIM_NListtree_FindUserData, MUIV_NListtree_ListNode_Root, static_cast<IPTR>(index),
+                 MUIV_NListtree_FindUserData_Flag_SameLevel));
+    for (MUI_NListtree_TreeNode *n = reinterpret_cast<MUI_NListtree_TreeNode *>(
+             DoMethod(d.tree, MUIM_NListtree_GetEntry, MUIV_NListtree_ListNode_Root,
+                      MUIV_NListtree_GetEntry_Position_Head, 0));
+         n; n = reinterpret_cast<MUI_NListtree_TreeNode *>(
+                DoMethod(d.tree, MUIM_NListtree_GetEntry, n, MUIV_NListtree_GetEntry_Position_Next, 0)))
+        if (ResultEntry *e = entryOf(n); e && e->pageIndex > index)
+            --e->pageIndex;
+    if (found) {
+        if (found == d.docNode)
+            d.docNode = nullptr;
+        DoMethod(d.tree, MUIM_NListtree_Remove, MUIV_NListtree_ListNode_Root, found, 0);
+    }
+    if (d.replyPort && index >= 0)
+        d.closedDuringSearch.push_back(static_cast<ULONG>(index));
+    SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+    return 1;
+}
+
+// An edit command while the keys are in the panel is the panel's: the document is never
+// changed by it. Only Copy means something in the tree; nothing there overwrites the clipboard
+// but Copy.
+IPTR mClip(FindIntoFilesBarData &d, CONST_STRPTR command)
+{
+    Object *active = activeObjectOf(d.self);
+    if (!command || !active)
+        return 0;
+    if (active == d.tree) {
+        if (std::strncmp(command, "COPY", 4) == 0)
+            DoMethod(d.tree, MUIM_NListtree_CopyToClip, MUIV_NListtree_Node_Active, 0, 0);
+        return 1;
+    }
+    if (active != d.search)
+        return 0;
+    struct Action {
+        const char *name;
+        IPTR action;
+    };
+    static const Action actions[] = {
+        {"CUT", MUIV_BetterString_DoAction_Cut},     {"COPY", MUIV_BetterString_DoAction_Copy},
+        {"PASTE", MUIV_BetterString_DoAction_Paste}, {"SELECTALL", MUIV_BetterString_DoAction_SelectAll},
+        {"UNDO", MUIV_BetterString_DoAction_Undo},   {"REDO", MUIV_BetterString_DoAction_Redo}};
+    for (const Action &a : actions)
+        if (std::strncmp(command, a.name, std::strlen(a.name)) == 0) {
+            DoMethod(d.search, MUIM_BetterString_DoAction, a.action);
+            break;
+        }
+    return 1;
+}
+
+void showNoImages(const FindIntoFilesBarData &d, bool noImages)
+{
+    showPanelBarText(d.findBar, noImages, MUIV_TheBar_ViewMode_ImagesAndText);
+    showPanelBarText(d.closeBar, noImages, MUIV_TheBar_ViewMode_Images);
+}
+
+void reset(FindIntoFilesBarData &d)
+{
+    SetAttrs(d.search, MUIA_NoNotify, TRUE, MUIA_String_Contents, "", TAG_DONE, 0);
+    SetAttrs(d.caseSensitive, MUIA_NoNotify, TRUE, MUIA_Selected, FALSE, TAG_DONE, 0);
+    clearTree(d);
+    giveKeysTo(d.self, d.search);
+    // A search stopped by closing the panel stays stopped when it is shown again.
+    if (!d.replyPort)
+        d.stop = FALSE;
+}
+
+// ---- the object ----
+
+Object *narrow(Object *member)
+{
+    return member ? NewObject(littleGrpClass->mcc_Class, nullptr, MUIA_littleGrp_Narrow, TRUE,
+                              MUIA_Group_Child, member, TAG_DONE, 0)
+                  : nullptr;
+}
+
+void notifications(Object *obj, FindIntoFilesBarData &d)
+{
+    muiNotify(obj, MUIA_findIntoFilesBar_ContextMenu, MUIV_EveryTime, d.search, MUIM_Set, MUIA_ContextMenu,
+              MUIV_TriggerValue);
+    muiNotify(d.search, MUIA_String_Acknowledge, MUIV_EveryTime, obj, MUIM_CallHook, &strToSearchHook, &d,
+              MUIV_TriggerValue);
+    if (Object *b = panelButton(d.closeBar, kCloseId))
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_findIntoFilesBar_Close, TRUE);
+    if (Object *b = panelButton(d.findBar, kFindId))
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &strToSearchHook, &d, 0);
+    if (Object *b = panelButton(d.findBar, kStopId))
+        muiNotify(b, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &stopSearchHook, &d);
+    muiNotify(d.tree, MUIA_NListtree_DoubleClick, MUIV_EveryTime, obj, MUIM_CallHook, &doubleClickedHook, &d,
+              MUIV_TriggerValue);
+    muiNotify(d.tree, MUIA_subNListtree_ReturnKey, TRUE, obj, MUIM_CallHook, &returnKeyHook, &d);
+}
+
+Object *makeTopRow(FindIntoFilesBarData &local)
+{
+    Object *label = NewObject(TextClass(), nullptr, MUIA_Text_Contents, _(MSG_CASE_SENSITIVE), MUIA_Font,
+                              MUIV_Font_Tiny, MUIA_Text_SetMax, TRUE, TAG_DONE, 0);
+    Object *room = NewObject(RectangleClass(), nullptr, TAG_DONE, 0);
+    Object *options = narrow(NewObject(GroupClass(), nullptr, MUIA_Group_Columns, 3, MUIA_Group_SameSize,
+                                       FALSE, MUIA_Group_Child, local.caseSensitive, MUIA_Group_Child, label,
+                                       MUIA_Group_Child, room, TAG_DONE, 0));
+    Object *separator = narrow(
+        NewObject(RectangleClass(), nullptr, MUIA_Rectangle_VBar, TRUE, MUIA_FixWidth, 2, TAG_DONE, 0));
+    Object *stringRow =
+        NewObject(GroupClass(), nullptr, MUIA_Group_Horiz, TRUE, MUIA_Group_Spacing, 0, MUIA_Group_Child,
+                  local.closeBar, MUIA_Group_Child, local.search, TAG_DONE, 0);
+    if (!options || !separator || !stringRow) {
+        for (Object *o : {options, separator, stringRow})
+            if (o)
+                MUI_DisposeObject(o);
+        return nullptr;
+    }
+    return NewObject(GroupClass(), nullptr, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, FALSE,
+                     MUIA_Group_Child, stringRow, MUIA_Group_Child, local.findBar, MUIA_Group_Child,
+                     separator, MUIA_Group_Child, options, TAG_DONE, 0);
+}
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    FindIntoFilesBarData local;
+    local.closeBar = panelBar(CancelBut, panelClosePictures, MUIV_TheBar_ViewMode_Images);
+    local.findBar = panelBar(NPBut, {findPics, findSel, findDis}, MUIV_TheBar_ViewMode_ImagesAndText);
+    local.search = NewObject(customStrClass->mcc_Class, nullptr, MUIA_Frame, MUIV_Frame_String,
+                             MUIA_String_MaxLen, kStringSize, MUIA_CycleChain, TRUE, TAG_DONE, 0);
+    local.caseSensitive = muiMakeCheckMark(FALSE);
+    local.tree =
+        NewObject(subNListtreeClass->mcc_Class, nullptr, MUIA_Frame, MUIV_Frame_InputList, MUIA_CycleChain,
+                  TRUE, MUIA_NListtree_DisplayHook, &dsphook, MUIA_NListtree_ConstructHook, &conhook,
+                  MUIA_NListtree_DestructHook, &deshook, MUIA_NListtree_FindUserDataHook, &fudh,
+                  MUIA_NListtree_DoubleClick, MUIV_NListtree_DoubleClick_Tree, MUIA_NListtree_EmptyNodes,
+                  FALSE, MUIA_NListtree_TreeColumn, 0, MUIA_NListtree_DragDropSort, FALSE,
+                  MUIA_NListtree_Title, TRUE, TAG_DONE, 0);
+    Object *parts[] = {local.closeBar, local.findBar, local.search, local.caseSensitive, local.tree};
+    if (std::find(std::begin(parts), std::end(parts), nullptr) != std::end(parts)) {
+        for (Object *o : parts)
+            if (o)
+                MUI_DisposeObject(o);
+        return 0;
+    }
+    local.listView = NewObject(mccClass(MUIC_NListview), nullptr, MUIA_Group_Child, local.tree, TAG_DONE, 0);
+    local.results = local.listView
+                        ? NewObject(GroupClass(), nullptr, MUIA_Group_Child, local.listView, TAG_DONE, 0)
+                        : nullptr;
+    Object *top = makeTopRow(local);
+    Object *bar =
+        NewObject(RectangleClass(), nullptr, MUIA_Rectangle_HBar, TRUE, MUIA_FixHeight, 2, TAG_DONE, 0);
+    if (!local.results || !top || !bar) {
+        for (Object *o : {local.results, top, bar})
+            if (o)
+                MUI_DisposeObject(o);
+        return 0;
+    }
+    TagItem tags[] = {{MUIA_Group_Child, toIPTR(top)},
+                      {MUIA_Group_Child, toIPTR(bar)},
+                      {TAG_MORE, toIPTR(msg->ops_AttrList)}};
+    opSet super{OM_NEW, tags, msg->ops_GInfo};
+    obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&super)));
+    if (!obj) {
+        MUI_DisposeObject(local.results);
+        return 0;
+    }
+    FindIntoFilesBarData &d = *new (INST_DATA(cl, obj)) FindIntoFilesBarData(std::move(local));
+    d.self = obj;
+    showSearching(d, false);
+    notifications(obj, d);
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    FindIntoFilesBarData &d = data(cl, obj);
+    quitSearch(d);
+    if (d.resultsDetached)
+        MUI_DisposeObject(d.results);
+    std::free(d.searchCopy);
+    d.~FindIntoFilesBarData();
     return DoSuperMethodA(cl, obj, msg);
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    FindIntoFilesBarData &d = data(cl, obj);
+    std::vector<TagItem> pass;
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        switch (t->ti_Tag) {
+        case MUIA_findIntoFilesBar_Close:
+            d.closed = v ? TRUE : FALSE;
+            if (v) {
+                d.stop = TRUE;
+                detachResults(d);
+            } else
+                reset(d);
+            break;
+        case MUIA_findIntoFilesBar_ContextMenu:
+            if ((v != 0) == (d.contextMenu != FALSE))
+                continue;
+            d.contextMenu = v ? TRUE : FALSE;
+            break;
+        case MUIA_findIntoFilesBar_NoImages:
+            showNoImages(d, v != 0);
+            break;
+        case MUIA_findIntoFilesBar_SearchString: {
+            const auto *text = reinterpret_cast<CONST_STRPTR>(v);
+            if (text)
+                SetAttrs(d.search, MUIA_NoNotify, TRUE, MUIA_String_Contents, text, TAG_DONE, 0);
+            if (!text || !*text)
+                continue;
+            std::free(d.searchCopy);
+            d.searchCopy = strdup(text);
+            pass.push_back({t->ti_Tag, toIPTR(d.searchCopy)});
+            continue;
+        }
+        case MUIA_findIntoFilesBar_SetText:
+            if (v)
+                SetAttrs(d.search, MUIA_NoNotify, TRUE, MUIA_String_Contents, v, TAG_DONE, 0);
+            break;
+        case MUIA_findIntoFilesBar_DoubleClicked:
+            d.chosen = reinterpret_cast<FoundEntry *>(v);
+            break;
+        case MUIA_Disabled:
+            // Stop is never enabled by the panel coming back, only by a running search.
+            pass.push_back(*t);
+            pass.push_back({TAG_DONE, 0});
+            {
+                opSet part{OM_SET, pass.data(), msg->ops_GInfo};
+                DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&part));
+            }
+            pass.clear();
+            DoMethod(d.findBar, MUIM_TheBar_SetAttr, kStopId, MUIV_TheBar_Attr_Disabled,
+                     v || !d.replyPort ? TRUE : FALSE);
+            if (d.replyPort) {
+                SetAttrs(d.search, MUIA_Disabled, TRUE, TAG_DONE, 0);
+                SetAttrs(d.caseSensitive, MUIA_Disabled, TRUE, TAG_DONE, 0);
+                DoMethod(d.findBar, MUIM_TheBar_SetAttr, kFindId, MUIV_TheBar_Attr_Disabled, TRUE);
+            }
+            continue;
+        default:
+            break;
+        }
+        pass.push_back(*t);
+    }
+    pass.push_back({TAG_DONE, 0});
+    opSet super{OM_SET, pass.data(), msg->ops_GInfo};
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(&super));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    FindIntoFilesBarData &d = data(cl, obj);
+    IPTR &store = *msg->opg_Storage;
+    switch (msg->opg_AttrID) {
+    case MUIA_findIntoFilesBar_Close:
+        store = static_cast<IPTR>(static_cast<SIPTR>(d.closed));
+        return TRUE;
+    case MUIA_findIntoFilesBar_ContextMenu:
+        store = static_cast<IPTR>(d.contextMenu);
+        return TRUE;
+    case MUIA_findIntoFilesBar_SearchString:
+        store = toIPTR(d.searchCopy);
+        return TRUE;
+    case MUIA_findIntoFilesBar_DoubleClicked:
+        store = toIPTR(d.chosen);
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR findIntoFilesBarDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    case MUIM_findIntoFilesBar_Search:
+        return mSearch(data(cl, obj),
+                       reinterpret_cast<SearchData *>(messageAs<MUIP_findIntoFilesBar_Search>(msg).data));
+    case MUIM_findIntoFilesBar_FreeResources:
+        return mFreeResources(data(cl, obj));
+    case MUIM_findIntoFilesBar_RemoveNode:
+        return mRemoveNode(data(cl, obj), static_cast<LONG>(static_cast<SIPTR>(
+                                              messageAs<MUIP_findIntoFilesBar_RemoveNode>(msg).pageIndex)));
+    case MUIM_findIntoFilesBar_Clip:
+        return mClip(data(cl, obj),
+                     reinterpret_cast<CONST_STRPTR>(messageAs<MUIP_findIntoFilesBar_Clip>(msg).command));
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+std::string_view hitLine(const char *match)
+{
+    if (!match)
+        return {};
+    const std::size_t n = strnlen(match, HIT_LINE_MAX);
+    const void *lf = std::memchr(match, '\n', n);
+    return {match, lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - match) : n};
 }
 
 MUI_CustomClass *initFindIntoFilesBarClass()
 {
-    return MUI_CreateCustomClass(nullptr, "Group.mui", nullptr, 0, findIntoFilesBarDispatcher);
+    localizeButtonsBarFrom(closeButNumbers, CancelBut);
+    localizeButtonsBarFrom(findButNumbers, NPBut);
+    return MUI_CreateCustomClass(nullptr, MUIC_Group, nullptr, sizeof(FindIntoFilesBarData),
+                                 findIntoFilesBarDispatcher);
 }

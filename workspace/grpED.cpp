@@ -30,7 +30,6 @@ namespace
 {
 
 constexpr size_t TITLE_MAX = 2049;
-constexpr size_t FOUND_TEXT_MAX = 127;
 constexpr LONG NO_VALUE = -1;
 constexpr LONG STATUS_FOUND = 1, STATUS_NOT_FOUND = 0, STATUS_NEUTRAL = 2;
 constexpr ULONG SEARCH_FROM_TOP = 1, SEARCH_NEXT = 2;
@@ -626,11 +625,12 @@ IPTR findIntoSpecifiedPage(GrpEDData &d, FoundEntry *entry)
 {
     if (!entry)
         return 1;
+    // Compared whole: two hits that begin alike are two hits.
     CONST_STRPTR text = entry->text ? entry->text : "";
-    const bool again = !d.lastFoundText.empty() && entry->pageIndex == d.lastFoundPage &&
-                       d.lastFoundText == std::string(text).substr(0, FOUND_TEXT_MAX);
+    const bool again =
+        !d.lastFoundText.empty() && entry->pageIndex == d.lastFoundPage && d.lastFoundText == text;
     if (!again) {
-        d.lastFoundText.assign(text, strnlen(text, FOUND_TEXT_MAX));
+        d.lastFoundText = text;
         d.lastFoundPage = entry->pageIndex;
     }
     if (d.currentPage)
@@ -802,7 +802,6 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     GrpEDData &d = *new (INST_DATA(cl, self)) GrpEDData(local);
     d.self = self;
     d.title.reserve(TITLE_MAX + 1);
-    d.lastFoundText.reserve(FOUND_TEXT_MAX + 1);
     if (!newPage(d)) {
         CoerceMethod(cl, self, OM_DISPOSE);
         return 0;

@@ -19,6 +19,8 @@
 #include "workspace/findIntoFilesBar.h"
 #include "workspace/grpED.h"
 #include "workspace/listED.h"
+#include "workspace/paged.h"
+#include "workspace/panelParts.h"
 
 #include <array>
 #include <cstdlib>
@@ -570,11 +572,15 @@ IPTR hsGoToLine(MGroupData &d)
 IPTR hsFindFiles(MGroupData &d)
 {
     if (!d.searchPanelHidden) {
+        // Keys that were in the panel go back to the page.
+        const bool keysBack = hasTheKeys(d.searchPanel);
         SetAttrs(d.self, MUIA_MGroup_FindFilesHidden, TRUE);
         DoMethod(d.self, MUIM_Group_InitChange);
         DoMethod(d.self, OM_REMMEMBER, d.searchDivider);
         DoMethod(d.self, OM_REMMEMBER, d.searchPanel);
         DoMethod(d.self, MUIM_Group_ExitChange);
+        if (auto *page = reinterpret_cast<Object *>(xget(d.grpED, MUIA_grpED_CurrentPage)); keysBack && page)
+            SetAttrs(page, MUIA_pagED_Activate, TRUE);
         return 1;
     }
     SetAttrs(d.self, MUIA_MGroup_FindFilesHidden, FALSE);

@@ -384,9 +384,10 @@ IPTR findIntoFiles(MGroupData &d, CONST_STRPTR text)
     auto *data = reinterpret_cast<SearchData *>(xget(d.grpED, MUIA_grpED_AllTexts));
     if (!data)
         return 1;
-    data->searchString = text;
+    // The search reads its own copy: the panel's string may change or go while it runs.
+    data->searchString = strdup(text);
     // The panel takes the record over when it starts a search; otherwise it stays ours.
-    if (!DoMethod(d.searchPanel, MUIM_findIntoFilesBar_Search, data))
+    if (!data->searchString || !DoMethod(d.searchPanel, MUIM_findIntoFilesBar_Search, data))
         freeSearchData(data);
     return 1;
 }

@@ -21,5 +21,6 @@ void freeSearchData(SearchData *data)
         std::free(doc->text);
         delete doc;
     }
+    std::free(data->searchString);
     delete data;
 }

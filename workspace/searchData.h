@@ -11,12 +11,12 @@ struct SearchDocNode {
 };
 
 struct SearchData {
-    MinList documents;                   // of SearchDocNode, in page order
-    CONST_STRPTR searchString = nullptr; // not owned
+    MinList documents;             // of SearchDocNode, in page order
+    STRPTR searchString = nullptr; // malloc'ed: the search's own, whatever the panel does meanwhile
     ULONG count = 0;
 };
 
 // A new record with an empty list, or nullptr without memory.
 SearchData *newSearchData();
-// Frees the record, every node and the names and texts they hold.
+// Frees the record, its search string, every node and the names and texts they hold.
 void freeSearchData(SearchData *data);

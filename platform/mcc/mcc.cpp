@@ -1,5 +1,6 @@
 #include "mcc/mcc.h"
 
+#include "mcc/nlisttree.h"
 #include "mcc/texteditor.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
@@ -186,7 +187,7 @@ void mccRegisterClasses()
     make(MUIC_Urltext, TextClass(), sizeof(UrlData), urlDispatcher, &urlClass);
     make(MUIC_NList, GroupClass(), 0, passDispatcher);
     make(MUIC_NListview, GroupClass(), 0, passDispatcher);
-    make(MUIC_NListtree, GroupClass(), 0, passDispatcher);
+    adopt(MUIC_NListtree, NListtreeClass());
     make(MUIC_Crawling, GroupClass(), 0, passDispatcher);
 }
 

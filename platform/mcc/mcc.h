@@ -1,6 +1,6 @@
 // The external MUI classes, by name. Those not yet grown in a unit of their own (TheBar and
-// TheButton are, in mcc/thebar.h, and TextEditor, in mcc/texteditor.h) are named classes over the
-// nearest built-in class.
+// TheButton are, in mcc/thebar.h, TextEditor, in mcc/texteditor.h, and NListtree, in
+// mcc/nlisttree.h) are named classes over the nearest built-in class.
 #pragma once
 
 #include "intuition/classes.h"

@@ -303,6 +303,53 @@ TEST_F(Editor, AFirstStartShowsOneEmptyPageReadyForTyping)
     EXPECT_EQ(program->finish(20s).exitCode, 0);
 }
 
+// Five pages, three of which hold the word: the search of all pages lists those three, leads to
+// a hit in the third, and after the second page is closed its node still leads there.
+TEST_F(Editor, TheSearchOfAllPagesLeadsToAHitAndFollowsAClosedPage)
+{
+    const std::vector<std::pair<std::string, std::string>> texts = {{"p1.txt", "alpha\n"},
+                                                                    {"p2.txt", "one lighthouse\n"},
+                                                                    {"p3.txt", "nothing\n"},
+                                                                    {"p4.txt", "two lighthouse here\n"},
+                                                                    {"p5.txt", "lighthouse three\n"}};
+    std::vector<std::string> args;
+    for (const auto &[name, bytes] : texts) {
+        writeFile(docs / name, bytes);
+        args.push_back((docs / name).string());
+    }
+    start(args);
+    ASSERT_TRUE(settled());
+    keys({"ctrl+u"}); // Navigation: Find in opened documents
+    type("lighthouse");
+    keys({"Return"});
+    ASSERT_TRUE(settled());
+    // The tree has the keys: p2, its hit, p4, its hit, p5, its hit.
+    keys({"Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(settled());
+    // The second page goes, chosen in the file list (the panel takes the window's lower part);
+    // its node goes with it.
+    const Geometry g = geometryOf(mainWindow);
+    for (const char *key : {"Home", "Down"}) { // each choice gives the page the keys
+        xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 240), "click", "1"});
+        keys({key});
+    }
+    keys({"ctrl+k"});
+    ASSERT_TRUE(settled());
+    // Back in the tree (a click below its lines): p4, its hit, p5, its hit.
+    xdotool({"mousemove", std::to_string(g.x + g.w * 3 / 4), std::to_string(g.y + g.h - 50), "click", "1"});
+    keys({"Home", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(settled());
+    // The hit is marked in its page; with the panel closed the keys are the page's again.
+    keys({"ctrl+u"});
+    type("X");
+    keys({"ctrl+s"});
+    EXPECT_TRUE(waitForContents(docs / "p5.txt", "X\n")) << readFile(docs / "p5.txt");
+    for (const char *unchanged : {"p2.txt", "p4.txt"})
+        EXPECT_EQ(readFile(docs / unchanged), texts[unchanged[1] - '1'].second) << unchanged;
+    keys({"ctrl+q"});
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
 } // namespace
 
 // The shortcuts of the keyboard table, in one run of the program. Each case leaves the page as
@@ -566,8 +613,13 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          }},
         {"ctrl+u",
          [](S &t) {
+             t.replaceText({"one two three"});
+             // The search panel takes the keys while it is shown and gives them back to the page.
              t.keys({"ctrl+u"});
-             t.saysUnavailable();
+             t.type("two");
+             t.keys({"ctrl+u"});
+             t.type("X");
+             t.textIs("one two three\nX");
          }},
         {"ctrl+r ctrl+comma ctrl+shift+r",
          [](S &t) {

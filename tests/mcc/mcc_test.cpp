@@ -21,7 +21,7 @@ TEST(ExternalClasses, EachIsMadeByNameOverItsBuiltin)
         {MUIC_TheButton, "Area.mui"},      {MUIC_TheBar, "Group.mui"},        {MUIC_TextEditor, "Area.mui"},
         {MUIC_BetterString, "String.mui"}, {MUIC_HotkeyString, "String.mui"}, {MUIC_NBalance, "Balance.mui"},
         {MUIC_Urltext, "Text.mui"},        {MUIC_NList, "Group.mui"},         {MUIC_NListview, "Group.mui"},
-        {MUIC_NListtree, "Group.mui"},     {MUIC_Crawling, "Group.mui"},
+        {MUIC_NListtree, "Area.mui"},      {MUIC_Crawling, "Group.mui"},
     };
     for (const Case &c : cases) {
         Object *o = NewObject(nullptr, c.name, TAG_DONE, 0);

@@ -617,6 +617,19 @@ TEST_F(Pages, TheSameSearchHitChosenTwiceFindsTheNextOccurrence)
     EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 0u);
 }
 
+// Two hits that begin alike are told apart by their whole text: choosing the second is no
+// repeat of the first.
+TEST_F(Pages, AHitIsComparedWithTheLastOneWhole)
+{
+    const std::string common(127, 'a');
+    const std::string first = common + "first", second = common + "second";
+    openFiles({file("w.txt", second + "\n" + first + "\n" + second + "\n")});
+    DoMethod(grp, MUIM_grpED_FindIntoSpecifiedPage, new FoundEntry{first.c_str(), 0});
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
+    DoMethod(grp, MUIM_grpED_FindIntoSpecifiedPage, new FoundEntry{second.c_str(), 0});
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 0u);
+}
+
 TEST_F(Pages, AFileDroppedOnTheListOpensWhateverTheLengthOfItsPath)
 {
     // Longer than the few hundred bytes a fixed buffer would have held.
