@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "exec/exec.h"
 #include "exec/watchdog.h"
+#include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/calls.h"
 #include "mui/window.h"
@@ -44,6 +45,8 @@ struct Calls {
     std::vector<Clock::time_point> autoSaves;
     // The tool-bar records the main window was made with, as IDs.
     std::vector<LONG> toolbarIDs;
+    // Backups to recover: the path and whether through the requester.
+    std::vector<std::pair<std::string, IPTR>> recovered;
 };
 Calls calls;
 
@@ -68,6 +71,9 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
     }
     case MUIM_Win_NewPage:
         ++calls.newPages;
+        return TRUE;
+    case MUIM_Win_RecoverFile:
+        calls.recovered.emplace_back(reinterpret_cast<CONST_STRPTR>(w[1]), w[2]);
         return TRUE;
     case MUIM_Win_UpdateRecentsLabels:
         ++calls.recentsUpdates;
@@ -197,6 +203,60 @@ TEST_F(AppTest, AutoSaveRunsOnTheRealTimer)
     setAutoSave(true);
     EXPECT_TRUE(loopUntil([&] { return calls.autoSaves.size() > before; }, 5s));
     setAutoSave(false);
+}
+
+// Answers every requester with one button and counts the questions.
+class OneAnswer : public Responder
+{
+  public:
+    explicit OneAnswer(LONG b) : button(b) {}
+    ResponderAnswer respond(const ResponderQuestion &, const ShowDialog &) override
+    {
+        ++asked;
+        return {button, {}, false};
+    }
+    LONG button;
+    int asked = 0;
+};
+
+TEST_F(AppTest, BackupsLeftBehindAreOfferedOnlyWhenQuitWouldHaveRemovedThem)
+{
+    const fs::path drawer = root / "left-backups";
+    fs::create_directories(drawer);
+    const std::string drawerText = drawer.string();
+    const std::string ours = "18.12.2026_14-05-09_0.BAK";
+    struct Case {
+        const char *name;
+        BOOL deleteOnQuit;
+        std::vector<std::string> files;
+        LONG answer;
+        int questions;
+        std::vector<std::pair<std::string, IPTR>> recovered;
+    };
+    const Case cases[] = {
+        {"delete on quit off", FALSE, {ours}, 1, 0, {}},
+        {"recover all", TRUE, {ours, "notes.BAK", "a.txt"}, 1, 1, {{(drawer / ours).string(), FALSE}}},
+        {"choose", TRUE, {ours, "notes.BAK"}, 2, 1, {{drawerText, TRUE}}},
+        {"cancel", TRUE, {ours}, 0, 1, {}},
+        {"only other programs' .BAK files", TRUE, {"notes.BAK", "x.bak"}, 1, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(drawer);
+        fs::create_directories(drawer);
+        for (const std::string &f : c.files)
+            std::ofstream(drawer / f) << "text";
+        auto answer = std::make_shared<OneAnswer>(c.answer);
+        auto previous = setResponder(answer);
+        calls.recovered.clear();
+        SetAttrs(app, MUIA_App_BackupDir, drawerText.c_str(), MUIA_App_BackupsDelete, c.deleteOnQuit);
+        DoMethod(app, MUIM_App_RecoverBackups);
+        setResponder(previous);
+        EXPECT_EQ(answer->asked, c.questions);
+        EXPECT_EQ(calls.recovered, c.recovered);
+    }
+    SetAttrs(app, MUIA_App_BackupDir, 0, MUIA_App_BackupsDelete, FALSE);
+    fs::remove_all(drawer);
 }
 
 TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)

@@ -50,16 +50,22 @@ std::vector<Object *> members(Object *group)
     return out;
 }
 
-// Records every requester and answers with its default button.
+// Records every requester (answered with its default button, or with `button` when set) and
+// every file requester's drawer (answered with `chosen`).
 class Recorder : public Responder
 {
   public:
     ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
     {
+        if (q.kind == "file") {
+            drawers.push_back(q.text);
+            return {0, chosen, chosen.empty()};
+        }
         asked.push_back(q.text);
-        return {q.defaultButton, {}, true};
+        return {button >= 0 ? button : q.defaultButton, {}, false};
     }
-    std::vector<std::string> asked;
+    std::vector<std::string> asked, drawers, chosen;
+    LONG button = -1;
 };
 
 // The backups in a drawer by counter: name -> bytes.
@@ -308,6 +314,54 @@ TEST_F(Backups, DisposingRightAfterTheStartOrWithAWriteOutEndsAndJoinsTheProcess
     ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 20s));
     MUI_DisposeObject(app); // a second write may well be out now
     app = nullptr;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Backups, ARecoveredBackupIsAModifiedPageWithoutAName)
+{
+    fs::create_directories(drawer);
+    const fs::path one = drawer / "18.12.2026_14-05-09_0.BAK";
+    const fs::path two = drawer / "18.12.2026_14-05-09_1.BAK";
+    std::ofstream(one, std::ios::binary) << "typed\r\ntext \xE9\r\n";
+    std::ofstream(two, std::ios::binary) << "second";
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, one.string().c_str(), FALSE);
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, two.string().c_str(), FALSE);
+    EXPECT_EQ(xget(grp, MUIA_grpED_LastPageIndex), 1u) << "the untouched start page takes the first";
+    std::vector<std::string> texts;
+    for (Object *page : members(members(grp).front())) {
+        EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_Path)), "");
+        EXPECT_TRUE(xget(page, MUIA_pagED_Changed));
+        auto *text = reinterpret_cast<char *>(xget(page, MUIA_pagED_TextLF));
+        texts.emplace_back(text);
+        std::free(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"typed\ntext \xE9\n", "second"}));
+
+    // Quitting asks for each; a Cancel keeps them, and the backups stay where they were.
+    recorder->button = 0;
+    DoMethod(ws, MUIM_MGroup_AskMeQuit);
+    ASSERT_FALSE(recorder->asked.empty());
+    EXPECT_NE(recorder->asked[0].find("modified"), std::string::npos) << recorder->asked[0];
+    EXPECT_EQ(xget(grp, MUIA_grpED_LastPageIndex), 1u);
+    EXPECT_EQ(readBytes(one), "typed\r\ntext \xE9\r\n");
+}
+
+TEST_F(Backups, ChooseOpensTheRequesterInTheBackupDrawer)
+{
+    fs::create_directories(drawer);
+    std::ofstream(drawer / "18.12.2026_14-05-09_0.BAK") << "picked";
+    recorder->chosen = {(drawer / "18.12.2026_14-05-09_0.BAK").string()};
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, drawerText.c_str(), TRUE);
+    ASSERT_EQ(recorder->drawers.size(), 1u);
+    EXPECT_EQ(fs::path(recorder->drawers[0]), drawer);
+    auto *text = reinterpret_cast<char *>(xget(grp, MUIA_grpED_TextLF));
+    EXPECT_STREQ(text, "picked");
+    std::free(text);
+    EXPECT_TRUE(xget(grp, MUIA_grpED_Changed));
 }
 
 } // namespace
