@@ -2,6 +2,7 @@
 // is a tenth of a second) and the real backup process: what is written, when, and what a quit
 // removes.
 #include "core/quillax.h"
+#include "dos/dos.h"
 #include "exec/exec.h"
 #include "intuition/classes.h"
 #include "intuition/responder.h"
@@ -314,6 +315,19 @@ TEST_F(Backups, DisposingRightAfterTheStartOrWithAWriteOutEndsAndJoinsTheProcess
     ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 20s));
     MUI_DisposeObject(app); // a second write may well be out now
     app = nullptr;
+
+    // A request out to a process that ends on it (its drawer is in the way): the quit waits for
+    // that answer and sends nothing more. The tick is run by hand, so no reply is taken before.
+    SetUp();
+    std::ofstream(drawer) << "in the way";
+    type("x");
+    backups(true);
+    const auto end = Clock::now() + 10s;
+    while (!DoMethod(grp, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+        Delay(1);
+    MUI_DisposeObject(app);
+    app = nullptr;
+    EXPECT_TRUE(recorder->asked.empty()) << "nothing is shown while quitting";
 }
 
 } // namespace
