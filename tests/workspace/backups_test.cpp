@@ -263,16 +263,16 @@ TEST_F(Backups, AFailedWriteIsToldOnceNotAtEveryTick)
     EXPECT_EQ(recorder->asked.size(), 1u) << "told once, not at every tick";
 }
 
-TEST_F(Backups, NothingIsWrittenWhileHiddenAndAFullIntervalPassesAfterShowing)
+TEST_F(Backups, NothingIsWrittenWhileIconifiedAndAFullIntervalPassesAfterwards)
 {
     type("x");
     SetAttrs(grp, MUIA_grpED_BackupInterval, 180); // 0.3 s
     backups(true);
-    SetAttrs(win, MUIA_Window_Open, FALSE);
+    SetAttrs(app, MUIA_Application_Iconified, TRUE);
     idle(700ms);
-    EXPECT_TRUE(backupsIn(drawer).empty()) << "nothing while hidden";
+    EXPECT_TRUE(backupsIn(drawer).empty()) << "nothing while iconified";
     const auto shown = Clock::now();
-    SetAttrs(win, MUIA_Window_Open, TRUE);
+    SetAttrs(app, MUIA_Application_Iconified, FALSE);
     ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 10s));
     EXPECT_GE(Clock::now() - shown, 280ms);
 }
