@@ -228,6 +228,20 @@ TEST_F(Backups, EachTickWritesTheChangedPagesBytesInPageOrder)
     }
 }
 
+TEST_F(Backups, ARequestKeepsItsOwnDrawerWhateverTheWorkspaceDoesAfterwards)
+{
+    type("x");
+    backups(true);
+    const auto end = Clock::now() + 10s;
+    while (!DoMethod(grp, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+        Delay(1);
+    // The workspace's buffer changes the moment the request is out.
+    drawerText.back() = 'z';
+    const fs::path other = dir / "backupz";
+    ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty() || !backupsIn(other).empty(); }, 10s));
+    EXPECT_FALSE(backupsIn(drawer).empty()) << "the request was for the first drawer";
+}
+
 TEST_F(Backups, ADrawerInTheWayIsToldOnceUntilTheSettingIsSwitchedOffAndOn)
 {
     std::ofstream(drawer) << "a plain file";
