@@ -323,7 +323,7 @@ void rearmBackupTimer(BackupState &s, LONG seconds)
         sendRequest(s, seconds);
 }
 
-bool takeBackupReplies(BackupState &s, CONST_STRPTR)
+bool takeBackupReplies(BackupState &s)
 {
     if (!s.replyPort || !s.process)
         return false;

@@ -62,7 +62,7 @@ bool backupTimerDone(BackupState &s);
 void sendBackupTexts(BackupState &s, BackupTexts texts, CONST_STRPTR drawer);
 void rearmBackupTimer(BackupState &s, LONG seconds);
 // The reply handler: takes every reply waiting; false when there was none.
-bool takeBackupReplies(BackupState &s, CONST_STRPTR drawer);
+bool takeBackupReplies(BackupState &s);
 // Window hidden and shown again: the timer pauses, and starts a full interval when shown.
 void pauseBackups(BackupState &s);
 void resumeBackups(BackupState &s, LONG seconds);

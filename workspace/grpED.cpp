@@ -971,7 +971,7 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_grpED_ExecuteBackups:
         return executeBackups(d);
     case MUIM_grpED_FreeBackupsSPResources:
-        return takeBackupReplies(d.backup, d.backupDir) ? 1 : 0;
+        return takeBackupReplies(d.backup) ? 1 : 0;
     case MUIM_grpED_DeleteBackups:
         return deleteBackups(d);
     case MUIM_grpED_InsertLinkInCurrPage:

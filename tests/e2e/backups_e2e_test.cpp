@@ -1,5 +1,5 @@
 // Work kept by the timed backups survives a killed program: the real program on a virtual X
-// display, backups every minute made ten times quicker, killed, and started again.
+// display, backups every minute made sixty times quicker, killed, and started again.
 #include "support/process.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
