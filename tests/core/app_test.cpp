@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,55 @@ TEST_F(AppTest, BackupsLeftBehindAreOfferedOnlyWhenQuitWouldHaveRemovedThem)
         EXPECT_EQ(calls.recovered, c.recovered);
     }
     SetAttrs(app, MUIA_App_BackupDir, 0, MUIA_App_BackupsDelete, FALSE);
+    fs::remove_all(drawer);
+}
+
+// Records the order of the files opened and the questions asked.
+std::vector<std::string> *startEvents = nullptr;
+
+class CancelAndNote : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &, const ShowDialog &) override
+    {
+        if (startEvents)
+            startEvents->push_back("question");
+        return {0, {}, true};
+    }
+};
+
+TEST_F(AppTest, BackupsAreOfferedOnceTheFilesNamedAtStartAreOpen)
+{
+    const fs::path drawer = root / "start-backups";
+    fs::create_directories(drawer);
+    std::ofstream(drawer / "18.12.2026_14-05-09_0.BAK") << "kept";
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    r.deleteBackups = TRUE;
+    r.backupDirDefault = FALSE;
+    std::snprintf(r.backupDir, sizeof r.backupDir, "%s", drawer.c_str());
+    const fs::path prefs = root / "progdir" / "quillax.prefs";
+    ASSERT_TRUE(savePrefs(&r, prefs.c_str()));
+
+    MUI_DisposeObject(app);
+    calls = Calls{};
+    std::vector<std::string> events;
+    startEvents = &events;
+    auto previous = setResponder(std::make_shared<CancelAndNote>());
+    std::string a = (root / "a.txt").string(), b = (root / "b.txt").string(), c = (root / "c.txt").string();
+    STRPTR files[] = {a.data(), b.data(), c.data(), nullptr};
+    app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE, MUIA_App_Files, files);
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(events.empty()) << "not before the other files are open";
+    EXPECT_TRUE(loopUntil([&] { return !events.empty(); }, 10s));
+    setResponder(previous);
+    startEvents = nullptr;
+    EXPECT_EQ(events, std::vector<std::string>{"question"});
+    std::vector<std::string> opened;
+    for (const auto &list : calls.openFiles)
+        opened.insert(opened.end(), list.begin(), list.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{a, b, c}));
+    fs::remove(prefs);
     fs::remove_all(drawer);
 }
 
