@@ -17,8 +17,10 @@
 #include "mui/window.h"
 #include "prefs/winPrefs.h"
 #include "system/system.h"
+#include "workspace/backupNames.h"
 #include "workspace/win.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,8 @@ struct AppData {
     BOOL useTurboPrint = FALSE;
     // Set while sleepDisableFunc runs: it sets the very attribute whose notification calls it.
     bool inSleepHook = false;
+    // Backups are offered once the files named at start are open, which may be after creation.
+    bool startFilesOpen = false, recoveryDue = false;
 };
 
 constexpr ULONG NRF_RECENTS = NRF_SEND_MESSAGE | NRF_WAIT_REPLY;
@@ -607,12 +611,25 @@ IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
 }
 Hook openStartFilesHook{openStartFilesFunc, nullptr, nullptr};
 
+void startFilesOpened(Object *obj, AppData &d)
+{
+    d.startFilesOpen = true;
+    if (d.recoveryDue) {
+        d.recoveryDue = false;
+        DoMethod(obj, MUIM_App_RecoverBackups);
+    }
+}
+
 void openStartFilesFrom(Object *obj, AppData &d, std::size_t next)
 {
-    if (!d.files || !d.files[next])
+    if (!d.files || !d.files[next]) {
+        startFilesOpened(obj, d);
         return;
-    if (!muiPush(obj, obj, MUIM_CallHook, &openStartFilesHook, &d, next))
+    }
+    if (!muiPush(obj, obj, MUIM_CallHook, &openStartFilesHook, &d, next)) {
         DoMethod(d.mainWindow, MUIM_Win_OpenFiles, d.files + next, TRUE); // a full queue: the rest now
+        startFilesOpened(obj, d);
+    }
 }
 
 IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
@@ -698,6 +715,8 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         STRPTR first[] = {d.files[0], nullptr};
         DoMethod(d.mainWindow, MUIM_Win_OpenFiles, first, FALSE);
         openStartFilesFrom(obj, d, 1);
+    } else {
+        d.startFilesOpen = true;
     }
     installNotifications(obj, d);
     if (d.ownsPublicPort) {
@@ -710,7 +729,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     if (d.recentsActive)
         addInputHandler(obj, d.recentsHandler, PortSignalMask(d.recentsPort), MUIM_App_RecentsFiles);
     DoMethod(d.mainWindow, MUIM_Win_UpdateRecentsLabels);
-    DoMethod(obj, MUIM_App_RecoverBackups);
+    if (d.startFilesOpen)
+        DoMethod(obj, MUIM_App_RecoverBackups);
+    else
+        d.recoveryDue = true;
     return toIPTR(obj);
 }
 
@@ -1010,6 +1032,69 @@ IPTR mAppExecuteAutoSave(IClass *cl, Object *obj)
     return TRUE;
 }
 
+// ---- backups left by a run that did not end normally ----
+
+// The backups in the drawer, by name; false when the scan failed.
+bool findBackups(BPTR lock, std::vector<std::string> &names)
+{
+    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
+    if (!control)
+        return true;
+    alignas(ExAllData) char buffer[2048];
+    bool ok = true;
+    for (;;) {
+        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
+        const LONG err = IoErr();
+        if (control->eac_Entries > 0)
+            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
+                if (e->ed_Name && isBackupFileName(e->ed_Name))
+                    names.emplace_back(e->ed_Name);
+        if (!more) {
+            ok = err == ERROR_NO_MORE_ENTRIES;
+            break;
+        }
+    }
+    FreeDosObject(DOS_EXALLCONTROL, control);
+    std::sort(names.begin(), names.end());
+    return ok;
+}
+
+constexpr LONG RECOVER_ALL = 1, RECOVER_CHOOSE = 2;
+
+IPTR mAppRecoverBackups(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    if (d.otherInstance || !d.backupsDelete || !d.backupDir || !*d.backupDir)
+        return TRUE;
+    const BPTR lock = Lock(d.backupDir, SHARED_LOCK);
+    if (!lock)
+        return TRUE;
+    std::vector<std::string> names;
+    const bool scanned = findBackups(lock, names);
+    std::vector<char> drawer(2048);
+    const bool named = NameFromLock(lock, drawer.data(), static_cast<LONG>(drawer.size()));
+    UnLock(lock);
+    if (!scanned) {
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, obj);
+        return TRUE;
+    }
+    if (names.empty() || !named)
+        return TRUE;
+    const LONG answer = requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_QUILLAX_HAS_FOUND_SOME_BACKUP,
+                                          MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL, obj);
+    if (answer == RECOVER_CHOOSE) {
+        DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.data(), TRUE);
+    } else if (answer == RECOVER_ALL) {
+        for (const std::string &name : names) {
+            std::string path(drawer.data());
+            path.resize(path.size() + name.size() + 2);
+            if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size())))
+                DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
+        }
+    }
+    return TRUE;
+}
+
 IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
@@ -1041,6 +1126,8 @@ IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
     }
     case MUIM_App_ExecuteAutoSave:
         return mAppExecuteAutoSave(cl, obj);
+    case MUIM_App_RecoverBackups:
+        return mAppRecoverBackups(cl, obj);
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

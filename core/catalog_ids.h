@@ -447,3 +447,4 @@ inline constexpr LONG MSG_CAUSE_DEVICE = 496;
 inline constexpr LONG MSG_CAUSE_NO_MEMORY = 497;
 inline constexpr LONG MSG_CAUSE_ERROR_NUMBER = 498;
 inline constexpr LONG MSG_SEARCH_NOT_STARTED = 499;
+inline constexpr LONG MSG_BACKUP_WRITE_FAILED = 500;

@@ -9,6 +9,7 @@
 #include "mui/group.h"
 #include "mui/text.h"
 #include "workspace/attrTable.h"
+#include "workspace/backups.h"
 #include "workspace/fileRequest.h"
 #include "workspace/findBar.h"
 #include "workspace/gotoline.h"
@@ -68,8 +69,10 @@ struct GrpEDData {
     LONG lastFoundPage = NO_VALUE;
     CONST_STRPTR lastDrawer = nullptr;
     // Kept for the timed backups.
-    LONG backups = FALSE, backupInterval = 0, deleteBackups = FALSE;
+    LONG backups = FALSE, backupInterval = 60, deleteBackups = FALSE;
     STRPTR backupDir = nullptr;
+    BackupState backup;
+    bool setUp = false; // backups start once the group is in an application
 };
 
 constexpr AttrField<GrpEDData> fields[] = {
@@ -774,6 +777,57 @@ bool mGet(const GrpEDData &d, opGet *msg)
     }
 }
 
+// ---- timed backups ----
+
+Object *application(const GrpEDData &d)
+{
+    return reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject));
+}
+
+void startOrStopBackups(GrpEDData &d)
+{
+    if (!d.setUp)
+        return;
+    if (d.backups) {
+        // Switched off and on before the process had answered its quit: that one ends first.
+        if (d.backup.quitSent || d.backup.quitWanted)
+            endBackups(d.backup);
+        startBackups(d.backup, d.self, application(d), d.backupInterval);
+    } else {
+        stopBackups(d.backup);
+    }
+}
+
+// Copies of the changed pages' texts, in page order, with their own line ends.
+BackupTexts changedTexts(const GrpEDData &d)
+{
+    BackupTexts texts;
+    for (Object *page : pages(d)) {
+        if (!xget(page, MUIA_pagED_Changed))
+            continue;
+        auto *text = reinterpret_cast<char *>(xget(page, MUIA_pagED_Text));
+        if (!text)
+            continue;
+        texts.emplace_back(text);
+        std::free(text);
+    }
+    return texts;
+}
+
+IPTR executeBackups(GrpEDData &d)
+{
+    return tickBackups(d.backup, d.backupInterval, d.backupDir, [&d] { return changedTexts(d); }) ? 1 : 0;
+}
+
+IPTR deleteBackups(GrpEDData &d)
+{
+    if (d.deleteBackups) {
+        Object *app = d.backup.app ? d.backup.app : application(d);
+        deleteBackupFiles(d.backupDir, app);
+    }
+    return 1;
+}
+
 // ---- life ----
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
@@ -783,7 +837,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.fixedFont = static_cast<LONG>(GetTagData(MUIA_grpED_FixedFont, TRUE, tags));
     local.convertTabs = static_cast<LONG>(GetTagData(MUIA_grpED_ConvertTabs, TRUE, tags));
     local.findHidden = static_cast<LONG>(GetTagData(MUIA_grpED_FindHidden, TRUE, tags));
-    local.backupInterval = static_cast<LONG>(GetTagData(MUIA_grpED_BackupInterval, 0, tags));
+    local.backupInterval = static_cast<LONG>(GetTagData(MUIA_grpED_BackupInterval, 60, tags));
     local.goToLinePanel = NewObject(goToLineClass->mcc_Class, nullptr);
     local.findPanel = NewObject(findBarClass->mcc_Class, nullptr);
     local.placeholder = MUI_NewObject(MUIC_Text, MUIA_Text_Contents, "You should not see this");
@@ -813,6 +867,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     GrpEDData &d = *INST<GrpEDData>(cl, obj);
+    endBackups(d.backup);
+    deleteBackups(d);
     // Panels and the placeholder that are not members are ours to dispose.
     if (d.findHidden)
         MUI_DisposeObject(d.findPanel);
@@ -831,9 +887,14 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
         return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
         return mDispose(cl, obj, msg);
-    case OM_SET:
-        mSet(*INST<GrpEDData>(cl, obj), reinterpret_cast<opSet *>(msg));
+    case OM_SET: {
+        GrpEDData &d = *INST<GrpEDData>(cl, obj);
+        const LONG backups = d.backups;
+        mSet(d, reinterpret_cast<opSet *>(msg));
+        if ((backups != FALSE) != (d.backups != FALSE))
+            startOrStopBackups(d);
         return DoSuperMethodA(cl, obj, msg);
+    }
     case OM_GET:
         if (mGet(*INST<GrpEDData>(cl, obj), reinterpret_cast<opGet *>(msg)))
             return TRUE;
@@ -886,6 +947,32 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_grpED_ReplaceAllInCurrPage:
         DoMethod(d.findPanel, MUIM_findBar_SetReplace, 0, TRUE);
         return 1;
+    case MUIM_Setup: {
+        const IPTR rc = DoSuperMethodA(cl, obj, msg);
+        if (rc && !d.setUp) {
+            // The settings arrive before the window opens: backups already on start now.
+            d.setUp = true;
+            if (d.backups)
+                startOrStopBackups(d);
+        }
+        return rc;
+    }
+    case MUIM_Show: {
+        const IPTR rc = DoSuperMethodA(cl, obj, msg);
+        if (d.backups)
+            resumeBackups(d.backup, d.backupInterval);
+        return rc;
+    }
+    case MUIM_Hide:
+        // Hidden (iconified): no backups until shown again, and then a full interval first.
+        pauseBackups(d.backup);
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_grpED_ExecuteBackups:
+        return executeBackups(d);
+    case MUIM_grpED_FreeBackupsSPResources:
+        return takeBackupReplies(d.backup) ? 1 : 0;
+    case MUIM_grpED_DeleteBackups:
+        return deleteBackups(d);
     case MUIM_grpED_InsertLinkInCurrPage:
         if (page)
             DoMethod(page, MUIM_pagED_InsertLink, messageAs<MUIP_grpED_InsertLinkInCurrPage>(msg).text);

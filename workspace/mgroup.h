@@ -139,6 +139,9 @@ inline constexpr IPTR MUIM_MGroup_AskMeFindIntoFiles = 0x800001DD;
 inline constexpr IPTR MUIM_MGroup_AskMeCloseCurrentPage = 0x800001DF;
 inline constexpr IPTR MUIM_MGroup_AskMeReplaceAllInCurrPage = 0x800001E0;
 inline constexpr IPTR MUIM_MGroup_AskMeUpdateRecentsLabels = 0x800001E1;
+// Opens backups as new, modified pages without a file name; with `choose`, through the Open
+// requester in the given drawer.
+inline constexpr IPTR MUIM_MGroup_AskMeRecover = 0x800001E2;
 
 // Message records: one IPTR word per argument, as DoMethod packs them.
 struct MUIP_MGroup_AskMeHSList {
@@ -187,6 +190,11 @@ struct MUIP_MGroup_AskMeChangeAlignText {
 struct MUIP_MGroup_AskMeWrapMarkedToN {
     IPTR MethodID;
     IPTR column; // LONG, from 0
+};
+struct MUIP_MGroup_AskMeRecover {
+    IPTR MethodID;
+    IPTR path;   // CONST_STRPTR: a backup file, or with choose the backup drawer
+    IPTR choose; // BOOL
 };
 struct MUIP_MGroup_AskMeOpenOneOrMoreFiles {
     IPTR MethodID;

@@ -223,6 +223,46 @@ IPTR openOneOrMoreFiles(MGroupData &d, const MUIP_MGroup_AskMeOpenOneOrMoreFiles
     return result;
 }
 
+// ---- recovered work ----
+
+// A backup holds work that was never saved: it becomes a modified page without a file name, so
+// that Save asks for a name and Quit asks to save it. The backup file itself stays untouched.
+IPTR recoverFile(MGroupData &d, CONST_STRPTR path)
+{
+    if (!(d.untouchedStartPage && !d.changes)) {
+        const IPTR rc = newPage(d);
+        if (rc == 0 || static_cast<LONG>(rc) == PAGE_CLOSE_CANCELLED)
+            return 0;
+    }
+    return DoMethod(d.grpED, MUIM_grpED_Open, path, PAGE_OPEN_INSERT) ? 1 : 0;
+}
+
+IPTR recover(MGroupData &d, const MUIP_MGroup_AskMeRecover &m)
+{
+    CONST_STRPTR path = fromIPTR<CONST_STRPTR>(m.path);
+    if (!path)
+        return 0;
+    if (!m.choose)
+        return recoverFile(d, path);
+    APTR req = allocFileRequest(d.self);
+    if (!req)
+        return 0;
+    setSleep(d, TRUE);
+    IPTR result = 0;
+    if (MUI_AslRequestTags(req, ASLFR_TitleText, _(MSG_OPEN_TEXT), ASLFR_DoMultiSelect, TRUE,
+                           ASLFR_InitialDrawer, path)) {
+        const auto *fr = static_cast<FileRequester *>(req);
+        for (LONG i = 0; i < fr->fr_NumArgs; ++i) {
+            char chosen[SAVE_PATH_SIZE];
+            if (isFileArg(fr->fr_ArgList[i]) && argPath(fr->fr_ArgList[i], chosen))
+                result |= recoverFile(d, chosen);
+        }
+    }
+    setSleep(d, FALSE);
+    MUI_FreeAslRequest(req);
+    return result;
+}
+
 // ---- drops ----
 
 IPTR dropOnPage(MGroupData &d, const AppMessage *am)
@@ -556,6 +596,9 @@ bool mgroupCommand(MGroupData &d, Msg msg, IPTR *result)
     }
     case MUIM_MGroup_AskMeOpenOneOrMoreFiles:
         *result = openOneOrMoreFiles(d, messageAs<MUIP_MGroup_AskMeOpenOneOrMoreFiles>(msg));
+        return true;
+    case MUIM_MGroup_AskMeRecover:
+        *result = recover(d, messageAs<MUIP_MGroup_AskMeRecover>(msg));
         return true;
     case MUIM_MGroup_DropOnPage:
         *result = dropOnPage(d, fromIPTR<const AppMessage *>(messageAs<MUIP_MGroup_Drop>(msg).message));

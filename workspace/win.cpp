@@ -537,6 +537,10 @@ IPTR winDispatcher(IClass *cl, Object *obj, Msg msg)
             return DoMethod(d.workspace, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, path);
         return openPath(d, path);
     }
+    case MUIM_Win_RecoverFile: {
+        const auto &m = messageAs<MUIP_Win_RecoverFile>(msg);
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeRecover, m.path, m.ask);
+    }
     case MUIM_Win_NewFile:
     case MUIM_Win_NewPage:
         return DoMethod(d.workspace, MUIM_MGroup_AskMeNewPage);

@@ -67,6 +67,8 @@ inline constexpr IPTR MUIM_Win_WrapCustom = 0x80001A2C;
 inline constexpr IPTR MUIM_Win_UpdateRecentsLabels = 0x80001A36;
 inline constexpr IPTR MUIM_Win_AutoSaveProcess = 0x80001A40;
 inline constexpr IPTR MUIM_Win_NewPage = 0x80001A4A;
+// Backups found at start: each opens as a new, modified page without a file name.
+inline constexpr IPTR MUIM_Win_RecoverFile = 0x80001A54;
 
 // Message records: one IPTR word per argument, as DoMethod packs them.
 struct MUIP_Win_OpenFiles {
@@ -78,6 +80,11 @@ struct MUIP_Win_OpenOneFile {
     IPTR MethodID;
     IPTR path; // CONST_STRPTR
     IPTR ask;  // BOOL: through the Open requester
+};
+struct MUIP_Win_RecoverFile {
+    IPTR MethodID;
+    IPTR path; // CONST_STRPTR: a backup file, or with ask the backup drawer
+    IPTR ask;  // BOOL: through the Open requester, in that drawer
 };
 struct MUIP_Win_Export {
     IPTR MethodID;

@@ -65,6 +65,30 @@ inline constexpr LONG TICKS_PER_SECOND = 50;
 DateStamp *DateStamp(struct DateStamp *ds); // now
 struct DateStamp dateStampFromTime(std::int64_t unixSeconds, long nanoseconds);
 
+// ---- dates as text ----
+inline constexpr UBYTE FORMAT_DOS = 0; // dd-mmm-yy
+inline constexpr UBYTE FORMAT_INT = 1; // yy-mm-dd
+inline constexpr UBYTE FORMAT_USA = 2; // mm-dd-yy
+inline constexpr UBYTE FORMAT_CDN = 3; // dd-mm-yy
+inline constexpr UBYTE FORMAT_DEF = 4; // the locale's own date and time formats (LC_TIME)
+inline constexpr UBYTE DTF_SUBST = 1;  // "Today", "Yesterday", ... (not given here: always the date)
+inline constexpr UBYTE DTF_FUTURE = 2;
+
+struct DateTime {
+    struct DateStamp dat_Stamp;
+    UBYTE dat_Format = FORMAT_DEF;
+    UBYTE dat_Flags = 0;
+};
+// What DateToStr gives. Strings, not fixed buffers: a locale's date may be longer than any
+// buffer a caller would guess.
+struct DateStrings {
+    std::string day, date, time;
+};
+// The stamp as text in the format asked for; FORMAT_DEF takes the LC_TIME locale of the
+// environment at the moment of the call (LC_ALL, LC_TIME, LANG), "C" when it cannot be had.
+// DOSFALSE for an unknown format or a stamp out of range.
+LONG DateToStr(const DateTime *dt, DateStrings *out);
+
 struct FileInfoBlock {
     LONG fib_DirEntryType = 0;
     LONG fib_EntryType = 0;

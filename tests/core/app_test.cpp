@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "exec/exec.h"
 #include "exec/watchdog.h"
+#include "intuition/responder.h"
 #include "mui/application.h"
 #include "mui/calls.h"
 #include "mui/window.h"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,8 @@ struct Calls {
     std::vector<Clock::time_point> autoSaves;
     // The tool-bar records the main window was made with, as IDs.
     std::vector<LONG> toolbarIDs;
+    // Backups to recover: the path and whether through the requester.
+    std::vector<std::pair<std::string, IPTR>> recovered;
 };
 Calls calls;
 
@@ -68,6 +72,9 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
     }
     case MUIM_Win_NewPage:
         ++calls.newPages;
+        return TRUE;
+    case MUIM_Win_RecoverFile:
+        calls.recovered.emplace_back(reinterpret_cast<CONST_STRPTR>(w[1]), w[2]);
         return TRUE;
     case MUIM_Win_UpdateRecentsLabels:
         ++calls.recentsUpdates;
@@ -197,6 +204,109 @@ TEST_F(AppTest, AutoSaveRunsOnTheRealTimer)
     setAutoSave(true);
     EXPECT_TRUE(loopUntil([&] { return calls.autoSaves.size() > before; }, 5s));
     setAutoSave(false);
+}
+
+// Answers every requester with one button and counts the questions.
+class OneAnswer : public Responder
+{
+  public:
+    explicit OneAnswer(LONG b) : button(b) {}
+    ResponderAnswer respond(const ResponderQuestion &, const ShowDialog &) override
+    {
+        ++asked;
+        return {button, {}, false};
+    }
+    LONG button;
+    int asked = 0;
+};
+
+TEST_F(AppTest, BackupsLeftBehindAreOfferedOnlyWhenQuitWouldHaveRemovedThem)
+{
+    const fs::path drawer = root / "left-backups";
+    fs::create_directories(drawer);
+    const std::string drawerText = drawer.string();
+    const std::string ours = "18.12.2026_14-05-09_0.BAK";
+    struct Case {
+        const char *name;
+        BOOL deleteOnQuit;
+        std::vector<std::string> files;
+        LONG answer;
+        int questions;
+        std::vector<std::pair<std::string, IPTR>> recovered;
+    };
+    const Case cases[] = {
+        {"delete on quit off", FALSE, {ours}, 1, 0, {}},
+        {"recover all", TRUE, {ours, "notes.BAK", "a.txt"}, 1, 1, {{(drawer / ours).string(), FALSE}}},
+        {"choose", TRUE, {ours, "notes.BAK"}, 2, 1, {{drawerText, TRUE}}},
+        {"cancel", TRUE, {ours}, 0, 1, {}},
+        {"only other programs' .BAK files", TRUE, {"notes.BAK", "x.bak"}, 1, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(drawer);
+        fs::create_directories(drawer);
+        for (const std::string &f : c.files)
+            std::ofstream(drawer / f) << "text";
+        auto answer = std::make_shared<OneAnswer>(c.answer);
+        auto previous = setResponder(answer);
+        calls.recovered.clear();
+        SetAttrs(app, MUIA_App_BackupDir, drawerText.c_str(), MUIA_App_BackupsDelete, c.deleteOnQuit);
+        DoMethod(app, MUIM_App_RecoverBackups);
+        setResponder(previous);
+        EXPECT_EQ(answer->asked, c.questions);
+        EXPECT_EQ(calls.recovered, c.recovered);
+    }
+    SetAttrs(app, MUIA_App_BackupDir, 0, MUIA_App_BackupsDelete, FALSE);
+    fs::remove_all(drawer);
+}
+
+// Records the order of the files opened and the questions asked.
+std::vector<std::string> *startEvents = nullptr;
+
+class CancelAndNote : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &, const ShowDialog &) override
+    {
+        if (startEvents)
+            startEvents->push_back("question");
+        return {0, {}, true};
+    }
+};
+
+TEST_F(AppTest, BackupsAreOfferedOnceTheFilesNamedAtStartAreOpen)
+{
+    const fs::path drawer = root / "start-backups";
+    fs::create_directories(drawer);
+    std::ofstream(drawer / "18.12.2026_14-05-09_0.BAK") << "kept";
+    SettingsRecord r{};
+    fillResetSettings(&r);
+    r.deleteBackups = TRUE;
+    r.backupDirDefault = FALSE;
+    std::snprintf(r.backupDir, sizeof r.backupDir, "%s", drawer.c_str());
+    const fs::path prefs = root / "progdir" / "quillax.prefs";
+    ASSERT_TRUE(savePrefs(&r, prefs.c_str()));
+
+    MUI_DisposeObject(app);
+    calls = Calls{};
+    std::vector<std::string> events;
+    startEvents = &events;
+    auto previous = setResponder(std::make_shared<CancelAndNote>());
+    std::string a = (root / "a.txt").string(), b = (root / "b.txt").string(), c = (root / "c.txt").string();
+    STRPTR files[] = {a.data(), b.data(), c.data(), nullptr};
+    app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE, MUIA_App_Files, files);
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(events.empty()) << "not before the other files are open";
+    EXPECT_TRUE(loopUntil([&] { return !events.empty(); }, 10s));
+    setResponder(previous);
+    startEvents = nullptr;
+    EXPECT_EQ(events, std::vector<std::string>{"question"});
+    std::vector<std::string> opened;
+    for (const auto &list : calls.openFiles)
+        opened.insert(opened.end(), list.begin(), list.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{a, b, c}));
+    fs::remove(prefs);
+    fs::remove_all(drawer);
 }
 
 TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)

@@ -1,0 +1,159 @@
+// Work kept by the timed backups survives a killed program: the real program on a virtual X
+// display, backups every minute made sixty times quicker, killed, and started again.
+#include "support/process.h"
+#include "support/sandbox.h"
+#include "support/xdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+const char *const MainTitle = "^Quillax, ";
+const char *const MessageTitle = "^Quillax Message$";
+const char *const SaveTitle = "^Save text\\.\\.\\.$";
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> backupsIn(const fs::path &drawer)
+{
+    std::vector<fs::path> out;
+    if (fs::is_directory(drawer))
+        for (const auto &e : fs::directory_iterator(drawer))
+            if (e.path().extension() == ".BAK" && e.path().filename().string()[0] != '.')
+                out.push_back(e.path());
+    return out;
+}
+
+void keys(const std::vector<std::string> &k)
+{
+    std::vector<std::string> args{"key", "--delay", "40"};
+    args.insert(args.end(), k.begin(), k.end());
+    xdotool(args);
+}
+
+class Recovery : public ::testing::Test
+{
+  public:
+    void SetUp() override
+    {
+        box = std::make_unique<Sandbox>("recovery");
+        drawer = box->root() / "kept";
+        for (const auto &e : fs::directory_iterator(QX_IMAGES))
+            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        const ChildResult w =
+            runChild(QX_WRITEPREFS,
+                     {(box->root() / "progdir" / "quillax.prefs").string(), "backups", drawer.string()}, {});
+        ASSERT_EQ(w.exitCode, 0) << w.err;
+        wm = WindowManager::start();
+        ASSERT_NE(wm, nullptr) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        if (program && program->running()) {
+            program->interrupt();
+            program->finish(20s);
+        }
+        program.reset();
+        wm.reset();
+        box.reset();
+    }
+    void start()
+    {
+        auto e = box->env();
+        e["QUILLAX_RESPONDER"] = ""; // real requesters, answered by keys
+        e.insert({{"QT_QPA_PLATFORM", "xcb"},
+                  {"LANG", "C.UTF-8"},
+                  {"LC_ALL", ""},
+                  {"QUILLAX_CODESET", "ISO-8859-15"},
+                  {"QUILLAX_TIME_SCALE", "60"}}); // a backup every second
+        program = std::make_unique<Child>(QX_EXE_MOS, std::vector<std::string>{}, e);
+        mainWindow = visibleWindow(*program, MainTitle);
+        ASSERT_FALSE(mainWindow.empty()) << program->finish(5s).err;
+    }
+    std::string activate(const std::string &title)
+    {
+        const std::string w = visibleWindow(*program, title);
+        if (!w.empty())
+            xdotool({"windowactivate", "--sync", w});
+        return w;
+    }
+
+    std::unique_ptr<Sandbox> box;
+    std::unique_ptr<WindowManager> wm;
+    std::unique_ptr<Child> program;
+    std::string mainWindow;
+    fs::path drawer;
+};
+
+TEST_F(Recovery, TypedTextComesBackAfterAKillAndQuitAsksToSaveIt)
+{
+    const std::string typed = "kept through a crash";
+    start();
+    xdotool({"windowactivate", "--sync", mainWindow});
+    xdotool({"type", "--delay", "30", typed});
+    // The first backup that holds the whole text, then the program dies as in a crash.
+    bool kept = false;
+    for (int i = 0; i < 300 && !kept; ++i) {
+        for (const fs::path &p : backupsIn(drawer))
+            kept = kept || readFile(p) == typed;
+        if (!kept)
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(kept) << "no backup holds the typed text";
+    ::kill(program->pid(), SIGKILL);
+    program->finish(10s);
+    const std::size_t left = backupsIn(drawer).size();
+    ASSERT_GE(left, 1u);
+
+    // At the next start the question comes with the main window up; Recover All.
+    start();
+    const std::string question = activate(MessageTitle);
+    ASSERT_FALSE(question.empty()) << "no recovery question: " << program->finish(5s).err;
+    EXPECT_FALSE(visibleWindow(*program, MainTitle).empty());
+    keys({"r"});
+    ASSERT_TRUE(waitUntilHidden(*program, question));
+
+    // Quit asks to save the recovered page, which has no name: Yes asks for one.
+    xdotool({"windowactivate", "--sync", mainWindow});
+    keys({"ctrl+q"});
+    const fs::path saved = box->root() / "saved.txt";
+    for (std::size_t page = 0; page < left; ++page) {
+        const std::string ask = activate(MessageTitle);
+        ASSERT_FALSE(ask.empty()) << "no question for page " << page;
+        keys({page == 0 ? "y" : "n"});
+        if (page == 0) {
+            const std::string save = activate(SaveTitle);
+            ASSERT_FALSE(save.empty()) << "Save asks for a name";
+            xdotool({"type", "--delay", "30", saved.string()});
+            keys({"Return"});
+            ASSERT_TRUE(waitUntilHidden(*program, save));
+        }
+    }
+    const ChildResult r = program->finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(saved), typed);
+    EXPECT_TRUE(backupsIn(drawer).empty()) << "a normal quit removes the backups";
+}
+
+} // namespace

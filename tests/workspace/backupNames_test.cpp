@@ -1,0 +1,115 @@
+// The names of the timed backups: built from any locale's date and time, they stay one file in
+// the backup drawer, and only names of that form count as backups.
+#include "dos/dos.h"
+#include "workspace/backupNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+TEST(BackupNames, EveryCharacterThatWouldMakeAPathBecomesADash)
+{
+    struct Case {
+        std::string date, time;
+        LONG counter;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"12/18/2026", "02:05:09 PM", 0, "12-18-2026_02-05-09 PM_0.BAK"},
+        {"18.12.2026", "14:05:09", 12, "18.12.2026_14-05-09_12.BAK"},
+        {"2026\xE5\xB9\xB4"
+         "12\xE6\x9C\x88"
+         "18\xE6\x97\xA5",
+         "14:05", 3,
+         "2026\xE5\xB9\xB4"
+         "12\xE6\x9C\x88"
+         "18\xE6\x97\xA5_14-05_3.BAK"},
+        {"18_12\\26", "14\t05", 1, "18-12-26_14-05_1.BAK"},
+        {"", "", 7, "0_0_7.BAK"},
+    };
+    for (const Case &c : cases) {
+        const std::string name = backupFileName(c.date, c.time, c.counter);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(name.find_first_of("/:"), std::string::npos) << name;
+        EXPECT_TRUE(isBackupFileName(name)) << name;
+    }
+}
+
+TEST(BackupNames, OnlyNamesOfOurOwnFormAreBackups)
+{
+    struct Case {
+        const char *name;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"18.12.2026_14-05-09_0.BAK", true},
+        {"12-18-2026_02-05-09 PM_41.BAK", true},
+        {"18.12.2026_14-05-09_0.bak", false}, // case matters
+        {".BAK", false},
+        {"notes.BAK", false},
+        {"my_notes_1.BAK", false}, // no digit in the date or the time
+        {"2026_draft_3.BAK", false},
+        {"18.12.2026_14-05-09_.BAK", false},
+        {"18.12.2026_14-05-09_01.BAK", false},
+        {"18.12.2026_14-05-09_x1.BAK", false},
+        {"18.12_2026_14-05-09_1.BAK", false}, // three parts before the counter
+        {"18.12.2026_14-05-09_1.BAK.txt", false},
+        {"_14-05-09_1.BAK", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isBackupFileName(c.name), c.ours) << c.name;
+}
+
+// The names the backup process builds under real locales: their date formats put '/' and ':'
+// where a file name must not have them. The locales are compiled into a folder of the test's
+// own (nothing is installed).
+TEST(BackupNames, TheLocalesDateAndTimeMakeOneFileName)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qx-locales-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char *locale, *charmap;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"en_US", "ISO-8859-1", "12-18-2026_02-05-09 PM_3.BAK"},
+        {"de_DE", "ISO-8859-1", "18.12.2026_14-05-09_3.BAK"},
+        {"fr_FR", "ISO-8859-1", "18-12-2026_14-05-09_3.BAK"},
+        {"ja_JP", "UTF-8",
+         "2026\xE5\xB9\xB4"
+         "12\xE6\x9C\x88"
+         "18\xE6\x97\xA5_14\xE6\x99\x82"
+         "05\xE5\x88\x86"
+         "09\xE7\xA7\x92_3.BAK"},
+    };
+    const char *oldPath = std::getenv("LOCPATH");
+    const char *oldAll = std::getenv("LC_ALL");
+    setenv("LOCPATH", dir.c_str(), 1);
+    DateTime dt;
+    dt.dat_Stamp = {17883, 14 * 60 + 5, 9 * TICKS_PER_SECOND}; // 18 December 2026, 14:05:09
+    dt.dat_Format = FORMAT_DEF;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::string name = std::string(c.locale) + "." + c.charmap;
+        const std::string make = std::string("localedef -i ") + c.locale + " -f " + c.charmap + " '" +
+                                 (dir / name).string() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0 && !fs::exists(dir / name))
+            GTEST_SKIP() << "localedef cannot compile " << name;
+        setenv("LC_ALL", name.c_str(), 1);
+        DateStrings when;
+        ASSERT_TRUE(DateToStr(&dt, &when));
+        EXPECT_EQ(backupFileName(when.date, when.time, 3), c.name) << when.date << " " << when.time;
+    }
+    oldPath ? setenv("LOCPATH", oldPath, 1) : unsetenv("LOCPATH");
+    oldAll ? setenv("LC_ALL", oldAll, 1) : unsetenv("LC_ALL");
+    fs::remove_all(dir);
+}
+
+} // namespace

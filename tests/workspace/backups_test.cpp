@@ -1,0 +1,395 @@
+// The timed backups of the register group on the real timer (QUILLAX_TIME_SCALE=600: a minute
+// is a tenth of a second) and the real backup process: what is written, when, and what a quit
+// removes.
+#include "core/quillax.h"
+#include "dos/dos.h"
+#include "exec/exec.h"
+#include "intuition/classes.h"
+#include "intuition/responder.h"
+#include "mui/application.h"
+#include "mui/calls.h"
+#include "mui/group.h"
+#include "mui/muimaster.h"
+#include "mui/window.h"
+#include "support/program_main.h"
+#include "workspace/backupNames.h"
+#include "workspace/grpED.h"
+#include "workspace/mgroup.h"
+#include "workspace/paged.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+std::string readBytes(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<Object *> members(Object *group)
+{
+    std::vector<Object *> out;
+    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
+        out.push_back(*m);
+    return out;
+}
+
+// Records every requester (answered with its default button, or with `button` when set) and
+// every file requester's drawer (answered with `chosen`).
+class Recorder : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        if (q.kind == "file") {
+            drawers.push_back(q.text);
+            return {0, chosen, chosen.empty()};
+        }
+        asked.push_back(q.text);
+        return {button >= 0 ? button : q.defaultButton, {}, false};
+    }
+    std::vector<std::string> asked, drawers, chosen;
+    LONG button = -1;
+};
+
+// The backups in a drawer by counter: name -> bytes.
+std::map<std::string, std::string> backupsIn(const fs::path &drawer)
+{
+    std::map<std::string, std::string> out;
+    if (!fs::is_directory(drawer))
+        return out;
+    for (const auto &e : fs::directory_iterator(drawer))
+        if (e.is_regular_file() && isBackupFileName(e.path().filename().string()))
+            out[e.path().filename().string()] = readBytes(e.path());
+    return out;
+}
+
+// "<date>_<time>" and the counter of a backup's name.
+std::pair<std::string, int> splitName(const std::string &name)
+{
+    const std::string stem = name.substr(0, name.size() - 4);
+    const auto last = stem.rfind('_');
+    return {stem.substr(0, last), std::stoi(stem.substr(last + 1))};
+}
+
+class Backups : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
+    static void TearDownTestSuite() { closeStuff(); }
+    void SetUp() override
+    {
+        dir = testSandbox().root() / ("backups-" + std::to_string(++counter));
+        fs::create_directories(dir);
+        drawer = dir / "backups";
+        drawerText = drawer.string();
+        recorder = std::make_shared<Recorder>();
+        previous = setResponder(recorder);
+        app = MUI_NewObject(MUIC_Application);
+        ws = NewObject(MGroupClass->mcc_Class, nullptr);
+        ASSERT_NE(ws, nullptr);
+        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
+                            MUIA_Window_Height, 400);
+        DoMethod(app, OM_ADDMEMBER, win);
+        grp = findGroup();
+        ASSERT_NE(grp, nullptr);
+        SetAttrs(grp, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+    }
+    void TearDown() override
+    {
+        if (app)
+            MUI_DisposeObject(app);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setResponder(previous);
+        EXPECT_EQ(RunningProcessCount(), 0u) << "the backup process is joined";
+        fs::remove_all(dir);
+    }
+    Object *findGroup()
+    {
+        std::vector<Object *> todo{ws};
+        while (!todo.empty()) {
+            Object *o = todo.back();
+            todo.pop_back();
+            if (OCLASS(o) == grpEDClass->mcc_Class)
+                return o;
+            for (Object *m : members(o))
+                todo.push_back(m);
+        }
+        return nullptr;
+    }
+    // Runs the input loop (timers, replies, pushes) until done() or the limit.
+    template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        ULONG signals = 0;
+        while (!done()) {
+            if (Clock::now() > end)
+                return false;
+            DoMethod(app, MUIM_Application_NewInput, &signals);
+            muiPush(app, app, MUIM_Application_InputBuffered);
+            Wait(signals | SIGBREAKF_CTRL_C);
+        }
+        return true;
+    }
+    void idle(std::chrono::milliseconds span)
+    {
+        loopUntil([] { return false; }, span);
+    }
+    fs::path file(const std::string &name, const std::string &bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    }
+    void openInNewPage(const fs::path &p)
+    {
+        DoMethod(ws, MUIM_MGroup_AskMeOpenFilePage, p.string().c_str(), TRUE);
+    }
+    void type(const char *text) { DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, text); }
+    void backups(bool on) { SetAttrs(grp, MUIA_grpED_Backups, on ? TRUE : FALSE); }
+
+    static inline int counter = 0;
+    fs::path dir, drawer;
+    std::string drawerText;
+    Object *app = nullptr, *ws = nullptr, *win = nullptr, *grp = nullptr;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<Responder> previous;
+};
+
+TEST_F(Backups, EachTickWritesTheChangedPagesBytesInPageOrder)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> files; // loaded into pages of their own (the start page stays)
+        bool typeIntoStartPage;
+        std::vector<std::string> expected; // the files of the first tick, by counter
+    };
+    const Case cases[] = {
+        {"one page with CR LF and UTF-8", {"a\r\nb \xC3\xA9\r\n"}, false, {"xa\r\nb \xE9\r\n"}},
+        {"no changed page", {"untouched\n"}, false, {}},
+        {"two changed pages", {"one\n"}, true, {"x", "xone\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        if (c.typeIntoStartPage)
+            type("x");
+        int n = 0;
+        for (const std::string &bytes : c.files) {
+            openInNewPage(file("doc" + std::to_string(counter) + "-" + std::to_string(n++) + ".txt", bytes));
+            if (!c.expected.empty())
+                type("x");
+        }
+        const auto start = Clock::now();
+        backups(true);
+        if (c.expected.empty()) {
+            idle(400ms); // four intervals
+            EXPECT_TRUE(backupsIn(drawer).empty());
+        } else {
+            ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() >= c.expected.size(); }, 10s));
+            EXPECT_GE(Clock::now() - start, 90ms) << "the first backup comes after one interval";
+            const auto found = backupsIn(drawer);
+            std::map<int, std::string> byCounter;
+            std::string stamp = splitName(found.begin()->first).first;
+            for (const auto &[name, bytes] : found) {
+                const auto [when, k] = splitName(name);
+                if (k < static_cast<int>(c.expected.size())) {
+                    EXPECT_EQ(when, stamp) << "one tick's files share their date and time";
+                    byCounter[k] = bytes;
+                }
+            }
+            for (size_t k = 0; k < c.expected.size(); ++k)
+                EXPECT_EQ(byCounter[static_cast<int>(k)], c.expected[k]) << "counter " << k;
+        }
+        backups(false);
+        EXPECT_TRUE(loopUntil([] { return RunningProcessCount() == 0; }, 5s))
+            << "switched off, the process ends";
+        EXPECT_TRUE(recorder->asked.empty()) << recorder->asked.front();
+    }
+}
+
+TEST_F(Backups, ARequestKeepsItsOwnDrawerWhateverTheWorkspaceDoesAfterwards)
+{
+    type("x");
+    backups(true);
+    const auto end = Clock::now() + 10s;
+    while (!DoMethod(grp, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+        Delay(1);
+    // The workspace's buffer changes the moment the request is out.
+    drawerText.back() = 'z';
+    const fs::path other = dir / "backupz";
+    ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty() || !backupsIn(other).empty(); }, 10s));
+    EXPECT_FALSE(backupsIn(drawer).empty()) << "the request was for the first drawer";
+}
+
+TEST_F(Backups, ADrawerInTheWayIsToldOnceUntilTheSettingIsSwitchedOffAndOn)
+{
+    std::ofstream(drawer) << "a plain file";
+    type("x");
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return !recorder->asked.empty(); }, 10s));
+    EXPECT_NE(recorder->asked[0].find(drawerText), std::string::npos) << recorder->asked[0];
+    idle(400ms);
+    EXPECT_EQ(recorder->asked.size(), 1u) << "no further attempts";
+    EXPECT_EQ(RunningProcessCount(), 0u) << "the process has ended and is joined";
+    EXPECT_EQ(readBytes(drawer), "a plain file");
+
+    backups(false);
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return recorder->asked.size() == 2; }, 10s));
+    // The drawer made free again: backups go on after the next switch.
+    fs::remove(drawer);
+    backups(false);
+    backups(true);
+    EXPECT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 10s));
+}
+
+TEST_F(Backups, AFailedWriteIsToldOnceNotAtEveryTick)
+{
+    // A drawer no one may write in, not even root: every write fails.
+    drawerText = "/proc/self/fdinfo";
+    SetAttrs(grp, MUIA_grpED_BackupDir, drawerText.data());
+    type("x");
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return !recorder->asked.empty(); }, 10s));
+    EXPECT_NE(recorder->asked[0].find("backup file"), std::string::npos) << recorder->asked[0];
+    idle(400ms);
+    EXPECT_EQ(recorder->asked.size(), 1u) << "told once, not at every tick";
+}
+
+TEST_F(Backups, NothingIsWrittenWhileIconifiedAndAFullIntervalPassesAfterwards)
+{
+    type("x");
+    SetAttrs(grp, MUIA_grpED_BackupInterval, 180); // 0.3 s
+    backups(true);
+    SetAttrs(app, MUIA_Application_Iconified, TRUE);
+    idle(700ms);
+    EXPECT_TRUE(backupsIn(drawer).empty()) << "nothing while iconified";
+    const auto shown = Clock::now();
+    SetAttrs(app, MUIA_Application_Iconified, FALSE);
+    ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 10s));
+    EXPECT_GE(Clock::now() - shown, 280ms);
+}
+
+TEST_F(Backups, QuitRemovesOnlyBackupsOfOurOwnForm)
+{
+    fs::create_directories(drawer);
+    const std::vector<std::string> ours{"12-18-2026_02-26-57 AM_0.BAK", "18.12.2026_14-05-09_12.BAK"};
+    const std::vector<std::string> others{"notes.BAK", "my_notes_1.BAK", ".BAK", "old.bak", "a_b_c.BAK"};
+    for (const auto &n : ours)
+        std::ofstream(drawer / n) << "ours";
+    for (const auto &n : others)
+        std::ofstream(drawer / n) << "theirs";
+    type("x");
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() > ours.size(); }, 10s));
+    SetAttrs(grp, MUIA_grpED_DeleteBackups, TRUE);
+    MUI_DisposeObject(app);
+    app = nullptr;
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(drawer))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = others;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+}
+
+TEST_F(Backups, DisposingRightAfterTheStartOrWithAWriteOutEndsAndJoinsTheProcess)
+{
+    type("x");
+    backups(true);
+    MUI_DisposeObject(app); // the process has had no request yet
+    app = nullptr;
+    EXPECT_EQ(RunningProcessCount(), 0u);
+    SetUp();
+    std::string big(4 << 20, 'y');
+    DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, big.c_str());
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 20s));
+    MUI_DisposeObject(app); // a second write may well be out now
+    app = nullptr;
+
+    // A request out to a process that ends on it (its drawer is in the way): the quit waits for
+    // that answer and sends nothing more. The tick is run by hand, so no reply is taken before.
+    SetUp();
+    std::ofstream(drawer) << "in the way";
+    type("x");
+    backups(true);
+    const auto end = Clock::now() + 10s;
+    while (!DoMethod(grp, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+        Delay(1);
+    MUI_DisposeObject(app);
+    app = nullptr;
+    EXPECT_TRUE(recorder->asked.empty()) << "nothing is shown while quitting";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Backups, ARecoveredBackupIsAModifiedPageWithoutAName)
+{
+    fs::create_directories(drawer);
+    const fs::path one = drawer / "18.12.2026_14-05-09_0.BAK";
+    const fs::path two = drawer / "18.12.2026_14-05-09_1.BAK";
+    std::ofstream(one, std::ios::binary) << "typed\r\ntext \xE9\r\n";
+    std::ofstream(two, std::ios::binary) << "second";
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, one.string().c_str(), FALSE);
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, two.string().c_str(), FALSE);
+    EXPECT_EQ(xget(grp, MUIA_grpED_LastPageIndex), 1u) << "the untouched start page takes the first";
+    std::vector<std::string> texts;
+    for (Object *page : members(members(grp).front())) {
+        EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_Path)), "");
+        EXPECT_TRUE(xget(page, MUIA_pagED_Changed));
+        auto *text = reinterpret_cast<char *>(xget(page, MUIA_pagED_TextLF));
+        texts.emplace_back(text);
+        std::free(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"typed\ntext \xE9\n", "second"}));
+
+    // Quitting asks for each; a Cancel keeps them, and the backups stay where they were.
+    recorder->button = 0;
+    DoMethod(ws, MUIM_MGroup_AskMeQuit);
+    ASSERT_FALSE(recorder->asked.empty());
+    EXPECT_NE(recorder->asked[0].find("modified"), std::string::npos) << recorder->asked[0];
+    EXPECT_EQ(xget(grp, MUIA_grpED_LastPageIndex), 1u);
+    EXPECT_EQ(readBytes(one), "typed\r\ntext \xE9\r\n");
+}
+
+TEST_F(Backups, ChooseOpensTheRequesterInTheBackupDrawer)
+{
+    fs::create_directories(drawer);
+    std::ofstream(drawer / "18.12.2026_14-05-09_0.BAK") << "picked";
+    recorder->chosen = {(drawer / "18.12.2026_14-05-09_0.BAK").string()};
+    DoMethod(ws, MUIM_MGroup_AskMeRecover, drawerText.c_str(), TRUE);
+    ASSERT_EQ(recorder->drawers.size(), 1u);
+    EXPECT_EQ(fs::path(recorder->drawers[0]), drawer);
+    auto *text = reinterpret_cast<char *>(xget(grp, MUIA_grpED_TextLF));
+    EXPECT_STREQ(text, "picked");
+    std::free(text);
+    EXPECT_TRUE(xget(grp, MUIA_grpED_Changed));
+}
+
+} // namespace

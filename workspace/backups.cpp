@@ -1,0 +1,417 @@
+#include "workspace/backups.h"
+
+#include "core/catalog_ids.h"
+#include "core/format.h"
+#include "core/loc.h"
+#include "dos/dos.h"
+#include "exec/io.h"
+#include "workspace/backupNames.h"
+#include "workspace/grpED.h"
+
+#include <cstddef>
+#include <span>
+
+namespace
+{
+
+// ---- the process's side ----
+
+std::string joinPath(const std::string &drawer, const std::string &name)
+{
+    if (drawer.empty())
+        return name;
+    const char last = drawer.back();
+    return last == '/' || last == ':' ? drawer + name : drawer + '/' + name;
+}
+
+// The drawer exists as a drawer, or has just been made. A plain file of that name is in the
+// way: writing under it could never succeed.
+bool drawerReady(const std::string &drawer)
+{
+    BPTR lock = Lock(drawer.c_str(), SHARED_LOCK);
+    if (!lock)
+        lock = CreateDir(drawer.c_str());
+    if (!lock)
+        return false;
+    FileInfoBlock fib;
+    const bool isDrawer = Examine(lock, &fib) && fib.fib_DirEntryType > 0;
+    UnLock(lock);
+    return isDrawer;
+}
+
+void writeTexts(BackupMessage &m, LONG &counter)
+{
+    // One stamp for the whole request: the files of one tick share their date and time.
+    DateTime dt;
+    DateStamp(&dt.dat_Stamp);
+    dt.dat_Format = FORMAT_DEF;
+    dt.dat_Flags = DTF_FUTURE;
+    DateStrings when;
+    if (!DateToStr(&dt, &when))
+        when = {};
+    for (const std::string &text : m.bm_Texts) {
+        const std::string path = joinPath(m.bm_Drawer, backupFileName(when.date, when.time, counter++));
+        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+        // Through a temporary file and a rename: a failed or killed write never leaves a half
+        // backup in place of a whole one.
+        if (const LONG err = WriteFileSafely(path.c_str(), bytes, SafeWriteKind::Other)) {
+            if (m.bm_Failed++ == 0) {
+                m.bm_Error = err;
+                m.bm_FailedPath = path;
+            }
+        } else {
+            ++m.bm_Written;
+        }
+    }
+    m.bm_Texts.clear();
+}
+
+// Why a write failed, in the user's words.
+std::string writeCause(LONG err)
+{
+    switch (err) {
+    case ERROR_DISK_FULL:
+        return _(MSG_CAUSE_DISK_FULL);
+    case ERROR_OBJECT_NOT_FOUND:
+        return _(MSG_CAUSE_NO_FOLDER);
+    case ERROR_OBJECT_WRONG_TYPE:
+        return _(MSG_CAUSE_NOT_A_FILE);
+    case ERROR_WRITE_PROTECTED:
+    case ERROR_READ_PROTECTED:
+        return _(MSG_CAUSE_WRITE_PROTECTED);
+    case ERROR_OBJECT_IN_USE:
+        return _(MSG_CAUSE_IN_USE);
+    case ERROR_DEVICE_NOT_MOUNTED:
+        return _(MSG_CAUSE_DEVICE);
+    case ERROR_NO_FREE_STORE:
+        return _(MSG_CAUSE_NO_MEMORY);
+    default:
+        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
+                          {static_cast<long>(err)});
+    }
+}
+
+// ---- the group's side ----
+
+void putRequest(BackupState &s, LONG code, BackupTexts texts, CONST_STRPTR drawer)
+{
+    auto *m = new BackupMessage;
+    m->mn_ReplyPort = s.replyPort;
+    m->bm_Code = code;
+    m->bm_Texts = std::move(texts);
+    if (drawer)
+        m->bm_Drawer = drawer;
+    ++s.pending;
+    PutMsg(ProcessPort(s.process), m);
+}
+
+void sendQuit(BackupState &s)
+{
+    s.quitWanted = false;
+    s.quitSent = true;
+    putRequest(s, BackupQuit, {}, nullptr);
+}
+
+void stopTimer(BackupState &s)
+{
+    if (s.running) {
+        DoMethod(s.app, MUIM_Application_RemInputHandler, &s.timerHandler);
+        if (!CheckIO(&s.request->tr_node))
+            AbortIO(&s.request->tr_node);
+        WaitIO(&s.request->tr_node);
+        s.running = false;
+    }
+}
+
+void freeTimer(BackupState &s)
+{
+    stopTimer(s);
+    if (s.request) {
+        if (s.request->tr_node.io_Device)
+            CloseDevice(&s.request->tr_node);
+        DeleteIORequest(&s.request->tr_node);
+        s.request = nullptr;
+    }
+    if (s.timerPort) {
+        DeleteMsgPort(s.timerPort);
+        s.timerPort = nullptr;
+    }
+}
+
+// The process has ended (its last reply was taken, which joined it): the group's side is off.
+void processEnded(BackupState &s, bool handlerIn)
+{
+    if (handlerIn)
+        DoMethod(s.app, MUIM_Application_RemInputHandler, &s.replyHandler);
+    DeleteMsgPort(s.replyPort);
+    s.replyPort = nullptr;
+    s.process = nullptr;
+    s.pending = 0;
+    s.quitWanted = s.quitSent = false;
+}
+
+void sendRequest(BackupState &s, LONG seconds)
+{
+    s.request->tr_node.io_Command = TR_ADDREQUEST;
+    s.request->tr_time.tv_secs = static_cast<ULONG>(seconds > 0 ? seconds : 1);
+    s.request->tr_time.tv_micro = 0;
+    SendIO(&s.request->tr_node);
+}
+
+void tellWriteFailure(BackupState &s, const BackupMessage &m)
+{
+    if (m.bm_Failed == 0) {
+        if (m.bm_Written > 0)
+            s.failureTold = false;
+        return;
+    }
+    if (s.failureTold)
+        return;
+    s.failureTold = true;
+    const std::string shown = dosPathToPosix(m.bm_FailedPath).value_or(m.bm_FailedPath);
+    const std::string cause = writeCause(m.bm_Error);
+    requestSupportTextApp(MSG_QUILLAX_ERROR,
+                          formatText(_(MSG_BACKUP_WRITE_FAILED), builtinString(MSG_BACKUP_WRITE_FAILED),
+                                     {shown.c_str(), cause.c_str()})
+                              .c_str(),
+                          MSG_OK, s.app);
+}
+
+void tellDrawerError(Object *app, const std::string &drawer)
+{
+    requestSupportTextApp(MSG_QUILLAX_MESSAGE,
+                          formatText(_(MSG_I_CANNOT_ACCESS_THE_FOLLOW),
+                                     builtinString(MSG_I_CANNOT_ACCESS_THE_FOLLOW), {drawer.c_str()})
+                              .c_str(),
+                          MSG_OK, app);
+}
+
+// Takes the replies waiting; `wait` blocks until the process has ended. What it learns ends up
+// in the state; returns the drawer of a BackupDirError (empty when none came).
+bool takeReplies(BackupState &s, bool handlerIn, bool wait, std::string *dirError, bool *any)
+{
+    for (;;) {
+        if (!s.replyPort)
+            return true;
+        Message *msg = GetMsg(s.replyPort);
+        if (!msg) {
+            if (!wait)
+                return false;
+            WaitPort(s.replyPort);
+            continue;
+        }
+        *any = true;
+        auto *m = static_cast<BackupMessage *>(msg);
+        --s.pending;
+        const LONG code = m->bm_Code;
+        if (code == BackupDone && !wait)
+            tellWriteFailure(s, *m);
+        if (code == BackupDirError && dirError)
+            *dirError = m->bm_Drawer;
+        delete m;
+        if (code == BackupQuitAck || code == BackupDirError) {
+            processEnded(s, handlerIn);
+            return true;
+        }
+        if (s.quitWanted && s.pending == 0)
+            sendQuit(s);
+    }
+}
+
+} // namespace
+
+LONG subBackupsProcess()
+{
+    MsgPort *port = ProcessPort(FindTask(nullptr));
+    LONG counter = 0;
+    for (;;) {
+        WaitPort(port);
+        while (Message *msg = GetMsg(port)) {
+            auto *m = static_cast<BackupMessage *>(msg);
+            if (m->bm_Code == BackupQuit) {
+                m->bm_Code = BackupQuitAck;
+                // Gone once the reply can be seen: taking it joins this thread.
+                Forbid();
+                ReplyMsg(m);
+                return 0;
+            }
+            if (!m->bm_Texts.empty() && !m->bm_Drawer.empty() && !drawerReady(m->bm_Drawer)) {
+                m->bm_Texts.clear();
+                m->bm_Code = BackupDirError;
+                Forbid();
+                ReplyMsg(m);
+                return 0;
+            }
+            if (!m->bm_Drawer.empty())
+                writeTexts(*m, counter);
+            m->bm_Texts.clear();
+            m->bm_Code = BackupDone;
+            ReplyMsg(m);
+        }
+    }
+}
+
+bool startBackups(BackupState &s, Object *group, Object *app, LONG seconds)
+{
+    if (s.replyPort || s.timerPort || !app)
+        return false;
+    s.app = app;
+    s.replyPort = CreateMsgPort();
+    if (!s.replyPort)
+        return false;
+    s.process = CreateNewProcTags(NP_Entry, reinterpret_cast<IPTR>(&subBackupsProcess), NP_Name,
+                                  "QuillaxBackupProcess", NP_StackSize, 10000, NP_Priority, -50, NP_CodeType,
+                                  CODETYPE_PPC);
+    if (!s.process) {
+        DeleteMsgPort(s.replyPort);
+        s.replyPort = nullptr;
+        return false;
+    }
+    s.timerPort = CreateMsgPort();
+    if (s.timerPort)
+        s.request = reinterpret_cast<TimeRequest *>(CreateIORequest(s.timerPort, sizeof(TimeRequest)));
+    if (!s.request || OpenDevice(TIMERNAME, UNIT_VBLANK, &s.request->tr_node, 0) != 0) {
+        freeTimer(s);
+        sendQuit(s);
+        bool any = false;
+        takeReplies(s, false, true, nullptr, &any);
+        return false;
+    }
+    s.timerHandler = {};
+    s.timerHandler.ihn_Object = group;
+    s.timerHandler.ihn_Signals = PortSignalMask(s.timerPort);
+    s.timerHandler.ihn_Method = MUIM_grpED_ExecuteBackups;
+    s.replyHandler = {};
+    s.replyHandler.ihn_Object = group;
+    s.replyHandler.ihn_Signals = PortSignalMask(s.replyPort);
+    s.replyHandler.ihn_Method = MUIM_grpED_FreeBackupsSPResources;
+    DoMethod(app, MUIM_Application_AddInputHandler, &s.replyHandler);
+    s.failureTold = false;
+    resumeBackups(s, seconds);
+    return true;
+}
+
+void stopBackups(BackupState &s)
+{
+    if (!s.replyPort)
+        return;
+    freeTimer(s);
+    if (s.quitSent || s.quitWanted)
+        return;
+    if (s.pending > 0)
+        s.quitWanted = true;
+    else
+        sendQuit(s);
+}
+
+bool backupTimerDone(BackupState &s)
+{
+    if (!s.running || !CheckIO(&s.request->tr_node))
+        return false;
+    WaitIO(&s.request->tr_node);
+    return true;
+}
+
+void sendBackupTexts(BackupState &s, BackupTexts texts, CONST_STRPTR drawer)
+{
+    putRequest(s, BackupWrite, std::move(texts), drawer);
+}
+
+void rearmBackupTimer(BackupState &s, LONG seconds)
+{
+    if (s.running)
+        sendRequest(s, seconds);
+}
+
+bool takeBackupReplies(BackupState &s)
+{
+    if (!s.replyPort || !s.process)
+        return false;
+    std::string dirError;
+    bool any = false;
+    bool hadError = false;
+    {
+        // Taken before anything is shown: a requester must not leave replies waiting.
+        const bool ended = takeReplies(s, true, false, &dirError, &any);
+        hadError = ended && any && !dirError.empty();
+    }
+    if (hadError) {
+        // Nothing more may go to the ended process: the timer stops until the setting is
+        // switched off and on again.
+        freeTimer(s);
+        tellDrawerError(s.app, dirError);
+    }
+    return any;
+}
+
+void pauseBackups(BackupState &s)
+{
+    stopTimer(s);
+}
+
+void resumeBackups(BackupState &s, LONG seconds)
+{
+    if (s.running || !s.request || s.quitSent || s.quitWanted)
+        return;
+    sendRequest(s, seconds);
+    DoMethod(s.app, MUIM_Application_AddInputHandler, &s.timerHandler);
+    s.running = true;
+}
+
+void endBackups(BackupState &s)
+{
+    freeTimer(s);
+    if (!s.replyPort)
+        return;
+    DoMethod(s.app, MUIM_Application_RemInputHandler, &s.replyHandler);
+    bool any = false;
+    // What is out comes back first; a process that ended on it is not sent anything more.
+    while (s.replyPort && s.pending > 0 && !s.quitSent) {
+        if (takeReplies(s, false, false, nullptr, &any))
+            break; // the process has ended
+        if (s.pending > 0 && !s.quitSent)
+            WaitPort(s.replyPort);
+    }
+    if (s.replyPort && !s.quitSent)
+        sendQuit(s);
+    if (s.replyPort)
+        takeReplies(s, false, true, nullptr, &any);
+}
+
+void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
+{
+    if (!drawer || !*drawer)
+        return;
+    const BPTR lock = Lock(drawer, SHARED_LOCK);
+    if (!lock)
+        return;
+    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
+    if (!control) {
+        UnLock(lock);
+        return;
+    }
+    std::vector<std::string> names;
+    alignas(ExAllData) char buffer[2048];
+    control->eac_LastKey = 0;
+    for (;;) {
+        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
+        const LONG err = IoErr();
+        if (control->eac_Entries > 0)
+            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
+                if (e->ed_Name && isBackupFileName(e->ed_Name))
+                    names.emplace_back(e->ed_Name);
+        if (!more) {
+            if (err != ERROR_NO_MORE_ENTRIES)
+                requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
+            break;
+        }
+    }
+    FreeDosObject(DOS_EXALLCONTROL, control);
+    std::vector<char> full(2048);
+    for (const std::string &name : names) {
+        if (NameFromLock(lock, full.data(), static_cast<LONG>(full.size())) &&
+            AddPart(full.data(), name.c_str(), static_cast<ULONG>(full.size())))
+            DeleteFile(full.data());
+    }
+    UnLock(lock);
+}

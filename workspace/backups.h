@@ -1,0 +1,83 @@
+// The register group's timed backups: a timer on the main task and "QuillaxBackupProcess",
+// which writes the texts it is sent into the backup drawer.
+#pragma once
+
+#include "devices/timer.h"
+#include "exec/exec.h"
+#include "mui/application.h"
+#include "mui/muimaster.h"
+
+#include <string>
+#include <vector>
+
+// Command and reply codes between the group and the process.
+inline constexpr LONG BackupWrite = 2000;
+inline constexpr LONG BackupDone = 2001;
+inline constexpr LONG BackupQuit = 2002;
+inline constexpr LONG BackupQuitAck = 2003;
+inline constexpr LONG BackupDirError = 2004;
+
+// One request. Everything the process reads travels in it as its own copy (the texts and the
+// drawer), so no thread ever reads a buffer the GUI thread may change.
+struct BackupMessage : Message {
+    std::vector<std::string> bm_Texts; // the changed pages' texts, in page order; emptied by the process
+    std::string bm_Drawer;
+    LONG bm_Code = 0;
+    // Filled by the process in its BackupDone.
+    LONG bm_Written = 0, bm_Failed = 0;
+    LONG bm_Error = 0;         // IoErr of the first failed file
+    std::string bm_FailedPath; // and its path
+};
+
+// The process's code: takes requests at its own port until BackupQuit.
+LONG subBackupsProcess();
+
+// The group's side. Off: no ports, no process. Running: both ports, the request out and its
+// handler in. Paused (window hidden): the request back, its handler out. Stopping: the quit
+// sent, the reply port waiting for its answer.
+struct BackupState {
+    Object *app = nullptr; // where the input handlers live
+    MsgPort *timerPort = nullptr, *replyPort = nullptr;
+    Process *process = nullptr;
+    TimeRequest *request = nullptr;
+    MUI_InputHandlerNode timerHandler, replyHandler;
+    bool running = false;    // the request is out and its handler in
+    LONG pending = 0;        // requests sent and not yet answered (at most one write)
+    bool quitWanted = false; // send the quit once the write that is out comes back
+    bool quitSent = false;
+    bool failureTold = false; // a failed write has been reported; again only after a success
+};
+
+// The texts a tick sends: the changed pages' texts, in page order.
+using BackupTexts = std::vector<std::string>;
+
+// Starts timer and process; false when something could not be made (then nothing is left).
+bool startBackups(BackupState &s, Object *group, Object *app, LONG seconds);
+// Switched off: the timer stops at once, the process when it has answered what is out.
+void stopBackups(BackupState &s);
+// The timer handler: false when the timer was not done. Otherwise `collect` gives the texts
+// and they go out, unless a write is still out (then this tick is skipped).
+template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect);
+bool backupTimerDone(BackupState &s);
+void sendBackupTexts(BackupState &s, BackupTexts texts, CONST_STRPTR drawer);
+void rearmBackupTimer(BackupState &s, LONG seconds);
+// The reply handler: takes every reply waiting; false when there was none.
+bool takeBackupReplies(BackupState &s);
+// Window hidden and shown again: the timer pauses, and starts a full interval when shown.
+void pauseBackups(BackupState &s);
+void resumeBackups(BackupState &s, LONG seconds);
+// At disposal: the timer stops, the process is told to end and joined; never waits for a
+// process that has ended, never sends to one.
+void endBackups(BackupState &s);
+// Removes the backups (names of our own form only) from the drawer.
+void deleteBackupFiles(CONST_STRPTR drawer, Object *app);
+
+template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect)
+{
+    if (!backupTimerDone(s))
+        return false;
+    if (s.pending == 0 && !s.quitWanted && !s.quitSent)
+        sendBackupTexts(s, collect(), drawer);
+    rearmBackupTimer(s, seconds);
+    return true;
+}
