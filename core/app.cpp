@@ -14,7 +14,9 @@
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/window.h"
+#include "prefs/requesterFormat.h"
 #include "prefs/winPrefs.h"
+#include "prefs/wrapCustom.h"
 #include "system/system.h"
 #include "workspace/win.h"
 
@@ -483,6 +485,25 @@ IPTR sleepDisableFunc(Hook *, APTR, APTR message)
     return m->value;
 }
 
+// Export pressed in the export window: the main window exports with the chosen format.
+IPTR exportFunc(Hook *, APTR, APTR message)
+{
+    auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
+    DoMethod(d->mainWindow, MUIM_Win_Export, xget(d->exportWindow, MUIA_requesterFormat_Encoding),
+             xget(d->exportWindow, MUIA_requesterFormat_EOL));
+    return 0;
+}
+Hook exportHook{exportFunc, nullptr, nullptr};
+
+// Wrap pressed in the wrap window: the main window wraps the marked text at that column.
+IPTR wrapFunc(Hook *, APTR, APTR message)
+{
+    auto *m = static_cast<HookMsg *>(message);
+    DoMethod(reinterpret_cast<AppData *>(m->data)->mainWindow, MUIM_Win_WrapCustom, m->value);
+    return 0;
+}
+Hook wrapHook{wrapFunc, nullptr, nullptr};
+
 IPTR unIconifyQuitFunc(Hook *, APTR object, APTR message)
 {
     auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
@@ -665,6 +686,11 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     // Loads the settings and relays each to this object and the main window; without it the
     // program runs on its defaults.
     d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden});
+    // The requesters; the program runs on without one that cannot be made.
+    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d}))
+        DoMethod(obj, OM_ADDMEMBER, d.exportWindow);
+    if (createWrapCustom(d.wrapWindow, {obj, d.mainWindow, &wrapHook, &d}))
+        DoMethod(obj, OM_ADDMEMBER, d.wrapWindow);
 
     for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
         if ((d.programIcon = GetDiskObject(*name)) != nullptr) {
