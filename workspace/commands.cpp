@@ -15,7 +15,6 @@ struct UnavailableItem {
 constexpr UnavailableItem unavailableItems[] = {
     {MSG_MENU_NOW, true},                       // the print job
     {MSG_MENU_CUSTOM, true},                    // the print window
-    {MSG_MENU_ABOUT_QUILLAX, false},            // the About window
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, false}, // the search panel
     {MSG_EDIT_TOOLBAR_PREFS, false},            // the tool-bar settings window
 };

@@ -622,7 +622,6 @@ std::string notAvailable(const std::string &label)
 const std::map<LONG, std::string> unavailableLabels = {
     {MSG_MENU_NOW, "Now!"},
     {MSG_MENU_CUSTOM, "Custom..."},
-    {MSG_MENU_ABOUT_QUILLAX, "About Quillax..."},
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, "Find in opened documents..."},
     {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
