@@ -89,8 +89,11 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.string = makeColumnString();
     local.wrapButton = muiMakeButton(_(MSG_WRAP));
     local.cancelButton = muiMakeButton(_(MSG_CANCEL));
-    Object *frame = MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle,
-                                  _(MSG_CHOOSE_THE_COLUMN_WHERE_TO), MUIA_Group_Child, local.string);
+    // The question takes two lines: inside the frame, above the string, where both show.
+    Object *frame = MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_Group_Child,
+                                  MUI_NewObject(MUIC_Text, MUIA_Text_PreParse, "\33c", MUIA_Text_Contents,
+                                                _(MSG_CHOOSE_THE_COLUMN_WHERE_TO)),
+                                  MUIA_Group_Child, local.string);
     Object *buttons = MUI_NewObject(
         MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE, MUIA_Group_Child, local.wrapButton,
         MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child,

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -180,8 +181,10 @@ IPTR crawlDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_AskMinMax: {
         const IPTR r = DoSuperMethodA(cl, obj, msg);
         // As wide as its lines: only the height is the window onto them.
-        if (MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo)
+        if (MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo) {
             mm->MinWidth = std::max(mm->MinWidth, mm->DefWidth);
+            mm->DefHeight = std::clamp(mm->DefHeight, mm->MinHeight, mm->MaxHeight);
+        }
         return r;
     }
     default:
