@@ -10,6 +10,7 @@
 #include "mui/group.h"
 #include "mui/mui_test_support.h"
 #include "mui/window.h"
+#include "prefs/about.h"
 #include "prefs/requesterFormat.h"
 #include "prefs/wrapCustom.h"
 #include "support/process.h"
@@ -111,6 +112,8 @@ class ExportAndWrapWindows : public ::testing::Test
                 exportWin = w;
             else if (OCLASS(w) == wrapCustomClass->mcc_Class)
                 wrapWin = w;
+            else if (OCLASS(w) == aboutClass->mcc_Class)
+                aboutWin = w;
         }
         ASSERT_NE(win, nullptr);
         ASSERT_NE(exportWin, nullptr);
@@ -150,7 +153,7 @@ class ExportAndWrapWindows : public ::testing::Test
     bool isOpen(Object *w) { return xget(w, MUIA_Window_Open) != 0; }
 
     std::shared_ptr<Answers> answers;
-    Object *app = nullptr, *win = nullptr, *exportWin = nullptr, *wrapWin = nullptr;
+    Object *app = nullptr, *win = nullptr, *exportWin = nullptr, *wrapWin = nullptr, *aboutWin = nullptr;
 };
 
 // A UTF-16 page exported as UTF-8 with CR+LF holds what iconv makes of the original, line ends
@@ -279,6 +282,20 @@ TEST_F(ExportAndWrapWindows, WrapColumnIsTakenOnlyWhenItIsAColumn)
     EXPECT_FALSE(isOpen(wrapWin));
     EXPECT_FALSE(xget(win, MUIA_Window_Sleep));
     EXPECT_EQ(columns.size(), 1u);
+}
+
+// The main window's sleep reaches the export and About windows with the others; the wrap
+// window stays awake, since its own opening is what puts the main window to sleep.
+TEST_F(ExportAndWrapWindows, SleepReachesTheNewWindowsButTheWrapWindow)
+{
+    ASSERT_NE(aboutWin, nullptr);
+    for (const BOOL sleep : {TRUE, FALSE}) {
+        SCOPED_TRACE(sleep);
+        set(win, MUIA_Window_Sleep, sleep);
+        EXPECT_EQ(xget(exportWin, MUIA_Window_Sleep) != 0, sleep != 0);
+        EXPECT_EQ(xget(aboutWin, MUIA_Window_Sleep) != 0, sleep != 0);
+        EXPECT_FALSE(xget(wrapWin, MUIA_Window_Sleep));
+    }
 }
 
 } // namespace
