@@ -15,7 +15,10 @@
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/window.h"
+#include "prefs/about.h"
+#include "prefs/requesterFormat.h"
 #include "prefs/winPrefs.h"
+#include "prefs/wrapCustom.h"
 #include "system/system.h"
 #include "workspace/backupNames.h"
 #include "workspace/win.h"
@@ -488,6 +491,25 @@ IPTR sleepDisableFunc(Hook *, APTR, APTR message)
     return m->value;
 }
 
+// Export pressed in the export window: the main window exports with the chosen format.
+IPTR exportFunc(Hook *, APTR, APTR message)
+{
+    auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
+    DoMethod(d->mainWindow, MUIM_Win_Export, xget(d->exportWindow, MUIA_requesterFormat_Encoding),
+             xget(d->exportWindow, MUIA_requesterFormat_EOL));
+    return 0;
+}
+Hook exportHook{exportFunc, nullptr, nullptr};
+
+// Wrap pressed in the wrap window: the main window wraps the marked text at that column.
+IPTR wrapFunc(Hook *, APTR, APTR message)
+{
+    auto *m = static_cast<HookMsg *>(message);
+    DoMethod(reinterpret_cast<AppData *>(m->data)->mainWindow, MUIM_Win_WrapCustom, m->value);
+    return 0;
+}
+Hook wrapHook{wrapFunc, nullptr, nullptr};
+
 IPTR unIconifyQuitFunc(Hook *, APTR object, APTR message)
 {
     auto *d = reinterpret_cast<AppData *>(static_cast<HookMsg *>(message)->data);
@@ -551,6 +573,9 @@ void installNotifications(Object *app, AppData &d)
     muiNotify(win, MUIA_Win_SaveToolTypes, TRUE, app, MUIM_App_SaveToolTypes);
     muiNotify(win, MUIA_Win_LastPageClosed, TRUE, app, MUIM_Set, MUIA_App_Quit, TRUE);
     muiNotify(app, MUIA_App_Quit, TRUE, app, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
+    if (d.aboutWindow)
+        muiNotify(win, MUIA_Win_About, MUIV_EveryTime, d.aboutWindow, MUIM_Set, MUIA_Window_Open,
+                  MUIV_TriggerValue);
     muiNotify(win, MUIA_Window_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
               MUIV_TriggerValue);
     muiNotify(app, MUIA_Application_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
@@ -632,6 +657,41 @@ void openStartFilesFrom(Object *obj, AppData &d, std::size_t next)
     }
 }
 
+// ---- the splash ----
+
+// Borderless, without depth gadget or drag bar; in the temporary application.
+Object *openSplash(Object *temporary)
+{
+    Object *splash =
+        NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Option_BC26, FALSE, MUIA_Window_DepthGadget,
+                  FALSE, MUIA_Window_DragBar, FALSE, MUIA_Window_Borderless, TRUE, TAG_DONE, 0);
+    if (!splash)
+        return nullptr;
+    DoMethod(temporary, OM_ADDMEMBER, splash);
+    set(splash, MUIA_Window_Open, TRUE);
+    return splash;
+}
+
+// The gauge moves on and is drawn now: nothing else runs the input loop while the windows are
+// being built.
+void advanceSplash(AppData &d, Object *temporary, LONG step)
+{
+    if (!d.aboutWindow)
+        return;
+    set(d.aboutWindow, MUIA_About_Progress, step);
+    DoMethod(temporary, MUIM_Application_CheckRefresh);
+}
+
+void closeSplash(AppData &d, Object *temporary)
+{
+    if (!d.aboutWindow)
+        return;
+    set(d.aboutWindow, MUIA_Window_Open, FALSE);
+    DoMethod(temporary, OM_REMMEMBER, d.aboutWindow);
+    MUI_DisposeObject(d.aboutWindow);
+    d.aboutWindow = nullptr;
+}
+
 IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
 {
     startHandedOver = FALSE;
@@ -681,33 +741,57 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     }
     AppData &d = *new (INST_DATA(cl, obj)) AppData(local);
 
-    // The splash, the tool-bar settings window and the other application windows come with
-    // their own classes.
+    // The splash shows how far the building of the windows has come; it lives in the
+    // temporary application and goes with it.
+    d.aboutWindow = openSplash(temporary);
+    advanceSplash(d, temporary, 1);
     d.toolbarRecords = startupToolbarRecords();
+    advanceSplash(d, temporary, 2);
     d.mainWindow = createMainWindow(d);
+    advanceSplash(d, temporary, 3);
     if (!d.mainWindow) {
         // Without its main window the program cannot run: undo everything.
+        d.aboutWindow = nullptr;
         MUI_DisposeObject(temporary);
         CoerceMethod(cl, obj, OM_DISPOSE);
         return 0;
     }
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
+    if (d.aboutWindow)
+        set(d.aboutWindow, MUIA_Window_RefWindow, d.mainWindow);
+    advanceSplash(d, temporary, 4);
     // Loads the settings and relays each to this object and the main window; without it the
     // program runs on its defaults.
     d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden});
+    advanceSplash(d, temporary, 5);
+    // The requesters; the program runs on without one that cannot be made.
+    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d}))
+        DoMethod(obj, OM_ADDMEMBER, d.exportWindow);
+    advanceSplash(d, temporary, 6);
+    if (createWrapCustom(d.wrapWindow, {obj, d.mainWindow, &wrapHook, &d}))
+        DoMethod(obj, OM_ADDMEMBER, d.wrapWindow);
+    advanceSplash(d, temporary, 7);
+    advanceSplash(d, temporary, 8);
 
     for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
         if ((d.programIcon = GetDiskObject(*name)) != nullptr) {
-            set(obj, MUIA_Application_DiskObject, d.programIcon);
             break;
         }
     }
     if (!d.programIcon && system() == System::OS4) {
         // The dock shows the program by its icon: without a file of its own, a tool's default one.
-        if ((d.programIcon = GetDefDiskObject(WBTOOL)) != nullptr)
-            set(obj, MUIA_Application_DiskObject, d.programIcon);
+        d.programIcon = GetDefDiskObject(WBTOOL);
     }
+    advanceSplash(d, temporary, 9);
+    if (d.programIcon)
+        set(obj, MUIA_Application_DiskObject, d.programIcon);
+    closeSplash(d, temporary);
     MUI_DisposeObject(temporary);
+
+    if (createAbout(d.aboutWindow)) {
+        set(d.aboutWindow, MUIA_About_Loaded, TRUE);
+        DoMethod(obj, OM_ADDMEMBER, d.aboutWindow);
+    }
 
     set(d.mainWindow, MUIA_Window_Open, TRUE);
     if (d.files && d.files[0]) {

@@ -1,12 +1,255 @@
 #include "prefs/requesterFormat.h"
 
-// Plain window until the export format requester exists.
-static IPTR requesterFormatDispatcher(IClass *cl, Object *obj, Msg msg)
+#include "core/encodings.h"
+#include "core/loc.h"
+#include "core/quillax.h"
+#include "mui/calls.h"
+#include "mui/gadgets.h"
+#include "mui/window.h"
+#include "system/system.h"
+#include "workspace/ed.h"
+#include "workspace/win.h"
+
+#include <cstring>
+#include <new>
+
+namespace
 {
-    return DoSuperMethodA(cl, obj, msg);
+
+constexpr std::size_t LABEL_SIZE = 50; // a label is cut to 49 characters
+
+struct ExportFormatData {
+    Object *root = nullptr;
+    Object *encodingRadio = nullptr;
+    Object *eolRadio = nullptr;
+    Object *exportButton = nullptr;
+    Object *cancelButton = nullptr;
+    STRPTR *encodingLabels = nullptr;
+    STRPTR *eolLabels = nullptr;
+    EncodingKind encoding = ENC_ASCII_EXT;
+    LONG eol = EOL_LF;
+    BOOL doExport = FALSE;
+    BOOL close = TRUE;
+};
+
+// The radio entries in order, and what each one chooses.
+constexpr EncodingKind entryEncodings[] = {ENC_ASCII_EXT, ENC_UTF8, ENC_UTF8_BOM};
+constexpr LONG entryEOLs[] = {EOL_LF, EOL_CR, EOL_CRLF};
+constexpr LONG encodingTexts[] = {MSG_EXT_ASCII_SYS_DEFAULT_CHARSET, MSG_UTF_8, MSG_UTF_8_WITH_BOM};
+constexpr LONG eolTexts[] = {MSG_LF_AMIGA_UNIX, MSG_CR_MACINTOSH, MSG_CR_LF_WINDOWS};
+
+void freeLabels(STRPTR *&labels)
+{
+    if (!labels)
+        return;
+    for (STRPTR *l = labels; *l; ++l)
+        delete[] * l;
+    delete[] labels;
+    labels = nullptr;
+}
+
+// A NULL-ended copy of the three catalog texts, each in its own 50-byte buffer.
+STRPTR *makeLabels(const LONG (&numbers)[3])
+{
+    auto *labels = new (std::nothrow) STRPTR[4]{};
+    if (!labels)
+        return nullptr;
+    for (int i = 0; i < 3; ++i) {
+        labels[i] = new (std::nothrow) char[LABEL_SIZE]{};
+        if (!labels[i]) {
+            freeLabels(labels);
+            return nullptr;
+        }
+        std::strncpy(labels[i], _(numbers[i]), LABEL_SIZE - 1);
+    }
+    return labels;
+}
+
+Object *frame(LONG title, Object *member)
+{
+    return MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle, _(title),
+                         MUIA_Group_Child, member);
+}
+
+IPTR cancelFunc(Hook *, APTR object, APTR)
+{
+    set(static_cast<Object *>(object), MUIA_requesterFormat_Close, TRUE);
+    return 0;
+}
+Hook cancelHook{cancelFunc, nullptr, nullptr};
+
+IPTR exportFunc(Hook *, APTR object, APTR)
+{
+    auto *obj = static_cast<Object *>(object);
+    set(obj, MUIA_requesterFormat_Close, TRUE);
+    set(obj, MUIA_requesterFormat_Export, TRUE);
+    return 0;
+}
+Hook exportHook{exportFunc, nullptr, nullptr};
+
+IPTR mNew(IClass *cl, Object *obj, opSet *msg)
+{
+    ExportFormatData local;
+    local.encodingLabels = makeLabels(encodingTexts);
+    local.eolLabels = makeLabels(eolTexts);
+    if (!local.encodingLabels || !local.eolLabels) {
+        freeLabels(local.encodingLabels);
+        freeLabels(local.eolLabels);
+        return 0;
+    }
+    local.encodingRadio =
+        MUI_NewObject(MUIC_Radio, MUIA_Radio_Entries, local.encodingLabels, MUIA_CycleChain, TRUE);
+    local.eolRadio = MUI_NewObject(MUIC_Radio, MUIA_Radio_Entries, local.eolLabels, MUIA_CycleChain, TRUE);
+    local.exportButton = muiMakeButton(_(MSG_EXPORT));
+    local.cancelButton = muiMakeButton(_(MSG_CANCEL));
+    Object *choices = MUI_NewObject(MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_Child,
+                                    frame(MSG_FORMAT_FOR_EXPORTING, local.encodingRadio), MUIA_Group_Child,
+                                    frame(MSG_NEW_LINE_EOL, local.eolRadio));
+    Object *buttons = MUI_NewObject(
+        MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE, MUIA_Group_Child, local.exportButton,
+        MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child,
+        MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child, local.cancelButton);
+    local.root = MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_Group_Child, choices,
+                               MUIA_Group_Child, buttons);
+    if (!local.root) {
+        freeLabels(local.encodingLabels);
+        freeLabels(local.eolLabels);
+        return 0;
+    }
+    const BOOL mos = system() == System::MOS;
+    obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Window_Title, _(MSG_REQUEST_FOR_EXPORTING),
+                     MUIA_Window_ScreenTitle, _(MSG_QUILLAX), MUIA_Window_SizeGadget, FALSE,
+                     MUIA_Window_CloseGadget, FALSE, MUIA_Window_Option_E262, FALSE, MUIA_Window_Option_3C55,
+                     FALSE, MUIA_Window_Option_324E, FALSE, mos ? MUIA_Window_Option_2F40 : TAG_IGNORE, FALSE,
+                     MUIA_Window_RootObject, local.root);
+    if (!obj) {
+        freeLabels(local.encodingLabels);
+        freeLabels(local.eolLabels);
+        return 0;
+    }
+    ExportFormatData &d = *new (INST_DATA(cl, obj)) ExportFormatData(local);
+    muiNotify(d.cancelButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &cancelHook);
+    muiNotify(d.exportButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &exportHook);
+    // The window manager's close button is Cancel too: the window has none of its own.
+    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_CallHook, &cancelHook);
+    for (IPTR entry = 0; entry < 3; ++entry) {
+        muiNotify(d.encodingRadio, MUIA_Radio_Active, entry, obj, MUIM_NoNotifySet,
+                  MUIA_requesterFormat_Encoding, entryEncodings[entry]);
+        muiNotify(d.eolRadio, MUIA_Radio_Active, entry, obj, MUIM_NoNotifySet, MUIA_requesterFormat_EOL,
+                  entryEOLs[entry]);
+    }
+    return toIPTR(obj);
+}
+
+IPTR mDispose(IClass *cl, Object *obj, Msg msg)
+{
+    ExportFormatData &d = *INST<ExportFormatData>(cl, obj);
+    STRPTR *encodingLabels = d.encodingLabels, *eolLabels = d.eolLabels;
+    d.~ExportFormatData();
+    // The radios read their labels until they are gone.
+    const IPTR result = DoSuperMethodA(cl, obj, msg);
+    freeLabels(encodingLabels);
+    freeLabels(eolLabels);
+    return result;
+}
+
+IPTR mSet(IClass *cl, Object *obj, opSet *msg)
+{
+    ExportFormatData &d = *INST<ExportFormatData>(cl, obj);
+    TagItem *walk = msg->ops_AttrList;
+    while (TagItem *t = NextTagItem(&walk)) {
+        const IPTR v = t->ti_Data;
+        switch (t->ti_Tag) {
+        case MUIA_requesterFormat_Encoding:
+            d.encoding = static_cast<EncodingKind>(v);
+            break;
+        case MUIA_requesterFormat_EOL:
+            d.eol = static_cast<LONG>(v);
+            break;
+        case MUIA_requesterFormat_Export:
+            d.doExport = static_cast<BOOL>(v);
+            break;
+        case MUIA_requesterFormat_Close:
+            if (static_cast<BOOL>(v) == d.close)
+                t->ti_Tag = TAG_IGNORE;
+            d.close = static_cast<BOOL>(v);
+            break;
+        case MUIA_Window_Open:
+            d.close = v ? FALSE : TRUE;
+            if (v) {
+                // Every opening starts from the defaults: a choice is never remembered.
+                d.encoding = ENC_ASCII_EXT;
+                d.eol = EOL_LF;
+                d.doExport = FALSE;
+                SetAttrs(d.encodingRadio, MUIA_NoNotify, TRUE, MUIA_Radio_Active, 0);
+                SetAttrs(d.eolRadio, MUIA_NoNotify, TRUE, MUIA_Radio_Active, 0);
+            }
+            break;
+        case MUIA_Window_Sleep:
+            set(d.root, MUIA_Disabled, v);
+            break;
+        default:
+            break;
+        }
+    }
+    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+IPTR mGet(IClass *cl, Object *obj, opGet *msg)
+{
+    const ExportFormatData &d = *INST<ExportFormatData>(cl, obj);
+    switch (msg->opg_AttrID) {
+    case MUIA_requesterFormat_Encoding:
+        *msg->opg_Storage = toIPTR(d.encoding);
+        return TRUE;
+    case MUIA_requesterFormat_Close:
+        *msg->opg_Storage = toIPTR(d.close);
+        return TRUE;
+    case MUIA_requesterFormat_EOL:
+        *msg->opg_Storage = toIPTR(d.eol);
+        return TRUE;
+    default:
+        return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    }
+}
+
+IPTR requesterFormatDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW:
+        return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_DISPOSE:
+        return mDispose(cl, obj, msg);
+    case OM_SET:
+        return mSet(cl, obj, reinterpret_cast<opSet *>(msg));
+    case OM_GET:
+        return mGet(cl, obj, reinterpret_cast<opGet *>(msg));
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+} // namespace
+
+Object *createExportWin(Object *&slot, const ExportWinLinks &links)
+{
+    if (slot)
+        return slot;
+    Object *w = NewObject(requesterFormatClass->mcc_Class, nullptr, TAG_DONE, 0);
+    if (!w)
+        return nullptr;
+    slot = w;
+    muiNotify(links.mainWindow, MUIA_Win_Export, MUIV_EveryTime, w, MUIM_Set, MUIA_Window_Open,
+              MUIV_TriggerValue);
+    muiNotify(w, MUIA_requesterFormat_Close, MUIV_EveryTime, w, MUIM_Set, MUIA_Window_Open,
+              MUIV_NotTriggerValue);
+    muiNotify(w, MUIA_requesterFormat_Export, TRUE, links.app, MUIM_CallHook, links.exportHook,
+              links.appData);
+    return w;
 }
 
 MUI_CustomClass *initrequesterFormatClass()
 {
-    return MUI_CreateCustomClass(nullptr, "Window.mui", nullptr, 0, requesterFormatDispatcher);
+    return MUI_CreateCustomClass(nullptr, "Window.mui", nullptr, sizeof(ExportFormatData),
+                                 requesterFormatDispatcher);
 }

@@ -1,16 +1,25 @@
 #include "mcc/mcc.h"
 
+#include "devices/timer.h"
 #include "mcc/nlisttree.h"
 #include "mcc/texteditor.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
 #include "mui/group.h"
+#include "mui/muimaster.h"
 #include "mui/text.h"
+#include "mui/virtgroup.h"
 #include "mui/widgets.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -24,7 +33,35 @@ std::map<std::string, IClass *> &made()
     return *m;
 }
 
-// ---- Urltext: a text that keeps its link ----
+// ---- Urltext: a text that keeps its link and opens it when clicked ----
+
+// The desktop opens the link; a run with QUILLAX_LINK_LOG set (the tests) writes it into that
+// file instead, one line per click.
+void openLink(const std::string &url)
+{
+    if (url.empty())
+        return;
+    if (const char *log = std::getenv("QUILLAX_LINK_LOG")) {
+        std::ofstream(log, std::ios::app) << url << '\n';
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+// Drawn as a link: in the link colour, underlined, with the hand pointer.
+void lookLikeALink(Object *obj)
+{
+    QWidget *w = muiAreaContent(obj);
+    if (!w)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+    w->setPalette(p);
+    QFont f = w->font();
+    f.setUnderline(true);
+    w->setFont(f);
+    w->setCursor(Qt::PointingHandCursor);
+}
 
 struct UrlState {
     std::string url;
@@ -44,13 +81,15 @@ IPTR urlDispatcher(IClass *cl, Object *obj, Msg msg)
         const char *url = reinterpret_cast<const char *>(GetTagData(MUIA_Urltext_Url, 0, list));
         const char *text = reinterpret_cast<const char *>(GetTagData(MUIA_Urltext_Text, 0, list));
         const char *shown = text ? text : (url ? url : "");
-        obj = DoSuperNew(cl, obj, list, MUIA_Text_Contents, shown, MUIA_Text_SetMax, TRUE);
+        obj = DoSuperNew(cl, obj, list, MUIA_Text_Contents, shown, MUIA_Text_SetMax, TRUE, MUIA_InputMode,
+                         MUIV_InputMode_RelVerify);
         if (!obj)
             return 0;
         auto *s = new UrlState;
         s->url = url ? url : "";
         s->text = text ? text : "";
         INST<UrlData>(cl, obj)->s = s;
+        lookLikeALink(obj);
         return toIPTR(obj);
     }
     case OM_DISPOSE:
@@ -61,6 +100,10 @@ IPTR urlDispatcher(IClass *cl, Object *obj, Msg msg)
         TagItem *walk = reinterpret_cast<opSet *>(msg)->ops_AttrList;
         while (TagItem *t = NextTagItem(&walk)) {
             const char *v = reinterpret_cast<const char *>(t->ti_Data);
+            if (t->ti_Tag == MUIA_Pressed && !t->ti_Data) {
+                openLink(s->url); // released over the link: a click
+                continue;
+            }
             if (t->ti_Tag == MUIA_Urltext_Url)
                 s->url = v ? v : "";
             else if (t->ti_Tag == MUIA_Urltext_Text)
@@ -84,6 +127,66 @@ IPTR urlDispatcher(IClass *cl, Object *obj, Msg msg)
             return TRUE;
         }
         return DoSuperMethodA(cl, obj, msg);
+    }
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
+// ---- Crawling: a virtual group that scrolls its contents up, slowly and for ever ----
+
+constexpr int crawlStepMs = 50;
+
+struct CrawlData {
+    QTimer *timer;
+};
+
+// One pixel up; at the end the view goes back by half the contents, which the program lists
+// twice, so the picture stays the same and the scrolling has no gap.
+void crawlStep(Object *obj)
+{
+    QWidget *w = muiWidget(obj);
+    const auto virtH = static_cast<LONG>(xget(obj, MUIA_Virtgroup_Height));
+    const LONG visible = w ? w->contentsRect().height() : 0;
+    if (virtH <= visible || visible <= 0)
+        return;
+    LONG top = static_cast<LONG>(xget(obj, MUIA_Virtgroup_Top)) + 1;
+    if (top + visible > virtH)
+        top = std::max<LONG>(0, top - virtH / 2);
+    SetAttrs(obj, MUIA_Virtgroup_Top, top);
+}
+
+IPTR crawlDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, msg));
+        if (!obj)
+            return 0;
+        auto *timer = new QTimer(muiWidget(obj));
+        // QUILLAX_TIME_SCALE hurries it as it does every timer.
+        timer->setInterval(std::max<int>(1, crawlStepMs / static_cast<int>(TimerTimeScale())));
+        QObject::connect(timer, &QTimer::timeout, [obj] { crawlStep(obj); });
+        INST<CrawlData>(cl, obj)->timer = timer;
+        return toIPTR(obj);
+    }
+    case OM_DISPOSE:
+        delete INST<CrawlData>(cl, obj)->timer;
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Show:
+        INST<CrawlData>(cl, obj)->timer->start();
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_Hide:
+        INST<CrawlData>(cl, obj)->timer->stop();
+        return DoSuperMethodA(cl, obj, msg);
+    case MUIM_AskMinMax: {
+        const IPTR r = DoSuperMethodA(cl, obj, msg);
+        // As wide as its lines: only the height is the window onto them.
+        if (MUI_MinMax *mm = reinterpret_cast<MUIP_AskMinMax *>(msg)->MinMaxInfo) {
+            mm->MinWidth = std::max(mm->MinWidth, mm->DefWidth);
+            mm->DefHeight = std::clamp(mm->DefHeight, mm->MinHeight, mm->MaxHeight);
+        }
+        return r;
     }
     default:
         return DoSuperMethodA(cl, obj, msg);
@@ -188,7 +291,7 @@ void mccRegisterClasses()
     make(MUIC_NList, GroupClass(), 0, passDispatcher);
     make(MUIC_NListview, GroupClass(), 0, passDispatcher);
     adopt(MUIC_NListtree, NListtreeClass());
-    make(MUIC_Crawling, GroupClass(), 0, passDispatcher);
+    make(MUIC_Crawling, VirtgroupClass(), sizeof(CrawlData), crawlDispatcher);
 }
 
 IClass *mccClass(const char *name)

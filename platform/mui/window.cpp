@@ -452,8 +452,9 @@ void applyFlags(WindowState *s)
     s->widget->setWindowFlags(f);
 }
 
-// Window limits from the root's sizes.
-void applyLimits(WindowState *s)
+// Window limits from the root's sizes. A window without a size gadget keeps the size it opens
+// at (`opening`), else the one it has.
+void applyLimits(WindowState *s, std::optional<QSize> opening = std::nullopt)
 {
     if (!s->root)
         return;
@@ -463,7 +464,7 @@ void applyLimits(WindowState *s)
     s->widget->setMaximumSize(mm.MaxWidth >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxWidth,
                               mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight + barHeight);
     if (!s->sizeGadget)
-        s->widget->setFixedSize(s->widget->size().expandedTo(s->widget->minimumSize()));
+        s->widget->setFixedSize(opening.value_or(s->widget->size()).expandedTo(s->widget->minimumSize()));
 }
 
 std::vector<MuiBox> availableScreens()
@@ -536,9 +537,9 @@ bool goOnScreen(WindowState *s)
     box.setHeight(std::clamp<int>(box.height(), mm.MinHeight + barHeight, mm.MaxHeight + barHeight));
     if (!placed && !(s->initWidth > 0 && s->initHeight > 0))
         box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
-    applyLimits(s);
     if (placed)
         box = toQRect(muiFitKeptBox(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
+    applyLimits(s, box.size());
     if (kept) {
         // Inner coordinates: the frame goes around them wherever the manager draws it. A window
         // shown before has its native window already, which must ask for the place itself, or the

@@ -34,6 +34,9 @@ const char *const MessageTitle = "^Quillax Message$";
 const char *const OpenTitle = "^Open text\\.\\.\\.$";
 const char *const SaveTitle = "^Save text\\.\\.\\.$";
 const char *const PrefsTitle = "Duvirud Preferences!$";
+const char *const WrapTitle = "^Custom Wrapping$";
+const char *const ExportTitle = "^Request for exporting$";
+const char *const AboutTitle = "^About Quillax$";
 
 std::string readFile(const fs::path &p)
 {
@@ -524,10 +527,31 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.keys({"ctrl+a", "ctrl+less", "ctrl+End"});
              EXPECT_TRUE(t.waitForInk(false));
          }},
+        // A chosen column of 40 wraps the marked text at column 39 (no line is longer than 39
+        // characters), as Column 79 does at 78; the page comes back to its
+        // text afterwards for the cases that follow.
         {"ctrl+9",
          [](S &t) {
+             t.keys({"ctrl+a"});
+             std::string words;
+             for (int i = 0; i < 20; ++i)
+                 words += "word ";
+             t.type(words);
              t.keys({"ctrl+a", "ctrl+9"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow(WrapTitle);
+             ASSERT_FALSE(w.empty()) << "the wrap-column window";
+             t.type("40");
+             t.keys({"Return"});
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
+             std::string wrapped = words;
+             wrapped[40 - 1] = '\n';
+             wrapped[80 - 1] = '\n';
+             t.textIs(wrapped);
+             t.keys({"ctrl+a"});
+             t.keys(std::vector<std::string>(15, "Return"));
+             t.type("mid");
+             t.textIs(midText);
          }},
         // Project
         {"ctrl+t",
@@ -572,10 +596,15 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
                  << readFile(t.text); // where the insert left the cursor
              EXPECT_TRUE(t.waitForContents(t.docs / "copy.txt", "new2"));
          }},
+        // The export window comes; Cancel (its key c) exports nothing.
         {"ctrl+g",
          [](S &t) {
              t.keys({"ctrl+g"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow(ExportTitle);
+             ASSERT_FALSE(w.empty()) << "the export window";
+             t.keys({"c"});
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         {"ctrl+p",
          [](S &t) {
@@ -590,7 +619,11 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         {"ctrl+question",
          [](S &t) {
              t.keys({"ctrl+question"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow(AboutTitle);
+             ASSERT_FALSE(w.empty()) << "the About window";
+             t.keys({"o"}); // Ok
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         // Navigation
         {"ctrl+f ctrl+period ctrl+shift+period",

@@ -1,12 +1,24 @@
 #include "graphics/graphics.h"
 #include "mcc/mcc.h"
+#include "mui/group.h"
 #include "mui/muimaster.h"
+#include "mui/text.h"
+#include "mui/virtgroup.h"
 #include "mui/widgets.h"
+#include "mui/window.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -44,6 +56,64 @@ TEST(ExternalClasses, UrltextKeepsItsLinkAndStringsTheirLength)
     Object *c = NewObject(nullptr, MUIC_Crawling, 0x80424D0A, 0, MUIA_FixHeightTxt, "\n\n");
     EXPECT_NE(c, nullptr);
     DisposeObject(c);
+}
+
+// Credits listed twice scroll up by themselves and, past the first copy, go back by half,
+// where the view looks the same; a click on a link opens it (here: writes it to the log).
+TEST(ExternalClasses, CrawlingScrollsForEverAndLinksOpenOnAClick)
+{
+    setenv("QUILLAX_TIME_SCALE", "10", 1);
+    std::vector<TagItem> lines;
+    Object *link = nullptr;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const char *line : {"one", "two", "three", "four", "five", "six"}) {
+            Object *o = copy == 0 && !link ? (link = NewObject(nullptr, MUIC_Urltext, MUIA_Urltext_Text, line,
+                                                               MUIA_Urltext_Url, "https://example.org/"))
+                                           : MUI_NewObject(MUIC_Text, MUIA_Text_Contents, line);
+            lines.push_back({MUIA_Group_Child, toIPTR(o)});
+        }
+    lines.push_back({TAG_DONE, 0});
+    Object *crawl = NewObject(nullptr, MUIC_Crawling, MUIA_FixHeightTxt, "\n\n", MUIA_Group_Child,
+                              MUI_NewObjectA(MUIC_Group, lines.data()));
+    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_Title, "crawl", MUIA_Window_RootObject, crawl);
+    ASSERT_NE(win, nullptr);
+    set(win, MUIA_Window_Open, TRUE);
+    const auto virtH = static_cast<LONG>(xget(crawl, MUIA_Virtgroup_Height));
+    ASSERT_GT(virtH, 0);
+
+    // Up one step at a time; never past the end, and round again.
+    LONG highest = 0;
+    bool wrapped = false;
+    LONG last = static_cast<LONG>(xget(crawl, MUIA_Virtgroup_Top));
+    QElapsedTimer clock;
+    clock.start();
+    while (!wrapped && clock.elapsed() < 20000) {
+        QApplication::processEvents();
+        const auto top = static_cast<LONG>(xget(crawl, MUIA_Virtgroup_Top));
+        if (top < last)
+            wrapped = true;
+        else if (top == last)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // until the next step is due
+        EXPECT_LE(top - last, 1);
+        highest = std::max(highest, top);
+        last = top;
+    }
+    EXPECT_TRUE(wrapped) << "virtual height " << virtH << " after " << clock.elapsed() << " ms";
+    EXPECT_GE(highest, virtH / 2 - 1) << clock.elapsed();
+    EXPECT_LT(last, virtH / 2);
+
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "qx-links-test";
+    std::filesystem::remove(log);
+    setenv("QUILLAX_LINK_LOG", log.c_str(), 1);
+    SetAttrs(link, MUIA_Pressed, TRUE);
+    SetAttrs(link, MUIA_Pressed, FALSE);
+    unsetenv("QUILLAX_LINK_LOG");
+    std::ifstream in(log);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "https://example.org/");
+    std::filesystem::remove(log);
+    DisposeObject(win);
 }
 
 } // namespace

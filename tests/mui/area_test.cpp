@@ -224,6 +224,18 @@ TEST_F(WindowTest, AFirstOpeningTakesTheDefaultSizeWithTheWholeMenuBar)
     }
 }
 
+// Without a size gadget the window keeps the size its contents ask for, from its first opening.
+TEST_F(WindowTest, AWindowWithoutSizeGadgetOpensAtItsContentsSizeAndKeepsIt)
+{
+    Object *fixed = newProbe();
+    probe(fixed)->fixedWidth = 120;
+    Object *root = newGroup(true, {fixed, newProbe()});
+    openWindow(root, "Test", {{MUIA_Window_SizeGadget, FALSE}});
+    const MUI_MinMax mm = muiMinMax(root);
+    EXPECT_EQ(top()->size(), QSize(mm.DefWidth, mm.DefHeight));
+    EXPECT_EQ(top()->minimumSize(), top()->maximumSize());
+}
+
 TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
 {
     Object *a = newProbe();

@@ -620,11 +620,8 @@ std::string notAvailable(const std::string &label)
 }
 
 const std::map<LONG, std::string> unavailableLabels = {
-    {MSG_MENU_EXPORT, "Export..."},
     {MSG_MENU_NOW, "Now!"},
     {MSG_MENU_CUSTOM, "Custom..."},
-    {MSG_MENU_ABOUT_QUILLAX, "About Quillax..."},
-    {MSG_MENU_CHOOSE, "Choose..."},
     {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
 
