@@ -446,3 +446,4 @@ inline constexpr LONG MSG_CAUSE_IN_USE = 495;
 inline constexpr LONG MSG_CAUSE_DEVICE = 496;
 inline constexpr LONG MSG_CAUSE_NO_MEMORY = 497;
 inline constexpr LONG MSG_CAUSE_ERROR_NUMBER = 498;
+inline constexpr LONG MSG_PRINT_JOB_NOT_STARTED = 499;

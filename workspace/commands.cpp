@@ -14,8 +14,6 @@ struct UnavailableItem {
 // A version that brings the window drops its rows.
 constexpr UnavailableItem unavailableItems[] = {
     {MSG_MENU_EXPORT, false},                   // the export format requester
-    {MSG_MENU_NOW, true},                       // the print job
-    {MSG_MENU_CUSTOM, true},                    // the print window
     {MSG_MENU_ABOUT_QUILLAX, false},            // the About window
     {MSG_MENU_CHOOSE, false},                   // the wrap-column requester
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, false}, // the search panel

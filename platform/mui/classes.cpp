@@ -2,6 +2,7 @@
 #include "intuition/responder.h"
 #include "mcc/mcc.h"
 #include "mui/application.h"
+#include "mui/dtpic.h"
 #include "mui/eventloop.h"
 #include "mui/gadgets.h"
 #include "mui/group.h"
@@ -45,6 +46,7 @@ void muiRegisterBuiltinClasses()
     ImageClass();
     BalanceClass();
     GaugeClass();
+    DtpicClass();
     ScrollbarClass();
     StringClass();
     CycleClass();
