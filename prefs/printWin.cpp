@@ -1,4 +1,5 @@
 #include "prefs/printWin.h"
+#include "prefs/printWin_p.h"
 
 #include "asl/asl.h"
 #include "core/app.h"
@@ -26,30 +27,6 @@ namespace
 {
 
 constexpr ULONG PRINT_WINDOW_ID = 0x514C5834; // 'QLX4'
-
-struct printWinData {
-    Object *printerGroup = nullptr;
-    Object *printerGfx = nullptr;
-    Object *printerPS = nullptr;
-    Object *modeRadio = nullptr;
-    Object *defaultFont = nullptr;
-    Object *fontPop = nullptr;
-    Object *popButton = nullptr;
-    Object *fontString = nullptr;
-    Object *root = nullptr;
-    Object *modePictures = nullptr;
-    Object *printButton = nullptr;
-    Object *useButton = nullptr;
-    Object *cancelButton = nullptr;
-    LONG sleeping = FALSE;
-    char fontName[512] = {};
-    STRPTR *modeLabels = nullptr;
-    LONG textMode = PRINT_WRAP_LINES;
-    LONG customFont = FALSE;
-    LONG print = FALSE;
-    LONG usedTextMode = PRINT_WRAP_LINES, usedCustomFont = FALSE, usedPrint = FALSE;
-    LONG closed = TRUE;
-};
 
 struct HookMsg {
     IPTR data;

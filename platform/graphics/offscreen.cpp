@@ -353,9 +353,16 @@ TextFont *OpenDiskFont(const TextAttr *attr)
     const QString name = QString::fromUtf8(family.c_str());
     if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
         return nullptr;
+    // A font's size is its line height, descenders included: the largest face that fits it.
     QFont qf(name);
-    qf.setPixelSize(attr->ta_YSize);
-    return makeFont(qf, family + ".font", true);
+    int pixels = attr->ta_YSize;
+    qf.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(qf).height() > attr->ta_YSize)
+        qf.setPixelSize(--pixels);
+    TextFont *tf = makeFont(qf, family + ".font", true);
+    if (tf)
+        tf->tf_YSize = attr->ta_YSize;
+    return tf;
 }
 
 TextFont *OpenFont(const TextAttr *attr)
@@ -382,7 +389,7 @@ void AskFont(RastPort *rp, TextAttr *attr)
     if (!rp || !attr || !rp->Font || !rp->Font->face)
         return;
     attr->ta_Name = rp->Font->face->name.c_str();
-    attr->ta_YSize = static_cast<UWORD>(std::max(1, rp->Font->face->font.pixelSize()));
+    attr->ta_YSize = rp->Font->tf_YSize;
     attr->ta_Style = rp->Font->tf_Style;
     attr->ta_Flags = rp->Font->tf_Flags;
 }
