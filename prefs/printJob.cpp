@@ -128,7 +128,8 @@ class PrintJob
         ULONG widest = 0, height = 0;
         StringPixelWidth(&local_, msg_->psm_Text, &widest, &height);
         printStripGeometry(geometry_, pd->pd_ExtData, msg_->psm_TextMode,
-                           local_.Font ? local_.Font->tf_YSize : 0, widest);
+                           local_.Font ? local_.Font->tf_YSize : 0, widest,
+                           static_cast<ULONG>(TextLength(&local_, "M", 1)));
         if (geometry_.error && !req_->io_Error)
             req_->io_Error = geometry_.error;
 
@@ -414,11 +415,13 @@ PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &p
 }
 
 void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG textMode, ULONG fontHeight,
-                        ULONG widestLine)
+                        ULONG widestLine, ULONG marginM)
 {
     g.stripHeight = fontHeight + 2;
+    // Adapted to the paper: the widest line with an M of margin on either side. The lines
+    // start one M in, so a strip only one M wider than the line would lose its last character.
     if (textMode == PRINT_TEXT_ADAPTED)
-        g.stripWidth = widestLine;
+        g.stripWidth = widestLine ? widestLine + marginM : 0;
     else
         g.stripWidth = ped.ped_XDotsInch ? g.maxX / ped.ped_XDotsInch * 96 : 0;
     // A paper narrower than an inch (or none) gives no strip to scale: the settings are wrong.

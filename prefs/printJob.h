@@ -45,9 +45,10 @@ struct PrintGeometry {
 
 // The printable area from the settings; a dimension flag is taken out of prefs for the job.
 PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &ped);
-// The strip of a text mode: wrap lines at 96 pixels an inch, or the widest line plus one M.
+// The strip of a text mode: wrap lines at 96 pixels an inch, or the widest line as
+// StringPixelWidth measures it (one M of margin included) plus an M on the right.
 void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG textMode, ULONG fontHeight,
-                        ULONG widestLine);
+                        ULONG widestLine, ULONG marginM);
 
 // The process's code (NP_Entry).
 LONG subPrintProcess();

@@ -159,6 +159,23 @@ void StringPixelWidth(RastPort *rp, CONST_STRPTR text, ULONG *width, ULONG *heig
     *width += static_cast<ULONG>(TextLength(rp, "M", 1));
 }
 
+// The characters of a run that fit before limit, the run drawn from x: measured as a whole, as
+// Text draws it and StringPixelWidth measures it (a sum of single characters comes out wider).
+LONG fittingPrefix(RastPort *rp, CONST_STRPTR run, LONG length, LONG x, LONG limit)
+{
+    if (x + TextLength(rp, run, static_cast<ULONG>(length)) < limit)
+        return length;
+    LONG lo = 0, hi = length; // lo fits, hi does not
+    while (hi - lo > 1) {
+        const LONG mid = (lo + hi) / 2;
+        if (x + TextLength(rp, run, static_cast<ULONG>(mid)) < limit)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, ULONG maxWidth)
 {
     if (maxWidth == 0 || maxWidth == ~0U)
@@ -167,25 +184,26 @@ LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, 
     const TabMeasures m = tabMeasures(rp, tabSize);
     const auto *t = reinterpret_cast<const UBYTE *>(text);
     const LONG x0 = rp->cp_x;
-    LONG x = x0;
     LONG runStart = 0, stop = length;
-    for (LONG i = 0; i < length; ++i) {
-        if (t[i] != '\t') {
-            x += TextLength(rp, text + i, 1);
-            if (x >= limit) {
-                stop = i;
-                break;
-            }
-            continue;
+    while (runStart <= length) {
+        LONG tab = runStart;
+        while (tab < length && t[tab] != '\t')
+            ++tab;
+        const LONG fit = fittingPrefix(rp, text + runStart, tab - runStart, rp->cp_x, limit);
+        if (fit < tab - runStart) {
+            stop = runStart + fit; // this character does not fit
+            break;
         }
-        Text(rp, text + runStart, static_cast<ULONG>(i - runStart));
-        x = rp->cp_x;
+        if (tab == length)
+            break;
+        Text(rp, text + runStart, static_cast<ULONG>(tab - runStart));
+        LONG x = rp->cp_x;
         if (m.proportional)
             x += m.spaceWidth;
         const LONG tabStop = ((x - x0) / m.tabWidth + 1) * m.tabWidth + x0;
-        runStart = i + 1;
+        runStart = tab + 1;
         if (tabStop >= limit) {
-            stop = i;
+            stop = tab;
             break;
         }
         Move(rp, tabStop, rp->cp_y);

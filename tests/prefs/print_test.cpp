@@ -379,7 +379,7 @@ TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
         PrinterExtendedData ped;
         ped.ped_XDotsInch = ped.ped_YDotsInch = c.s.dotsPerInch;
         PrintGeometry g = printPageGeometry(prefs, ped);
-        printStripGeometry(g, ped, PRINT_WRAP_LINES, c.fontHeight, 0);
+        printStripGeometry(g, ped, PRINT_WRAP_LINES, c.fontHeight, 0, 8);
         EXPECT_EQ(g.maxX, c.maxX);
         EXPECT_EQ(g.maxY, c.maxY);
         EXPECT_EQ(g.stripWidth, c.stripWidth);
@@ -439,6 +439,15 @@ TEST_F(PrintTest, WrappedLinesGoOnInTheNextStripAdaptedLinesKeepOneStripEach)
             dumps.push_back(e);
     ASSERT_EQ(dumps.size(), 4u) << "one strip a line, the empty one blank";
     EXPECT_GT(dumps[0].srcWidth, 192) << "as wide as the widest line";
+    // The widest line fits its strip whole: its last character is not lost.
+    RastPort rp;
+    rp.Font = fontOfHeight(Mono, 8);
+    rp.BitMap = AllocBitMap(dumps[0].srcWidth, 10, 24, 0, nullptr);
+    Move(&rp, TextLength(&rp, "M", 1), 8);
+    EXPECT_EQ(RPTextLineWrap(&rp, longLine.c_str(), static_cast<LONG>(longLine.size()), 4, dumps[0].srcWidth),
+              0);
+    FreeBitMap(rp.BitMap);
+    CloseFont(rp.Font);
 }
 
 TEST_F(PrintTest, SettingsThatCannotPrintSayWhyAndPrintNothing)
