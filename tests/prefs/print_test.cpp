@@ -17,7 +17,9 @@
 #include "prefs/printStrip.h"
 #include "prefs/printWin.h"
 #include "prefs/printWin_p.h"
+#include "prefs/winPrefs.h"
 #include "support/program_main.h"
+#include "system/system.h"
 #include "workspace/win.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +56,9 @@ class Answers : public Responder
             fonts.pop_front();
             return a;
         }
-        return {q.defaultButton, {}, false};
+        return {button >= 0 ? button : q.defaultButton, {}, false};
     }
+    LONG button = -1; // the answer to requesters; -1: their default
     std::vector<std::string> texts() const
     {
         std::vector<std::string> t;
@@ -146,8 +149,9 @@ class PrintTest : public ::testing::Test
     }
 
     // Runs the print process on a text as the application would start it; returns its last code.
+    // A TurboPrint question is answered with `turboAnswer` and counted.
     LONG runJob(const std::string &text, LONG mode = PRINT_WRAP_LINES, const char *font = nullptr,
-                UWORD fontHeight = 8)
+                UWORD fontHeight = 8, LONG turboPrint = 0, LONG turboAnswer = PM_NO_TURBOPRINT)
     {
         MsgPort *reply = CreateMsgPort();
         PrintStartMsg msg;
@@ -162,11 +166,20 @@ class PrintTest : public ::testing::Test
         msg.psm_TextMode = mode;
         msg.psm_Font = font ? fontSpec.data() : nullptr;
         msg.psm_Message.mn_ReplyPort = reply;
+        msg.psm_TurboPrint = turboPrint;
         Process *p = CreateNewProcTags(NP_Entry, subPrintProcess, NP_Name, PrintProcessName);
         EXPECT_NE(p, nullptr);
         PutMsg(ProcessPort(p), &msg.psm_Message);
-        WaitPort(reply);
-        GetMsg(reply);
+        questions = 0;
+        for (;;) {
+            WaitPort(reply);
+            GetMsg(reply);
+            if (msg.psm_Code != PM_ASK_TURBOPRINT)
+                break;
+            ++questions;
+            msg.psm_Code = turboAnswer;
+            PutMsg(ProcessPort(p), &msg.psm_Message);
+        }
         WaitProcess(p);
         DeleteMsgPort(reply);
         CloseFont(msg.psm_WindowFont);
@@ -234,6 +247,7 @@ class PrintTest : public ::testing::Test
     }
 
     std::shared_ptr<Answers> answers;
+    int questions = 0;
     fs::path pdf;
     ULONG fontsBefore = 0;
     Object *app = nullptr, *win = nullptr, *printWin = nullptr;
@@ -492,7 +506,86 @@ TEST_F(PrintTest, AnEmptyTextEndsAtOnceAndAChosenFontIsClosedAtTheEnd)
     EXPECT_EQ(OpenFontCount(), fontsBefore);
 }
 
+// The MorphOS build always prints the 24-bit strips; the OS4 build asks whether to (its
+// printer device takes them) when the setting says ask, and prints plain strips otherwise.
+TEST_F(PrintTest, TheOS4BuildAsksAboutTheExtendedDumpOnlyWhenTheSettingSaysAsk)
+{
+    struct Case {
+        System system;
+        LONG setting;
+        LONG answer;
+        int questions;
+        UWORD command;
+    };
+    const Case cases[] = {
+        {System::MOS, 3, PM_NO_TURBOPRINT, 0, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 3, PM_USE_TURBOPRINT, 1, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 3, PM_NO_TURBOPRINT, 1, PRD_DUMPRPORT},
+        {System::OS4, 1, PM_NO_TURBOPRINT, 0, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 0, PM_USE_TURBOPRINT, 0, PRD_DUMPRPORT},
+    };
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.system) << " setting " << c.setting);
+        PrinterClearTrace();
+        setSystem(c.system);
+        EXPECT_EQ(runJob(lines(2), PRINT_WRAP_LINES, nullptr, 8, c.setting, c.answer), PM_DONE);
+        setSystem(System::MOS);
+        EXPECT_EQ(questions, c.questions);
+        const std::vector<PrinterTraceEntry> dumps = printed();
+        ASSERT_FALSE(dumps.empty());
+        EXPECT_EQ(dumps.front().command, c.command);
+    }
+}
+
 // ---- in the application ----
+
+TEST_F(PrintTest, SaveAndUseOfTheTurboPrintQuestionIsKeptInTheSettings)
+{
+    startApp();
+    openDocument(lines(3));
+    Object *prefs = nullptr;
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == winPrefsClass->mcc_Class)
+            prefs = w;
+    ASSERT_NE(prefs, nullptr);
+    setSystem(System::OS4);
+    set(app, MUIA_App_UseTurboPrint, 3); // ask
+    answers->button = 1;                 // Save & Use
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    EXPECT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    setSystem(System::MOS);
+    ASSERT_FALSE(answers->asked.empty());
+    EXPECT_EQ(
+        answers->asked.front().text,
+        "Quillax has detected you have installed\nTurboPrint on your system.\nDo you want use TurboPrint?");
+    // The answer is saved with the settings: the file holds the TurboPrint chunk, switched on.
+    std::string saved;
+    for (const auto &e : fs::recursive_directory_iterator(testSandbox().root()))
+        if (e.path().filename() == "quillax.prefs")
+            saved = std::string(
+                std::istreambuf_iterator<char>(std::ifstream(e.path(), std::ios::binary).rdbuf()), {});
+    const std::size_t chunk = saved.find("TPEB");
+    ASSERT_NE(chunk, std::string::npos) << "no settings saved with the answer";
+    ASSERT_GE(saved.size(), chunk + 12);
+    EXPECT_EQ(saved[chunk + 11], 1);
+    const std::vector<PrinterTraceEntry> dumps = printed();
+    ASSERT_FALSE(dumps.empty());
+    EXPECT_EQ(dumps.front().command, PRD_TPEXTDUMPRPORT);
+}
+
+TEST_F(PrintTest, TheArosBuildSaysItCannotPrint)
+{
+    startApp();
+    openDocument(lines(3));
+    setSystem(System::AROS);
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 0u);
+    setSystem(System::MOS);
+    EXPECT_EQ(answers->texts(),
+              std::vector<std::string>{"Sorry, AROS doesn't support this feature.\nPlease "
+                                       "complain your needs the developers of this\nsystem."});
+    EXPECT_EQ(RunningProcessCount(), 0u);
+}
 
 TEST_F(PrintTest, OptionsWindowStartsOnWrapAndDefaultFontAndCancelGoesBackToWhatWasUsed)
 {
