@@ -36,7 +36,10 @@ struct StatusApp {
 StatusApp makeStatusApp()
 {
     StatusApp s;
-    s.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE);
+    // Wide enough for the window's title and the gauge's text.
+    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + "MMMMMMMM";
+    s.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
+                            MUIA_FixWidthTxt, width.c_str());
     Object *cancel = muiMakeButton(_(MSG_CANCEL));
     Object *status =
         MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle, _(MSG_STATUS),

@@ -280,7 +280,10 @@ TEST_F(PrintTest, StripsArePaddedToSixteenPixelsAndTheirCopyHasThreeBytesAPixel)
         EXPECT_EQ((ULONG(first[0]) << 16) | (ULONG(first[1]) << 8) | first[2], colour);
         FreeDumpRastPort(strip);
     }
-    EXPECT_EQ(ObtainDumpRastPort(&source, 100, 14, FALSE)->RP_User, nullptr);
+    RastPort *plain = ObtainDumpRastPort(&source, 100, 14, FALSE);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(GetTPsDumpRP(plain), nullptr) << "no copy asked, none made";
+    FreeDumpRastPort(plain);
     SetCyberGfxAvailable(false);
     EXPECT_EQ(ObtainDumpRastPort(&source, 100, 14, TRUE), nullptr) << "no 24-bit copy without cybergraphics";
     SetCyberGfxAvailable(true);
