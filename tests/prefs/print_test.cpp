@@ -641,6 +641,39 @@ TEST_F(PrintTest, OptionsWindowStartsOnWrapAndDefaultFontAndCancelGoesBackToWhat
     EXPECT_TRUE(xget(d->fontPop, MUIA_Disabled));
 }
 
+// Each build starts its own printer settings: the MorphOS build has one button, the others two.
+TEST_F(PrintTest, PrinterButtonsOpenTheSystemsPrinterSetupOfEachBuild)
+{
+    struct Case {
+        System system;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {System::MOS, {"MOSSYS:Prefs/Preferences MOSSYS:Prefs/MPrefs/Printer.mprefs"}},
+        {System::OS4, {"Sys:Prefs/Printer PAGE=SIZE", "Sys:Prefs/PrinterPS"}},
+        {System::AROS, {"Sys:Prefs/Printer PAGE=SIZE", "Sys:Prefs/PrinterPS"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.system));
+        setSystem(c.system);
+        Object *w = NewObject(printWinClass->mcc_Class, nullptr, TAG_DONE, 0);
+        ASSERT_NE(w, nullptr);
+        auto *d = static_cast<printWinData *>(INST_DATA(printWinClass->mcc_Class, w));
+        answers->asked.clear();
+        for (Object *button : {d->printerGfx, d->printerPS})
+            if (button)
+                SetAttrs(button, MUIA_Pressed, FALSE);
+        setSystem(System::MOS);
+        std::vector<std::string> asked;
+        for (const ResponderQuestion &q : answers->asked) {
+            EXPECT_EQ(q.kind, "printer");
+            asked.push_back(q.text);
+        }
+        EXPECT_EQ(asked, c.commands);
+        MUI_DisposeObject(w);
+    }
+}
+
 TEST_F(PrintTest, OneJobAtATimeQuitWaitsForItAndEndingTheApplicationStopsIt)
 {
     startApp();
