@@ -10,13 +10,17 @@
 #include "dos/dos.h"
 #include "dos/notify.h"
 #include "exec/io.h"
+#include "graphics/rastport.h"
 #include "icon/icon.h"
+#include "intuition/intuition.h"
 #include "mui/application.h"
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/window.h"
 #include "prefs/about.h"
 #include "prefs/requesterFormat.h"
+#include "prefs/printJob.h"
+#include "prefs/printWin.h"
 #include "prefs/winPrefs.h"
 #include "prefs/wrapCustom.h"
 #include "system/system.h"
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -46,6 +51,7 @@ struct AppData {
     Object *printWindow = nullptr;
     MsgPort *printReplyPort = nullptr;
     Process *printProcess = nullptr;
+    PrintStartMsg *printMessage = nullptr; // the running job's, freed when it has ended
     MUI_InputHandlerNode singleInstanceHandler;
     MUI_InputHandlerNode printHandler;
     BOOL ownsPublicPort = FALSE;
@@ -619,6 +625,7 @@ void undoEarlySetup(AppData &d, Object *temporary)
 constexpr auto START_FILES_SLICE = std::chrono::milliseconds(40);
 
 void openStartFilesFrom(Object *obj, AppData &d, std::size_t next);
+void stopPrintJob(Object *obj, AppData &d);
 
 IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
 {
@@ -771,6 +778,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     if (createWrapCustom(d.wrapWindow, {obj, d.mainWindow, &wrapHook, &d}))
         DoMethod(obj, OM_ADDMEMBER, d.wrapWindow);
     advanceSplash(d, temporary, 7);
+    createPrintCustom(obj, d.mainWindow, &d.printWindow);
     advanceSplash(d, temporary, 8);
 
     for (CONST_STRPTR const *name = programIconNames(); *name; ++name) {
@@ -837,6 +845,7 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
         disarmAutoSave(obj, d);
     if (d.autoSavePort)
         freeAutoSaveTimer(d);
+    stopPrintJob(obj, d);
     DiskObject *icon = d.programIcon;
     ToolbarButtonRecord *toolbarRecords = d.toolbarRecords;
     IPTR result = DoSuperMethodA(cl, obj, msg);
@@ -1179,6 +1188,155 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
     return TRUE;
 }
 
+// ---- the print job ----
+
+void freePrintMessage(PrintStartMsg *msg)
+{
+    if (!msg)
+        return;
+    std::free(msg->psm_Text);
+    CloseFont(msg->psm_WindowFont);
+    delete msg;
+}
+
+// The job has ended: its port, handler and message go; a new job may start.
+void endPrintJob(Object *obj, AppData &d)
+{
+    DoMethod(obj, MUIM_Application_RemInputHandler, &d.printHandler);
+    WaitProcess(d.printProcess); // it has replied for the last time: this only joins it
+    DeleteMsgPort(d.printReplyPort);
+    d.printReplyPort = nullptr;
+    d.printProcess = nullptr;
+    freePrintMessage(d.printMessage);
+    d.printMessage = nullptr;
+}
+
+// What the main window shows the text with, copied: the window may close while the job runs.
+void copyWindowLook(AppData &d, PrintStartMsg *msg)
+{
+    auto *window = reinterpret_cast<Window *>(xget(d.mainWindow, MUIA_Window_Window));
+    if (window && window->RPort) {
+        msg->psm_RastPortCopy = *window->RPort;
+        TextAttr attr;
+        AskFont(window->RPort, &attr);
+        msg->psm_WindowFont = OpenFont(&attr);
+    }
+    if (!msg->psm_WindowFont) {
+        TextAttr fallback{"DejaVu Sans Mono.font", 13, 0, 0};
+        msg->psm_WindowFont = OpenFont(&fallback);
+    }
+    msg->psm_RastPortCopy.Font = msg->psm_WindowFont;
+    msg->psm_RastPortCopy.Layer = nullptr;
+    msg->psm_RastPortCopy.BitMap = nullptr;
+    msg->psm_RastPort = &msg->psm_RastPortCopy;
+    ViewPort *vp = screenViewPort();
+    msg->psm_Colours = *vp->ColorMap;
+    msg->psm_ModeID = GetVPModeID(vp);
+}
+
+IPTR mAppPrint(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    if (system() == System::AROS) {
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_SORRY_AROS_DOESNT_SUPPORT_THIS, MSG_OK, obj);
+        return 0;
+    }
+    if (d.printReplyPort) {
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_YOU_ARE_A_VERY_MARRANO, MSG_OK, obj);
+        return 0;
+    }
+    const BOOL customFont =
+        d.printWindow ? static_cast<BOOL>(xget(d.printWindow, MUIA_printWin_CustomFont)) : FALSE;
+    MsgPort *port = CreateMsgPort();
+    auto *msg = port ? new (std::nothrow) PrintStartMsg : nullptr;
+    Process *process =
+        msg ? CreateNewProcTags(NP_Entry, subPrintProcess, NP_Name, PrintProcessName, NP_StackSize,
+                                system() == System::OS4 ? 40000 : 80000, NP_Priority, -100, NP_CodeType,
+                                system() == System::MOS ? CODETYPE_PPC : 0)
+            : nullptr;
+    if (!process) {
+        // Nothing of it stays behind; printing and quitting work as before.
+        delete msg;
+        DeleteMsgPort(port);
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_PRINT_JOB_NOT_STARTED, MSG_OK, obj);
+        return 1;
+    }
+    d.printReplyPort = port;
+    d.printProcess = process;
+    d.printMessage = msg;
+    addInputHandler(obj, d.printHandler, PortSignalMask(port), MUIM_App_FreePrintResources);
+
+    msg->psm_Text = reinterpret_cast<STRPTR>(xget(d.mainWindow, MUIA_Win_TextLF));
+    copyWindowLook(d, msg);
+    msg->psm_TextMode =
+        d.printWindow ? static_cast<LONG>(xget(d.printWindow, MUIA_printWin_TextMode)) : PRINT_WRAP_LINES;
+    msg->psm_Font =
+        customFont ? reinterpret_cast<STRPTR>(xget(d.printWindow, MUIA_printWin_FontName)) : nullptr;
+    msg->psm_Code = PM_START;
+    msg->psm_TurboPrint = d.useTurboPrint;
+    msg->psm_Message.mn_ReplyPort = port;
+    PutMsg(ProcessPort(process), &msg->psm_Message);
+    return 1;
+}
+
+LONG askTurboPrint(AppData &d)
+{
+    Object *temporary = MUI_NewObject(MUIC_Application, MUIA_Application_UseCommodities, FALSE,
+                                      MUIA_Application_UseRexx, FALSE);
+    const LONG answer = requestSupportTextApp(MSG_QUILLAX_MESSAGE, _(MSG_QUILLAX_HAS_DETECTED_YOU_HAVE),
+                                              MSG_BUTTONS_SAVE_USE_USE_DONT_USE, temporary);
+    MUI_DisposeObject(temporary);
+    if (answer == 1 && d.prefsWindow) {
+        set(d.prefsWindow, MUIA_winPrefs_TurboPrint, TRUE);
+        DoMethod(d.prefsWindow, MUIM_winPrefs_Save);
+    }
+    return answer == 1 || answer == 2 ? PM_USE_TURBOPRINT : PM_NO_TURBOPRINT;
+}
+
+IPTR mAppFreePrintResources(IClass *cl, Object *obj)
+{
+    AppData &d = *data(cl, obj);
+    if (!d.printReplyPort || !d.printProcess)
+        return 0;
+    while (Message *m = GetMsg(d.printReplyPort)) {
+        auto *msg = reinterpret_cast<PrintStartMsg *>(m);
+        switch (msg->psm_Code) {
+        case PM_ASK_TURBOPRINT:
+            msg->psm_Code = askTurboPrint(d);
+            msg->psm_Message.mn_ReplyPort = d.printReplyPort;
+            PutMsg(ProcessPort(d.printProcess), m);
+            return 1;
+        case PM_DONE:
+        case PM_EMPTY_TEXT:
+            endPrintJob(obj, d);
+            return 1;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// Ending while a job runs (a break, a termination signal): the job is told to stop, its
+// last message awaited, and what it used freed; no thread outlives the application.
+void stopPrintJob(Object *obj, AppData &d)
+{
+    if (!d.printReplyPort)
+        return;
+    Signal(d.printProcess, SIGBREAKF_CTRL_C);
+    for (;;) {
+        WaitPort(d.printReplyPort);
+        auto *msg = reinterpret_cast<PrintStartMsg *>(GetMsg(d.printReplyPort));
+        if (msg->psm_Code == PM_ASK_TURBOPRINT) {
+            msg->psm_Code = PM_NO_TURBOPRINT;
+            PutMsg(ProcessPort(d.printProcess), &msg->psm_Message);
+            continue;
+        }
+        break;
+    }
+    endPrintJob(obj, d);
+}
+
 IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
 {
     switch (msg->MethodID) {
@@ -1192,6 +1350,10 @@ IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)
         return mAppGet(cl, obj, reinterpret_cast<opGet *>(msg));
     case MUIM_App_LoadFiles:
         return mAppLoadFiles(cl, obj);
+    case MUIM_App_Print:
+        return mAppPrint(cl, obj);
+    case MUIM_App_FreePrintResources:
+        return mAppFreePrintResources(cl, obj);
     case MUIM_App_Execute:
         return mAppExecute(obj);
     case MUIM_App_SaveToolTypes:

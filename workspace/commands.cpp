@@ -13,8 +13,6 @@ struct UnavailableItem {
 
 // A version that brings the window drops its rows.
 constexpr UnavailableItem unavailableItems[] = {
-    {MSG_MENU_NOW, true},            // the print job
-    {MSG_MENU_CUSTOM, true},         // the print window
     {MSG_EDIT_TOOLBAR_PREFS, false}, // the tool-bar settings window
 };
 

@@ -172,6 +172,8 @@ std::optional<AslChoice> aslChoiceFor(std::string_view path, std::string *why)
 
 APTR MUI_AllocAslRequest(ULONG type, TagItem *tags)
 {
+    if (type == ASL_FontRequest)
+        return aslAllocFontRequest(tags);
     if (type != ASL_FileRequest)
         return nullptr;
     auto *r = new AslFileRequest;
@@ -190,6 +192,8 @@ BOOL MUI_AslRequest(APTR requester, TagItem *tags)
 {
     if (!requester)
         return FALSE;
+    if (aslIsFontRequester(requester))
+        return aslFontRequest(requester, tags);
     auto *r = static_cast<AslFileRequest *>(static_cast<FileRequester *>(requester));
     const AslSettings s = aslSettings(r->allocated, tags);
     clearChoice(r);
@@ -216,6 +220,10 @@ void MUI_FreeAslRequest(APTR requester)
 {
     if (!requester)
         return;
+    if (aslIsFontRequester(requester)) {
+        aslFreeFontRequest(requester);
+        return;
+    }
     auto *r = static_cast<AslFileRequest *>(static_cast<FileRequester *>(requester));
     clearChoice(r);
     delete r;

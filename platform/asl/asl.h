@@ -17,6 +17,7 @@
 struct Window;
 
 inline constexpr ULONG ASL_FileRequest = 0;
+inline constexpr ULONG ASL_FontRequest = 1;
 
 // The longest full path a choice may have, its terminating NUL included.
 inline constexpr std::size_t ASL_MAX_PATH = 2048;
@@ -46,9 +47,23 @@ inline constexpr Tag ASLFR_UserData = 0x8F43050B;       // APTR, kept in fr_User
 inline constexpr Tag ASLFR_IntuiMsgFunc = 0x8F43050C;
 inline constexpr Tag ASLFR_PrivateIDCMP = 0x8F43050D; // BOOL, accepted; the dialog always is its own
 
+// A font requester: asks the responder (kind "font"); the answer is "Family/size", and the
+// default responder shows the system's font dialog.
+struct TextAttr;
+struct FontRequester {
+    CONST_STRPTR fo_Name = nullptr; // "Family.font"
+    UWORD fo_YSize = 0;             // pixels
+    APTR fo_UserData = nullptr;
+};
+inline constexpr Tag ASLFO_TitleText = 0x8F430601;   // CONST_STRPTR
+inline constexpr Tag ASLFO_MaxHeight = 0x8F430602;   // UWORD: the largest size offered
+inline constexpr Tag ASLFO_UserData = 0x8F430603;    // APTR
+inline constexpr Tag ASLFO_InitialName = 0x8F430604; // CONST_STRPTR "Family.font"
+inline constexpr Tag ASLFO_InitialSize = 0x8F430605; // UWORD
+
 // ---- through MUI ----
-// A requester of the type (ASL_FileRequest only; NULL for any other), with default tags for
-// every request. Free it with MUI_FreeAslRequest.
+// A requester of the type (ASL_FileRequest or ASL_FontRequest; NULL for any other), with
+// default tags for every request. Free it with MUI_FreeAslRequest.
 APTR MUI_AllocAslRequest(ULONG type, TagItem *tags);
 // Shows the requester; tags given here override those of the allocation for this call. TRUE
 // when the user chose something usable: the fields then hold it until the next request or the

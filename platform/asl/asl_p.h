@@ -51,3 +51,9 @@ std::unique_ptr<QFileDialog> aslMakeFileDialog(const AslSettings &settings, QWid
 // Shows it modally; the chosen paths as bytes, empty when cancelled. While it is up, a paint of
 // another window of the application calls the settings' message hook with the requester.
 std::vector<std::string> aslShowFileDialog(const AslSettings &settings, APTR requester);
+
+// Font requesters, beside the file requesters behind the same calls.
+bool aslIsFontRequester(APTR requester);
+APTR aslAllocFontRequest(const TagItem *tags);
+BOOL aslFontRequest(APTR requester, const TagItem *tags);
+void aslFreeFontRequest(APTR requester);

@@ -1,4 +1,5 @@
 #include "graphics/rastport.h"
+#include "graphics/offscreen_p.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -78,78 +79,77 @@ class InkLayer : public QWidget
 
 } // namespace
 
-struct RastPort {
-    QPointer<InkLayer> layer;
-    ULONG aPen = MPEN_TEXT, bPen = MPEN_BACKGROUND, mode = JAM1;
-    UWORD pattern = 0xFFFF;
-    LONG x = 0, y = 0;
+struct Layer {
+    QPointer<InkLayer> ink;
 };
 
 void SetAPen(RastPort *rp, ULONG pen)
 {
     if (rp)
-        rp->aPen = pen;
+        rp->FgPen = pen;
 }
 
 void SetBPen(RastPort *rp, ULONG pen)
 {
     if (rp)
-        rp->bPen = pen;
+        rp->BgPen = pen;
 }
 
 void SetDrMd(RastPort *rp, ULONG mode)
 {
     if (rp)
-        rp->mode = mode;
+        rp->DrawMode = mode;
 }
 
 void SetDrPt(RastPort *rp, UWORD pattern)
 {
     if (rp)
-        rp->pattern = pattern;
+        rp->LinePtrn = pattern;
 }
 
 UWORD GetDrPt(const RastPort *rp)
 {
-    return rp ? rp->pattern : 0xFFFF;
+    return rp ? rp->LinePtrn : 0xFFFF;
 }
 
 void Move(RastPort *rp, LONG x, LONG y)
 {
     if (!rp)
         return;
-    rp->x = x;
-    rp->y = y;
+    rp->cp_x = x;
+    rp->cp_y = y;
 }
 
 void Draw(RastPort *rp, LONG x, LONG y)
 {
     if (!rp)
         return;
-    const LONG dx = x - rp->x, dy = y - rp->y;
+    const LONG dx = x - rp->cp_x, dy = y - rp->cp_y;
     const LONG steps = std::max(std::abs(dx), std::abs(dy));
-    if (rp->layer) {
+    InkLayer *layer = rp->Layer ? rp->Layer->ink.data() : nullptr;
+    if (layer) {
         for (LONG i = 0; i <= steps; ++i) {
-            const LONG px = steps ? rp->x + (dx * i + (dx >= 0 ? steps : -steps) / 2) / steps : rp->x;
-            const LONG py = steps ? rp->y + (dy * i + (dy >= 0 ? steps : -steps) / 2) / steps : rp->y;
-            const bool set = (rp->pattern >> (15 - i % 16)) & 1;
+            const LONG px = steps ? rp->cp_x + (dx * i + (dx >= 0 ? steps : -steps) / 2) / steps : rp->cp_x;
+            const LONG py = steps ? rp->cp_y + (dy * i + (dy >= 0 ? steps : -steps) / 2) / steps : rp->cp_y;
+            const bool set = (rp->LinePtrn >> (15 - i % 16)) & 1;
             if (set)
-                rp->layer->ink[{py, px}] = rp->aPen;
-            else if (rp->mode == JAM2)
-                rp->layer->ink[{py, px}] = rp->bPen;
+                layer->ink[{py, px}] = rp->FgPen;
+            else if (rp->DrawMode == JAM2)
+                layer->ink[{py, px}] = rp->BgPen;
         }
-        rp->layer->refresh();
+        layer->refresh();
     }
-    rp->x = x;
-    rp->y = y;
+    rp->cp_x = x;
+    rp->cp_y = y;
 }
 
 LONG ReadPixel(RastPort *rp, LONG x, LONG y)
 {
-    if (!rp || !rp->layer)
+    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    if (!layer)
         return -1;
-    auto it = rp->layer->ink.find({y, x});
-    return it == rp->layer->ink.end() ? -1 : static_cast<LONG>(it->second);
+    auto it = layer->ink.find({y, x});
+    return it == layer->ink.end() ? -1 : static_cast<LONG>(it->second);
 }
 
 Region *NewRegion()
@@ -174,27 +174,35 @@ RastPort *rastPortNew(void *qwidget)
 {
     auto *rp = new RastPort;
     if (auto *top = static_cast<QWidget *>(qwidget)) {
-        rp->layer = new InkLayer(top);
-        rp->layer->hide();
+        rp->Layer = new Layer;
+        rp->Layer->ink = new InkLayer(top);
+        rp->Layer->ink->hide();
+        rp->Font = graphicsWidgetFont(top->font());
     }
     return rp;
 }
 
 void rastPortDelete(RastPort *rp)
 {
-    if (rp && rp->layer)
-        delete rp->layer.data();
+    if (!rp)
+        return;
+    if (rp->Layer) {
+        delete rp->Layer->ink.data();
+        delete rp->Layer;
+    }
+    graphicsFreeWidgetFont(rp->Font);
     delete rp;
 }
 
 void rastPortErase(RastPort *rp, const Rectangle &box)
 {
-    if (!rp || !rp->layer)
+    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    if (!layer)
         return;
-    auto &ink = rp->layer->ink;
+    auto &ink = layer->ink;
     std::erase_if(ink, [&](const auto &e) {
         const auto [y, x] = e.first;
         return x >= box.MinX && x <= box.MaxX && y >= box.MinY && y <= box.MaxY;
     });
-    rp->layer->refresh();
+    layer->refresh();
 }

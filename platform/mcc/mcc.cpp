@@ -217,8 +217,11 @@ IPTR betterStringDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         obj = reinterpret_cast<Object *>(DoSuperMethodA(cl, obj, msg));
         // Right clicks are the object's: its own menu, when it has one.
-        if (QLineEdit *e = obj ? lineEdit(obj) : nullptr)
+        if (QLineEdit *e = obj ? lineEdit(obj) : nullptr) {
             e->setContextMenuPolicy(Qt::NoContextMenu);
+            if (GetTagData(MUIA_BetterString_NoInput, FALSE, reinterpret_cast<opSet *>(msg)->ops_AttrList))
+                e->setReadOnly(true);
+        }
         return toIPTR(obj);
     case OM_GET: {
         auto *m = reinterpret_cast<opGet *>(msg);

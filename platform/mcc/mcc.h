@@ -23,6 +23,7 @@ inline constexpr IPTR MUIA_Urltext_Text = 0x8F420C01;
 
 // BetterString: a string with a few editing actions that a context menu can call.
 inline constexpr IPTR MUIA_BetterString_SelectSize = 0xAD001001; // ..G LONG: bytes marked (0: none)
+inline constexpr IPTR MUIA_BetterString_NoInput = 0xAD001007;    // I.. BOOL: shown, not typed into
 inline constexpr IPTR MUIM_BetterString_DoAction = 0xAD000007;   // action: TRUE when it was done
 inline constexpr IPTR MUIV_BetterString_DoAction_Cut = 1;
 inline constexpr IPTR MUIV_BetterString_DoAction_Copy = 2;

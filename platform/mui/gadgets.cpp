@@ -612,6 +612,12 @@ class GadgetImage : public QWidget
         case MUII_PopDrawer:
             paintDrawer(p, box, ink);
             break;
+        case MUII_PopFont:
+            paintFont(p, box, ink);
+            break;
+        case MUII_PopUp:
+            paintPopUp(p, box, ink);
+            break;
         default:
             break;
         }
@@ -674,6 +680,30 @@ class GadgetImage : public QWidget
         p.setBrush(palette().color(QPalette::Button).darker(110));
         p.drawPath(folder);
         p.drawLine(QPointF(l, t + s * 0.26), QPointF(r, t + s * 0.26));
+    }
+
+    // A serif capital over a small one: the pop button of a font.
+    void paintFont(QPainter &p, const QRectF &box, const QColor &ink)
+    {
+        QFont f(QStringLiteral("serif"));
+        f.setPixelSize(std::max(6, static_cast<int>(box.height() * 0.9)));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("A"));
+    }
+
+    void paintPopUp(QPainter &p, const QRectF &box, const QColor &ink)
+    {
+        const qreal s = box.width();
+        QPainterPath arrow;
+        arrow.moveTo(box.left() + s * 0.2, box.top() + s * 0.35);
+        arrow.lineTo(box.right() - s * 0.2, box.top() + s * 0.35);
+        arrow.lineTo(box.center().x(), box.top() + s * 0.7);
+        arrow.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPath(arrow);
     }
 
     Object *obj_;
@@ -765,13 +795,27 @@ IClass *popaslClass = nullptr;
 
 bool isAslTag(Tag t)
 {
-    return t >= ASLFR_TitleText && t <= ASLFR_PrivateIDCMP;
+    return (t >= ASLFR_TitleText && t <= ASLFR_PrivateIDCMP) ||
+           (t >= ASLFO_TitleText && t <= ASLFO_InitialSize);
 }
 
 bool isAslText(Tag t)
 {
     return t == ASLFR_TitleText || t == ASLFR_InitialDrawer || t == ASLFR_InitialFile ||
-           t == ASLFR_InitialPattern;
+           t == ASLFR_InitialPattern || t == ASLFO_TitleText || t == ASLFO_InitialName;
+}
+
+// A font choice as the string shows it: family, slash, size; acknowledged as Return would.
+void takeFontChoice(Object *string, const FontRequester *fo)
+{
+    std::string name = fo->fo_Name ? fo->fo_Name : "";
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0)
+        name.resize(name.size() - 5);
+    const std::string text = name + "/" + std::to_string(fo->fo_YSize);
+    SetAttrs(string, MUIA_String_Contents, text.c_str());
+    IPTR contents = 0;
+    GetAttr(MUIA_String_Contents, string, &contents);
+    SetAttrs(string, MUIA_String_Acknowledge, contents);
 }
 
 void popaslActive(Object *obj, PopaslState *s, bool on)
@@ -808,7 +852,8 @@ IPTR popaslOpen(IClass *cl, Object *obj)
     GetAttr(MUIA_String_Contents, ps->string, &contents);
     const std::string text = contents ? reinterpret_cast<const char *>(contents) : "";
     std::string drawer, file;
-    startingPoint(text, s->drawersOnly, drawer, file);
+    if (s->type == ASL_FileRequest)
+        startingPoint(text, s->drawersOnly, drawer, file);
     std::vector<TagItem> tags(s->aslTags.begin(), s->aslTags.end());
     if (!drawer.empty())
         tags.push_back({ASLFR_InitialDrawer, toIPTR(drawer.c_str())});
@@ -831,7 +876,9 @@ IPTR popaslOpen(IClass *cl, Object *obj)
         MUI_FreeAslRequest(req);
         return FALSE;
     }
-    if (chosen) {
+    if (chosen && s->type == ASL_FontRequest) {
+        takeFontChoice(ps->string, static_cast<const FontRequester *>(req));
+    } else if (chosen) {
         auto *fr = static_cast<FileRequester *>(req);
         std::string path(ASL_MAX_PATH, '\0');
         std::snprintf(path.data(), path.size(), "%s", fr->fr_Drawer ? fr->fr_Drawer : "");
@@ -919,7 +966,8 @@ IPTR popaslDispatcher(IClass *cl, Object *obj, Msg msg)
 
 QWidget *muiGadgetImageWidget(Object *obj, LONG spec, bool fontMatch)
 {
-    if (spec != MUII_CheckMark && spec != MUII_PopFile && spec != MUII_PopDrawer)
+    if (spec != MUII_CheckMark && spec != MUII_PopFile && spec != MUII_PopDrawer && spec != MUII_PopFont &&
+        spec != MUII_PopUp)
         return nullptr;
     return new GadgetImage(obj, spec, fontMatch);
 }

@@ -37,6 +37,7 @@ inline constexpr IPTR MUIA_Image_FontMatch = 0x8F420F02; // I.. BOOL: sized from
 inline constexpr LONG MUII_CheckMark = 15; // a box, ticked while MUIA_Selected; use InputMode Toggle
 inline constexpr LONG MUII_PopFile = 20;   // the pop button of a file name
 inline constexpr LONG MUII_PopDrawer = 21; // the pop button of a drawer
+inline constexpr LONG MUII_PopFont = 42;   // the pop button of a font (MUII_PopUp, 18: an arrow)
 // A check mark as the settings windows use it: image-button frame, toggle, font-matched, in the
 // cycle chain.
 Object *muiMakeCheckMark(BOOL selected);
@@ -46,12 +47,13 @@ Object *muiMakePopButton(LONG image);
 // ---- Popstring and Popasl: a string gadget with a button that opens a chooser ----
 inline constexpr IPTR MUIA_Popstring_String = 0x8F421701; // I.G Object *: the string (owned)
 inline constexpr IPTR MUIA_Popstring_Button = 0x8F421702; // I.G Object *: the button (owned)
-inline constexpr IPTR MUIA_Popasl_Type = 0x8F421703;      // I.G ULONG: ASL_FileRequest
+inline constexpr IPTR MUIA_Popasl_Type = 0x8F421703;      // I.G ULONG: ASL_FileRequest or ASL_FontRequest
 inline constexpr IPTR MUIA_Popasl_Active = 0x8F421704;    // ..G BOOL: the requester is up
 // Opens the chooser, as a click on the button does. Popasl: an ASL file requester with the
 // ASLFR_ tags given at creation, starting from the string's text; a choice is written into the
 // string (drawer and name joined; with ASLFR_DrawersOnly the drawer alone) through its
-// MUIA_String_Contents, so the string's notifications fire.
+// MUIA_String_Contents, so the string's notifications fire. A font requester (ASLFO_ tags) writes
+// "Family/size" and acknowledges it, as Return would.
 inline constexpr IPTR MUIM_Popstring_Open = 0x8F421710;
 inline constexpr IPTR MUIM_Popstring_Close = 0x8F421711; // LONG result: accepted
 inline constexpr const char *MUIC_Popstring = "Popstring.mui";

@@ -445,8 +445,10 @@ void gaugeRefresh(GaugeState *s)
 {
     const LONG shown = s->divide > 0 ? s->current / s->divide : s->current;
     const IPTR args[] = {static_cast<IPTR>(static_cast<SIPTR>(shown)), 0};
-    const std::string text =
-        s->info.empty() ? std::string() : muiStripTextCodes(formatArgs(s->info.c_str(), args));
+    std::string text = s->info.empty() ? std::string() : muiStripTextCodes(formatArgs(s->info.c_str(), args));
+    // The gauge shows one line: a line end after the text only pushed it out of the bar.
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
     s->bar->set(std::clamp<LONG>(s->current, 0, std::max<LONG>(1, s->max)), std::max<LONG>(1, s->max),
                 muiTextToQString(text));
 }

@@ -1,6 +1,7 @@
 #include "system/entry.h"
 
 #include "devices/clipboard.h"
+#include "devices/printer.h"
 #include "devices/timer.h"
 #include "exec/exec.h"
 #include "graphics/graphics.h"
@@ -94,6 +95,7 @@ void registerPlatformLibraries()
 {
     InstallTimerDevice();
     InstallClipboardDevice();
+    InstallPrinterDevice();
     const FakePlatform &fake = fakePlatform();
     for (const std::string &line : fake.errors)
         std::fprintf(stderr, "QUILLAX_FAKE_PLATFORM: line not understood: %s\n", line.c_str());

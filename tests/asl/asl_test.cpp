@@ -213,7 +213,7 @@ TEST_F(AslTest, RequestTagsOverrideTheAllocationsForThatCallOnly)
     EXPECT_EQ(responder->asked[1].title, "Open text...");
     EXPECT_EQ(responder->asked[1].text, "/request");
     MUI_FreeAslRequest(req);
-    EXPECT_EQ(MUI_AllocAslRequest(ASL_FileRequest + 1, nullptr), nullptr);
+    EXPECT_EQ(MUI_AllocAslRequest(ASL_FontRequest + 1, nullptr), nullptr) << "only file and font requesters";
 }
 
 // A scripted run answers a multi-select request with one line of tab-separated paths.

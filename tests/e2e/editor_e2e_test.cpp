@@ -608,13 +608,22 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          }},
         {"ctrl+p",
          [](S &t) {
+             // The test's machine has no printer for it: the job says so.
              t.keys({"ctrl+p"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow("^Quillax Error$");
+             ASSERT_FALSE(w.empty()) << "the print job did not answer";
+             t.keys({"Return"});
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         {"ctrl+1",
          [](S &t) {
              t.keys({"ctrl+1"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow("^Custom Print$");
+             ASSERT_FALSE(w.empty()) << "the print options did not open";
+             t.keys({"c"}); // Cancel
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         {"ctrl+question",
          [](S &t) {

@@ -29,7 +29,10 @@ std::map<std::string, std::string> Sandbox::env() const
             {"QUILLAX_ENVARC", (root_ / "envarc").string()},
             {"QUILLAX_RUNTIME_DIR", (root_ / "run").string()},
             {"QUILLAX_RESPONDER", (root_ / "answers").string()},
-            {"QUILLAX_FAKE_PLATFORM", ""}};
+            {"QUILLAX_FAKE_PLATFORM", ""},
+            // No test prints on the machine's own printers: a job goes where the test says.
+            {"CUPS_SERVER", (root_ / "no-cups.sock").string()},
+            {"QUILLAX_PRINTER", ""}};
 }
 
 void Sandbox::exportEnv() const

@@ -620,8 +620,6 @@ std::string notAvailable(const std::string &label)
 }
 
 const std::map<LONG, std::string> unavailableLabels = {
-    {MSG_MENU_NOW, "Now!"},
-    {MSG_MENU_CUSTOM, "Custom..."},
     {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
 
@@ -654,8 +652,7 @@ TEST_F(WinMenuUnavailableOnAros, PrintingIsLeftToTheWindowWhichCannotPrintThere)
     const auto asked = chooseEveryItem();
     std::map<LONG, std::string> expected;
     for (const auto &[number, label] : unavailableLabels)
-        if (number != MSG_MENU_NOW && number != MSG_MENU_CUSTOM)
-            expected[number] = notAvailable(label);
+        expected[number] = notAvailable(label);
     std::map<LONG, std::string> texts;
     for (const auto &[number, questions] : asked)
         texts[number] = questions.front().text;

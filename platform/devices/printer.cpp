@@ -1,0 +1,467 @@
+// printer.device: one worker thread per open request draws the dumps on a QPrinter page.
+#include "devices/printer.h"
+
+#include "graphics/offscreen_p.h"
+#include "intuition/responder.h"
+
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+std::mutex traceLock;
+std::vector<PrinterTraceEntry> trace;
+
+std::mutex settingsLock;
+std::optional<PrinterSettings> forcedSettings;
+// What the setup dialog chose for the rest of the run.
+QString chosenQueue;
+std::optional<QPageLayout> chosenLayout;
+
+constexpr UWORD defaultResolution = 300;
+
+void record(const PrinterTraceEntry &e)
+{
+    std::lock_guard lk(traceLock);
+    trace.push_back(e);
+}
+
+// Where the job goes, from QUILLAX_PRINTER or the default queue; nullptr when nowhere.
+std::unique_ptr<QPrinter> makePrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const char *target = std::getenv("QUILLAX_PRINTER");
+    const std::string t = target ? target : "";
+    if (t.rfind("pdf:", 0) == 0 && t.size() > 4) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromLocal8Bit(t.c_str() + 4));
+    } else {
+        QString queue;
+        if (t.rfind("queue:", 0) == 0)
+            queue = QString::fromLocal8Bit(t.c_str() + 6);
+        else if (!t.empty())
+            return nullptr;
+        {
+            std::lock_guard lk(settingsLock);
+            if (queue.isEmpty())
+                queue = chosenQueue;
+        }
+        const QPrinterInfo info =
+            queue.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queue);
+        if (info.isNull() || info.printerName().isEmpty())
+            return nullptr;
+        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::NativeFormat);
+    }
+    printer->setResolution(defaultResolution);
+    printer->setDocName(QStringLiteral("Quillax"));
+    std::lock_guard lk(settingsLock);
+    if (chosenLayout)
+        printer->setPageLayout(*chosenLayout);
+    return printer;
+}
+
+class Job
+{
+  public:
+    explicit Job(std::unique_ptr<QPrinter> p) : printer_(std::move(p))
+    {
+        std::optional<PrinterSettings> forced;
+        {
+            std::lock_guard lk(settingsLock);
+            forced = forcedSettings;
+        }
+        const QRectF area = printer_->pageLayout().paintRect(QPageLayout::Inch);
+        const PrinterSettings s =
+            forced ? *forced : PrinterSettingsForPage(area.width(), area.height(), defaultResolution);
+        data_.pd_Preferences = s.prefs;
+        data_.pd_ExtData.ped_PrinterName = "Quillax";
+        data_.pd_ExtData.ped_XDotsInch = data_.pd_ExtData.ped_YDotsInch = s.dotsPerInch;
+        dpi_ = s.dotsPerInch;
+        pageWidth_ = static_cast<LONG>(area.width() * dpi_);
+        pageHeight_ = static_cast<LONG>(area.height() * dpi_);
+        if (forced) {
+            // The forced settings' own page: the margins' width and the paper length.
+            const Preferences &pr = s.prefs;
+            pageWidth_ = (pr.PrintRightMargin - pr.PrintLeftMargin + 1) * dpi_ / 10;
+            pageHeight_ = pr.PaperLength * dpi_ / (pr.PrintSpacing == 0 ? 6 : 8);
+        }
+        data_.pd_ExtData.ped_MaxXDots = static_cast<ULONG>(std::max<LONG>(0, pageWidth_));
+        data_.pd_ExtData.ped_MaxYDots = static_cast<ULONG>(std::max<LONG>(0, pageHeight_));
+        printer_->setFullPage(false);
+        worker_ = std::thread(&Job::run, this);
+    }
+
+    ~Job()
+    {
+        {
+            std::lock_guard lk(m_);
+            ending_ = true;
+            cv_.notify_all();
+        }
+        worker_.join();
+    }
+
+    PrinterData data_;
+
+    // Every request goes through the worker, quick ones too: Qt's fonts belong to the thread
+    // that draws with them, and the page is ended on that thread.
+    void begin(IORequest *req)
+    {
+        std::unique_lock lk(m_);
+        req->io_Flags &= static_cast<UBYTE>(~IOF_QUICK);
+        queue_.push_back(req);
+        cv_.notify_all();
+    }
+
+    bool abort(IORequest *req)
+    {
+        {
+            std::lock_guard lk(m_);
+            auto it = std::find(queue_.begin(), queue_.end(), req);
+            if (it == queue_.end())
+                return false;
+            queue_.erase(it);
+        }
+        req->io_Error = IOERR_ABORTED;
+        CompleteIO(req);
+        return true;
+    }
+
+  private:
+    void run()
+    {
+        std::unique_lock lk(m_);
+        for (;;) {
+            cv_.wait(lk, [&] { return ending_ || (!queue_.empty() && !busy_); });
+            if (queue_.empty() && ending_) {
+                if (painter_.isActive())
+                    painter_.end(); // the file is written, the queue takes the job
+                return;
+            }
+            IORequest *req = queue_.front();
+            queue_.pop_front();
+            busy_ = true;
+            lk.unlock();
+            perform(req);
+            lk.lock();
+            busy_ = false;
+            lk.unlock();
+            CompleteIO(req); // unlocked: the reply may wake a task that calls straight back in
+            lk.lock();
+            cv_.notify_all();
+        }
+    }
+
+    // Starts the painter or the next page as the ink needs it.
+    bool inkReady()
+    {
+        if (!painter_.isActive()) {
+            if (failed_ || !painter_.begin(printer_.get())) {
+                failed_ = true;
+                return false;
+            }
+            page_ = 1;
+            y_ = 0;
+        } else if (feedPending_) {
+            printer_->newPage();
+            ++page_;
+            y_ = 0;
+        }
+        feedPending_ = false;
+        return true;
+    }
+
+    void formFeed()
+    {
+        if (!painter_.isActive())
+            return; // nothing on the paper yet: the feed leaves no page
+        if (feedPending_) {
+            printer_->newPage(); // a blank page
+            ++page_;
+        }
+        feedPending_ = true;
+        y_ = 0;
+    }
+
+    BYTE dump(IODRPReq *r, bool extended, PrinterTraceEntry &e)
+    {
+        if (extended) {
+            auto *ext = reinterpret_cast<const TPExtIODRP *>(r->io_Modes);
+            if (!ext || ext->Mode != TPFMT_RGB24)
+                return PDERR_NOTGRAPHICS;
+        }
+        if (!r->io_RastPort || !r->io_RastPort->BitMap || r->io_SrcWidth == 0 || r->io_SrcHeight == 0)
+            return PDERR_NOTGRAPHICS;
+        if (r->io_DestCols <= 0 || r->io_DestRows <= 0)
+            return PDERR_BADDIMENSION;
+        if (r->io_DestCols > pageWidth_ || r->io_DestRows > pageHeight_)
+            return PDERR_DIMENSIONOVFLOW;
+        if (r->io_Special & SPECIAL_NOPRINT)
+            return PDERR_NOERR;
+        const QImage picture = graphicsBitMapImage(r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY,
+                                                   r->io_SrcWidth, r->io_SrcHeight, extended);
+        if (picture.isNull())
+            return PDERR_INTERNALMEMORY;
+        if (!inkReady())
+            return PDERR_OUTPUT;
+        // A dump that does not fit below goes on a new sheet, as continuous paper would.
+        if (y_ > 0 && y_ + r->io_DestRows > pageHeight_) {
+            printer_->newPage();
+            ++page_;
+            y_ = 0;
+        }
+        e.y = y_;
+        e.page = page_;
+        const LONG x = (r->io_Special & SPECIAL_CENTER) ? (pageWidth_ - r->io_DestCols) / 2 : 0;
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect target(x, y_, r->io_DestCols, r->io_DestRows);
+        // The text drawn into the strip goes under the picture, unseen: the page can be
+        // searched and copied from.
+        const std::vector<BitMapTextRun> runs = graphicsBitMapText(
+            r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY, r->io_SrcWidth, r->io_SrcHeight);
+        if (!runs.empty()) {
+            painter_.save();
+            painter_.translate(target.topLeft());
+            painter_.scale(static_cast<double>(target.width()) / picture.width(),
+                           static_cast<double>(target.height()) / picture.height());
+            painter_.setPen(QColor(255, 255, 255, 0));
+            for (const BitMapTextRun &run : runs) {
+                painter_.setFont(run.font);
+                painter_.drawText(run.baseline, run.text);
+            }
+            painter_.restore();
+        }
+        painter_.drawImage(target, picture);
+        y_ += r->io_DestRows;
+        return PDERR_NOERR;
+    }
+
+    void perform(IORequest *req)
+    {
+        auto *r = reinterpret_cast<IODRPReq *>(req);
+        PrinterTraceEntry e;
+        e.command = req->io_Command;
+        req->io_Error = 0;
+        switch (req->io_Command) {
+        case PRD_DUMPRPORT:
+        case PRD_TPEXTDUMPRPORT:
+            e.special = r->io_Special;
+            e.destCols = r->io_DestCols;
+            e.destRows = r->io_DestRows;
+            e.srcWidth = r->io_SrcWidth;
+            e.srcHeight = r->io_SrcHeight;
+            e.y = y_;
+            e.page = page_;
+            req->io_Error = dump(r, req->io_Command == PRD_TPEXTDUMPRPORT, e);
+            break;
+        case CMD_WRITE:
+        case PRD_RAWWRITE: {
+            const auto *bytes = static_cast<const UBYTE *>(r->io_Data);
+            if (!bytes && r->io_Length) {
+                req->io_Error = IOERR_BADADDRESS;
+                break;
+            }
+            e.firstByte = r->io_Length ? bytes[0] : 0;
+            for (ULONG i = 0; i < r->io_Length; ++i)
+                if (bytes[i] == 0x0C)
+                    formFeed();
+            e.page = page_;
+            r->io_Actual = r->io_Length;
+            break;
+        }
+        case PRD_QUERY:
+            if (auto *status = static_cast<UBYTE *>(r->io_Data))
+                status[0] = status[1] = 0; // ready: no paper out, not offline
+            r->io_Actual = 1;
+            break;
+        case CMD_RESET:
+        case CMD_UPDATE:
+        case CMD_CLEAR:
+            break;
+        default:
+            req->io_Error = IOERR_NOCMD;
+            break;
+        }
+        e.error = req->io_Error;
+        record(e);
+    }
+
+    std::unique_ptr<QPrinter> printer_;
+    QPainter painter_;
+    LONG dpi_ = defaultResolution;
+    LONG pageWidth_ = 0, pageHeight_ = 0;
+    LONG y_ = 0, page_ = 0;
+    bool feedPending_ = false, failed_ = false;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<IORequest *> queue_;
+    bool busy_ = false, ending_ = false;
+    std::thread worker_;
+};
+
+class PrinterDevice final : public DeviceDriver
+{
+  public:
+    BYTE open(IORequest *req, ULONG unit, ULONG) override
+    {
+        if (unit != 0)
+            return IOERR_OPENFAIL;
+        if (req->io_Message.mn_Length != 0 && req->io_Message.mn_Length < sizeof(IODRPReq))
+            return IOERR_BADLENGTH;
+        std::unique_ptr<QPrinter> printer = makePrinter();
+        if (!printer)
+            return IOERR_OPENFAIL;
+        auto job = std::make_unique<Job>(std::move(printer));
+        std::lock_guard lk(m_);
+        req->io_Unit = &unit_;
+        jobs_[req] = std::move(job);
+        return 0;
+    }
+
+    void close(IORequest *req) override
+    {
+        std::unique_ptr<Job> job;
+        {
+            std::lock_guard lk(m_);
+            auto it = jobs_.find(req);
+            if (it == jobs_.end())
+                return;
+            job = std::move(it->second);
+            jobs_.erase(it);
+        }
+        job.reset(); // sends the job
+    }
+
+    void beginIO(IORequest *req) override
+    {
+        if (Job *job = find(req)) {
+            job->begin(req);
+            return;
+        }
+        req->io_Error = IOERR_OPENFAIL;
+        CompleteIO(req);
+    }
+
+    bool abortIO(IORequest *req) override
+    {
+        Job *job = find(req);
+        return job && job->abort(req);
+    }
+
+    Job *find(IORequest *req)
+    {
+        std::lock_guard lk(m_);
+        auto it = jobs_.find(req);
+        return it == jobs_.end() ? nullptr : it->second.get();
+    }
+
+  private:
+    std::mutex m_;
+    Unit unit_;
+    std::map<IORequest *, std::unique_ptr<Job>> jobs_;
+};
+
+PrinterDevice *device()
+{
+    // Never destroyed: a device still open at exit must not take its threads down with it.
+    static auto *d = new PrinterDevice;
+    return d;
+}
+
+} // namespace
+
+PrinterData *PrinterDeviceData(IORequest *req)
+{
+    Job *job = req ? device()->find(req) : nullptr;
+    return job ? &job->data_ : nullptr;
+}
+
+void InstallPrinterDevice()
+{
+    AddDeviceDriver(PRINTERNAME, device());
+}
+
+std::vector<PrinterTraceEntry> PrinterTrace()
+{
+    std::lock_guard lk(traceLock);
+    return trace;
+}
+
+void PrinterClearTrace()
+{
+    std::lock_guard lk(traceLock);
+    trace.clear();
+}
+
+void PrinterUseSettings(const std::optional<PrinterSettings> &settings)
+{
+    std::lock_guard lk(settingsLock);
+    forcedSettings = settings;
+}
+
+PrinterSettings PrinterSettingsForPage(double printableWidthInch, double printableHeightInch,
+                                       UWORD dotsPerInch)
+{
+    PrinterSettings s;
+    s.dotsPerInch = dotsPerInch;
+    // Characters at ten an inch across the printable width, lines at six an inch down it.
+    const auto tenths = static_cast<LONG>(printableWidthInch * 10);
+    const auto lines = static_cast<LONG>(printableHeightInch * 6);
+    s.prefs.PrintLeftMargin = 1;
+    s.prefs.PrintRightMargin = static_cast<UWORD>(std::clamp<LONG>(tenths, 0, 0xFFFF));
+    s.prefs.PaperLength = static_cast<UWORD>(std::clamp<LONG>(lines, 0, 0xFFFF));
+    s.prefs.PrintSpacing = 0;
+    s.prefs.PrintFlags = 0;
+    s.prefs.PrintDensity = 7;
+    return s;
+}
+
+void RunPrinterPreferences(CONST_STRPTR commandLine)
+{
+    const std::string line = commandLine ? commandLine : "";
+    const bool pageSetup = line.find("PrinterPS") != std::string::npos;
+    ResponderQuestion q;
+    q.kind = "printer";
+    q.title = pageSetup ? "Page Setup" : "Printer";
+    q.text = line;
+    askResponder(q, [pageSetup] {
+        ResponderAnswer a;
+        runDialog([&] {
+            std::unique_ptr<QPrinter> printer = makePrinter();
+            if (!printer)
+                printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            int result = 0;
+            if (pageSetup) {
+                QPageSetupDialog dialog(printer.get());
+                result = dialog.exec();
+            } else {
+                QPrintDialog dialog(printer.get());
+                dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+                result = dialog.exec();
+            }
+            a.cancelled = result != QDialog::Accepted;
+            if (!a.cancelled) {
+                std::lock_guard lk(settingsLock);
+                if (printer->outputFormat() == QPrinter::NativeFormat)
+                    chosenQueue = printer->printerName();
+                chosenLayout = printer->pageLayout();
+            }
+        });
+        return a;
+    });
+}

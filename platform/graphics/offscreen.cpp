@@ -1,0 +1,460 @@
+// Off-screen drawing: bitmaps, the screen's colour map, fonts and text, on any thread (Qt paints
+// into images and measures fonts outside the GUI thread).
+#include "graphics/offscreen_p.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+struct BitMapPixels {
+    QImage image;
+    std::vector<BitMapTextRun> runs; // the text drawn into it, where it stands
+};
+
+struct FontFace {
+    QFont font;
+    std::string name; // "Family.font"
+    bool opened = false;
+};
+
+namespace
+{
+
+std::atomic<bool> cyberGfx{true};
+
+// The pixels of bitmaps whose base address was handed out, by that address: a header made over
+// them (InitBitMap, Planes[0]) reads their text as well.
+std::mutex basesLock;
+std::map<const UBYTE *, BitMapPixels *> bases;
+
+void forgetBase(BitMapPixels *px)
+{
+    std::lock_guard lk(basesLock);
+    std::erase_if(bases, [px](const auto &e) { return e.second == px; });
+}
+
+// Text runs under a box go when it is painted over.
+void dropRuns(BitMapPixels *px, const QRect &box)
+{
+    std::erase_if(px->runs, [&](const BitMapTextRun &r) { return r.box.intersects(box); });
+}
+std::atomic<ULONG> openFonts{0};
+
+// The pens' colours before the screen's are known: the MPEN_ pens of a light desktop.
+constexpr ULONG defaultPens[] = {0xFFFFFF, 0xE0E0E0, 0xC8C8C8, 0x8C8C8C,
+                                 0x000000, 0x000000, 0x3070D0, 0x3070D0};
+
+std::mutex screenLock;
+ColorMap screenColours{{std::begin(defaultPens), std::end(defaultPens)}};
+ViewPort screenView{&screenColours, 0x00029000};
+
+QColor penColour(ULONG pen)
+{
+    std::lock_guard lk(screenLock);
+    const auto &rgb = screenColours.rgb;
+    return QColor::fromRgb(pen < rgb.size() ? rgb[pen] : 0);
+}
+
+QImage *imageOf(RastPort *rp)
+{
+    return rp && rp->BitMap && rp->BitMap->pixels ? &rp->BitMap->pixels->image : nullptr;
+}
+
+TextFont *makeFont(const QFont &qf, std::string name, bool opened)
+{
+    auto *face = new (std::nothrow) FontFace{qf, std::move(name), opened};
+    auto *tf = new (std::nothrow) TextFont;
+    if (!face || !tf) {
+        delete face;
+        delete tf;
+        return nullptr;
+    }
+    const QFontMetrics m(qf);
+    tf->tf_YSize = static_cast<UWORD>(m.height());
+    tf->tf_Baseline = static_cast<UWORD>(m.ascent());
+    tf->tf_XSize = static_cast<UWORD>(m.horizontalAdvance(QLatin1Char('M')));
+    tf->tf_Flags = QFontInfo(qf).fixedPitch() ? 0 : FPF_PROPORTIONAL;
+    tf->face = face;
+    if (opened)
+        ++openFonts;
+    return tf;
+}
+
+QFont fontOf(const RastPort *rp)
+{
+    return rp && rp->Font && rp->Font->face ? rp->Font->face->font : QFont();
+}
+
+// The text as the system's 8-bit characters.
+QString latin(CONST_STRPTR text, ULONG count)
+{
+    return QString::fromLatin1(text, static_cast<qsizetype>(count));
+}
+
+} // namespace
+
+// ---- bitmaps ----
+
+BitMap *AllocBitMap(ULONG width, ULONG height, ULONG depth, ULONG flags, const BitMap *)
+{
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 || depth == 0 || depth > 32)
+        return nullptr;
+    auto *bm = new (std::nothrow) BitMap;
+    auto *px = new (std::nothrow) BitMapPixels;
+    if (!bm || !px) {
+        delete bm;
+        delete px;
+        return nullptr;
+    }
+    const bool rgb24 = (flags & BMF_SPECIALFMT) && (flags >> 24) == PIXFMT_RGB24;
+    px->image = QImage(static_cast<int>(width), static_cast<int>(height),
+                       rgb24 ? QImage::Format_RGB888 : QImage::Format_RGB32);
+    if (px->image.isNull()) {
+        delete bm;
+        delete px;
+        return nullptr;
+    }
+    px->image.fill(Qt::black);
+    bm->pixels = px;
+    bm->Depth = static_cast<UBYTE>(std::min<ULONG>(depth, 255));
+    bm->Rows = static_cast<UWORD>(height);
+    bm->BytesPerRow = static_cast<UWORD>(std::min<qsizetype>(px->image.bytesPerLine(), 0xFFFF));
+    bm->Flags = static_cast<UBYTE>(flags & 0xFF);
+    if (rgb24)
+        bm->Planes[0] = px->image.bits();
+    return bm;
+}
+
+void FreeBitMap(BitMap *bm)
+{
+    if (!bm)
+        return;
+    if (bm->pixels)
+        forgetBase(bm->pixels);
+    delete bm->pixels;
+    delete bm;
+}
+
+ULONG GetBitMapAttr(const BitMap *bm, ULONG attribute)
+{
+    if (!bm)
+        return 0;
+    switch (attribute) {
+    case BMA_WIDTH:
+        return bm->pixels ? static_cast<ULONG>(bm->pixels->image.width()) : bm->BytesPerRow * 8UL;
+    case BMA_HEIGHT:
+        return bm->Rows;
+    case BMA_DEPTH:
+        return bm->Depth;
+    case BMA_FLAGS:
+        return bm->Flags;
+    default:
+        return 0;
+    }
+}
+
+void InitBitMap(BitMap *bm, BYTE depth, UWORD width, UWORD height)
+{
+    if (!bm)
+        return;
+    bm->Depth = static_cast<UBYTE>(depth);
+    bm->BytesPerRow = static_cast<UWORD>(((width + 15) / 16) * 2);
+    bm->Rows = height;
+    bm->Flags = 0;
+    bm->pixels = nullptr;
+}
+
+QImage graphicsBitMapImage(const BitMap *bm, int x, int y, int width, int height, bool rgb24Header)
+{
+    if (!bm || width <= 0 || height <= 0)
+        return {};
+    if (!rgb24Header && bm->pixels)
+        return bm->pixels->image.copy(x, y, width, height);
+    if (!bm->Planes[0] || bm->BytesPerRow == 0)
+        return {};
+    const int fullWidth = bm->BytesPerRow / 3;
+    const QImage over(bm->Planes[0], fullWidth, bm->Rows, bm->BytesPerRow, QImage::Format_RGB888);
+    return over.copy(x, y, width, height);
+}
+
+std::vector<BitMapTextRun> graphicsBitMapText(const BitMap *bm, int x, int y, int width, int height)
+{
+    const BitMapPixels *px = bm ? bm->pixels : nullptr;
+    std::unique_lock lk(basesLock);
+    if (!px && bm) {
+        auto it = bases.find(bm->Planes[0]);
+        px = it == bases.end() ? nullptr : it->second;
+    }
+    std::vector<BitMapTextRun> out;
+    if (!px)
+        return out;
+    const QRect box(x, y, width, height);
+    for (BitMapTextRun r : px->runs) {
+        if (!box.contains(r.box.center()))
+            continue;
+        r.box.translate(-x, -y);
+        r.baseline -= QPoint(x, y);
+        out.push_back(r);
+    }
+    return out;
+}
+
+LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, LONG dstY, LONG width,
+               LONG height, ULONG minterm, ULONG mask, PLANEPTR)
+{
+    if (!src || !dst || !src->pixels || !dst->pixels || width <= 0 || height <= 0 || minterm != 0xC0 ||
+        (mask & 0xFF) == 0)
+        return 0;
+    QImage &to = dst->pixels->image;
+    const QImage from = src->pixels->image.copy(srcX, srcY, width, height).convertToFormat(to.format());
+    const int bpp = to.depth() / 8;
+    for (int row = 0; row < from.height(); ++row) {
+        const int ty = dstY + row;
+        if (ty < 0 || ty >= to.height())
+            continue;
+        const int x0 = std::max<int>(0, dstX), x1 = std::min<int>(to.width(), dstX + from.width());
+        if (x1 <= x0)
+            continue;
+        std::memcpy(to.scanLine(ty) + x0 * bpp, from.constScanLine(row) + (x0 - dstX) * bpp,
+                    static_cast<std::size_t>((x1 - x0) * bpp));
+    }
+    const QRect target(dstX, dstY, width, height);
+    {
+        std::lock_guard lk(basesLock);
+        dropRuns(dst->pixels, target);
+        const QRect source(srcX, srcY, width, height);
+        for (BitMapTextRun r : src->pixels->runs) {
+            if (!source.contains(r.box.center()))
+                continue;
+            r.box.translate(dstX - srcX, dstY - srcY);
+            r.baseline += QPoint(dstX - srcX, dstY - srcY);
+            dst->pixels->runs.push_back(r);
+        }
+    }
+    return std::max<LONG>(1, dst->Depth);
+}
+
+ULONG ReadRGBPixel(const BitMap *bm, LONG x, LONG y)
+{
+    if (!bm || !bm->pixels || !bm->pixels->image.valid(static_cast<int>(x), static_cast<int>(y)))
+        return 0;
+    return bm->pixels->image.pixel(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+}
+
+APTR LockBitMapTagList(BitMap *bm, const TagItem *list)
+{
+    if (!bm || !bm->pixels || !cyberGfx)
+        return nullptr;
+    if (auto *at = reinterpret_cast<IPTR *>(GetTagData(LBMI_BASEADDRESS, 0, list))) {
+        *at = toIPTR(bm->pixels->image.bits());
+        std::lock_guard lk(basesLock);
+        bases[bm->pixels->image.bits()] = bm->pixels;
+    }
+    if (auto *at = reinterpret_cast<IPTR *>(GetTagData(LBMI_BYTESPERROW, 0, list)))
+        *at = static_cast<IPTR>(bm->pixels->image.bytesPerLine());
+    return bm;
+}
+
+void UnLockBitMap(APTR) {}
+
+bool CyberGfxAvailable()
+{
+    return cyberGfx;
+}
+
+void SetCyberGfxAvailable(bool on)
+{
+    cyberGfx = on;
+}
+
+// ---- colours ----
+
+ULONG GetVPModeID(const ViewPort *vp)
+{
+    return vp ? vp->ModeID : INVALID_ID;
+}
+
+LONG FindColor(const ColorMap *cm, ULONG r, ULONG g, ULONG b, LONG maxPen)
+{
+    if (!cm || cm->rgb.empty())
+        return -1;
+    // Components are given left-justified in 32 bits, as the system takes them.
+    const LONG rr = static_cast<LONG>(r >> 24), gg = static_cast<LONG>(g >> 24),
+               bb = static_cast<LONG>(b >> 24);
+    const std::size_t last = maxPen < 0 ? cm->rgb.size() : std::min<std::size_t>(cm->rgb.size(), maxPen + 1);
+    LONG best = -1, bestDistance = 0;
+    for (std::size_t pen = 0; pen < last; ++pen) {
+        const ULONG c = cm->rgb[pen];
+        const LONG dr = static_cast<LONG>((c >> 16) & 0xFF) - rr,
+                   dg = static_cast<LONG>((c >> 8) & 0xFF) - gg, db = static_cast<LONG>(c & 0xFF) - bb;
+        const LONG distance = dr * dr + dg * dg + db * db;
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<LONG>(pen);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+ViewPort *screenViewPort()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QPalette pal = QGuiApplication::palette();
+        const QPalette::ColorRole roles[] = {QPalette::Light,     QPalette::Midlight, QPalette::Window,
+                                             QPalette::Mid,       QPalette::Dark,     QPalette::WindowText,
+                                             QPalette::Highlight, QPalette::Highlight};
+        std::lock_guard lk(screenLock);
+        screenColours.rgb.clear();
+        for (QPalette::ColorRole r : roles)
+            screenColours.rgb.push_back(pal.color(r).rgb() & 0xFFFFFF);
+        // Printing needs a true black and a true white among the pens.
+        screenColours.rgb.push_back(0x000000);
+        screenColours.rgb.push_back(0xFFFFFF);
+    }
+    return &screenView;
+}
+
+// ---- fonts ----
+
+TextFont *graphicsWidgetFont(const QFont &font)
+{
+    const QFontInfo info(font);
+    QFont pixel = font;
+    pixel.setPixelSize(std::max(1, info.pixelSize()));
+    return makeFont(pixel, info.family().toStdString() + ".font", false);
+}
+
+void graphicsFreeWidgetFont(TextFont *font)
+{
+    if (!font)
+        return;
+    delete font->face;
+    delete font;
+}
+
+TextFont *OpenDiskFont(const TextAttr *attr)
+{
+    if (!attr || !attr->ta_Name || attr->ta_YSize == 0)
+        return nullptr;
+    std::string family = attr->ta_Name;
+    if (family.size() > 5 && family.compare(family.size() - 5, 5, ".font") == 0)
+        family.resize(family.size() - 5);
+    const QString name = QString::fromUtf8(family.c_str());
+    if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
+        return nullptr;
+    // A font's size is its line height, descenders included: the largest face that fits it.
+    QFont qf(name);
+    int pixels = attr->ta_YSize;
+    qf.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(qf).height() > attr->ta_YSize)
+        qf.setPixelSize(--pixels);
+    TextFont *tf = makeFont(qf, family + ".font", true);
+    if (tf)
+        tf->tf_YSize = attr->ta_YSize;
+    return tf;
+}
+
+TextFont *OpenFont(const TextAttr *attr)
+{
+    return OpenDiskFont(attr);
+}
+
+void CloseFont(TextFont *font)
+{
+    if (!font || !font->face || !font->face->opened)
+        return;
+    --openFonts;
+    delete font->face;
+    delete font;
+}
+
+ULONG OpenFontCount()
+{
+    return openFonts;
+}
+
+void AskFont(RastPort *rp, TextAttr *attr)
+{
+    if (!rp || !attr || !rp->Font || !rp->Font->face)
+        return;
+    attr->ta_Name = rp->Font->face->name.c_str();
+    attr->ta_YSize = rp->Font->tf_YSize;
+    attr->ta_Style = rp->Font->tf_Style;
+    attr->ta_Flags = rp->Font->tf_Flags;
+}
+
+void SetFont(RastPort *rp, TextFont *font)
+{
+    if (rp && font)
+        rp->Font = font;
+}
+
+void SetRPAttrsA(RastPort *rp, const TagItem *list)
+{
+    if (auto *font = reinterpret_cast<TextFont *>(GetTagData(RPTAG_Font, 0, list)))
+        SetFont(rp, font);
+}
+
+WORD TextLength(RastPort *rp, CONST_STRPTR text, ULONG count)
+{
+    if (!rp || !text || count == 0)
+        return 0;
+    const QFontMetrics m(fontOf(rp));
+    return static_cast<WORD>(std::clamp(m.horizontalAdvance(latin(text, count)), 0, 32767));
+}
+
+void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
+{
+    if (!rp || !text || count == 0)
+        return;
+    const QString s = latin(text, count);
+    const QFont font = fontOf(rp);
+    const int advance = QFontMetrics(font).horizontalAdvance(s);
+    if (QImage *img = imageOf(rp)) {
+        QPainter p(img);
+        p.setFont(font);
+        if (rp->DrawMode == JAM2) {
+            const QFontMetrics m(font);
+            p.fillRect(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y) - m.ascent(), advance,
+                       m.height(), penColour(rp->BgPen));
+        }
+        p.setPen(penColour(rp->FgPen));
+        const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
+        p.drawText(baseline, s);
+        const QFontMetrics m(font);
+        const QRect box(baseline.x(), baseline.y() - m.ascent(), advance, m.height());
+        std::lock_guard lk(basesLock);
+        rp->BitMap->pixels->runs.push_back({s, font, baseline, box, penColour(rp->FgPen)});
+    }
+    rp->cp_x += advance;
+}
+
+void RectFill(RastPort *rp, LONG xMin, LONG yMin, LONG xMax, LONG yMax)
+{
+    QImage *img = imageOf(rp);
+    if (!img || xMax < xMin || yMax < yMin)
+        return;
+    QPainter p(img);
+    const QRect box(static_cast<int>(xMin), static_cast<int>(yMin), static_cast<int>(xMax - xMin + 1),
+                    static_cast<int>(yMax - yMin + 1));
+    p.fillRect(box, penColour(rp->FgPen));
+    std::lock_guard lk(basesLock);
+    dropRuns(rp->BitMap->pixels, box);
+}
+
+void InitRastPort(RastPort *rp)
+{
+    if (rp)
+        *rp = RastPort{};
+}

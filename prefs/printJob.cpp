@@ -1,0 +1,457 @@
+#include "prefs/printJob.h"
+
+#include "core/catalog_ids.h"
+#include "core/loc.h"
+#include "icon/icon.h"
+#include "mui/application.h"
+#include "mui/calls.h"
+#include "mui/group.h"
+#include "mui/muimaster.h"
+#include "mui/widgets.h"
+#include "mui/window.h"
+#include "prefs/printStrip.h"
+#include "system/system.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr ULONG STATUS_WINDOW_ID = 0x514C5850; // 'QLXP'
+constexpr UBYTE FORM_FEED = 0x0C;
+constexpr LONG PRINT_TAB_SIZE = 4;
+
+// The status application: its window with the gauge and Cancel.
+struct StatusApp {
+    Object *app = nullptr;
+    Object *window = nullptr;
+    Object *gauge = nullptr;
+    DiskObject *icon = nullptr;
+};
+
+StatusApp makeStatusApp()
+{
+    StatusApp s;
+    // Wide enough for the window's title and the gauge's text.
+    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + "MMMMMMMM";
+    s.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
+                            MUIA_FixWidthTxt, width.c_str());
+    Object *cancel = muiMakeButton(_(MSG_CANCEL));
+    Object *status =
+        MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle, _(MSG_STATUS),
+                      MUIA_Background, MUII_SHINE, MUIA_Group_Child, s.gauge, MUIA_Group_Child, cancel);
+    Object *root = MUI_NewObject(MUIC_Group, MUIA_Group_Child, status);
+    s.window =
+        MUI_NewObject(MUIC_Window, MUIA_Window_Title, _(MSG_QUILLAXS_PRINT_PROCESS), MUIA_Window_CloseGadget,
+                      FALSE, MUIA_Window_ID, STATUS_WINDOW_ID, MUIA_Window_RootObject, root);
+    s.app = MUI_NewObject(MUIC_Application, MUIA_Application_Title, _(MSG_QUILLAXS_PRINT_PROCESS),
+                          MUIA_Application_Description, _(MSG_QUILLAXS_PRINT_SUBPROCESS_YOURE_PRINTING),
+                          MUIA_Application_Base, "QuillaxPrintProc", MUIA_Application_Author, _(MSG_AUTHOR),
+                          MUIA_Application_Window, s.window);
+    if (!s.app)
+        return {};
+    if ((s.icon = GetDiskObject("ENV:Sys/def_printer")) != nullptr)
+        set(s.app, MUIA_Application_DiskObject, s.icon);
+    muiNotify(cancel, MUIA_Pressed, FALSE, s.app, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
+    return s;
+}
+
+void disposeStatusApp(StatusApp &s)
+{
+    MUI_DisposeObject(s.app);
+    if (s.icon)
+        FreeDiskObject(s.icon);
+    s = {};
+}
+
+void takeAll(MsgPort *port)
+{
+    while (GetMsg(port)) {
+    }
+}
+
+// The job inside the process, from the open device to the last strip.
+class PrintJob
+{
+  public:
+    explicit PrintJob(PrintStartMsg *msg) : msg_(msg) {}
+
+    void run()
+    {
+        status_ = makeStatusApp();
+        if (!status_.app)
+            return;
+        port_ = CreateMsgPort();
+        req_ = port_ ? reinterpret_cast<IODRPReq *>(CreateIORequest(port_, sizeof(IODRPReq))) : nullptr;
+        InstallPrinterDevice();
+        if (req_ && OpenDevice(PRINTERNAME, 0, req_, 0) == 0) {
+            printWithDevice();
+            CloseDevice(req_);
+        } else if (req_) {
+            requestSupportApp(MSG_QUILLAX_ERROR, MSG_I_CANNOT_OPEN_PRINTER_DEVICE, MSG_OK, status_.app);
+        }
+        DeleteIORequest(req_);
+        DeleteMsgPort(port_);
+        disposeStatusApp(status_);
+    }
+
+  private:
+    // Steps 4 to 11: with the device open.
+    void printWithDevice()
+    {
+        PrinterData *pd = PrinterDeviceData(req_);
+        if (!pd)
+            return;
+        if (system() == System::OS4 && pd->pd_TurboPrintId == TPMATCHWORD)
+            extendedDump_ = askTurboPrint();
+        else
+            extendedDump_ = system() != System::OS4;
+        if (system() == System::MOS && !CyberGfxAvailable())
+            return;
+
+        local_ = *msg_->psm_RastPort;
+        colours_ = &msg_->psm_Colours;
+        modeID_ = msg_->psm_ModeID;
+        if (modeID_ == INVALID_ID && !(pd->pd_ExtData.ped_PrinterClass & PPCF_NOSTRIP))
+            return;
+
+        Preferences &prefs = pd->pd_Preferences;
+        if (prefs.PrintDensity > 7)
+            prefs.PrintDensity = 7;
+        dryRunWindow(prefs);
+        geometry_ = printPageGeometry(prefs, pd->pd_ExtData);
+        if (geometry_.error)
+            req_->io_Error = geometry_.error;
+
+        openFont();
+        ULONG widest = 0, height = 0;
+        StringPixelWidth(&local_, msg_->psm_Text, &widest, &height);
+        printStripGeometry(geometry_, pd->pd_ExtData, msg_->psm_TextMode,
+                           local_.Font ? local_.Font->tf_YSize : 0, widest,
+                           static_cast<ULONG>(TextLength(&local_, "M", 1)));
+        if (geometry_.error && !req_->io_Error)
+            req_->io_Error = geometry_.error;
+
+        if (!req_->io_Error && geometry_.maxY != 0 && geometry_.stripWidth != 0) {
+            strip_ = ObtainDumpRastPort(&local_, geometry_.stripWidth, geometry_.stripHeight,
+                                        extendedDump_ ? TRUE : FALSE);
+            if (!strip_) {
+                closeFont();
+                return;
+            }
+        }
+        UBYTE query[2] = {0, 0};
+        if (!req_->io_Error) {
+            prepareDump(static_cast<UWORD>((prefs.PrintDensity << 8) | SPECIAL_NOPRINT));
+            if (DoIO(req_) == 0) {
+                req_->io_Command = PRD_QUERY;
+                req_->io_Data = query;
+                req_->io_Flags = IOF_QUICK;
+                DoIO(req_);
+            }
+        }
+        takeAll(port_);
+        if (req_->io_Error || (req_->io_Actual == 1 && (query[0] & 0x03))) {
+            reportPrinterError(req_->io_Error);
+        } else if (strip_) {
+            printText(prefs);
+            set(status_.window, MUIA_Window_Open, FALSE);
+        }
+        FreeDumpRastPort(strip_);
+        strip_ = nullptr;
+        closeFont();
+    }
+
+    bool askTurboPrint()
+    {
+        if (msg_->psm_TurboPrint == 1)
+            return true;
+        if (msg_->psm_TurboPrint != 3)
+            return false;
+        MsgPort *own = ProcessPort(FindTask(nullptr));
+        msg_->psm_Code = PM_ASK_TURBOPRINT;
+        ReplyMsg(&msg_->psm_Message);
+        WaitPort(own);
+        GetMsg(own);
+        return msg_->psm_Code == PM_USE_TURBOPRINT;
+    }
+
+    void dryRunWindow(const Preferences &prefs)
+    {
+        RastPort one = local_;
+        BitMap *pixel = AllocBitMap(1, 1, 24, 0, nullptr);
+        one.BitMap = pixel;
+        req_->io_Command = PRD_DUMPRPORT;
+        req_->io_RastPort = &one;
+        req_->io_ColorMap = colours_;
+        req_->io_Modes = modeID_;
+        req_->io_SrcX = req_->io_SrcY = 0;
+        req_->io_SrcWidth = req_->io_SrcHeight = 1;
+        req_->io_DestCols = req_->io_DestRows = 1;
+        req_->io_Special = static_cast<UWORD>((prefs.PrintDensity << 8) | SPECIAL_NOPRINT);
+        req_->io_Flags = IOF_QUICK;
+        DoIO(req_);
+        FreeBitMap(pixel);
+    }
+
+    void openFont()
+    {
+        if (!msg_->psm_Font || !*msg_->psm_Font)
+            return;
+        const std::string spec = msg_->psm_Font;
+        const std::size_t slash = spec.find('/');
+        std::string name = spec.substr(0, slash) + ".font";
+        // Without a size the window's font size is kept.
+        UWORD size = local_.Font ? local_.Font->tf_YSize : 12;
+        if (slash != std::string::npos) {
+            const long n = std::strtol(spec.c_str() + slash + 1, nullptr, 10);
+            if (n > 0 && n < 1000)
+                size = static_cast<UWORD>(n);
+        }
+        TextAttr attr{name.c_str(), size, 0, 0};
+        if ((font_ = OpenDiskFont(&attr)) != nullptr)
+            SetRPAttrs(&local_, RPTAG_Font, font_);
+    }
+
+    void closeFont()
+    {
+        CloseFont(font_);
+        font_ = nullptr;
+    }
+
+    // The request for the strip as it is printed; special as given.
+    void prepareDump(UWORD special)
+    {
+        if (extendedDump_) {
+            req_->io_Command = PRD_TPEXTDUMPRPORT;
+            req_->io_RastPort = GetTPsDumpRP(strip_);
+            req_->io_Modes = toIPTR(GetTPExtension(strip_));
+        } else {
+            req_->io_Command = PRD_DUMPRPORT;
+            req_->io_RastPort = strip_;
+            req_->io_Modes = modeID_;
+        }
+        req_->io_ColorMap = colours_;
+        req_->io_SrcX = req_->io_SrcY = 0;
+        req_->io_SrcWidth = static_cast<UWORD>(geometry_.stripWidth);
+        req_->io_SrcHeight = static_cast<UWORD>(geometry_.stripHeight);
+        req_->io_DestCols = static_cast<LONG>(geometry_.maxX);
+        req_->io_DestRows = geometry_.destRows;
+        req_->io_Special = special;
+        req_->io_Flags = IOF_QUICK;
+    }
+
+    void reportPrinterError(BYTE error)
+    {
+        LONG text = MSG_YOUR_PRINTER_RETURNED_AN_ERROR;
+        if (error == PDERR_NOTGRAPHICS)
+            text = MSG_YOUR_PRINTER_DRIVER_IS_NOT;
+        else if (error == PDERR_BADDIMENSION)
+            text = MSG_YOUR_PRINTER_DRIVER_IS_NOT_SET;
+        else if (error == PDERR_DIMENSIONOVFLOW)
+            text = MSG_YOU_HAVE_BADLY_DEFINED_THE;
+        requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
+    }
+
+    void formFeed()
+    {
+        IODRPReq saved = *req_;
+        UBYTE ff = FORM_FEED;
+        req_->io_Command = CMD_WRITE;
+        req_->io_Data = &ff;
+        req_->io_Length = 1;
+        req_->io_Flags = IOF_QUICK;
+        DoIO(req_);
+        const BYTE error = req_->io_Error;
+        *req_ = saved;
+        if (error)
+            req_->io_Error = error;
+    }
+
+    void showProgress(ULONG done, ULONG total)
+    {
+        const LONG percent = static_cast<LONG>(static_cast<double>(done) / total * 100);
+        std::snprintf(progressText_.data(), progressText_.size(), "%s %ld %%%%\n", _(MSG_COMPLETED_TO),
+                      static_cast<long>(percent));
+        SetAttrs(status_.gauge, MUIA_Gauge_InfoText, progressText_.data(), MUIA_Gauge_Current, done);
+    }
+
+    // Step 10: every line on strips, a page eject where the next strip would not fit.
+    void printText(const Preferences &prefs)
+    {
+        const char *text = msg_->psm_Text;
+        const auto total = static_cast<ULONG>(std::strlen(text));
+        progressText_.assign(std::strlen(_(MSG_COMPLETED_TO)) + 20, '\0');
+        SetAttrs(status_.gauge, MUIA_Gauge_Max, total, MUIA_Gauge_InfoText, _(MSG_PRINTOUT_STARTED),
+                 MUIA_Gauge_Current, 0);
+        set(status_.window, MUIA_Window_Open, TRUE);
+
+        UWORD special = static_cast<UWORD>((prefs.PrintDensity << 8) | SPECIAL_TRUSTME | SPECIAL_NOFORMFEED);
+        if (prefs.PrintFlags & CENTER_IMAGE)
+            special |= SPECIAL_CENTER;
+        prepareDump(special);
+        const LONG mWidth = TextLength(strip_, "M", 1);
+        const LONG baseline = strip_->Font ? strip_->Font->tf_Baseline : 0;
+        const ULONG black = static_cast<ULONG>(std::max<LONG>(0, FindColor(colours_, 0, 0, 0, -1)));
+        const ULONG white = static_cast<ULONG>(
+            std::max<LONG>(0, FindColor(colours_, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, -1)));
+        SetBPen(strip_, white);
+        SetDrMd(strip_, JAM2);
+
+        const ULONG portSignal = PortSignalMask(port_);
+        ULONG pos = 0, progress = 0, y = 0;
+        bool sent = false, cancelled = false;
+        while (pos < total) {
+            if (sent && !CheckIO(req_)) {
+                WaitIO(req_);
+                takeAll(port_);
+                SetSignal(0, portSignal);
+            }
+            SetAPen(strip_, white);
+            RectFill(strip_, 0, 0, static_cast<LONG>(geometry_.stripWidth) - 1,
+                     static_cast<LONG>(geometry_.stripHeight) - 1);
+            SetAPen(strip_, black);
+            Move(strip_, mWidth, baseline);
+            if (y + geometry_.destRows > geometry_.maxY) {
+                formFeed();
+                y = 0;
+            }
+            ULONG end = pos;
+            while (end < total && text[end] != '\n')
+                ++end;
+            progress += end - pos;
+            bool leftOver = false;
+            if (end > pos) {
+                const LONG length = static_cast<LONG>(end - pos);
+                const LONG left =
+                    RPTextLineWrap(strip_, text + pos, length, PRINT_TAB_SIZE, geometry_.stripWidth);
+                // Wrapped, the rest is the next line; a line of which nothing fits is given
+                // up, so the job cannot stall; adapted to the paper, the rest is dropped.
+                if (msg_->psm_TextMode == PRINT_WRAP_LINES && left > 0 && left < length) {
+                    end -= static_cast<ULONG>(left);
+                    progress -= static_cast<ULONG>(left);
+                    leftOver = true;
+                }
+            }
+            SyncBitMaps(strip_);
+            prepareDump(special);
+            SendIO(req_);
+            sent = true;
+            pos = end;
+            if (!leftOver && pos < total && text[pos] == '\n') {
+                ++pos;
+                ++progress;
+            }
+            y += static_cast<ULONG>(geometry_.destRows);
+            showProgress(progress, total);
+
+            ULONG sigs = 0, received = 0;
+            if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)
+                cancelled = true;
+            if (!cancelled && sigs != ~0U)
+                received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
+            if (cancelled || (received & SIGBREAKF_CTRL_C)) {
+                if (!CheckIO(req_))
+                    AbortIO(req_);
+                WaitIO(req_);
+                SetSignal(0, portSignal);
+                takeAll(port_);
+                sent = false;
+                break;
+            }
+            if (received & portSignal) {
+                takeAll(port_);
+                if (CheckIO(req_) && req_->io_Error)
+                    break;
+            }
+        }
+        if (sent) {
+            WaitIO(req_);
+            takeAll(port_);
+        }
+        if (y + geometry_.destRows < geometry_.maxY)
+            formFeed();
+    }
+
+    PrintStartMsg *msg_;
+    StatusApp status_;
+    MsgPort *port_ = nullptr;
+    IODRPReq *req_ = nullptr;
+    RastPort local_;
+    RastPort *strip_ = nullptr;
+    TextFont *font_ = nullptr;
+    ColorMap *colours_ = nullptr;
+    ULONG modeID_ = 0;
+    bool extendedDump_ = true;
+    PrintGeometry geometry_;
+    std::string progressText_;
+};
+
+} // namespace
+
+PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &ped)
+{
+    PrintGeometry g;
+    const LONG columns = static_cast<LONG>(prefs.PrintRightMargin) - prefs.PrintLeftMargin + 1;
+    const ULONG lineWidth = columns > 0 ? static_cast<ULONG>(columns) * ped.ped_XDotsInch / 10 : 0;
+    const ULONG pageHeight =
+        static_cast<ULONG>(prefs.PaperLength) * ped.ped_YDotsInch / (prefs.PrintSpacing == 0 ? 6 : 8);
+    ULONG widthLimit = lineWidth, heightLimit = pageHeight;
+    if (prefs.PrintFlags & (BOUNDED_DIMENSIONS | ABSOLUTE_DIMENSIONS)) {
+        widthLimit = static_cast<ULONG>(prefs.PrintMaxWidth) * ped.ped_XDotsInch / 10;
+        heightLimit = static_cast<ULONG>(prefs.PrintMaxHeight) * ped.ped_YDotsInch / 10;
+        prefs.PrintFlags &= 0xFF0F;
+    } else if (prefs.PrintFlags & PIXEL_DIMENSIONS) {
+        widthLimit = prefs.PrintMaxWidth;
+        heightLimit = prefs.PrintMaxHeight;
+        prefs.PrintFlags &= 0xFF0F;
+    } else if (prefs.PrintFlags & MULTIPLY_DIMENSIONS) {
+        g.error = PDERR_DIMENSIONOVFLOW;
+    }
+    g.maxX = lineWidth != 0 && lineWidth < widthLimit ? lineWidth : widthLimit;
+    g.maxY = pageHeight != 0 && pageHeight < heightLimit ? pageHeight : heightLimit;
+    return g;
+}
+
+void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG textMode, ULONG fontHeight,
+                        ULONG widestLine, ULONG marginM)
+{
+    g.stripHeight = fontHeight + 2;
+    // Adapted to the paper: the widest line with an M of margin on either side. The lines
+    // start one M in, so a strip only one M wider than the line would lose its last character.
+    if (textMode == PRINT_TEXT_ADAPTED)
+        g.stripWidth = widestLine ? widestLine + marginM : 0;
+    else
+        g.stripWidth = ped.ped_XDotsInch ? g.maxX / ped.ped_XDotsInch * 96 : 0;
+    // A paper narrower than an inch (or none) gives no strip to scale: the settings are wrong.
+    if (g.stripWidth == 0 || g.maxX == 0) {
+        g.destRows = 0;
+        if (!g.error)
+            g.error = PDERR_DIMENSIONOVFLOW;
+        return;
+    }
+    g.destRows = static_cast<LONG>(static_cast<float>(g.maxX) / static_cast<float>(g.stripWidth) *
+                                   static_cast<float>(g.stripHeight));
+}
+
+LONG subPrintProcess()
+{
+    MsgPort *own = ProcessPort(FindTask(nullptr));
+    WaitPort(own);
+    auto *msg = reinterpret_cast<PrintStartMsg *>(GetMsg(own));
+    if (!msg->psm_Text || !*msg->psm_Text) {
+        msg->psm_Code = PM_EMPTY_TEXT;
+    } else {
+        PrintJob job(msg);
+        job.run();
+        msg->psm_Code = PM_DONE;
+    }
+    // Replied inside Forbid: the process is over by the time the reply is taken.
+    Forbid();
+    ReplyMsg(&msg->psm_Message);
+    return 0;
+}

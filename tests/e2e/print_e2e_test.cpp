@@ -1,0 +1,304 @@
+// Printing as a user prints: the real program on a virtual X display under a window manager,
+// driven by keys and clicks, printing into a PDF file or through a print queue of a CUPS
+// scheduler started for the test; the pages are read back with pdftotext.
+#include "support/process.h"
+#include "support/sandbox.h"
+#include "support/xdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+const char *const MainTitle = "^Quillax, ";
+const char *const OptionsTitle = "^Custom Print$";
+const char *const StatusTitle = "^Quillax's Print Process$";
+
+std::string readFile(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> documentLines(int count)
+{
+    std::vector<std::string> lines;
+    char buf[96];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(buf, sizeof buf, "Line %05d of the document, with some words after it.", i);
+        lines.emplace_back(buf);
+    }
+    return lines;
+}
+
+// The pages of a PDF as pdftotext reads them, each as its non-empty lines.
+std::vector<std::vector<std::string>> pagesOf(const fs::path &pdf)
+{
+    const ChildResult r = runChild(QX_PDFTOTEXT, {pdf.string(), "-"}, {});
+    std::vector<std::vector<std::string>> pages(1);
+    std::string line;
+    std::istringstream in(r.out);
+    while (std::getline(in, line)) {
+        for (std::size_t f; (f = line.find('\f')) != std::string::npos;) {
+            if (!line.substr(0, f).empty())
+                pages.back().push_back(line.substr(0, f));
+            pages.emplace_back();
+            line.erase(0, f + 1);
+        }
+        if (!line.empty())
+            pages.back().push_back(line);
+    }
+    while (!pages.empty() && pages.back().empty())
+        pages.pop_back();
+    return pages;
+}
+
+int pageCount(const fs::path &pdf)
+{
+    const ChildResult r = runChild(QX_PDFINFO, {pdf.string()}, {});
+    const std::size_t at = r.out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 6);
+}
+
+// Waits until a PDF is written to its end.
+bool waitForPdf(const fs::path &pdf, std::chrono::seconds limit = 25s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string bytes = readFile(pdf);
+        if (bytes.size() > 8 && bytes.find("%%EOF", bytes.size() - 8) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+class Print : public ::testing::Test
+{
+  public:
+    void SetUp() override
+    {
+        box = std::make_unique<Sandbox>("print");
+        for (const auto &e : fs::directory_iterator(QX_IMAGES))
+            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        doc = box->root() / "doc.txt";
+        pdf = box->root() / "out.pdf";
+        wm = WindowManager::start();
+        ASSERT_NE(wm, nullptr) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        if (program && program->running()) {
+            program->interrupt();
+            program->finish(20s);
+        }
+        program.reset();
+        wm.reset();
+        box.reset();
+    }
+
+    void writeDocument(const std::vector<std::string> &lines)
+    {
+        std::ofstream out(doc, std::ios::binary);
+        for (const std::string &l : lines)
+            out << l << '\n';
+    }
+
+    void start(std::map<std::string, std::string> extra)
+    {
+        std::map<std::string, std::string> e = box->env();
+        e["QUILLAX_RESPONDER"] = "";
+        e.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+        for (const auto &[k, v] : extra)
+            e[k] = v;
+        program = std::make_unique<Child>(QX_EXE_MOS, std::vector<std::string>{doc.string()}, e);
+        mainWindow = visibleWindow(*program, MainTitle);
+        ASSERT_FALSE(mainWindow.empty()) << program->finish(5s).err;
+        xdotool({"windowactivate", "--sync", mainWindow});
+    }
+
+    static void keys(const std::vector<std::string> &k)
+    {
+        std::vector<std::string> args{"key", "--delay", "40"};
+        args.insert(args.end(), k.begin(), k.end());
+        xdotool(args);
+    }
+
+    std::string awaitWindow(const std::string &title)
+    {
+        const std::string w = visibleWindow(*program, title);
+        if (!w.empty())
+            xdotool({"windowactivate", "--sync", w});
+        return w;
+    }
+
+    void click(const std::string &window, int x, int y)
+    {
+        xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    }
+
+    // Every line of the document in order, none lost or doubled, full pages all alike.
+    static void expectPrinted(const fs::path &pdf, const std::vector<std::string> &lines)
+    {
+        const auto pages = pagesOf(pdf);
+        ASSERT_FALSE(pages.empty());
+        std::vector<std::string> all;
+        for (const auto &p : pages)
+            all.insert(all.end(), p.begin(), p.end());
+        EXPECT_EQ(all, lines);
+        const std::size_t perPage = pages.front().size();
+        for (std::size_t i = 0; i + 1 < pages.size(); ++i)
+            EXPECT_EQ(pages[i].size(), perPage) << "page " << i + 1;
+        EXPECT_EQ(static_cast<std::size_t>(pageCount(pdf)), (lines.size() + perPage - 1) / perPage);
+        EXPECT_EQ(static_cast<std::size_t>(pageCount(pdf)), pages.size());
+    }
+
+    std::unique_ptr<Sandbox> box;
+    std::unique_ptr<WindowManager> wm;
+    std::unique_ptr<Child> program;
+    std::string mainWindow;
+    fs::path doc, pdf;
+};
+
+TEST_F(Print, PrintsEveryLineInOrderWrappedOrAdaptedToThePaper)
+{
+    const std::vector<std::string> lines = documentLines(250);
+    writeDocument(lines);
+    start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}});
+    keys({"ctrl+p"});
+    ASSERT_TRUE(waitForPdf(pdf));
+    expectPrinted(pdf, lines);
+    const int wrappedPages = pageCount(pdf);
+
+    // Text adapted: the widest line fills the paper's width, so fewer lines fit a page.
+    fs::remove(pdf);
+    keys({"ctrl+1"});
+    const std::string options = awaitWindow(OptionsTitle);
+    ASSERT_FALSE(options.empty());
+    click(options, 20, 117); // "Text adapted"
+    keys({"p"});             // Print
+    ASSERT_TRUE(waitUntilHidden(*program, options));
+    ASSERT_TRUE(waitForPdf(pdf));
+    expectPrinted(pdf, lines);
+    EXPECT_GT(pageCount(pdf), wrappedPages);
+}
+
+TEST_F(Print, CancelEndsALongJobAndTheNextPrintWorks)
+{
+    const std::vector<std::string> lines = documentLines(1500);
+    writeDocument(lines);
+    start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}});
+    keys({"ctrl+p"});
+    const std::string status = awaitWindow(StatusTitle);
+    ASSERT_FALSE(status.empty());
+    const Geometry g = geometryOf(status);
+    click(status, g.w / 2, g.h - 12); // Cancel, the row under the gauge
+    ASSERT_TRUE(waitUntilHidden(*program, status));
+    ASSERT_TRUE(waitForPdf(pdf));
+    const auto cancelled = pagesOf(pdf);
+    std::size_t printed = 0;
+    for (const auto &p : cancelled)
+        printed += p.size();
+    EXPECT_GT(printed, 0u);
+    EXPECT_LT(printed, lines.size()) << "the job ran to its end";
+
+    fs::remove(pdf);
+    xdotool({"windowactivate", "--sync", mainWindow});
+    keys({"ctrl+p"});
+    ASSERT_TRUE(waitForPdf(pdf, 28s));
+    expectPrinted(pdf, lines);
+}
+
+// A CUPS scheduler of the test's own (its socket, spool and settings in the sandbox) with one
+// queue, the default, whose device writes each job into a file.
+class Cups
+{
+  public:
+    explicit Cups(const fs::path &root) : root_(root)
+    {
+        for (const char *d : {"spool", "cache", "state", "log", "out", "bin/backend", "ppd"})
+            fs::create_directories(root_ / d);
+        fs::permissions(root_ / "out", fs::perms::all);
+        fs::create_directory_symlink(QX_CUPS_SERVERBIN "/daemon", root_ / "bin" / "daemon");
+        fs::create_directory_symlink(QX_CUPS_SERVERBIN "/filter", root_ / "bin" / "filter");
+        const fs::path backend = root_ / "bin" / "backend" / "capture";
+        std::ofstream(backend)
+            << "#!/bin/sh\n"
+               "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"File capture\"'; exit 0; }\n"
+               "out=\"${DEVICE_URI#capture:}\"\n"
+               "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" && mv \"$out.part\" "
+               "\"$out\"\n";
+        ::chmod(backend.c_str(), 0700); // run as root, as the scheduler does for private backends
+        std::ofstream(root_ / "cupsd.conf") << "Listen " << socket().string() << "\nLogLevel warn\n"
+                                            << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
+        std::ofstream(root_ / "cups-files.conf")
+            << "FileDevice Yes\nServerRoot " << root_.string() << "\nServerBin " << (root_ / "bin").string()
+            << "\nRequestRoot " << (root_ / "spool").string() << "\nCacheDir " << (root_ / "cache").string()
+            << "\nStateDir " << (root_ / "state").string() << "\nTempDir " << (root_ / "spool").string()
+            << "\nErrorLog " << (root_ / "log" / "error_log").string() << "\nAccessLog "
+            << (root_ / "log" / "access_log").string() << "\nPageLog "
+            << (root_ / "log" / "page_log").string() << "\n";
+        cupsd_ = std::make_unique<Child>(QX_CUPSD,
+                                         std::vector<std::string>{"-f", "-c", (root_ / "cupsd.conf").string(),
+                                                                  "-s", (root_ / "cups-files.conf").string()},
+                                         std::map<std::string, std::string>{});
+        for (int i = 0; i < 100 && !fs::exists(socket()); ++i)
+            std::this_thread::sleep_for(50ms);
+    }
+    ~Cups()
+    {
+        if (cupsd_) {
+            cupsd_->interrupt();
+            cupsd_->finish(10s);
+        }
+    }
+    fs::path socket() const { return root_ / "cups.sock"; }
+    fs::path output() const { return root_ / "out" / "job.pdf"; }
+    bool addDefaultQueue()
+    {
+        const std::map<std::string, std::string> env{{"CUPS_SERVER", socket().string()}};
+        const ChildResult add = runChild(
+            QX_LPADMIN, {"-p", "quillaxtest", "-E", "-v", "capture:" + output().string(), "-m", "raw"}, env);
+        const ChildResult def = runChild(QX_LPADMIN, {"-d", "quillaxtest"}, env);
+        return add.exitCode == 0 && def.exitCode == 0;
+    }
+    std::string log() const { return readFile(root_ / "log" / "error_log"); }
+
+  private:
+    fs::path root_;
+    std::unique_ptr<Child> cupsd_;
+};
+
+TEST_F(Print, PrintsThroughTheSystemsDefaultQueue)
+{
+    Cups cups(box->root() / "cups");
+    ASSERT_TRUE(fs::exists(cups.socket())) << cups.log();
+    ASSERT_TRUE(cups.addDefaultQueue()) << cups.log();
+    const std::vector<std::string> lines = documentLines(120);
+    writeDocument(lines);
+    start({{"CUPS_SERVER", cups.socket().string()}, {"QUILLAX_PRINTER", ""}});
+    keys({"ctrl+p"});
+    ASSERT_TRUE(waitForPdf(cups.output())) << cups.log();
+    expectPrinted(cups.output(), lines);
+}
+
+} // namespace

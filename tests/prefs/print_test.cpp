@@ -1,0 +1,726 @@
+// Printing in process: the strip raster and its text routines, the page geometry against what
+// printer.device was asked, the print job's errors, and the print options window and the job
+// inside a real application.
+#include "core/app.h"
+#include "core/quillax.h"
+#include "devices/printer.h"
+#include "exec/exec.h"
+#include "graphics/rastport.h"
+#include "intuition/responder.h"
+#include "mui/application.h"
+#include "mui/area.h"
+#include "mui/calls.h"
+#include "mui/gadgets.h"
+#include "mui/group.h"
+#include "mui/window.h"
+#include "prefs/printJob.h"
+#include "prefs/printStrip.h"
+#include "prefs/printWin.h"
+#include "prefs/printWin_p.h"
+#include "prefs/winPrefs.h"
+#include "support/program_main.h"
+#include "system/system.h"
+#include "workspace/win.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+class Answers : public Responder
+{
+  public:
+    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
+    {
+        asked.push_back(q);
+        if (q.kind == "font") {
+            if (fonts.empty())
+                return {0, {}, true};
+            ResponderAnswer a{0, {fonts.front()}, false};
+            fonts.pop_front();
+            return a;
+        }
+        return {button >= 0 ? button : q.defaultButton, {}, false};
+    }
+    LONG button = -1; // the answer to requesters; -1: their default
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto &q : asked)
+            if (q.kind == "requester")
+                t.push_back(q.text);
+        return t;
+    }
+    std::vector<ResponderQuestion> asked;
+    std::deque<std::string> fonts;
+};
+
+// A font of the system whose lines are `height` pixels high.
+TextFont *fontOfHeight(const char *family, UWORD height)
+{
+    TextAttr attr{family, height, 0, 0};
+    TextFont *f = OpenDiskFont(&attr);
+    EXPECT_TRUE(f && f->tf_YSize == height);
+    return f;
+}
+
+constexpr const char *Mono = "DejaVu Sans Mono.font";
+
+std::string lines(int count, const char *pattern = "Line %03d of the document.")
+{
+    std::string text;
+    char buf[128];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(buf, sizeof buf, pattern, i);
+        text += buf;
+        text += '\n';
+    }
+    return text;
+}
+
+// Wakes the main task now and then, so that a loop that waits for a condition can look again.
+class Ticker
+{
+  public:
+    Ticker()
+        : task_(FindTask(nullptr)), thread_([this] {
+              while (!stop_) {
+                  std::this_thread::sleep_for(20ms);
+                  Signal(task_, SIGBREAKF_CTRL_F);
+              }
+          })
+    {
+    }
+    ~Ticker()
+    {
+        stop_ = true;
+        thread_.join();
+        SetSignal(0, SIGBREAKF_CTRL_F);
+    }
+
+  private:
+    Task *task_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class PrintTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
+    static void TearDownTestSuite() { closeStuff(); }
+
+    void SetUp() override
+    {
+        answers = std::make_shared<Answers>();
+        setResponder(answers);
+        pdf = testSandbox().root() / "out.pdf";
+        fs::remove(pdf);
+        setenv("QUILLAX_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+        PrinterClearTrace();
+        PrinterUseSettings(std::nullopt);
+        fontsBefore = OpenFontCount();
+    }
+    void TearDown() override
+    {
+        if (app)
+            MUI_DisposeObject(app);
+        app = nullptr;
+        PrinterUseSettings(std::nullopt);
+        setResponder(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(RunningProcessCount(), 0u) << "no job outlives its application";
+    }
+
+    // Runs the print process on a text as the application would start it; returns its last code.
+    // A TurboPrint question is answered with `turboAnswer` and counted.
+    LONG runJob(const std::string &text, LONG mode = PRINT_WRAP_LINES, const char *font = nullptr,
+                UWORD fontHeight = 8, LONG turboPrint = 0, LONG turboAnswer = PM_NO_TURBOPRINT)
+    {
+        MsgPort *reply = CreateMsgPort();
+        PrintStartMsg msg;
+        std::string copy = text;
+        std::string fontSpec = font ? font : "";
+        msg.psm_Text = copy.data();
+        msg.psm_WindowFont = fontOfHeight(Mono, fontHeight);
+        EXPECT_NE(msg.psm_WindowFont, nullptr);
+        msg.psm_RastPortCopy.Font = msg.psm_WindowFont;
+        msg.psm_RastPort = &msg.psm_RastPortCopy;
+        msg.psm_Colours = *screenViewPort()->ColorMap;
+        msg.psm_TextMode = mode;
+        msg.psm_Font = font ? fontSpec.data() : nullptr;
+        msg.psm_Message.mn_ReplyPort = reply;
+        msg.psm_TurboPrint = turboPrint;
+        Process *p = CreateNewProcTags(NP_Entry, subPrintProcess, NP_Name, PrintProcessName);
+        EXPECT_NE(p, nullptr);
+        PutMsg(ProcessPort(p), &msg.psm_Message);
+        questions = 0;
+        for (;;) {
+            WaitPort(reply);
+            GetMsg(reply);
+            if (msg.psm_Code != PM_ASK_TURBOPRINT)
+                break;
+            ++questions;
+            msg.psm_Code = turboAnswer;
+            PutMsg(ProcessPort(p), &msg.psm_Message);
+        }
+        WaitProcess(p);
+        DeleteMsgPort(reply);
+        CloseFont(msg.psm_WindowFont);
+        return msg.psm_Code;
+    }
+
+    static std::vector<PrinterTraceEntry> printed()
+    {
+        std::vector<PrinterTraceEntry> out;
+        for (const PrinterTraceEntry &e : PrinterTrace())
+            if (!(e.special & SPECIAL_NOPRINT) && e.command != PRD_QUERY)
+                out.push_back(e);
+        return out;
+    }
+
+    static PrinterSettings settings(UWORD dpi, UWORD left, UWORD right, UWORD paperLength, UWORD flags = 0)
+    {
+        PrinterSettings s;
+        s.dotsPerInch = dpi;
+        s.prefs.PrintLeftMargin = left;
+        s.prefs.PrintRightMargin = right;
+        s.prefs.PaperLength = paperLength;
+        s.prefs.PrintFlags = flags;
+        return s;
+    }
+
+    void startApp()
+    {
+        app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
+        ASSERT_NE(app, nullptr);
+        for (Object *w : muiApplicationWindows(app)) {
+            if (OCLASS(w) == printWinClass->mcc_Class)
+                printWin = w;
+            else if (OCLASS(w) == winClass->mcc_Class)
+                win = w;
+        }
+        ASSERT_NE(printWin, nullptr);
+        ASSERT_NE(win, nullptr);
+    }
+
+    void openDocument(const std::string &text)
+    {
+        const fs::path file = testSandbox().root() / "doc.txt";
+        std::ofstream(file, std::ios::binary) << text;
+        std::string path = file.string();
+        STRPTR files[] = {path.data(), nullptr};
+        DoMethod(win, MUIM_Win_OpenFiles, files, FALSE);
+    }
+
+    // Runs the application's input loop until the condition holds (false after the time).
+    bool runUntil(const std::function<bool()> &done, std::chrono::seconds limit = 20s)
+    {
+        Ticker ticker;
+        const auto until = std::chrono::steady_clock::now() + limit;
+        ULONG sigs = 0;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            DoMethod(app, MUIM_Application_NewInput, &sigs);
+            if (done())
+                break;
+            Wait(sigs | SIGBREAKF_CTRL_F);
+        }
+        return true;
+    }
+
+    std::shared_ptr<Answers> answers;
+    int questions = 0;
+    fs::path pdf;
+    ULONG fontsBefore = 0;
+    Object *app = nullptr, *win = nullptr, *printWin = nullptr;
+};
+
+// ---- the strip raster ----
+
+TEST_F(PrintTest, StripsArePaddedToSixteenPixelsAndTheirCopyHasThreeBytesAPixel)
+{
+    RastPort source;
+    source.Font = fontOfHeight(Mono, 12);
+    for (ULONG width : {100U, 112U, 1U}) {
+        SCOPED_TRACE(width);
+        RastPort *strip = ObtainDumpRastPort(&source, width, 14, TRUE);
+        ASSERT_NE(strip, nullptr);
+        const ULONG padded = paddedStripWidth(width);
+        EXPECT_EQ(padded % 16, 0u);
+        EXPECT_LT(padded - width, 16u);
+        EXPECT_EQ(GetBitMapAttr(strip->BitMap, BMA_WIDTH), padded);
+        RastPort *rgb = GetTPsDumpRP(strip);
+        ASSERT_NE(rgb, nullptr);
+        EXPECT_EQ(rgb->BitMap->BytesPerRow, 3 * padded);
+        EXPECT_EQ(GetTPExtension(strip)->Mode, TPFMT_RGB24);
+        // What is drawn reaches the copy only when the two are synchronised.
+        SetAPen(strip, 0);
+        RectFill(strip, 0, 0, 0, 0);
+        const auto *first = rgb->BitMap->Planes[0];
+        const ULONG colour = ReadRGBPixel(strip->BitMap, 0, 0);
+        SyncBitMaps(strip);
+        EXPECT_EQ((ULONG(first[0]) << 16) | (ULONG(first[1]) << 8) | first[2], colour);
+        FreeDumpRastPort(strip);
+    }
+    RastPort *plain = ObtainDumpRastPort(&source, 100, 14, FALSE);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(GetTPsDumpRP(plain), nullptr) << "no copy asked, none made";
+    FreeDumpRastPort(plain);
+    SetCyberGfxAvailable(false);
+    EXPECT_EQ(ObtainDumpRastPort(&source, 100, 14, TRUE), nullptr) << "no 24-bit copy without cybergraphics";
+    SetCyberGfxAvailable(true);
+    CloseFont(source.Font);
+}
+
+TEST_F(PrintTest, TabStopsComeEveryFourAverageWidthsFromTheLineStart)
+{
+    RastPort rp;
+    rp.Font = fontOfHeight(Mono, 12);
+    ASSERT_NE(rp.Font, nullptr);
+    rp.BitMap = AllocBitMap(800, 20, 24, 0, nullptr);
+    const LONG average = TextLength(&rp, " M", 2) / 2;
+    const LONG stop = 4 * average;
+    struct Case {
+        const char *text;
+        LONG penAfter; // in average widths past the start
+    };
+    // A fixed font: a tab five characters in goes to 8, one at 8 goes on to 12.
+    const Case cases[] = {{"abcde\tX", 9}, {"abcdefgh\tX", 13}, {"\tX", 5}, {"ab\t\tX", 9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Move(&rp, 10, 12);
+        EXPECT_EQ(RPTextLineWrap(&rp, c.text, static_cast<LONG>(std::strlen(c.text)), 4, 0), 0);
+        EXPECT_EQ(rp.cp_x, 10 + c.penAfter * average);
+    }
+    ULONG width = 0, height = 0;
+    StringPixelWidth(&rp, "ab\tc\nlonger line\n", &width, &height);
+    EXPECT_EQ(width, static_cast<ULONG>(TextLength(&rp, "longer line", 11) + TextLength(&rp, "M", 1)));
+    EXPECT_EQ(height, rp.Font->tf_YSize);
+    StringPixelWidth(&rp, "abcde\tX", &width, &height);
+    EXPECT_EQ(width, static_cast<ULONG>(2 * stop + average + TextLength(&rp, "M", 1)));
+    FreeBitMap(rp.BitMap);
+    CloseFont(rp.Font);
+}
+
+TEST_F(PrintTest, ALineTooWideBreaksAtItsLastBlankOrWhereAWordStopsFitting)
+{
+    RastPort rp;
+    rp.Font = fontOfHeight(Mono, 12);
+    rp.BitMap = AllocBitMap(800, 20, 24, 0, nullptr);
+    const LONG ch = TextLength(&rp, "M", 1);
+    struct Case {
+        const char *text;
+        LONG widthChars;
+        LONG leftOver;
+    };
+    const Case cases[] = {
+        {"one two three", 10, 6},    // " three": the blank begins the next strip
+        {"one\xA0two three", 6, 10}, // a no-break space is a blank too
+        {"abcdefghijkl", 5, 8},      // one word: cut where it stops fitting
+        {"short", 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Move(&rp, 0, 12);
+        EXPECT_EQ(RPTextLineWrap(&rp, c.text, static_cast<LONG>(std::strlen(c.text)), 4,
+                                 static_cast<ULONG>(c.widthChars * ch)),
+                  c.leftOver);
+    }
+    FreeBitMap(rp.BitMap);
+    CloseFont(rp.Font);
+}
+
+// ---- the page ----
+
+TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
+{
+    struct Case {
+        const char *name;
+        PrinterSettings s;
+        UWORD fontHeight;
+        ULONG maxX, maxY, stripWidth;
+        LONG destRows;
+        BYTE error;
+    };
+    const Case cases[] = {
+        {"300 dpi, 66 lines, 8-pixel font", settings(300, 1, 71, 66), 8, 2130, 3300, 672, 31, 0},
+        {"eight lines an inch",
+         [] {
+             PrinterSettings s = settings(300, 1, 71, 88);
+             s.prefs.PrintSpacing = 1;
+             return s;
+         }(),
+         8, 2130, 3300, 672, 31, 0},
+        {"bounded to 5 x 4 inches",
+         [] {
+             PrinterSettings s = settings(300, 1, 71, 66, BOUNDED_DIMENSIONS);
+             s.prefs.PrintMaxWidth = 50;
+             s.prefs.PrintMaxHeight = 40;
+             return s;
+         }(),
+         8, 1500, 1200, 480, 31, 0},
+        {"pixel limits",
+         [] {
+             PrinterSettings s = settings(300, 1, 71, 66, PIXEL_DIMENSIONS);
+             s.prefs.PrintMaxWidth = 1000;
+             s.prefs.PrintMaxHeight = 3000;
+             return s;
+         }(),
+         8, 1000, 3000, 288, 34, 0},
+        {"multiplied dimensions", settings(300, 1, 71, 66, MULTIPLY_DIMENSIONS), 8, 2130, 3300, 672, 31,
+         PDERR_DIMENSIONOVFLOW},
+        {"paper under an inch", settings(300, 1, 9, 66), 8, 270, 3300, 0, 0, PDERR_DIMENSIONOVFLOW},
+        {"no width", settings(300, 10, 5, 66), 8, 0, 3300, 0, 0, PDERR_DIMENSIONOVFLOW},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences prefs = c.s.prefs;
+        PrinterExtendedData ped;
+        ped.ped_XDotsInch = ped.ped_YDotsInch = c.s.dotsPerInch;
+        PrintGeometry g = printPageGeometry(prefs, ped);
+        printStripGeometry(g, ped, PRINT_WRAP_LINES, c.fontHeight, 0, 8);
+        EXPECT_EQ(g.maxX, c.maxX);
+        EXPECT_EQ(g.maxY, c.maxY);
+        EXPECT_EQ(g.stripWidth, c.stripWidth);
+        EXPECT_EQ(g.destRows, c.destRows);
+        EXPECT_EQ(g.error, c.error);
+        EXPECT_EQ(prefs.PrintFlags & 0x70, 0) << "the dimension flags are spent on this job";
+    }
+}
+
+// 300 dpi, 66 lines, an 8-pixel font: 106 strips fill a page, the 107th follows a form feed.
+TEST_F(PrintTest, APageHoldsWhatTheGeometrySaysAndAFormFeedStartsTheNext)
+{
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    EXPECT_EQ(runJob(lines(250)), PM_DONE);
+    std::vector<PrinterTraceEntry> dumps, feeds;
+    std::vector<std::size_t> feedAfter;
+    for (const PrinterTraceEntry &e : printed()) {
+        if (e.command == CMD_WRITE) {
+            EXPECT_EQ(e.firstByte, 0x0C);
+            feedAfter.push_back(dumps.size());
+        } else {
+            EXPECT_EQ(e.command, PRD_TPEXTDUMPRPORT);
+            dumps.push_back(e);
+        }
+    }
+    ASSERT_EQ(dumps.size(), 250u);
+    // Ejected before the 107th and the 213th strip, and once more after the last, a part page.
+    EXPECT_EQ(feedAfter, (std::vector<std::size_t>{106, 212, 250}));
+    for (std::size_t i = 0; i < dumps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dumps[i].destCols, 2130);
+        EXPECT_EQ(dumps[i].destRows, 31);
+        EXPECT_EQ(dumps[i].srcWidth, 672);
+        EXPECT_EQ(dumps[i].srcHeight, 10);
+        EXPECT_EQ(dumps[i].page, static_cast<LONG>(i / 106 + 1));
+        EXPECT_EQ(dumps[i].y, static_cast<LONG>(i % 106) * 31);
+    }
+    EXPECT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(answers->texts().empty());
+}
+
+TEST_F(PrintTest, WrappedLinesGoOnInTheNextStripAdaptedLinesKeepOneStripEach)
+{
+    PrinterUseSettings(settings(300, 1, 21, 66)); // two inches: 192 pixels a strip
+    const std::string longLine(60, 'w');
+    const std::string text = "first\n\n" + longLine + "\nlast\n";
+    EXPECT_EQ(runJob(text, PRINT_WRAP_LINES), PM_DONE);
+    std::size_t strips = 0;
+    for (const PrinterTraceEntry &e : printed())
+        strips += e.command != CMD_WRITE;
+    EXPECT_GT(strips, 4u) << "the long line takes more than one strip";
+    PrinterClearTrace();
+    EXPECT_EQ(runJob(text, PRINT_TEXT_ADAPTED), PM_DONE);
+    std::vector<PrinterTraceEntry> dumps;
+    for (const PrinterTraceEntry &e : printed())
+        if (e.command != CMD_WRITE)
+            dumps.push_back(e);
+    ASSERT_EQ(dumps.size(), 4u) << "one strip a line, the empty one blank";
+    EXPECT_GT(dumps[0].srcWidth, 192) << "as wide as the widest line";
+    // The widest line fits its strip whole: its last character is not lost.
+    RastPort rp;
+    rp.Font = fontOfHeight(Mono, 8);
+    rp.BitMap = AllocBitMap(dumps[0].srcWidth, 10, 24, 0, nullptr);
+    Move(&rp, TextLength(&rp, "M", 1), 8);
+    EXPECT_EQ(RPTextLineWrap(&rp, longLine.c_str(), static_cast<LONG>(longLine.size()), 4, dumps[0].srcWidth),
+              0);
+    FreeBitMap(rp.BitMap);
+    CloseFont(rp.Font);
+}
+
+TEST_F(PrintTest, SettingsThatCannotPrintSayWhyAndPrintNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::string dimensions =
+        "You have badly defined the paper dimensions.\nPlease configure your Printer settings.";
+    const Case cases[] = {
+        {"paper under an inch", [] { PrinterUseSettings(settings(300, 1, 9, 66)); }, dimensions},
+        {"no width", [] { PrinterUseSettings(settings(300, 10, 5, 66)); }, dimensions},
+        {"multiplied dimensions", [] { PrinterUseSettings(settings(300, 1, 71, 66, MULTIPLY_DIMENSIONS)); },
+         dimensions},
+        {"no printer", [] { setenv("QUILLAX_PRINTER", "nowhere", 1); }, "I cannot open printer.device..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->asked.clear();
+        PrinterClearTrace();
+        c.arrange();
+        EXPECT_EQ(runJob(lines(5)), PM_DONE);
+        EXPECT_EQ(answers->texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(printed().empty());
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
+TEST_F(PrintTest, AnEmptyTextEndsAtOnceAndAChosenFontIsClosedAtTheEnd)
+{
+    EXPECT_EQ(runJob(""), PM_EMPTY_TEXT);
+    EXPECT_TRUE(PrinterTrace().empty()) << "the printer was not even opened";
+    EXPECT_TRUE(answers->asked.empty());
+
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    EXPECT_EQ(runJob(lines(3), PRINT_WRAP_LINES, "DejaVu Sans/30"), PM_DONE);
+    const std::vector<PrinterTraceEntry> dumps = printed();
+    ASSERT_FALSE(dumps.empty());
+    EXPECT_GT(dumps.front().srcHeight, 30) << "printed in the chosen font";
+    EXPECT_EQ(OpenFontCount(), fontsBefore);
+}
+
+// The MorphOS build always prints the 24-bit strips; the OS4 build asks whether to (its
+// printer device takes them) when the setting says ask, and prints plain strips otherwise.
+TEST_F(PrintTest, TheOS4BuildAsksAboutTheExtendedDumpOnlyWhenTheSettingSaysAsk)
+{
+    struct Case {
+        System system;
+        LONG setting;
+        LONG answer;
+        int questions;
+        UWORD command;
+    };
+    const Case cases[] = {
+        {System::MOS, 3, PM_NO_TURBOPRINT, 0, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 3, PM_USE_TURBOPRINT, 1, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 3, PM_NO_TURBOPRINT, 1, PRD_DUMPRPORT},
+        {System::OS4, 1, PM_NO_TURBOPRINT, 0, PRD_TPEXTDUMPRPORT},
+        {System::OS4, 0, PM_USE_TURBOPRINT, 0, PRD_DUMPRPORT},
+    };
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.system) << " setting " << c.setting);
+        PrinterClearTrace();
+        setSystem(c.system);
+        EXPECT_EQ(runJob(lines(2), PRINT_WRAP_LINES, nullptr, 8, c.setting, c.answer), PM_DONE);
+        setSystem(System::MOS);
+        EXPECT_EQ(questions, c.questions);
+        const std::vector<PrinterTraceEntry> dumps = printed();
+        ASSERT_FALSE(dumps.empty());
+        EXPECT_EQ(dumps.front().command, c.command);
+    }
+}
+
+// ---- in the application ----
+
+TEST_F(PrintTest, SaveAndUseOfTheTurboPrintQuestionIsKeptInTheSettings)
+{
+    startApp();
+    openDocument(lines(3));
+    Object *prefs = nullptr;
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == winPrefsClass->mcc_Class)
+            prefs = w;
+    ASSERT_NE(prefs, nullptr);
+    setSystem(System::OS4);
+    set(app, MUIA_App_UseTurboPrint, 3); // ask
+    answers->button = 1;                 // Save & Use
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    EXPECT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    setSystem(System::MOS);
+    ASSERT_FALSE(answers->asked.empty());
+    EXPECT_EQ(
+        answers->asked.front().text,
+        "Quillax has detected you have installed\nTurboPrint on your system.\nDo you want use TurboPrint?");
+    // The answer is saved with the settings: the file holds the TurboPrint chunk, switched on.
+    std::string saved;
+    for (const auto &e : fs::recursive_directory_iterator(testSandbox().root()))
+        if (e.path().filename() == "quillax.prefs")
+            saved = std::string(
+                std::istreambuf_iterator<char>(std::ifstream(e.path(), std::ios::binary).rdbuf()), {});
+    const std::size_t chunk = saved.find("TPEB");
+    ASSERT_NE(chunk, std::string::npos) << "no settings saved with the answer";
+    ASSERT_GE(saved.size(), chunk + 12);
+    EXPECT_EQ(saved[chunk + 11], 1);
+    const std::vector<PrinterTraceEntry> dumps = printed();
+    ASSERT_FALSE(dumps.empty());
+    EXPECT_EQ(dumps.front().command, PRD_TPEXTDUMPRPORT);
+}
+
+TEST_F(PrintTest, TheArosBuildSaysItCannotPrint)
+{
+    startApp();
+    openDocument(lines(3));
+    setSystem(System::AROS);
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 0u);
+    setSystem(System::MOS);
+    EXPECT_EQ(answers->texts(),
+              std::vector<std::string>{"Sorry, AROS doesn't support this feature.\nPlease "
+                                       "complain your needs the developers of this\nsystem."});
+    EXPECT_EQ(RunningProcessCount(), 0u);
+}
+
+TEST_F(PrintTest, OptionsWindowStartsOnWrapAndDefaultFontAndCancelGoesBackToWhatWasUsed)
+{
+    startApp();
+    auto *d = static_cast<printWinData *>(INST_DATA(printWinClass->mcc_Class, printWin));
+    const auto press = [](Object *button) { SetAttrs(button, MUIA_Pressed, FALSE); };
+    const auto state = [&] {
+        return std::vector<IPTR>{
+            xget(printWin, MUIA_printWin_TextMode), xget(printWin, MUIA_printWin_CustomFont),
+            xget(d->modeRadio, MUIA_Radio_Active),  xget(d->defaultFont, MUIA_Selected),
+            xget(d->fontPop, MUIA_Disabled),        xget(d->modePictures, MUIA_Group_ActivePage)};
+    };
+    const std::vector<IPTR> wrapDefault{PRINT_WRAP_LINES, FALSE, 0, TRUE, TRUE, 0};
+    const std::vector<IPTR> adaptedCustom{PRINT_TEXT_ADAPTED, TRUE, 1, FALSE, FALSE, 1};
+
+    set(d->fontPop, MUIA_Disabled, TRUE); // as created
+    set(win, MUIA_Win_PrintCustom, TRUE);
+    EXPECT_TRUE(xget(printWin, MUIA_Window_Open));
+    EXPECT_EQ(state(), wrapDefault);
+
+    // Changed and cancelled: back to wrap and the default font.
+    set(d->modeRadio, MUIA_Radio_Active, 1);
+    set(d->defaultFont, MUIA_Selected, FALSE);
+    EXPECT_EQ(state(), adaptedCustom);
+    press(d->cancelButton);
+    EXPECT_FALSE(xget(printWin, MUIA_Window_Open));
+    EXPECT_EQ(state(), wrapDefault);
+
+    // Text adapted with a chosen font, used: a later Cancel comes back to that.
+    set(win, MUIA_Win_PrintCustom, TRUE);
+    set(d->modeRadio, MUIA_Radio_Active, 1);
+    set(d->defaultFont, MUIA_Selected, FALSE);
+    answers->fonts.push_back("DejaVu Serif/14");
+    DoMethod(d->fontPop, MUIM_Popstring_Open);
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(printWin, MUIA_printWin_FontName)), "DejaVu Serif/14");
+    EXPECT_EQ(answers->asked.back().title, "Please select a font...");
+    press(d->useButton);
+    EXPECT_FALSE(xget(printWin, MUIA_Window_Open));
+    set(win, MUIA_Win_PrintCustom, TRUE);
+    set(d->modeRadio, MUIA_Radio_Active, 0);
+    set(d->defaultFont, MUIA_Selected, TRUE);
+    set(printWin, MUIA_Window_CloseRequest, TRUE);
+    EXPECT_EQ(state(), adaptedCustom);
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(printWin, MUIA_printWin_FontName)), "DejaVu Serif/14");
+
+    // Woken from sleep with Default ticked, the font stays out of reach.
+    set(d->defaultFont, MUIA_Selected, TRUE);
+    set(printWin, MUIA_Window_Sleep, TRUE);
+    set(printWin, MUIA_Window_Sleep, FALSE);
+    EXPECT_TRUE(xget(d->fontPop, MUIA_Disabled));
+}
+
+// Each build starts its own printer settings: the MorphOS build has one button, the others two.
+TEST_F(PrintTest, PrinterButtonsOpenTheSystemsPrinterSetupOfEachBuild)
+{
+    struct Case {
+        System system;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {System::MOS, {"MOSSYS:Prefs/Preferences MOSSYS:Prefs/MPrefs/Printer.mprefs"}},
+        {System::OS4, {"Sys:Prefs/Printer PAGE=SIZE", "Sys:Prefs/PrinterPS"}},
+        {System::AROS, {"Sys:Prefs/Printer PAGE=SIZE", "Sys:Prefs/PrinterPS"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.system));
+        setSystem(c.system);
+        Object *w = NewObject(printWinClass->mcc_Class, nullptr, TAG_DONE, 0);
+        ASSERT_NE(w, nullptr);
+        auto *d = static_cast<printWinData *>(INST_DATA(printWinClass->mcc_Class, w));
+        answers->asked.clear();
+        for (Object *button : {d->printerGfx, d->printerPS})
+            if (button)
+                SetAttrs(button, MUIA_Pressed, FALSE);
+        setSystem(System::MOS);
+        std::vector<std::string> asked;
+        for (const ResponderQuestion &q : answers->asked) {
+            EXPECT_EQ(q.kind, "printer");
+            asked.push_back(q.text);
+        }
+        EXPECT_EQ(asked, c.commands);
+        MUI_DisposeObject(w);
+    }
+}
+
+TEST_F(PrintTest, OneJobAtATimeQuitWaitsForItAndEndingTheApplicationStopsIt)
+{
+    startApp();
+    openDocument(lines(3000, "A rather long line number %05d, so that the job takes a while to print."));
+    const std::string busy =
+        "You are a very marrano user, do you know how many\ntimes I had to re-implement this print "
+        "process in\norder to be useable?\nAnd now you also want print-spooling?!?!\nYou have "
+        "to wait till current print process is\nfinished - then you can launch a new one... ^_-";
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    EXPECT_EQ(RunningProcessCount(), 1u);
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 0u);
+    set(app, MUIA_App_Quit, TRUE);
+    EXPECT_FALSE(xget(app, MUIA_App_Quit)) << "no quit while printing";
+    EXPECT_EQ(answers->texts(),
+              (std::vector<std::string>{busy, "A printout is processing,\nplease wait its end to quit."}));
+    // Ended as a break ends it: the job stops, its thread is joined, the page is closed.
+    MUI_DisposeObject(app);
+    app = nullptr;
+    EXPECT_EQ(RunningProcessCount(), 0u);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_LT(printed().size(), 3000u) << "stopped before the end";
+}
+
+TEST_F(PrintTest, AJobThatCannotStartSaysSoAndTheNextOneRuns)
+{
+    startApp();
+    openDocument(lines(20));
+    // No signal left for the job's port.
+    std::vector<BYTE> taken;
+    for (BYTE b; (b = AllocSignal(-1)) != -1;)
+        taken.push_back(b);
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    for (BYTE b : taken)
+        FreeSignal(b);
+    EXPECT_EQ(answers->texts(),
+              std::vector<std::string>{
+                  "The print job could not be started:\nthe system has no room for another task."});
+    EXPECT_EQ(RunningProcessCount(), 0u);
+
+    EXPECT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    EXPECT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    std::size_t dumps = 0;
+    for (const PrinterTraceEntry &e : printed())
+        dumps += e.command != CMD_WRITE;
+    EXPECT_EQ(dumps, 20u);
+    set(app, MUIA_App_Quit, TRUE);
+    EXPECT_TRUE(xget(app, MUIA_App_Quit)) << "quitting works again";
+}
+
+} // namespace
