@@ -147,7 +147,8 @@ TEST_F(Recovery, TypedTextComesBackAfterAKillAndQuitAsksToSaveIt)
             ASSERT_FALSE(save.empty()) << "Save asks for a name";
             xdotool({"type", "--delay", "30", saved.string()});
             keys({"Return"});
-            ASSERT_TRUE(waitUntilHidden(*program, save));
+            // After the last page's save the program may already have ended.
+            ASSERT_TRUE(waitUntilHidden(*program, save) || !program->running());
         }
     }
     const ChildResult r = program->finish(20s);
