@@ -321,8 +321,18 @@ class InputFilter : public QObject
         if (deliver(m))
             return true;
         if (e->type() == QEvent::KeyPress)
-            return controlChar(e);
+            return controlChar(e) || escape(e);
         return false;
+    }
+
+    // A window without a menu is a dialog: Escape asks to close it, as its close button does.
+    bool escape(QKeyEvent *e)
+    {
+        if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier || state->menustrip)
+            return false;
+        Object *win = state->self;
+        muiUserInput(win, [win] { SetAttrs(win, MUIA_Window_CloseRequest, TRUE); });
+        return true;
     }
 
     // The key strings are watched, not taken: the objects still get the key.

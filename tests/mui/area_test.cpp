@@ -576,6 +576,31 @@ TEST_F(WindowTest, CloseButtonOnlyRequests)
     EXPECT_TRUE(xget(win, MUIA_Window_Open));
 }
 
+// Escape asks to close a dialog, as its close button does; a window with a menu stays.
+TEST_F(WindowTest, EscapeAsksToCloseADialogOnly)
+{
+    for (const bool withMenu : {false, true}) {
+        SCOPED_TRACE(withMenu);
+        Object *strip = withMenu ? NewObject(MenustripClass(), nullptr, TAG_DONE, 0) : nullptr;
+        if (strip)
+            DoMethod(strip, OM_ADDMEMBER,
+                     NewObject(MenuClass(), nullptr, MUIA_Menu_Title, "Project", TAG_DONE, 0));
+        openWindow(newGroup(false, {newProbe()}), "Test", {{MUIA_Window_Menustrip, toIPTR(strip)}});
+        int requests = 0;
+        Action onClose([&](IPTR) { ++requests; });
+        notifyHook(win, MUIA_Window_CloseRequest, TRUE, onClose);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(top()->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(top()->windowHandle(), &release);
+        QApplication::processEvents();
+        EXPECT_EQ(requests, withMenu ? 0 : 1);
+        EXPECT_TRUE(xget(win, MUIA_Window_Open)) << "the program decides";
+        DisposeObject(win);
+        win = nullptr;
+    }
+}
+
 TEST_F(WindowTest, ContextMenuBuildsAndDispatchesTheChoice)
 {
     static Object *chosen = nullptr;
