@@ -19,7 +19,6 @@ constexpr UnavailableItem unavailableItems[] = {
     {MSG_MENU_ABOUT_QUILLAX, false},            // the About window
     {MSG_MENU_CHOOSE, false},                   // the wrap-column requester
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, false}, // the search panel
-    {MSG_EDIT_TOOLBAR_PREFS, false},            // the tool-bar settings window
 };
 
 } // namespace

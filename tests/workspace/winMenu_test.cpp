@@ -626,7 +626,6 @@ const std::map<LONG, std::string> unavailableLabels = {
     {MSG_MENU_ABOUT_QUILLAX, "About Quillax..."},
     {MSG_MENU_CHOOSE, "Choose..."},
     {MSG_MENU_FIND_IN_OPENED_DOCUMENTS, "Find in opened documents..."},
-    {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
 };
 
 TEST_F(WinMenuUnavailable, ItemsWithoutTheirWindowSaySoByName)
