@@ -47,6 +47,7 @@ struct SubTheBarData {
     LONG last = NO_LAST; // the ID the background's drop mark is drawn after
     BOOL dragging = FALSE;
     BOOL dropable = FALSE; // edit mode
+    BOOL horiz = TRUE;
     LONG configure = 0, hide = 0;
     BOOL menuLocalized = FALSE;
     IPTR contextMenus = 0;
@@ -187,6 +188,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     SubTheBarData &d = *new (INST_DATA(cl, obj)) SubTheBarData;
     d.self = obj;
     d.dropable = editMode;
+    d.horiz = GetTagData(MUIA_Group_Horiz, TRUE, list) ? TRUE : FALSE;
     clearSort(d);
     d.strip = newMenu(editMode);
     toolbarIDsOfRecords(records, &d.ids);
@@ -340,6 +342,16 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
         }
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+// A bar across takes all the room its row gives it: the buttons keep their sizes at its start,
+// and what is left is the bar's background.
+IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
+{
+    DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (MUI_MinMax *mm = msg->MinMaxInfo; mm && data(cl, obj).horiz)
+        mm->MaxWidth = MUI_MAXMAX;
+    return 0;
 }
 
 Object *menuEntry(Object *strip, LONG number)
@@ -625,6 +637,8 @@ IPTR subTheBarDispatcher(IClass *cl, Object *obj, Msg msg)
         return mCleanup(cl, obj, msg);
     case MUIM_HandleEvent:
         return mHandleEvent(cl, obj, reinterpret_cast<MUIP_HandleEvent *>(msg));
+    case MUIM_AskMinMax:
+        return mAskMinMax(cl, obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
     case MUIM_ContextMenuBuild:
         return mContextMenuBuild(cl, obj);
     case MUIM_ContextMenuChoice:
