@@ -794,16 +794,17 @@ class ToolBar : public Shortcuts
     }
     // Which of the three pictures the button at a known place shows now: "strip" (enabled),
     // "strip_g" (ghosted) or "strip_s" (selected).
-    std::string looks(int id, const Found &at)
+    std::string looks(int id, const Found &at, const char *background = "#efefef")
     {
         const fs::path cell = grab(at.x, at.y, Cell, Cell);
         std::string best;
         double least = 2;
         for (const char *strip : {"strip", "strip_g", "strip_s"}) {
             const double e =
-                parse(
-                    runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), picture(id, strip), "null:"}, {})
-                        .err)
+                parse(runChild(QX_COMPARE,
+                               {"-metric", "RMSE", cell.string(), picture(id, strip, background), "null:"},
+                               {})
+                          .err)
                     .error;
             if (e < least)
                 least = e, best = strip;
@@ -811,10 +812,10 @@ class ToolBar : public Shortcuts
         return best;
     }
     // Waits until the button shows that picture.
-    bool shows(int id, const Found &at, const std::string &strip)
+    bool shows(int id, const Found &at, const std::string &strip, const char *background = "#efefef")
     {
         for (int i = 0; i < 50; ++i) {
-            if (looks(id, at) == strip)
+            if (looks(id, at, background) == strip)
                 return true;
             std::this_thread::sleep_for(100ms);
         }
@@ -940,10 +941,10 @@ class ToolbarPrefs : public ToolBar
         ASSERT_TRUE(settled());
     }
     // A button of the edited bar, waited for: the bar is made anew for the window.
-    Found onBar(int id)
+    Found onBar(int id, bool wait = true)
     {
         Found f;
-        for (int i = 0; i < 20 && !f.seen(); ++i) {
+        for (int i = 0; i < (wait ? 20 : 1) && !f.seen(); ++i) {
             const Geometry g = geometryOf(mainWindow);
             f = findIn({g.x, g.y, g.w, BarRows}, id, "strip", Shine);
         }
@@ -999,26 +1000,25 @@ TEST_F(ToolbarPrefs, DraggedButtonsAreKeptBySaveAndGivenBackByCancel)
     start({text.string()});
     ASSERT_TRUE(settled());
     openToolbarPrefs();
-    const Found cut = onBar(21), find34 = onBar(34);
-    ASSERT_TRUE(cut.seen() && find34.seen());
-    EXPECT_EQ(inPalette(34, "strip_g").seen(), true) << "Find is on the bar: ghosted in the palette";
-    const Found print = inPalette(13);
-    ASSERT_TRUE(print.seen());
-    drag(print.x + Cell / 2, print.y + Cell / 2, cut.x + Cell / 2 + 6, cut.y + Cell / 2);
+    const Found cut = onBar(21);
+    ASSERT_TRUE(cut.seen());
+    // Found once in the palette; from then on their places are watched.
+    const Found printPal = inPalette(13), findPal = inPalette(34, "strip_g");
+    ASSERT_TRUE(printPal.seen());
+    ASSERT_TRUE(findPal.seen()) << "Find is on the bar: ghosted in the palette";
+    drag(printPal.x + Cell / 2, printPal.y + Cell / 2, cut.x + Cell / 2 + 6, cut.y + Cell / 2);
     const Found printOnBar = onBar(13);
     ASSERT_TRUE(printOnBar.seen()) << "Print came onto the bar";
     EXPECT_GT(printOnBar.x, cut.x);
     EXPECT_LT(printOnBar.x, onBar(22).x) << "between Cut and Copy";
-    EXPECT_TRUE(inPalette(13, "strip_g").seen()) << "and is ghosted in the palette";
+    EXPECT_TRUE(shows(13, printPal, "strip_g", Shine)) << "and is ghosted in the palette";
 
     const Found findNow = onBar(34);
+    ASSERT_TRUE(findNow.seen());
     const Geometry pal = geometryOf(window);
     drag(findNow.x + Cell / 2, findNow.y + Cell / 2, pal.x + pal.w / 2, pal.y + pal.h / 2);
-    Found back;
-    for (int i = 0; i < 20 && !back.seen(); ++i)
-        back = inPalette(34);
-    EXPECT_TRUE(back.seen()) << "Find is enabled in the palette again";
-    EXPECT_FALSE(onBar(34).seen()) << "and gone from the bar";
+    EXPECT_TRUE(shows(34, findPal, "strip", Shine)) << "Find is enabled in the palette again";
+    EXPECT_FALSE(onBar(34, false).seen()) << "and gone from the bar";
 
     xdotool({"windowactivate", "--sync", window});
     keys({"s"}); // Save
@@ -1031,10 +1031,9 @@ TEST_F(ToolbarPrefs, DraggedButtonsAreKeptBySaveAndGivenBackByCancel)
     keys({"ctrl+q"});
     ASSERT_EQ(program->finish(20s).exitCode, 0);
 
-    // The next start shows the saved layout.
+    // The next start shows the saved layout (Cut and Copy ghosted without marked text).
     start({text.string()});
     ASSERT_TRUE(settled());
-    // Cut and Copy are ghosted without marked text.
     const Found cut2 = find(21, "strip_g"), print2 = find(13), copy2 = find(22, "strip_g");
     ASSERT_TRUE(cut2.seen() && print2.seen() && copy2.seen());
     EXPECT_TRUE(cut2.x < print2.x && print2.x < copy2.x);
@@ -1042,14 +1041,11 @@ TEST_F(ToolbarPrefs, DraggedButtonsAreKeptBySaveAndGivenBackByCancel)
 
     // Print taken off again, then Cancel: the bar is as it was when the window opened.
     openToolbarPrefs();
-    const Found print3 = onBar(13);
-    ASSERT_TRUE(print3.seen());
+    const Found print3 = onBar(13), printPal3 = inPalette(13, "strip_g");
+    ASSERT_TRUE(print3.seen() && printPal3.seen());
     const Geometry pal3 = geometryOf(window);
     drag(print3.x + Cell / 2, print3.y + Cell / 2, pal3.x + pal3.w / 2, pal3.y + pal3.h / 2);
-    Found gone;
-    for (int i = 0; i < 20 && !gone.seen(); ++i)
-        gone = inPalette(13);
-    ASSERT_TRUE(gone.seen()) << "Print left the bar";
+    ASSERT_TRUE(shows(13, printPal3, "strip", Shine)) << "Print left the bar";
     xdotool({"windowactivate", "--sync", window});
     keys({"c"}); // Cancel
     EXPECT_TRUE(waitUntilHidden(*program, window));
