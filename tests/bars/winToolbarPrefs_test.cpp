@@ -221,6 +221,18 @@ TEST_F(ToolbarPrefsTest, ThePaletteTakesOnlyTheBarsButtons)
     DisposeObject(fromBar);
 }
 
+// Context menus on the palette follow the setting: the "Add" menu comes and goes on every button.
+TEST_F(ToolbarPrefsTest, ThePalettesMenusFollowTheSetting)
+{
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    settle();
+    for (IPTR on : {FALSE, TRUE, FALSE}) {
+        SetAttrs(win, MUIA_winToolbarPrefs_ContextMenu, on);
+        for (Object *b : paletteButtons())
+            EXPECT_EQ(xget(b, MUIA_ContextMenu) != 0, on != 0) << xget(b, MUIA_TheButton_ID);
+    }
+}
+
 // Save writes where the layout came from; Use rewrites only an existing ENV: copy; Cancel goes
 // back to the layout in use.
 TEST_F(ToolbarPrefsTest, SaveUseAndCancel)

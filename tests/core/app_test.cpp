@@ -13,6 +13,7 @@
 #include "mui/application.h"
 #include "mui/calls.h"
 #include "mui/window.h"
+#include "prefs/winPrefs.h"
 #include "support/process.h"
 #include "support/testwindow.h"
 #include "system/entry.h"
@@ -227,6 +228,13 @@ TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
     EXPECT_TRUE(xget(tbp, MUIA_Window_Open));
     set(tbp, MUIA_winToolbarPrefs_Done, TRUE);
     EXPECT_FALSE(xget(tbp, MUIA_Window_Open));
+    // The preferences' context-menu setting reaches the palette.
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == winPrefsClass->mcc_Class)
+            for (IPTR on : {FALSE, TRUE}) {
+                set(w, MUIA_winPrefs_ContextMenus, on);
+                EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), on);
+            }
 }
 
 TEST_F(AppTest, RewritingTheRecentsFileUpdatesTheMenu)
