@@ -396,7 +396,9 @@ Object *buildFace(WinToolbarPrefsData &d)
                   MUIA_Group_Child, d.columns[5], MUIA_Group_Child, space(), TAG_DONE, 0);
     // The group has taken the columns, or disposed of them.
     Object *scroll =
-        d.palette ? MUI_NewObject(MUIC_Scrollgroup, MUIA_Scrollgroup_Contents, d.palette) : nullptr;
+        d.palette ? MUI_NewObject(MUIC_Scrollgroup, MUIA_Scrollgroup_FreeHoriz, FALSE, MUIA_Scrollgroup_Contents,
+                                  d.palette)
+                  : nullptr;
     Object *paletteFrame = scroll ? MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle,
                                                   _(MSG_DRAG_A_BUTTON_ON_QUILLAX), MUIA_Group_Child, scroll)
                                   : nullptr;
