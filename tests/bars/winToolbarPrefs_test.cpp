@@ -273,6 +273,17 @@ TEST_F(ToolbarPrefsTest, SaveUseAndCancel)
         EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done)) << "Save uses";
     }
 
+    // A write that fails says so, and the window still closes through Use.
+    const fs::path nowhere = testSandbox() / "no such folder" / "tb.prefs";
+    responder->asked.clear();
+    SetAttrs(win, MUIA_winToolbarPrefs_Done, FALSE);
+    DoMethod(win, MUIM_winToolbarPrefs_Save, nowhere.c_str());
+    settle();
+    ASSERT_EQ(responder->asked.size(), 1u);
+    EXPECT_NE(responder->asked[0].text.find("tb.prefs"), std::string::npos) << responder->asked[0].text;
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done));
+
     // Cancel after rearranging: the layout in use comes back.
     const ToolbarIDList other = listOf({5});
     SetAttrs(win, MUIA_winToolbarPrefs_IDs, &other);
