@@ -11,6 +11,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -950,9 +951,15 @@ class ToolbarPrefs : public ToolBar
         }
         return f;
     }
+    // A button in the palette, looked for in the sixth of the window its column stands in
+    // (eight buttons a column, the sixth holding the rest): a search of the whole window is slow.
     Found inPalette(int id, const char *strip = "strip")
     {
-        return findIn(geometryOf(window), id, strip, Shine);
+        const Geometry g = geometryOf(window);
+        const int column = std::min(id / 8, 5);
+        const int left = std::max(0, g.w * column / 6 - Cell);
+        const int right = std::min(g.w, g.w * (column + 1) / 6 + Cell);
+        return findIn({g.x + left, g.y, right - left, g.h}, id, strip, Shine);
     }
     // A drag with the left button held, as a hand makes one: a few steps, so that the drag
     // starts before the pointer reaches its goal.
