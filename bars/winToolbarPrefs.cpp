@@ -395,10 +395,9 @@ Object *buildFace(WinToolbarPrefsData &d)
                   d.columns[2], MUIA_Group_Child, d.columns[3], MUIA_Group_Child, d.columns[4],
                   MUIA_Group_Child, d.columns[5], MUIA_Group_Child, space(), TAG_DONE, 0);
     // The group has taken the columns, or disposed of them.
-    Object *scroll =
-        d.palette ? MUI_NewObject(MUIC_Scrollgroup, MUIA_Scrollgroup_FreeHoriz, FALSE, MUIA_Scrollgroup_Contents,
-                                  d.palette)
-                  : nullptr;
+    Object *scroll = d.palette ? MUI_NewObject(MUIC_Scrollgroup, MUIA_Scrollgroup_FreeHoriz, FALSE,
+                                               MUIA_Scrollgroup_Contents, d.palette)
+                               : nullptr;
     Object *paletteFrame = scroll ? MUI_NewObject(MUIC_Group, MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle,
                                                   _(MSG_DRAG_A_BUTTON_ON_QUILLAX), MUIA_Group_Child, scroll)
                                   : nullptr;
@@ -544,6 +543,15 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_winToolbarPrefs_RemoveAllButtons:
             d.removeAllButtons = asLong(t->ti_Data);
+            break;
+        case MUIA_Window_Open:
+            // Asked again while open: it comes to the front, and the opening's refresh, which
+            // would take back what was rearranged in it, does not run.
+            if (t->ti_Data && xget(obj, MUIA_Window_Open)) {
+                t->ti_Tag = TAG_IGNORE;
+                DoMethod(obj, MUIM_Window_ToFront);
+                SetAttrs(obj, MUIA_Window_Activate, TRUE);
+            }
             break;
         case MUIA_Window_Sleep:
             sleep = true;

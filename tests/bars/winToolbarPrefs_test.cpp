@@ -284,6 +284,13 @@ TEST_F(ToolbarPrefsTest, SaveUseAndCancel)
     EXPECT_FALSE(fs::exists(nowhere));
     EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done));
 
+    // Asked for again while open, the window keeps what was rearranged in it.
+    const ToolbarIDList rearranged = listOf({19});
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    SetAttrs(win, MUIA_winToolbarPrefs_IDs, &rearranged);
+    SetAttrs(win, MUIA_Window_Open, TRUE);
+    EXPECT_EQ(disabledInPalette(), std::set<LONG>{19});
+
     // Cancel after rearranging: the layout in use comes back.
     const ToolbarIDList other = listOf({5});
     SetAttrs(win, MUIA_winToolbarPrefs_IDs, &other);
