@@ -1,6 +1,7 @@
 #include "bars/minMaxGrp.h"
 
 #include "bars/barAttrs.h"
+#include "bars/pointers.h"
 #include "intuition/intuition.h"
 #include "mui/area.h"
 #include "mui/group.h"
@@ -19,6 +20,7 @@ struct MinMaxGrpData {
     BOOL active = FALSE;
     BOOL handlerAdded = FALSE;
     MUI_EventHandlerNode handler;
+    DragPointers pointers; // only where it shows them
 };
 
 MinMaxGrpData &data(IClass *cl, Object *obj)
@@ -40,6 +42,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.handler.ehn_Object = obj;
     d.handler.ehn_Class = cl;
     d.handler.ehn_Events = IDCMP_MOUSEOBJECT;
+    if (handle)
+        d.pointers = newDragPointers();
     return toIPTR(obj);
 }
 
@@ -146,10 +150,10 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
         auto *w = reinterpret_cast<Window *>(xget(obj, MUIA_Window));
         switch (minMaxGrpPointer(im->MouseX, im->MouseY, d.bar, button)) {
         case MinMaxPointer::Normal:
-            SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
+            showDragPointer(w, d.pointers, DragPointer::Normal);
             break;
         case MinMaxPointer::Hand:
-            SetWindowPointer(w, WA_PointerType, POINTERTYPE_HAND);
+            showDragPointer(w, d.pointers, DragPointer::Hand);
             break;
         case MinMaxPointer::Untouched:
             break;
@@ -164,6 +168,7 @@ IPTR minMaxGrpDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
+        disposeDragPointers(data(cl, obj).pointers);
         data(cl, obj).~MinMaxGrpData();
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET:

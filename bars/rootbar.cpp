@@ -552,13 +552,11 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     Object *rightImage = makeImage(MUII_TapePlay);
     Object *left = leftImage ? makeScrollButton(leftImage) : nullptr;
     Object *right = rightImage ? makeScrollButton(rightImage) : nullptr;
-    // The bar at the left, the room after it left empty.
-    Object *rest = MUI_NewObject(MUIC_Rectangle, TAG_DONE, 0);
-    Object *view =
-        rest ? MUI_NewObject(MUIC_Virtgroup, MUIA_Group_Horiz, TRUE, MUIA_Group_Spacing, 0, MUIA_Frame,
-                             MUIV_Frame_None, MUIA_InnerLeft, 0, MUIA_InnerRight, 0, MUIA_InnerTop, 0,
-                             MUIA_InnerBottom, 0, MUIA_Group_Child, rest, TAG_DONE, 0)
-             : nullptr;
+    // The bar fills the row: its buttons stand at the left, and the room after them is the
+    // bar's own (its menu, and drops that append).
+    Object *view = MUI_NewObject(MUIC_Virtgroup, MUIA_Group_Horiz, TRUE, MUIA_Group_Spacing, 0, MUIA_Frame,
+                                 MUIV_Frame_None, MUIA_InnerLeft, 0, MUIA_InnerRight, 0, MUIA_InnerTop, 0,
+                                 MUIA_InnerBottom, 0, TAG_DONE, 0);
     if (!left || !right || !view) {
         for (Object *o : {left ? left : leftImage, right ? right : rightImage, view})
             if (o)

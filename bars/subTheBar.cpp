@@ -1,6 +1,7 @@
 #include "bars/subTheBar.h"
 
 #include "bars/barAttrs.h"
+#include "bars/pointers.h"
 #include "bars/subTheButtonDropable.h"
 #include "bars/subTheButtonNOTDropable.h"
 #include "bars/toolbarIDs.h"
@@ -47,11 +48,13 @@ struct SubTheBarData {
     LONG last = NO_LAST; // the ID the background's drop mark is drawn after
     BOOL dragging = FALSE;
     BOOL dropable = FALSE; // edit mode
+    BOOL horiz = TRUE;
     LONG configure = 0, hide = 0;
     BOOL menuLocalized = FALSE;
     IPTR contextMenus = 0;
     MUI_EventHandlerNode handler;
     WORD handlerAdded = 0;
+    DragPointers pointers;
 };
 
 SubTheBarData &data(IClass *cl, Object *obj)
@@ -187,8 +190,10 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     SubTheBarData &d = *new (INST_DATA(cl, obj)) SubTheBarData;
     d.self = obj;
     d.dropable = editMode;
+    d.horiz = GetTagData(MUIA_Group_Horiz, TRUE, list) ? TRUE : FALSE;
     clearSort(d);
     d.strip = newMenu(editMode);
+    d.pointers = newDragPointers();
     toolbarIDsOfRecords(records, &d.ids);
     d.separators = SeparatorNumbers(d.ids);
     d.last = lastEntry(d.ids);
@@ -218,6 +223,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
             DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
     if (d.strip)
         DisposeObject(d.strip);
+    disposeDragPointers(d.pointers);
     d.~SubTheBarData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -326,20 +332,30 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
         if (im->Class == IDCMP_MOUSEBUTTONS) {
             d.dragging = (im->Qualifier & IEQUALIFIER_LEFTBUTTON) ? TRUE : FALSE;
             if (!d.dragging)
-                SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
+                showDragPointer(w, d.pointers, DragPointer::Normal);
         } else if (im->Class == IDCMP_MOUSEOBJECT) {
             const LONG left = attrLong(obj, MUIA_Left), top = attrLong(obj, MUIA_Top);
             const LONG right = left + attrLong(obj, MUIA_Width) - 1,
                        bottom = top + attrLong(obj, MUIA_Height) - 1;
             const bool outside =
                 im->MouseX > right || im->MouseX < left || im->MouseY < top || im->MouseY > bottom;
-            SetWindowPointer(w, WA_PointerType,
-                             outside      ? POINTERTYPE_NORMAL
-                             : d.dragging ? POINTERTYPE_DROP
-                                          : POINTERTYPE_HAND);
+            showDragPointer(w, d.pointers,
+                            outside      ? DragPointer::Normal
+                            : d.dragging ? DragPointer::Drop
+                                         : DragPointer::Hand);
         }
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+}
+
+// A bar across takes all the room its row gives it: the buttons keep their sizes at its start,
+// and what is left is the bar's background.
+IPTR mAskMinMax(IClass *cl, Object *obj, MUIP_AskMinMax *msg)
+{
+    DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (MUI_MinMax *mm = msg->MinMaxInfo; mm && data(cl, obj).horiz)
+        mm->MaxWidth = MUI_MAXMAX;
+    return 0;
 }
 
 Object *menuEntry(Object *strip, LONG number)
@@ -400,7 +416,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     d.dragging = TRUE;
     if (Object *b = buttonOf(obj, d.last))
         dashedBut_new(b, DROP_AFTER);
-    SetWindowPointer(windowOf(obj), WA_PointerType, POINTERTYPE_DROP);
+    showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
     return 0;
 }
 
@@ -423,7 +439,8 @@ IPTR mDragDrop(IClass *cl, Object *obj, MUIP_DragDrop *msg)
     Window *w = windowOf(obj);
     d.dragging = FALSE;
     DoMethod(obj, MUIM_subTheBar_ButBarDropped, msg->obj);
-    SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
+    // The object may be gone by now: the normal pointer needs none of its own.
+    showDragPointer(w, DragPointers{}, DragPointer::Normal);
     return 0;
 }
 
@@ -625,6 +642,8 @@ IPTR subTheBarDispatcher(IClass *cl, Object *obj, Msg msg)
         return mCleanup(cl, obj, msg);
     case MUIM_HandleEvent:
         return mHandleEvent(cl, obj, reinterpret_cast<MUIP_HandleEvent *>(msg));
+    case MUIM_AskMinMax:
+        return mAskMinMax(cl, obj, reinterpret_cast<MUIP_AskMinMax *>(msg));
     case MUIM_ContextMenuBuild:
         return mContextMenuBuild(cl, obj);
     case MUIM_ContextMenuChoice:

@@ -1,6 +1,7 @@
 #include "bars/subTheButtonDropable.h"
 
 #include "bars/barAttrs.h"
+#include "bars/pointers.h"
 #include "bars/theButtonFields.h"
 #include "core/loc.h"
 #include "graphics/rastport.h"
@@ -29,6 +30,7 @@ struct DropableData {
     LONG remove = 0;
     BOOL menuLocalized = FALSE;
     BOOL dragging = FALSE;
+    DragPointers pointers;
 };
 
 DropableData &data(IClass *cl, Object *obj)
@@ -51,6 +53,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.self = obj;
     d.f = readTheButtonFields(list);
     d.strip = newButtonMenuStrip(ITEM_REMOVE);
+    d.pointers = newDragPointers();
     // There the system shows a context menu only to objects that ask for one from the start.
     if (system() == System::AROS)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_ContextMenu, TRUE);
@@ -62,6 +65,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     DropableData &d = data(cl, obj);
     if (d.strip)
         DisposeObject(d.strip);
+    disposeDragPointers(d.pointers);
     d.~DropableData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -147,7 +151,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     DropableData &d = data(cl, obj);
     dashedBut_new(obj, d.side);
     if (!d.dragging) {
-        SetWindowPointer(windowOf(obj), WA_PointerType, POINTERTYPE_DROP);
+        showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
         d.dragging = TRUE;
     }
     return 0;
@@ -176,9 +180,11 @@ IPTR mDragFinish(IClass *cl, Object *obj)
 IPTR mDragDrop(IClass *cl, Object *obj, MUIP_DragDrop *msg)
 {
     Window *w = windowOf(obj);
-    data(cl, obj).dragging = FALSE;
+    DropableData &d = data(cl, obj);
+    d.dragging = FALSE;
     SetAttrs(obj, MUIA_subTheButtonDropable_DroppedObject, msg->obj);
-    SetWindowPointer(w, WA_PointerType, POINTERTYPE_NORMAL);
+    // The object may be gone by now: the normal pointer needs none of its own.
+    showDragPointer(w, DragPointers{}, DragPointer::Normal);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "bars/subTheButtonNOTDropable.h"
 
+#include "bars/pointers.h"
 #include "bars/theButtonFields.h"
 #include "core/loc.h"
 #include "intuition/intuition.h"
@@ -71,8 +72,8 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_Selected:
             // A press starts a drag: whatever shape the pointer had over the bar goes.
             if (t->ti_Data)
-                SetWindowPointer(reinterpret_cast<Window *>(xget(obj, MUIA_Window)), WA_PointerType,
-                                 POINTERTYPE_NORMAL);
+                showDragPointer(reinterpret_cast<Window *>(xget(obj, MUIA_Window)), DragPointers{},
+                                DragPointer::Normal);
             break;
         default:
             break;

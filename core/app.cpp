@@ -1,5 +1,6 @@
 #include "core/app.h"
 
+#include "bars/winToolbarPrefs.h"
 #include "core/format.h"
 #include "core/loc.h"
 #include "core/manageArgs.h"
@@ -45,7 +46,9 @@ struct AppData {
     Object *prefsWindow = nullptr;
     Object *toolbarPrefsWindow = nullptr;
     // The main tool bar's records: the bar and its owners point into them while the program runs.
+    // The tool-bar settings window's own array, or, without that window, one of ours.
     ToolbarButtonRecord *toolbarRecords = nullptr;
+    bool ownToolbarRecords = false;
     Object *exportWindow = nullptr;
     Object *wrapWindow = nullptr;
     Object *printWindow = nullptr;
@@ -558,6 +561,47 @@ ToolbarButtonRecord *startupToolbarRecords()
     return records;
 }
 
+// The tool-bar settings window, made once: it loads the layout the main tool bar starts with;
+// Done closes it.
+void createWinToolbarPrefs(AppData &d)
+{
+    if (d.toolbarPrefsWindow)
+        return;
+    Object *w = NewObject(winToolbarPrefsClass->mcc_Class, nullptr, TAG_DONE, 0);
+    if (!w)
+        return;
+    d.toolbarPrefsWindow = w;
+    muiNotify(w, MUIA_winToolbarPrefs_Done, MUIV_EveryTime, w, MUIM_Set, MUIA_Window_Open,
+              MUIV_NotTriggerValue);
+    DoMethod(w, MUIM_winToolbarPrefs_Sync, nullptr);
+}
+
+// What the main window and the tool-bar settings window tell each other.
+void linkToolbarPrefs(Object *app, AppData &d)
+{
+    Object *win = d.mainWindow, *tbp = d.toolbarPrefsWindow;
+    if (!tbp)
+        return;
+    muiNotify(win, MUIA_Win_TbButtonAdded, MUIV_EveryTime, tbp, MUIM_winToolbarPrefs_UpdateIDs,
+              MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_TbButtonIDs, MUIV_EveryTime, tbp, MUIM_Set, MUIA_winToolbarPrefs_IDs,
+              MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_ToolbarPrefs, MUIV_EveryTime, tbp, MUIM_Set, MUIA_Window_Open, MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_Window_Open, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbConfigure, MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_winToolbarPrefs_RemoveID, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbRemoveButton,
+              MUIV_TriggerValue);
+    muiNotifyPush(win, MUIA_Win_TbButtonRemoved, MUIV_EveryTime, app, tbp,
+                  MUIM_winToolbarPrefs_AskToUpdateAddBars, MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_winToolbarPrefs_AddButton, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbDropButton,
+              MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_winToolbarPrefs_Buttons, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbButtons,
+              MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_winToolbarPrefs_RemoveAllSeparators, MUIV_EveryTime, win, MUIM_Set,
+              MUIA_Win_TbRemoveAllSeparators, MUIV_TriggerValue);
+    muiNotify(tbp, MUIA_winToolbarPrefs_RemoveAllButtons, MUIV_EveryTime, win, MUIM_Set,
+              MUIA_Win_TbRemoveAllButtons, MUIV_TriggerValue);
+}
+
 Object *createMainWindow(const AppData &d)
 {
     return NewObject(winClass->mcc_Class, nullptr, MUIA_Win_FixedFont, d.fixedFont, MUIA_Win_FindHidden, TRUE,
@@ -752,7 +796,16 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     // temporary application and goes with it.
     d.aboutWindow = openSplash(temporary);
     advanceSplash(d, temporary, 1);
-    d.toolbarRecords = startupToolbarRecords();
+    // The tool-bar settings window loads the layout the main window's bar is made from.
+    createWinToolbarPrefs(d);
+    if (d.toolbarPrefsWindow) {
+        DoMethod(obj, OM_ADDMEMBER, d.toolbarPrefsWindow);
+        d.toolbarRecords =
+            reinterpret_cast<ToolbarButtonRecord *>(xget(d.toolbarPrefsWindow, MUIA_winToolbarPrefs_Buttons));
+    } else {
+        d.toolbarRecords = startupToolbarRecords();
+        d.ownToolbarRecords = true;
+    }
     advanceSplash(d, temporary, 2);
     d.mainWindow = createMainWindow(d);
     advanceSplash(d, temporary, 3);
@@ -766,10 +819,12 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
     if (d.aboutWindow)
         set(d.aboutWindow, MUIA_Window_RefWindow, d.mainWindow);
+    if (d.toolbarPrefsWindow)
+        set(d.toolbarPrefsWindow, MUIA_Window_RefWindow, d.mainWindow);
     advanceSplash(d, temporary, 4);
     // Loads the settings and relays each to this object and the main window; without it the
     // program runs on its defaults.
-    d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden});
+    d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden, d.toolbarPrefsWindow});
     advanceSplash(d, temporary, 5);
     // The requesters; the program runs on without one that cannot be made.
     if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d}))
@@ -811,6 +866,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         d.startFilesOpen = true;
     }
     installNotifications(obj, d);
+    linkToolbarPrefs(obj, d);
     if (d.ownsPublicPort) {
         Forbid();
         MsgPort *port = FindPort(SingleInstancePortName);
@@ -847,8 +903,17 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
         freeAutoSaveTimer(d);
     stopPrintJob(obj, d);
     DiskObject *icon = d.programIcon;
-    ToolbarButtonRecord *toolbarRecords = d.toolbarRecords;
+    ToolbarButtonRecord *toolbarRecords = d.ownToolbarRecords ? d.toolbarRecords : nullptr;
+    // The tool-bar settings window holds the records the main window's bar points into: it
+    // goes after the other windows.
+    Object *toolbarPrefs = d.toolbarPrefsWindow;
+    if (toolbarPrefs) {
+        set(toolbarPrefs, MUIA_Window_Open, FALSE);
+        DoMethod(obj, OM_REMMEMBER, toolbarPrefs);
+    }
     IPTR result = DoSuperMethodA(cl, obj, msg);
+    if (toolbarPrefs)
+        MUI_DisposeObject(toolbarPrefs);
     if (icon)
         FreeDiskObject(icon);
     delete[] toolbarRecords; // after the windows: the bar points into them

@@ -269,9 +269,15 @@ CONST_STRPTR findToolbarPrefs()
 BOOL toolbarLayoutOfBytes(std::span<const UBYTE> bytes, ToolbarIDList *list)
 {
     ToolbarIDList loaded;
-    createDefaultIDs(&loaded);
-    // A file without a TBID chunk reads TRUE and gives the defaults it started with.
-    if (loadToolbarPrefsBytes(&loaded, bytes) && validToolbarIDs(loaded)) {
+    clearToolbarIDs(&loaded);
+    // A file that reads to its end without a TBID chunk of 400 bytes holds no layout.
+    bool layoutRead = false;
+    const PrefsChunkReader reader = [&](IFFHandle *iff, const ContextNode &cn) {
+        layoutRead = layoutRead || (cn.cn_ID == ID_TBID && cn.cn_Size == TBID_SIZE);
+        return toolbarReader(&loaded)(iff, cn);
+    };
+    if (readPrefsBytes(bytes, TOOLBAR_PREFS_VERSION, toolbarIds, reader) && layoutRead &&
+        validToolbarIDs(loaded)) {
         *list = loaded;
         return TRUE;
     }

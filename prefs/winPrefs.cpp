@@ -4,6 +4,7 @@
 #include "prefs/winPrefs.h"
 
 #include "bars/scrollButs.h"
+#include "bars/winToolbarPrefs.h"
 #include "core/app.h"
 #include "core/format.h"
 #include "core/loc.h"
@@ -58,51 +59,6 @@ BOOL canLock(CONST_STRPTR name)
 Object *app(Object *win)
 {
     return reinterpret_cast<Object *>(xget(win, MUIA_ApplicationObject));
-}
-
-// Why a write failed, in the user's words.
-std::string writeCause(LONG err)
-{
-    LONG text = 0;
-    switch (err) {
-    case ERROR_DISK_FULL:
-        text = MSG_CAUSE_DISK_FULL;
-        break;
-    case ERROR_OBJECT_NOT_FOUND:
-        text = MSG_CAUSE_NO_FOLDER;
-        break;
-    case ERROR_OBJECT_WRONG_TYPE:
-        text = MSG_CAUSE_NOT_A_FILE;
-        break;
-    case ERROR_WRITE_PROTECTED:
-    case ERROR_READ_PROTECTED:
-        text = MSG_CAUSE_WRITE_PROTECTED;
-        break;
-    case ERROR_OBJECT_IN_USE:
-        text = MSG_CAUSE_IN_USE;
-        break;
-    case ERROR_DEVICE_NOT_MOUNTED:
-        text = MSG_CAUSE_DEVICE;
-        break;
-    case ERROR_NO_FREE_STORE:
-        text = MSG_CAUSE_NO_MEMORY;
-        break;
-    default:
-        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
-                          {static_cast<long>(err)});
-    }
-    return _(text);
-}
-
-// Tells that `file` could not be written, naming it as the system knows it, and why.
-void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err)
-{
-    const std::string shown = dosPathToPosix(file).value_or(file);
-    const std::string cause = writeCause(err);
-    requestSupportTextApp(
-        MSG_QUILLAX_ERROR,
-        formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK,
-        app(win));
 }
 
 // ---- moving values ----
@@ -739,6 +695,56 @@ MUI_CustomClass *initWinPrefsClass()
     return MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, sizeof(WinPrefsData), winPrefsDispatcher);
 }
 
+namespace
+{
+
+// Why a write failed, in the user's words.
+std::string writeCause(LONG err)
+{
+    LONG text = 0;
+    switch (err) {
+    case ERROR_DISK_FULL:
+        text = MSG_CAUSE_DISK_FULL;
+        break;
+    case ERROR_OBJECT_NOT_FOUND:
+        text = MSG_CAUSE_NO_FOLDER;
+        break;
+    case ERROR_OBJECT_WRONG_TYPE:
+        text = MSG_CAUSE_NOT_A_FILE;
+        break;
+    case ERROR_WRITE_PROTECTED:
+    case ERROR_READ_PROTECTED:
+        text = MSG_CAUSE_WRITE_PROTECTED;
+        break;
+    case ERROR_OBJECT_IN_USE:
+        text = MSG_CAUSE_IN_USE;
+        break;
+    case ERROR_DEVICE_NOT_MOUNTED:
+        text = MSG_CAUSE_DEVICE;
+        break;
+    case ERROR_NO_FREE_STORE:
+        text = MSG_CAUSE_NO_MEMORY;
+        break;
+    default:
+        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
+                          {static_cast<long>(err)});
+    }
+    return _(text);
+}
+
+} // namespace
+
+// Tells that `file` could not be written, naming it as the system knows it, and why.
+void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err)
+{
+    const std::string shown = dosPathToPosix(file).value_or(file);
+    const std::string cause = writeCause(err);
+    requestSupportTextApp(
+        MSG_QUILLAX_ERROR,
+        formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK,
+        app(win));
+}
+
 // ---- the relay ----
 
 namespace
@@ -795,6 +801,10 @@ Object *createWinPrefs(const WinPrefsLinks &links)
     for (const Relay &r : relays)
         muiNotify(prefs, r.from, MUIV_EveryTime, r.toApp ? application : win, MUIM_Set, r.to,
                   MUIV_TriggerValue);
+    // The palette's menus follow the same setting as the workspace's.
+    if (links.toolbarPrefsWindow)
+        muiNotify(prefs, MUIA_winPrefs_ContextMenus, MUIV_EveryTime, links.toolbarPrefsWindow, MUIM_Set,
+                  MUIA_winToolbarPrefs_ContextMenu, MUIV_TriggerValue);
     // The recents menu is rebuilt from the input loop, not inside the notification.
     muiNotifyPush(prefs, MUIA_winPrefs_RecentsWidth, MUIV_EveryTime, application, win, MUIM_Set,
                   MUIA_Win_RecentsMenuWidth, MUIV_TriggerValue);

@@ -66,7 +66,12 @@ struct WinPrefsLinks {
     Object *mainWindow;
     BOOL listHidden;
     BOOL infoBarHidden;
+    Object *toolbarPrefsWindow; // NULL without one
 };
 // Creates the window, relays every setting to the application and the main window, and loads
 // the settings; NULL when the window cannot be made.
 Object *createWinPrefs(const WinPrefsLinks &links);
+
+// Tells that `file` could not be written (a message with the file and a cause, as catalog text
+// `message` puts them), naming it as the system knows it, and why.
+void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err);

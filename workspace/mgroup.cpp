@@ -15,7 +15,6 @@
 #include "mui/widgets.h"
 #include "system/system.h"
 #include "workspace/attrTable.h"
-#include "workspace/commands.h"
 #include "workspace/findIntoFilesBar.h"
 #include "workspace/grpED.h"
 #include "workspace/listED.h"
@@ -53,7 +52,6 @@ constexpr AttrField<MGroupData> fields[] = {
     attrField<&MGroupData::listHidden>(MUIA_MGroup_ListHidden, Equal::Drop),
     attrField<&MGroupData::toolBarHidden>(MUIA_MGroup_ToolBarHidden, Equal::Drop),
     attrField<&MGroupData::lastPageClosed>(MUIA_MGroup_LastPageClosed, Equal::Keep),
-    attrField<&MGroupData::commandUnavailable>(MUIA_MGroup_CommandUnavailable, Equal::Keep),
     attrField<&MGroupData::replaceNext>(MUIA_MGroup_ReplaceNext, Equal::Keep),
     attrField<&MGroupData::lineColPos>(MUIA_MGroup_LineColPos, Equal::Drop),
     attrField<&MGroupData::scrollButsDivision>(MUIA_MGroup_ScrollButsDivision, Equal::Drop),
@@ -255,25 +253,6 @@ IPTR showHideConfToolbarFunc(Hook *, APTR, APTR msg)
     return DoMethod(d.toolBar, MUIM_rootBar_ShowHideBarToConfigure, hookValue(msg, 1), d.recentsMenuWidth);
 }
 
-// The toggles among them are shown off again: nothing was opened.
-IPTR unavailableButtonFunc(Hook *, APTR, APTR msg)
-{
-    MGroupData &d = *hookData(msg);
-    const LONG id = hookValue(msg, 1);
-    const ToolbarButtonInfo *b = toolbarButton(id);
-    if (!b)
-        return 0;
-    // After the click is over: the button takes its own state at the end of it.
-    if (b->flags & MUIV_TheBar_ButtonFlag_Toggle) {
-        auto *app = reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject));
-        if (!app || !muiPush(app, d.toolBar, MUIM_Set, b->stateAttr, BUT_DESELECT))
-            SetAttrs(d.toolBar, b->stateAttr, BUT_DESELECT);
-    }
-    SetAttrs(d.self, MUIA_MGroup_CommandUnavailable, toolbarMenuItem(id));
-    return 0;
-}
-
-Hook unavailableButtonHook{unavailableButtonFunc, nullptr, nullptr};
 Hook changeInfoBarPosHook{changeInfoBarPosFunc, nullptr, nullptr};
 Hook changeListPosHook{changeListPosFunc, nullptr, nullptr};
 Hook grpPosHook{grpPosFunc, nullptr, nullptr};
@@ -384,24 +363,11 @@ void notifyMGroup(MGroupData &d)
     muiNotify(bar, MUIA_rootBar_RecentChosen, MUIV_EveryTime, obj, MUIM_MGroup_AskMeOpenFilePage,
               MUIV_TriggerValue, FALSE);
 
-    // Tool-bar buttons: methods at once, or triggers the window turns into the menu's actions. A
-    // button whose command this version lacks says so, as its menu item does.
-    auto unavailable = [&](IPTR button, IPTR when) {
-        const LONG id = toolbarButtonOfAttr(button);
-        if (!commandUnavailable(toolbarMenuItem(id)))
-            return false;
-        if (when != BUT_DESELECT)
-            muiNotify(bar, button, when, obj, MUIM_CallHook, &unavailableButtonHook, &d, id);
-        return true;
-    };
+    // Tool-bar buttons: methods at once, or triggers the window turns into the menu's actions.
     auto pressed = [&](IPTR button, IPTR method, auto... args) {
-        if (unavailable(button, BUT_PRESSED))
-            return;
         muiNotify(bar, button, BUT_PRESSED, obj, method, args...);
     };
     auto trigger = [&](IPTR button, IPTR when, IPTR attr, IPTR value) {
-        if (unavailable(button, when))
-            return;
         muiNotify(bar, button, when, obj, MUIM_Set, attr, value);
     };
     pressed(MUIA_rootBar_New, MUIM_MGroup_AskMeNewPage);

@@ -104,10 +104,6 @@ inline constexpr IPTR MUIA_MGroup_TbRemoveAllSeparators = 0x80000192;
 inline constexpr IPTR MUIA_MGroup_TbRemoveAllButtons = 0x80000193;
 inline constexpr IPTR MUIA_MGroup_FindPrevious = 0x80000194;
 inline constexpr IPTR MUIA_MGroup_ConvertTabs = 0x80000195;
-// S LONG: a tool-bar button whose command this version lacks was pressed; the value is the
-// command's menu item (catalog number). Every set notifies.
-inline constexpr IPTR MUIA_MGroup_CommandUnavailable = 0x80000196;
-
 inline constexpr IPTR MUIM_MGroup_AskMeNewPage = 0x800001C2;
 inline constexpr IPTR MUIM_MGroup_AskMeClosePage = 0x800001C3;
 inline constexpr IPTR MUIM_MGroup_AskMeOpenFilePage = 0x800001C4;

@@ -16,7 +16,6 @@ inline constexpr IPTR MGROUP_LAST_TRIGGER = MUIA_MGroup_TbSaveToolTypes;
 
 struct MGroupData {
     Object *self = nullptr;
-    LONG commandUnavailable = 0;
     Object *toolBar = nullptr;
     Object *toolBarGroup = nullptr;
     Object *mainRow = nullptr;

@@ -11,7 +11,6 @@
 #include "mui/calls.h"
 #include "mui/menu.h"
 #include "system/system.h"
-#include "workspace/commands.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
 
@@ -278,17 +277,6 @@ IPTR openAppConfigWinFunc(Hook *, APTR obj, APTR msg)
     return 0;
 }
 
-// The value is the item's number: the requester names the command by its label.
-IPTR commandUnavailableFunc(Hook *, APTR, APTR msg)
-{
-    WinData *data = hookData(msg);
-    const std::string text =
-        formatText(_(MSG_COMMAND_NOT_AVAILABLE), builtinString(MSG_COMMAND_NOT_AVAILABLE),
-                   {getMenuString(static_cast<LONG>(hookValue(msg)))});
-    requestSupportTextApp(MSG_QUILLAX_MESSAGE, text.c_str(), MSG_OK, data->application);
-    return 0;
-}
-
 Hook checkChangesHook{checkChangesFunc};
 Hook checkMenuEditHook{checkMenuEditFunc};
 Hook checkUndoHook{checkUndoFunc};
@@ -303,7 +291,6 @@ Hook checkDisableReplaceHook{checkDisableReplaceFunc};
 Hook openOneRecentHook{openOneRecentFunc};
 Hook openAllRecentsHook{openAllRecentsFunc};
 Hook openAppConfigWinHook{openAppConfigWinFunc};
-Hook commandUnavailableHook{commandUnavailableFunc};
 
 // ---- notifications ----
 
@@ -430,22 +417,6 @@ void notifyPageState(WinData *data, Object *win)
     onWorkspace(data, win, MUIA_MGroup_GoToLineShown, MUIV_EveryTime, &checkGoToLineHook);
     onWorkspace(data, win, MUIA_MGroup_ReplaceMode, TRUE, &checkEnableReplaceHook, TRUE);
     onWorkspace(data, win, MUIA_MGroup_ReplaceMode, FALSE, &checkDisableReplaceHook, FALSE);
-}
-
-// The unavailable items say so in place of their commands.
-void notifyUnavailable(WinData *data, Object *win)
-{
-    forEachUnavailableCommand([&](LONG number) {
-        Object *it = menuItem(data, number);
-        if (!it)
-            return;
-        DoMethod(it, MUIM_KillNotify, MUIA_Menuitem_Trigger);
-        muiNotify(it, MUIA_Menuitem_Trigger, MUIV_EveryTime, win, MUIM_CallHook, &commandUnavailableHook,
-                  data, static_cast<IPTR>(number));
-    });
-    // The tool-bar buttons of these commands, by way of the workspace.
-    muiNotify(data->workspace, MUIA_MGroup_CommandUnavailable, MUIV_EveryTime, win, MUIM_CallHook,
-              &commandUnavailableHook, data, MUIV_TriggerValue);
 }
 
 // ---- the recent-files submenu ----
@@ -582,7 +553,7 @@ void setInitialMenuState(WinData *data)
     enableItems(data, needPageState, FALSE);
 }
 
-void notifyMenu(WinData *data, Object *win, UnavailableCommands unavailable)
+void notifyMenu(WinData *data, Object *win)
 {
     notifyProject(data, win);
     notifyEdit(data);
@@ -590,8 +561,6 @@ void notifyMenu(WinData *data, Object *win, UnavailableCommands unavailable)
     notifyNavigation(data);
     notifySettings(data, win);
     notifyPageState(data, win);
-    if (unavailable == UnavailableCommands::Say)
-        notifyUnavailable(data, win);
 }
 
 void runMenuStateHooks(WinData *data, Object *win)

@@ -69,12 +69,8 @@ Object *menuItem(WinData *data, LONG number);
 // The state at creation: the settings' check marks, and the items that need a page state off.
 void setInitialMenuState(WinData *data);
 
-// Whether the items whose window or panel is still missing say so (the program) or send their
-// commands all the same (tests of the commands' wiring).
-enum class UnavailableCommands { Say, Send };
-
 // Installs the menu items' actions and the hooks that keep the items in step with the page.
-void notifyMenu(WinData *data, Object *win, UnavailableCommands unavailable = UnavailableCommands::Say);
+void notifyMenu(WinData *data, Object *win);
 
 // Runs the page-state hooks once with the workspace's current values.
 void runMenuStateHooks(WinData *data, Object *win);

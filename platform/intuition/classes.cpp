@@ -1,4 +1,5 @@
 #include "intuition/classes.h"
+#include "intuition/intuition.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -123,6 +124,8 @@ IClass *FindClass(CONST_STRPTR classID)
         return nullptr;
     if (std::strcmp(classID, ROOTCLASS) == 0)
         return RootClass();
+    if (std::strcmp(classID, POINTERCLASS) == 0)
+        return PointerClass(); // present from the start, as the system's own classes are
     std::lock_guard g(registryLock);
     auto it = publicClasses().find(classID);
     return it == publicClasses().end() ? nullptr : it->second;

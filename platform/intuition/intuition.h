@@ -6,10 +6,12 @@
 #include "utility/tagitem.h"
 
 #include <string>
+#include <vector>
 
 struct RastPort;
 struct Screen;
 struct Object;
+struct IClass;
 
 // The system window under a MUI window (MUIA_Window_Window). Sizes are the window's outer box.
 struct Window {
@@ -62,8 +64,33 @@ inline constexpr Tag WA_PointerType = 0x8F423001; // ULONG POINTERTYPE_ value
 inline constexpr ULONG POINTERTYPE_NORMAL = 0;
 inline constexpr ULONG POINTERTYPE_HAND = 14;
 inline constexpr ULONG POINTERTYPE_DROP = 16; // an arrow over a box: a drag may be dropped here
-// The pointer shown over the whole window (a system pointer type; unknown types show the
-// normal one).
+// A pointer drawn by the program: an object of "pointerclass" made from a planar bitmap of
+// depth 2 (colour 0 transparent, 1 to 3 the pointer's colours), shown with WA_Pointer.
+inline constexpr Tag WA_Pointer = 0x8F423002; // Object *; NULL the normal pointer
+inline constexpr CONST_STRPTR POINTERCLASS = "pointerclass";
+inline constexpr Tag POINTERA_BitMap = 0x8F423101;      // I.. BitMap *: read at creation
+inline constexpr Tag POINTERA_XOffset = 0x8F423102;     // I.. LONG: the hot spot's x in the picture
+inline constexpr Tag POINTERA_YOffset = 0x8F423103;     // I.. LONG: the hot spot's y in the picture
+inline constexpr Tag POINTERA_WordWidth = 0x8F423104;   // I.. ULONG: 16-pixel words per row
+inline constexpr Tag POINTERA_XResolution = 0x8F423105; // I.. ULONG: accepted
+inline constexpr Tag POINTERA_YResolution = 0x8F423106; // I.. ULONG: accepted
+inline constexpr ULONG POINTERXRESN_HIRES = 6;
+inline constexpr ULONG POINTERYRESN_HIGH = 2;
+// The colours a drawn pointer shows for its colours 1, 2 and 3 (0xAARRGGBB).
+inline constexpr ULONG pointerColours[4] = {0x00000000, 0xFFFFFFFF, 0xFF000000, 0xFFF2D8B0};
+// What a drawn pointer shows: its pixels row by row and the hot spot inside them.
+struct PointerPicture {
+    LONG width = 0, height = 0;
+    LONG hotX = 0, hotY = 0;
+    std::vector<ULONG> argb;
+};
+// The class, made on first use; FindClass(POINTERCLASS) finds it.
+IClass *PointerClass();
+// False when obj is no pointer object.
+bool pointerPicture(Object *pointer, PointerPicture *out);
+
+// The pointer shown over the whole window: WA_Pointer (a drawn pointer, NULL the normal one)
+// when given, else a system pointer type (unknown types show the normal one).
 void SetWindowPointerA(Window *window, const TagItem *tagList);
 template <class... A> void SetWindowPointer(Window *window, A... a)
 {

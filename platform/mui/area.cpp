@@ -885,6 +885,31 @@ void AreaWidget::contextMenuEvent(QContextMenuEvent *e)
         muiUserInput(obj, [obj, item] { DoMethod(obj, MUIM_ContextMenuChoice, item); });
 }
 
+namespace
+{
+QPointer<QDrag> runningDrag;
+} // namespace
+
+// The drag shows its pointer as a picture whose middle is the hot spot: the picture is placed
+// in a larger one so that the hot spot falls in its middle.
+void muiSetDragPointer(const QPixmap *picture, QPoint hotSpot)
+{
+    if (!runningDrag)
+        return;
+    if (!picture || picture->isNull()) {
+        runningDrag->setDragCursor(QPixmap(), Qt::MoveAction);
+        return;
+    }
+    const int half =
+        std::max({hotSpot.x(), hotSpot.y(), picture->width() - hotSpot.x(), picture->height() - hotSpot.y()});
+    QPixmap centred(2 * half, 2 * half);
+    centred.fill(Qt::transparent);
+    QPainter p(&centred);
+    p.drawPixmap(half - hotSpot.x(), half - hotSpot.y(), *picture);
+    p.end();
+    runningDrag->setDragCursor(centred, Qt::MoveAction);
+}
+
 void AreaWidget::startDrag()
 {
     Object *obj = state->self;
@@ -894,6 +919,7 @@ void AreaWidget::startDrag()
     QDrag drag(this);
     drag.setMimeData(mime);
     drag.setPixmap(grab());
+    runningDrag = &drag;
     drag.exec(Qt::MoveAction);
 }
 

@@ -15,11 +15,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDropEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
@@ -1142,12 +1145,27 @@ MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int m
     return r;
 }
 
-// Intuition's window pointer lives here, where the windows' widgets are.
+// Intuition's window pointer lives here, where the windows' widgets are. While a drag of ours
+// runs, the window system shows the drag's pointer: that one changes too.
 void SetWindowPointerA(Window *window, const TagItem *tagList)
 {
     WindowState *s = window ? wstate(window->MUIWindow) : nullptr;
     if (!s || !s->widget)
         return;
+    if (const TagItem *t = FindTagItem(WA_Pointer, tagList)) {
+        PointerPicture pic;
+        if (t->ti_Data && pointerPicture(reinterpret_cast<Object *>(t->ti_Data), &pic)) {
+            const QImage img(reinterpret_cast<const uchar *>(pic.argb.data()), pic.width, pic.height,
+                             pic.width * 4, QImage::Format_ARGB32);
+            const QPixmap pixmap = QPixmap::fromImage(img.copy());
+            s->widget->setCursor(QCursor(pixmap, pic.hotX, pic.hotY));
+            muiSetDragPointer(&pixmap, QPoint(pic.hotX, pic.hotY));
+        } else {
+            s->widget->unsetCursor();
+            muiSetDragPointer(nullptr, {});
+        }
+        return;
+    }
     switch (GetTagData(WA_PointerType, POINTERTYPE_NORMAL, tagList)) {
     case POINTERTYPE_HAND:
         s->widget->setCursor(Qt::PointingHandCursor);

@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QWidget>
 
 #include <list>
@@ -242,6 +246,39 @@ TEST_F(RootBarTest, TheBarsMenuAsksToHideOrConfigure)
     EXPECT_EQ(xget(root, MUIA_rootBar_HideBar), 0u) << "not while the menu's choice runs";
     settle();
     EXPECT_EQ(xget(root, MUIA_rootBar_HideBar), static_cast<IPTR>(TRUE));
+}
+
+// The whole row is the bar: right of its last button a right click finds the bar, and in edit
+// mode a button dropped there goes to the end.
+TEST_F(RootBarTest, TheRoomAfterTheLastButtonIsTheBars)
+{
+    Object *root = openBar({4, 5, 9}, 900);
+    configure(root, true);
+    QWidget *barWidget = muiWidget(theBar(root));
+    QWidget *rootWidget = muiWidget(root);
+    const QPoint empty(rootWidget->width() - 20, rootWidget->height() / 2);
+    ASSERT_GT(empty.x(), muiWidget(button(root, 9))->mapTo(rootWidget, QPoint(0, 0)).x() + 40);
+    QWidget *hit = rootWidget->childAt(empty);
+    while (hit && hit != barWidget)
+        hit = hit->parentWidget();
+    ASSERT_EQ(hit, barWidget) << "the row's empty part belongs to the bar";
+
+    // New dropped there goes to the end.
+    const QPoint at = barWidget->mapFrom(rootWidget, empty);
+    QMimeData mime;
+    muitest::setObjectDrag(mime, button(root, 4));
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(barWidget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(barWidget, &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(barWidget, &drop);
+    settle();
+    const auto *ids = reinterpret_cast<const ToolbarIDList *>(xget(root, MUIA_rootBar_ButtonIDs));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(std::vector<LONG>(ids->id, ids->id + toolbarEntryCount(*ids)), (std::vector<LONG>{5, 9, 4}));
+    configure(root, false);
 }
 
 TEST_F(RootBarTest, WithoutRecordsTheDefaultLayoutIsShown)

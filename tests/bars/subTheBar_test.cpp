@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPixmap>
 
 #include <array>
 #include <cstdlib>
@@ -483,6 +485,38 @@ TEST_F(TheBarTest, InEditModeThePointerShowsWhatADragWouldDo)
     EXPECT_EQ(event(IDCMP_MOUSEOBJECT, l + 3, t + h - 1, IEQUALIFIER_LEFTBUTTON), Qt::DragMoveCursor)
         << "dragging over the bar's last row";
     EXPECT_EQ(event(IDCMP_MOUSEBUTTONS, l + 3, t + h / 2, 0), Qt::ArrowCursor) << "released";
+}
+
+// The builds that draw their own pointers show them as the window's cursor, hot spot and all.
+TEST_F(TheBarTest, TheDrawnPointersAreTheWindowsCursor)
+{
+    setSystem(System::OS4);
+    openWith(makeBar(defaultIDs, true));
+    const LONG l = lvalue(bar, MUIA_Left), t = lvalue(bar, MUIA_Top), h = lvalue(bar, MUIA_Height);
+    auto event = [&](ULONG cls, UWORD qual) {
+        IntuiMessage m;
+        m.Class = cls;
+        m.MouseX = static_cast<WORD>(l + 3);
+        m.MouseY = static_cast<WORD>(t + h / 2);
+        m.Qualifier = qual;
+        muiWindowDispatchEvent(win, &m);
+        return top()->cursor();
+    };
+    struct Case {
+        const char *name;
+        UWORD qualifier;
+        QPoint hotSpot;
+        int height;
+    };
+    for (const Case &c : {Case{"hand", 0, {7, 1}, 19}, Case{"drop", IEQUALIFIER_LEFTBUTTON, {0, 0}, 26}}) {
+        SCOPED_TRACE(c.name);
+        event(IDCMP_MOUSEBUTTONS, c.qualifier);
+        const QCursor shown = event(IDCMP_MOUSEOBJECT, c.qualifier);
+        EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(shown.hotSpot(), c.hotSpot);
+        EXPECT_EQ(shown.pixmap().height(), c.height);
+    }
+    setSystem(System::MOS);
 }
 
 TEST_F(TheBarTest, TheBackgroundsDropMarkStandsAfterTheLastButton)

@@ -1,5 +1,6 @@
 // The application object in process, with a main window that records what reaches it;
 // second starts come from the real program in another process.
+#include "bars/winToolbarPrefs.h"
 #include "core/app.h"
 #include "support/sandbox.h"
 
@@ -13,6 +14,7 @@
 #include "mui/application.h"
 #include "mui/calls.h"
 #include "mui/window.h"
+#include "prefs/winPrefs.h"
 #include "support/process.h"
 #include "support/testwindow.h"
 #include "system/entry.h"
@@ -317,6 +319,32 @@ TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)
     set(app, MUIA_Application_Sleep, TRUE);
     set(app, MUIA_Application_Sleep, FALSE);
     EXPECT_EQ(xget(win, MUIA_Window_Sleep), static_cast<IPTR>(FALSE));
+}
+
+// The tool-bar settings window is made with the application: it sleeps with the others, the
+// main window's request opens it and its Done closes it.
+TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
+{
+    Object *tbp = nullptr;
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == winToolbarPrefsClass->mcc_Class)
+            tbp = w;
+    ASSERT_NE(tbp, nullptr);
+    set(app, MUIA_Application_Sleep, TRUE);
+    EXPECT_TRUE(xget(tbp, MUIA_Window_Sleep));
+    set(app, MUIA_Application_Sleep, FALSE);
+    EXPECT_FALSE(xget(tbp, MUIA_Window_Sleep));
+    set(win, MUIA_Win_ToolbarPrefs, TRUE);
+    EXPECT_TRUE(xget(tbp, MUIA_Window_Open));
+    set(tbp, MUIA_winToolbarPrefs_Done, TRUE);
+    EXPECT_FALSE(xget(tbp, MUIA_Window_Open));
+    // The preferences' context-menu setting reaches the palette.
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == winPrefsClass->mcc_Class)
+            for (IPTR on : {FALSE, TRUE}) {
+                set(w, MUIA_winPrefs_ContextMenus, on);
+                EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), on);
+            }
 }
 
 TEST_F(AppTest, RewritingTheRecentsFileUpdatesTheMenu)

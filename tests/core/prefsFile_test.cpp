@@ -352,6 +352,10 @@ TEST_F(ToolbarFile, TheStartReadsProgDirBeforeEnvAndFallsBackToTheDefault)
         {"the other byte order", swapped, std::nullopt, &def, false},
         {"a button twice", form("PREF", {header(1), chunk("TBID", entriesBE({4, 5, 4}))}), std::nullopt, &def,
          false},
+        // A file that reads to its end but holds no layout is no layout.
+        {"no TBID chunk", form("PREF", {header(1)}), envFile, &def, false},
+        {"a TBID chunk of 396 bytes", form("PREF", {header(1), chunk("TBID", Bytes(396, 0))}), std::nullopt,
+         &def, false},
     };
     const fs::path progFile = dir / "progdir/quillaxTB.prefs", envPath = dir / "env/quillaxTB.prefs";
     for (const Case &c : cases) {

@@ -11,6 +11,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@ const char *const PrefsTitle = "Duvirud Preferences!$";
 const char *const WrapTitle = "^Custom Wrapping$";
 const char *const ExportTitle = "^Request for exporting$";
 const char *const AboutTitle = "^About Quillax$";
+const char *const ToolbarPrefsTitle = "^Toolbars prefs$";
 
 std::string readFile(const fs::path &p)
 {
@@ -391,8 +393,6 @@ class Shortcuts : public Editor
     }
     void markFirstLine() { keys({"ctrl+Home", "shift+End"}); }
 
-    // The command is not in this version: a requester says so.
-    void saysUnavailable() { EXPECT_TRUE(answer("Return")) << "no requester came"; }
     void opensFileRequester(const char *title)
     {
         const std::string w = awaitWindow(title);
@@ -700,7 +700,11 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         {"ctrl+shift+t",
          [](S &t) {
              t.keys({"ctrl+shift+t"});
-             t.saysUnavailable();
+             const std::string w = t.awaitWindow(ToolbarPrefsTitle);
+             ASSERT_FALSE(w.empty()) << "the tool-bar settings window";
+             t.keys({"Escape"}); // as Cancel
+             EXPECT_TRUE(waitUntilHidden(*t.program, w));
+             t.focusMain();
          }},
         {"ctrl+m",
          [](S &t) {
@@ -822,15 +826,16 @@ class ToolBar : public Shortcuts
     static constexpr int BarRows = 64; // the top of the window, where the tool bar is
 
     // The picture of a button in one of the three strips, over a button's face.
-    std::string picture(int id, const char *strip)
+    std::string picture(int id, const char *strip, const char *background = "#efefef")
     {
-        const fs::path out = box->root() / (std::string(strip) + "-" + std::to_string(id) + ".png");
+        const fs::path out = box->root() / (std::string(strip) + "-" + std::to_string(id) + "-" +
+                                            std::string(background).substr(1) + ".png");
         if (!fs::exists(out)) {
             const ChildResult r = runChild(
                 QX_CONVERT,
                 {std::string(QX_IMAGES) + "/" + strip + ".png", "-crop",
                  std::to_string(Cell) + "x" + std::to_string(Cell) + "+" + std::to_string(id * Cell) + "+0",
-                 "+repage", "-background", "#efefef", "-flatten", out.string()},
+                 "+repage", "-background", background, "-flatten", out.string()},
                 {});
             EXPECT_EQ(r.exitCode, 0) << r.err;
         }
@@ -865,27 +870,34 @@ class ToolBar : public Shortcuts
     Found find(int id, const char *strip = "strip")
     {
         const Geometry g = geometryOf(mainWindow);
-        const fs::path shot = grab(g.x, g.y, g.w, BarRows);
-        Found f = parse(
-            runChild(QX_COMPARE,
-                     {"-metric", "RMSE", "-subimage-search", shot.string(), picture(id, strip), "null:"}, {})
-                .err);
+        return findIn({g.x, g.y, g.w, BarRows}, id, strip);
+    }
+    // Where the button's picture stands in a part of the screen, over a background.
+    Found findIn(const Geometry &g, int id, const char *strip = "strip", const char *background = "#efefef")
+    {
+        const fs::path shot = grab(g.x, g.y, g.w, g.h);
+        Found f = parse(runChild(QX_COMPARE,
+                                 {"-metric", "RMSE", "-subimage-search", shot.string(),
+                                  picture(id, strip, background), "null:"},
+                                 {})
+                            .err);
         f.x += g.x;
         f.y += g.y;
         return f;
     }
     // Which of the three pictures the button at a known place shows now: "strip" (enabled),
     // "strip_g" (ghosted) or "strip_s" (selected).
-    std::string looks(int id, const Found &at)
+    std::string looks(int id, const Found &at, const char *background = "#efefef")
     {
         const fs::path cell = grab(at.x, at.y, Cell, Cell);
         std::string best;
         double least = 2;
         for (const char *strip : {"strip", "strip_g", "strip_s"}) {
             const double e =
-                parse(
-                    runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), picture(id, strip), "null:"}, {})
-                        .err)
+                parse(runChild(QX_COMPARE,
+                               {"-metric", "RMSE", cell.string(), picture(id, strip, background), "null:"},
+                               {})
+                          .err)
                     .error;
             if (e < least)
                 least = e, best = strip;
@@ -893,10 +905,10 @@ class ToolBar : public Shortcuts
         return best;
     }
     // Waits until the button shows that picture.
-    bool shows(int id, const Found &at, const std::string &strip)
+    bool shows(int id, const Found &at, const std::string &strip, const char *background = "#efefef")
     {
         for (int i = 0; i < 50; ++i) {
-            if (looks(id, at) == strip)
+            if (looks(id, at, background) == strip)
                 return true;
             std::this_thread::sleep_for(100ms);
         }
@@ -997,6 +1009,149 @@ TEST_F(ToolBar, ADamagedToolBarFileGivesTheDefaultBar)
     ASSERT_TRUE(settled());
     EXPECT_TRUE(find(4).seen());
     EXPECT_TRUE(find(41).seen());
+    keys({"ctrl+q"});
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
+// ---- the tool-bar settings window ----
+
+class ToolbarPrefs : public ToolBar
+{
+  public:
+    static constexpr const char *Shine = "#ffffff"; // the palette's and the edited bar's background
+    std::string window;
+
+    void openToolbarPrefs()
+    {
+        focusMain();
+        keys({"ctrl+shift+t"});
+        window = awaitWindow(ToolbarPrefsTitle);
+        ASSERT_FALSE(window.empty()) << "the tool-bar settings window";
+        // Below the main window, where both are seen whole.
+        xdotool({"windowsize", "--sync", mainWindow, "900", "300"});
+        xdotool({"windowmove", "--sync", mainWindow, "0", "0"});
+        xdotool({"windowmove", "--sync", window, "0", "360"});
+        ASSERT_TRUE(settled());
+    }
+    // A button of the edited bar, waited for: the bar is made anew for the window.
+    Found onBar(int id, bool wait = true)
+    {
+        Found f;
+        for (int i = 0; i < (wait ? 20 : 1) && !f.seen(); ++i) {
+            const Geometry g = geometryOf(mainWindow);
+            f = findIn({g.x, g.y, g.w, BarRows}, id, "strip", Shine);
+        }
+        return f;
+    }
+    // A button in the palette, looked for in the sixth of the window its column stands in
+    // (eight buttons a column, the sixth holding the rest): a search of the whole window is slow.
+    Found inPalette(int id, const char *strip = "strip")
+    {
+        const Geometry g = geometryOf(window);
+        const int column = std::min(id / 8, 5);
+        const int left = std::max(0, g.w * column / 6 - Cell);
+        const int right = std::min(g.w, g.w * (column + 1) / 6 + Cell);
+        return findIn({g.x + left, g.y, right - left, g.h}, id, strip, Shine);
+    }
+    // A drag with the left button held, as a hand makes one: a few steps, so that the drag
+    // starts before the pointer reaches its goal.
+    static void drag(int fromX, int fromY, int toX, int toY)
+    {
+        auto at = [](int x, int y) {
+            return std::vector<std::string>{"mousemove", std::to_string(x), std::to_string(y)};
+        };
+        std::vector<std::string> args = at(fromX, fromY);
+        args.insert(args.end(), {"mousedown", "1"});
+        for (int step = 1; step <= 6; ++step) {
+            auto m = at(fromX + (toX - fromX) * step / 6, fromY + (toY - fromY) * step / 6);
+            args.insert(args.end(), m.begin(), m.end());
+            args.insert(args.end(), {"sleep", "0.1"});
+        }
+        auto last = at(toX + 1, toY);
+        args.insert(args.end(), last.begin(), last.end());
+        args.insert(args.end(), {"sleep", "0.1", "mouseup", "1"});
+        xdotool(args);
+    }
+    // The layout the tool-bar file holds (this build writes its LONGs big-endian).
+    std::vector<LONG> savedLayout() const
+    {
+        const std::string bytes = readFile(box->root() / "progdir" / "quillaxTB.prefs");
+        std::vector<LONG> ids;
+        constexpr std::size_t first = 34; // FORM, PRHD, then TBID's data
+        for (std::size_t at = first; at + 4 <= bytes.size() && ids.size() < 98; at += 4) {
+            const auto b = [&](std::size_t i) {
+                return static_cast<ULONG>(static_cast<unsigned char>(bytes[at + i]));
+            };
+            const auto v = static_cast<LONG>(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+            if (v == -300)
+                break;
+            ids.push_back(v);
+        }
+        return ids;
+    }
+};
+
+// Print dragged from the palette onto the right half of Cut goes after Cut, Find dragged from
+// the bar onto the palette leaves the bar, Save keeps the layout for the next start; a Cancel
+// after more rearranging gives back the layout the window opened with.
+TEST_F(ToolbarPrefs, DraggedButtonsAreKeptBySaveAndGivenBackByCancel)
+{
+    start({text.string()});
+    ASSERT_TRUE(settled());
+    openToolbarPrefs();
+    const Found cut = onBar(21);
+    ASSERT_TRUE(cut.seen());
+    // Found once in the palette; from then on their places are watched.
+    const Found printPal = inPalette(13), findPal = inPalette(34, "strip_g");
+    ASSERT_TRUE(printPal.seen());
+    ASSERT_TRUE(findPal.seen()) << "Find is on the bar: ghosted in the palette";
+    drag(printPal.x + Cell / 2, printPal.y + Cell / 2, cut.x + Cell / 2 + 6, cut.y + Cell / 2);
+    const Found printOnBar = onBar(13);
+    ASSERT_TRUE(printOnBar.seen()) << "Print came onto the bar";
+    EXPECT_GT(printOnBar.x, cut.x);
+    EXPECT_LT(printOnBar.x, onBar(22).x) << "between Cut and Copy";
+    EXPECT_TRUE(shows(13, printPal, "strip_g", Shine)) << "and is ghosted in the palette";
+
+    const Found findNow = onBar(34);
+    ASSERT_TRUE(findNow.seen());
+    const Geometry pal = geometryOf(window);
+    drag(findNow.x + Cell / 2, findNow.y + Cell / 2, pal.x + pal.w / 2, pal.y + pal.h / 2);
+    EXPECT_TRUE(shows(34, findPal, "strip", Shine)) << "Find is enabled in the palette again";
+    EXPECT_FALSE(onBar(34, false).seen()) << "and gone from the bar";
+
+    xdotool({"windowactivate", "--sync", window});
+    keys({"s"}); // Save
+    EXPECT_TRUE(waitUntilHidden(*program, window));
+    const std::vector<LONG> layout{4, 5, 9, 510, 21, 13, 22, 23, 511, 28, 512, 25, 26, 513, 41};
+    for (int i = 0; i < 100 && savedLayout() != layout; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(savedLayout(), layout);
+    focusMain();
+    keys({"ctrl+q"});
+    ASSERT_EQ(program->finish(20s).exitCode, 0);
+
+    // The next start shows the saved layout (Cut and Copy ghosted without marked text).
+    start({text.string()});
+    ASSERT_TRUE(settled());
+    const Found cut2 = find(21, "strip_g"), print2 = find(13), copy2 = find(22, "strip_g");
+    ASSERT_TRUE(cut2.seen() && print2.seen() && copy2.seen());
+    EXPECT_TRUE(cut2.x < print2.x && print2.x < copy2.x);
+    EXPECT_FALSE(find(34).seen());
+
+    // Print taken off again, then Cancel: the bar is as it was when the window opened.
+    openToolbarPrefs();
+    const Found print3 = onBar(13), printPal3 = inPalette(13, "strip_g");
+    ASSERT_TRUE(print3.seen() && printPal3.seen());
+    const Geometry pal3 = geometryOf(window);
+    drag(print3.x + Cell / 2, print3.y + Cell / 2, pal3.x + pal3.w / 2, pal3.y + pal3.h / 2);
+    ASSERT_TRUE(shows(13, printPal3, "strip", Shine)) << "Print left the bar";
+    xdotool({"windowactivate", "--sync", window});
+    keys({"c"}); // Cancel
+    EXPECT_TRUE(waitUntilHidden(*program, window));
+    focusMain();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(find(13).seen()) << "Cancel gave Print back";
+    EXPECT_EQ(savedLayout(), layout) << "and wrote nothing";
     keys({"ctrl+q"});
     EXPECT_EQ(program->finish(20s).exitCode, 0);
 }

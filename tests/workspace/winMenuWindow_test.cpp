@@ -217,8 +217,7 @@ TEST_F(MainWindowMenu, StartStateFollowsTheSettingsAndThePageState)
 }
 
 // Ctrl+Shift+T, Ctrl+Shift+. and Ctrl+Shift+R do what their menu items do: the tool-bar
-// settings window says it is not in this version; Find previous and Replace All reach the
-// workspace.
+// settings window is asked for; Find previous and Replace All reach the workspace.
 TEST_F(MainWindowMenu, WindowKeysDoWhatTheirItemsDo)
 {
     Object *win = newWin({});
@@ -227,29 +226,27 @@ TEST_F(MainWindowMenu, WindowKeysDoWhatTheirItemsDo)
     ASSERT_NE(handle, nullptr);
     struct Key {
         int key;
-        std::string unavailable; // the requester's label, or empty
-        IPTR command;            // what the workspace hears, or 0
+        IPTR command; // what the workspace hears, or 0: the window asks for the tool-bar settings
     };
-    const Key keys[] = {{Qt::Key_T, "Edit Toolbar Prefs...", 0},
-                        {Qt::Key_Period, "", MUIA_MGroup_FindPrevious},
-                        {Qt::Key_R, "", MUIM_MGroup_AskMeReplaceAllInCurrPage}};
+    const Key keys[] = {{Qt::Key_T, 0},
+                        {Qt::Key_Period, MUIA_MGroup_FindPrevious},
+                        {Qt::Key_R, MUIM_MGroup_AskMeReplaceAllInCurrPage}};
     for (const Key &k : keys) {
         SCOPED_TRACE(k.key);
         responder->asked.clear();
         searchCommands.clear();
+        SetAttrs(win, MUIA_Win_ToolbarPrefs, FALSE);
         QKeyEvent press(QEvent::KeyPress, k.key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &press);
         QKeyEvent release(QEvent::KeyRelease, k.key, Qt::ControlModifier | Qt::ShiftModifier, QString());
         QCoreApplication::sendEvent(handle, &release);
         QApplication::processEvents();
-        if (k.unavailable.empty()) {
-            EXPECT_TRUE(responder->asked.empty());
+        EXPECT_TRUE(responder->asked.empty());
+        if (k.command) {
             EXPECT_EQ(searchCommands, std::vector<IPTR>{k.command});
         } else {
-            ASSERT_EQ(responder->asked.size(), 1u);
-            EXPECT_EQ(responder->asked.front().text,
-                      "The command\n\33b" + k.unavailable +
-                          "\33n\nis not available in this version of Quillax.");
+            EXPECT_TRUE(searchCommands.empty());
+            EXPECT_EQ(xget(win, MUIA_Win_ToolbarPrefs), static_cast<IPTR>(TRUE));
         }
     }
 }

@@ -141,7 +141,7 @@ class WinMenuTest : public ::testing::Test
                         data.workspace, MUIA_Window_Menustrip, data.menuStrip, TAG_DONE, 0);
         ASSERT_NE(win, nullptr);
         setInitialMenuState(&data);
-        notifyMenu(&data, win, unavailable);
+        notifyMenu(&data, win);
         runMenuStateHooks(&data, win);
         calls.clear();
     }
@@ -185,7 +185,6 @@ class WinMenuTest : public ::testing::Test
     static inline MUI_CustomClass *appClass = nullptr;
     // The commands' wiring is checked with every item sending its command; the items whose
     // window is still missing are checked on their own.
-    UnavailableCommands unavailable = UnavailableCommands::Send;
     System system = System::MOS;
     std::shared_ptr<RecordingResponder> responder;
     std::shared_ptr<Responder> previousResponder;
@@ -584,13 +583,10 @@ TEST_F(WinMenuTest, RecentItemsOpenTheFullPathsAndOpenAllOpensEveryOne)
     EXPECT_EQ(calls, (std::vector<Call>{{data.workspace, MUIM_MGroup_AskMeUpdateRecentsLabels, {8}, {}}}));
 }
 
-// The items whose window or panel this version lacks say so, naming themselves, and send nothing;
-// every other item asks nothing.
-class WinMenuUnavailable : public WinMenuTest
+// Every item sends its command; none asks anything in its place.
+class WinMenuEveryItem : public WinMenuTest
 {
   protected:
-    WinMenuUnavailable() { unavailable = UnavailableCommands::Say; }
-
     // Chooses every item, enabled for the purpose, and tells which asked what.
     std::map<LONG, std::vector<ResponderQuestion>> chooseEveryItem()
     {
@@ -605,58 +601,28 @@ class WinMenuUnavailable : public WinMenuTest
             calls.clear();
             choose(it);
             const auto number = static_cast<LONG>(xget(it, MUIA_UserData));
-            if (!responder->asked.empty()) {
+            if (!responder->asked.empty())
                 asked[number] = responder->asked;
-                EXPECT_TRUE(calls.empty()) << "item " << number << " also sent its command";
-            }
         }
         return asked;
     }
 };
 
-std::string notAvailable(const std::string &label)
+TEST_F(WinMenuEveryItem, NoItemAsksInPlaceOfItsCommand)
 {
-    return "The command\n\33b" + label + "\33n\nis not available in this version of Quillax.";
+    EXPECT_TRUE(chooseEveryItem().empty());
 }
 
-const std::map<LONG, std::string> unavailableLabels = {
-    {MSG_EDIT_TOOLBAR_PREFS, "Edit Toolbar Prefs..."},
-};
-
-TEST_F(WinMenuUnavailable, ItemsWithoutTheirWindowSaySoByName)
-{
-    const auto asked = chooseEveryItem();
-    std::map<LONG, std::string> texts;
-    for (const auto &[number, questions] : asked) {
-        ASSERT_EQ(questions.size(), 1u) << "item " << number;
-        const ResponderQuestion &q = questions.front();
-        EXPECT_EQ(q.kind, "requester");
-        EXPECT_EQ(q.title, "Quillax Message");
-        EXPECT_EQ(q.buttons, (std::vector<std::string>{"*_Ok"}));
-        texts[number] = q.text;
-    }
-    std::map<LONG, std::string> expected;
-    for (const auto &[number, label] : unavailableLabels)
-        expected[number] = notAvailable(label);
-    EXPECT_EQ(texts, expected);
-}
-
-class WinMenuUnavailableOnAros : public WinMenuUnavailable
+class WinMenuEveryItemOnAros : public WinMenuEveryItem
 {
   protected:
-    WinMenuUnavailableOnAros() { system = System::AROS; }
+    WinMenuEveryItemOnAros() { system = System::AROS; }
 };
 
-TEST_F(WinMenuUnavailableOnAros, PrintingIsLeftToTheWindowWhichCannotPrintThere)
+// The build that cannot print leaves it to the window, which says so.
+TEST_F(WinMenuEveryItemOnAros, PrintingIsLeftToTheWindow)
 {
-    const auto asked = chooseEveryItem();
-    std::map<LONG, std::string> expected;
-    for (const auto &[number, label] : unavailableLabels)
-        expected[number] = notAvailable(label);
-    std::map<LONG, std::string> texts;
-    for (const auto &[number, questions] : asked)
-        texts[number] = questions.front().text;
-    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(chooseEveryItem().empty());
     calls.clear();
     choose(MSG_MENU_NOW);
     EXPECT_EQ(calls, (std::vector<Call>{{win, MUIA_Win_PrintNow, {TRUE}, {}}}));

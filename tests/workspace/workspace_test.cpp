@@ -521,6 +521,15 @@ TEST_F(Workspace, CloseButtonWithOneUnchangedPageEndsWithoutAQuestion)
     EXPECT_TRUE(responder->texts.empty()); // one unchanged page: no question
 }
 
+// The application's main window among its windows.
+Object *mainWindowOf(Object *application)
+{
+    for (Object *w : muiApplicationWindows(application))
+        if (OCLASS(w) == winClass->mcc_Class)
+            return w;
+    return nullptr;
+}
+
 TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
 {
     // The icon's own lines stay; each switch is turned in place or added at the end.
@@ -536,7 +545,7 @@ TEST_F(Workspace, SaveToolTypesWritesTheWindowsSwitchesIntoTheProgramIcon)
 
     Object *quillax = NewObject(appClass->mcc_Class, nullptr, MUIA_App_ListHidden, TRUE);
     ASSERT_NE(quillax, nullptr);
-    Object *win = muiApplicationWindows(quillax).at(0);
+    Object *win = mainWindowOf(quillax);
     SetAttrs(win, MUIA_Win_SaveToolTypes, TRUE);
     EXPECT_EQ(xget(win, MUIA_Win_SaveToolTypes), 0u); // set back, so the next request notifies again
 
@@ -558,7 +567,7 @@ TEST_F(Workspace, SaveToolTypesSaysWhenTheIconCannotBeWrittenAndTakesTheNextRequ
     const std::string info = (progdir / "Quillax_MOS.info").string();
     Object *quillax = NewObject(appClass->mcc_Class, nullptr, MUIA_App_ListHidden, TRUE);
     ASSERT_NE(quillax, nullptr);
-    Object *win = muiApplicationWindows(quillax).at(0);
+    Object *win = mainWindowOf(quillax);
 
     // An installed program's folder is often read-only; root could write it, so nobody tries.
     if (::geteuid() != 0)

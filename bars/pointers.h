@@ -1,0 +1,26 @@
+// The pointers of the tool bar's edit mode: a hand over what can be picked up, and an arrow
+// with a dashed box while a button is dragged over a place that takes it. The MorphOS build
+// takes both from the system; the others draw them.
+#pragma once
+
+#include "intuition/intuition.h"
+#include "mui/muimaster.h"
+
+// New pointer objects over the built-in pictures; NULL when none can be made. The caller
+// disposes of them.
+Object *getHandPointer();
+Object *getDropPointer();
+
+enum class DragPointer { Normal, Hand, Drop };
+
+// The pointer objects of one object of the bar classes: made at its creation where the build
+// draws its own, none in the MorphOS build.
+struct DragPointers {
+    Object *hand = nullptr;
+    Object *drop = nullptr;
+};
+DragPointers newDragPointers();
+void disposeDragPointers(DragPointers &p);
+// Shows one of the three over the window: a system pointer type in the MorphOS build, the drawn
+// pointers in the others.
+void showDragPointer(Window *window, const DragPointers &p, DragPointer which);
