@@ -509,6 +509,16 @@ QSize firstSize(const WindowState *s, const MUI_MinMax &mm)
     return {std::max<int>(mm.DefWidth, barWidth), mm.DefHeight + barHeight};
 }
 
+// The window a new one opens over: its reference window, else the one the user is in, as a
+// desktop's dialogs open over the window they came from.
+QWidget *placingRef(WindowState *s)
+{
+    if (QWidget *ref = muiWindowWidget(s->refWindow); ref && ref->isVisible())
+        return ref;
+    QWidget *active = QApplication::activeWindow();
+    return active && active != s->widget && active->isVisible() ? active : nullptr;
+}
+
 // Set-up, placement and showing of an opening window; false when an object refused set-up.
 bool goOnScreen(WindowState *s)
 {
@@ -566,7 +576,7 @@ bool goOnScreen(WindowState *s)
     } else if (s->initLeft >= 0 && s->initTop >= 0) {
         s->widget->resize(box.size());
         s->widget->move(s->initLeft, s->initTop);
-    } else if (QWidget *ref = muiWindowWidget(s->refWindow); ref && ref->isVisible()) {
+    } else if (QWidget *ref = placingRef(s); ref) {
         s->widget->resize(box.size());
         const QPoint c = ref->frameGeometry().center();
         s->widget->move(c.x() - box.width() / 2, c.y() - box.height() / 2);

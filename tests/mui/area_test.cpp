@@ -601,6 +601,28 @@ TEST_F(WindowTest, EscapeAsksToCloseADialogOnly)
     }
 }
 
+// A window without a place of its own opens over its reference window, else over the window
+// the user is in, as a desktop's dialogs do.
+TEST_F(WindowTest, ADialogOpensOverTheWindowItCameFrom)
+{
+    open(newGroup(false, {newProbe()}), 500, 400);
+    top()->move(300, 200);
+    top()->activateWindow();
+    QApplication::setActiveWindow(top());
+    for (const bool withRef : {true, false}) {
+        SCOPED_TRACE(withRef);
+        Object *dialog = NewObject(WindowClass(), nullptr, MUIA_Window_Title, "Dialog",
+                                   MUIA_Window_RootObject, newGroup(false, {newProbe()}),
+                                   MUIA_Window_RefWindow, withRef ? win : nullptr, TAG_DONE, 0);
+        ASSERT_NE(dialog, nullptr);
+        SetAttrs(dialog, MUIA_Window_Open, TRUE);
+        const QPoint centre = muiWindowWidget(dialog)->geometry().center();
+        const QPoint wanted = top()->frameGeometry().center();
+        EXPECT_LE((centre - wanted).manhattanLength(), 2) << centre.x() << "," << centre.y();
+        DisposeObject(dialog);
+    }
+}
+
 TEST_F(WindowTest, ContextMenuBuildsAndDispatchesTheChoice)
 {
     static Object *chosen = nullptr;
