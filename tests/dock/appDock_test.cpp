@@ -15,6 +15,7 @@
 #include "mui/layers.h"
 #include "mui/window.h"
 #include "prefs/winPrefs.h"
+#include "support/objecttree.h"
 #include "support/process.h"
 #include "support/recording_responder.h"
 #include "support/sandbox.h"
@@ -51,26 +52,9 @@ namespace
 
 std::unique_ptr<Sandbox> sandbox;
 
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
-
 Object *findOfClass(Object *root, MUI_CustomClass *cls)
 {
-    std::vector<Object *> todo{root};
-    while (!todo.empty()) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (OCLASS(o) == cls->mcc_Class)
-            return o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
-    return nullptr;
+    return findOfClass(root, cls->mcc_Class);
 }
 
 // Records every question; answers file requesters with the paths given, the rest by default.
