@@ -1,6 +1,7 @@
 // The application object in process, with a main window that records what reaches it;
 // second starts come from the real program in another process.
 #include "core/app.h"
+#include "support/inputloop.h"
 #include "support/sandbox.h"
 
 #include "bars/toolbarIDs.h"
@@ -121,17 +122,7 @@ class AppTest : public ::testing::Test
     // Runs the input loop until `done` or the time is up.
     template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
-        ULONG signals = 0;
-        while (!done()) {
-            if (Clock::now() > end)
-                return false;
-            DoMethod(app, MUIM_Application_NewInput, &signals);
-            // Wake up now and then to look at the clock.
-            muiPush(app, app, MUIM_Application_InputBuffered);
-            Wait(signals | SIGBREAKF_CTRL_C);
-        }
-        return true;
+        return runInputUntil(app, done, limit);
     }
 
     void setAutoSave(bool on)

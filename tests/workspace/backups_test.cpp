@@ -12,6 +12,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/filebytes.h"
+#include "support/inputloop.h"
 #include "support/objecttree.h"
 #include "support/program_main.h"
 #include "workspace/backupNames.h"
@@ -114,16 +115,7 @@ class Backups : public ::testing::Test
     // Runs the input loop (timers, replies, pushes) until done() or the limit.
     template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
-        ULONG signals = 0;
-        while (!done()) {
-            if (Clock::now() > end)
-                return false;
-            DoMethod(app, MUIM_Application_NewInput, &signals);
-            muiPush(app, app, MUIM_Application_InputBuffered);
-            Wait(signals | SIGBREAKF_CTRL_C);
-        }
-        return true;
+        return runInputUntil(app, done, limit);
     }
     void idle(std::chrono::milliseconds span)
     {
