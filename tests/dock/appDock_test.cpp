@@ -17,6 +17,7 @@
 #include "prefs/winPrefs.h"
 #include "support/objecttree.h"
 #include "support/process.h"
+#include "support/program_tests.h"
 #include "support/recording_responder.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
@@ -518,16 +519,7 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    sandbox = std::make_unique<Sandbox>("dock");
-    sandbox->exportEnv();
     setenv("QUILLAX_TIME_SCALE", "50", 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setSystem(System::OS4);
-    InstallBreakSignals();
-    registerPlatformLibraries();
-    const int rc = RUN_ALL_TESTS();
-    UninstallBreakSignals();
-    sandbox.reset();
-    return rc;
+    return runProgramTests(argc, argv, sandbox, "dock", System::OS4);
 }
