@@ -14,6 +14,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "prose.h"
+#include "support/objecttree.h"
 #include "support/sandbox.h"
 #include "system/entry.h"
 #include "system/system.h"
@@ -189,28 +190,6 @@ BENCHMARK(BM_MemmemAndReporting)->Unit(benchmark::kMillisecond)->Iterations(kRun
 BENCHMARK(BM_SearchProcess)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // ---- the window while a search runs ----
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
-
-Object *findIn(Object *root, const std::function<bool(Object *)> &is)
-{
-    std::vector<Object *> todo{root};
-    while (!todo.empty()) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (is(o))
-            return o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
-    return nullptr;
-}
 
 std::size_t hitsShown(Object *panel)
 {

@@ -26,6 +26,7 @@
 #include "prefs/wrapCustom.h"
 #include "system/system.h"
 #include "workspace/backupNames.h"
+#include "workspace/backups.h"
 #include "workspace/win.h"
 
 #include <algorithm>
@@ -1192,31 +1193,6 @@ IPTR mAppExecuteAutoSave(IClass *cl, Object *obj)
 
 // ---- backups left by a run that did not end normally ----
 
-// The backups in the drawer, by name; false when the scan failed.
-bool findBackups(BPTR lock, std::vector<std::string> &names)
-{
-    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
-    if (!control)
-        return true;
-    alignas(ExAllData) char buffer[2048];
-    bool ok = true;
-    for (;;) {
-        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
-        const LONG err = IoErr();
-        if (control->eac_Entries > 0)
-            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
-                if (e->ed_Name && isBackupFileName(e->ed_Name))
-                    names.emplace_back(e->ed_Name);
-        if (!more) {
-            ok = err == ERROR_NO_MORE_ENTRIES;
-            break;
-        }
-    }
-    FreeDosObject(DOS_EXALLCONTROL, control);
-    std::sort(names.begin(), names.end());
-    return ok;
-}
-
 constexpr LONG RECOVER_ALL = 1, RECOVER_CHOOSE = 2;
 
 IPTR mAppRecoverBackups(IClass *cl, Object *obj)
@@ -1228,7 +1204,7 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
     if (!lock)
         return TRUE;
     std::vector<std::string> names;
-    const bool scanned = findBackups(lock, names);
+    const bool scanned = backupNamesIn(lock, names);
     std::vector<char> drawer(2048);
     const bool named = NameFromLock(lock, drawer.data(), static_cast<LONG>(drawer.size()));
     UnLock(lock);

@@ -8,6 +8,7 @@
 #include "workspace/backupNames.h"
 #include "workspace/grpED.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -378,21 +379,14 @@ void endBackups(BackupState &s)
         takeReplies(s, false, true, nullptr, &any);
 }
 
-void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
+bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
 {
-    if (!drawer || !*drawer)
-        return;
-    const BPTR lock = Lock(drawer, SHARED_LOCK);
-    if (!lock)
-        return;
     auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
-    if (!control) {
-        UnLock(lock);
-        return;
-    }
-    std::vector<std::string> names;
+    if (!control)
+        return true;
     alignas(ExAllData) char buffer[2048];
     control->eac_LastKey = 0;
+    bool ok = true;
     for (;;) {
         const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
         const LONG err = IoErr();
@@ -401,12 +395,25 @@ void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
                 if (e->ed_Name && isBackupFileName(e->ed_Name))
                     names.emplace_back(e->ed_Name);
         if (!more) {
-            if (err != ERROR_NO_MORE_ENTRIES)
-                requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
+            ok = err == ERROR_NO_MORE_ENTRIES;
             break;
         }
     }
     FreeDosObject(DOS_EXALLCONTROL, control);
+    std::sort(names.begin(), names.end());
+    return ok;
+}
+
+void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
+{
+    if (!drawer || !*drawer)
+        return;
+    const BPTR lock = Lock(drawer, SHARED_LOCK);
+    if (!lock)
+        return;
+    std::vector<std::string> names;
+    if (!backupNamesIn(lock, names))
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
     std::vector<char> full(2048);
     for (const std::string &name : names) {
         if (NameFromLock(lock, full.data(), static_cast<LONG>(full.size())) &&

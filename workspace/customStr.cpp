@@ -92,25 +92,14 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     if (!DoSuperMethodA(cl, obj, msg))
         return FALSE;
     CustomStrData &d = data(cl, obj);
-    d.handler = {};
-    d.handler.ehn_Priority = 1;
-    d.handler.ehn_Object = obj;
-    d.handler.ehn_Class = cl;
-    d.handler.ehn_Events = IDCMP_RAWKEY;
-    if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject))) {
-        DoMethod(win, MUIM_Window_AddEventHandler, &d.handler);
+    if (muiAddEventHandler(obj, cl, d.handler, IDCMP_RAWKEY, 1))
         d.handlerAdded = TRUE;
-    }
     return TRUE;
 }
 
 IPTR mCleanup(IClass *cl, Object *obj, Msg msg)
 {
-    CustomStrData &d = data(cl, obj);
-    if (d.handlerAdded)
-        if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
-            DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
-    d.handlerAdded = FALSE;
+    muiRemEventHandler(obj, data(cl, obj).handler, data(cl, obj).handlerAdded);
     return DoSuperMethodA(cl, obj, msg);
 }
 

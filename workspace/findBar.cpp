@@ -19,7 +19,6 @@
 #include "workspace/panelParts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -210,18 +209,7 @@ IPTR mClip(Object *obj, FindBarData &d, CONST_STRPTR command)
     Object *active = activeObjectOf(obj);
     if (!command || !active || (active != d.search && active != d.replacement))
         return 0;
-    struct Action {
-        const char *name;
-        IPTR action;
-    };
-    static const Action actions[] = {
-        {"CUT", MUIV_BetterString_DoAction_Cut},     {"COPY", MUIV_BetterString_DoAction_Copy},
-        {"PASTE", MUIV_BetterString_DoAction_Paste}, {"SELECTALL", MUIV_BetterString_DoAction_SelectAll},
-        {"UNDO", MUIV_BetterString_DoAction_Undo},   {"REDO", MUIV_BetterString_DoAction_Redo}};
-    for (const Action &a : actions)
-        if (std::strncmp(command, a.name, std::strlen(a.name)) == 0)
-            return DoMethod(active, MUIM_BetterString_DoAction, a.action);
-    return 0;
+    return panelStringClip(active, command);
 }
 
 void showNoImages(const FindBarData &d, bool noImages)

@@ -495,19 +495,7 @@ IPTR mClip(FindIntoFilesBarData &d, CONST_STRPTR command)
     }
     if (active != d.search)
         return 0;
-    struct Action {
-        const char *name;
-        IPTR action;
-    };
-    static const Action actions[] = {
-        {"CUT", MUIV_BetterString_DoAction_Cut},     {"COPY", MUIV_BetterString_DoAction_Copy},
-        {"PASTE", MUIV_BetterString_DoAction_Paste}, {"SELECTALL", MUIV_BetterString_DoAction_SelectAll},
-        {"UNDO", MUIV_BetterString_DoAction_Undo},   {"REDO", MUIV_BetterString_DoAction_Redo}};
-    for (const Action &a : actions)
-        if (std::strncmp(command, a.name, std::strlen(a.name)) == 0) {
-            DoMethod(d.search, MUIM_BetterString_DoAction, a.action);
-            break;
-        }
+    panelStringClip(d.search, command);
     return 1;
 }
 

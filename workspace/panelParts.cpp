@@ -1,10 +1,13 @@
 #include "workspace/panelParts.h"
 
 #include "core/quillax.h"
+#include "mcc/mcc.h"
 #include "mcc/thebar.h"
 #include "mui/area.h"
 #include "mui/notify.h"
 #include "mui/window.h"
+
+#include <cstring>
 
 Object *panelBar(ToolbarButtonRecord *buttons, const PanelPictures &pictures, LONG viewMode)
 {
@@ -41,6 +44,22 @@ void showPanelResult(Object *string, LONG result)
     static const char *const notDone = "2:eeeeeeee,55555555,55555555";
     static const char *const usual = "0:128";
     SetAttrs(string, MUIA_Background, result == 1 ? done : result == 0 ? notDone : usual, TAG_DONE, 0);
+}
+
+IPTR panelStringClip(Object *string, CONST_STRPTR command)
+{
+    struct Action {
+        const char *name;
+        IPTR action;
+    };
+    static const Action actions[] = {
+        {"CUT", MUIV_BetterString_DoAction_Cut},     {"COPY", MUIV_BetterString_DoAction_Copy},
+        {"PASTE", MUIV_BetterString_DoAction_Paste}, {"SELECTALL", MUIV_BetterString_DoAction_SelectAll},
+        {"UNDO", MUIV_BetterString_DoAction_Undo},   {"REDO", MUIV_BetterString_DoAction_Redo}};
+    for (const Action &a : actions)
+        if (std::strncmp(command, a.name, std::strlen(a.name)) == 0)
+            return DoMethod(string, MUIM_BetterString_DoAction, a.action);
+    return 0;
 }
 
 Object *activeObjectOf(Object *obj)

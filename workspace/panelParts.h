@@ -25,6 +25,10 @@ Object *panelButton(Object *bar, LONG id);
 // anything else the string's usual colour.
 void showPanelResult(Object *string, LONG result);
 
+// A clipboard command of the menus ("CUT", "COPY", "PASTE", "SELECTALL", "UNDO", "REDO") done by a
+// panel's string: what the string answered, or 0 where the command is none of these.
+IPTR panelStringClip(Object *string, CONST_STRPTR command);
+
 // The object the keys go to in the window of `obj`, or null.
 Object *activeObjectOf(Object *obj);
 // Gives the keys to `target` when `obj` is in a window.

@@ -4,6 +4,7 @@
 #include "mcc/mcc.h"
 #include "mui/application.h"
 #include "mui/area_p.h"
+#include "mui/shownLine_p.h"
 #include "mui/text.h"
 
 #include <QAbstractItemModel>
@@ -27,56 +28,23 @@
 namespace
 {
 
-struct Run {
-    QString text;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
-
 // A line as the display hook made it: preparse codes, then the text (which takes codes too).
-struct Shown {
-    QString plain;
-    std::vector<Run> runs;
-};
-
-Shown shownOf(const char *preparse, const char *text)
+MuiShownLine shownOf(const char *preparse, const char *text)
 {
     std::string all = preparse ? preparse : "";
     all += text ? text : "";
-    Shown s;
-    const std::vector<MuiTextLine> lines = muiParseTextCodes(all);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) {
-            s.runs.push_back(Run{" "});
-            s.plain += ' ';
-        }
-        for (const MuiTextRun &r : lines[i].runs) {
-            Run run{muiVisibleControls(muiTextToQString(r.text)), r.bold, r.italic, r.underline};
-            s.plain += run.text;
-            s.runs.push_back(std::move(run));
-        }
-    }
-    return s;
+    return muiShownLine(all);
 }
 
 struct TreeItem : MUI_NListtree_TreeNode {
     TreeItem *parent = nullptr;
     std::vector<TreeItem *> children;
     std::string name;
-    Shown shown;
+    MuiShownLine shown;
     // Children the view has been told of: while the tree is quiet, new ones at the end wait.
     std::size_t announced = 0;
     bool waiting = false;
 };
-
-QFont runFont(QFont f, const Run &r)
-{
-    f.setBold(r.bold);
-    f.setItalic(r.italic);
-    f.setUnderline(r.underline);
-    return f;
-}
 
 class TreeModel : public QAbstractItemModel
 {
@@ -185,37 +153,14 @@ class RunDelegate : public QStyledItemDelegate
     {
         QStyleOptionViewItem o = option;
         initStyleOption(&o, index);
-        o.text.clear();
-        const QWidget *w = o.widget;
-        QStyle *style = w ? w->style() : nullptr;
-        if (!style)
-            return;
-        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
         const TreeItem *n = static_cast<const TreeModel *>(index.model())->nodeOf(index);
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
-        const QFontMetrics fm(option.font);
-        const int baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
-        int x = r.left() + 2;
-        p->save();
-        p->setPen(
-            o.palette.color(o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
-                            o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        for (const Run &run : n->shown.runs) {
-            const QFont f = runFont(option.font, run);
-            p->setFont(f);
-            p->drawText(QPoint(x, baseline), run.text);
-            x += QFontMetrics(f).horizontalAdvance(run.text);
-        }
-        p->restore();
+        muiPaintShownLine(p, o, option.font, &n->shown, 2, MuiAlign::Left);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         const TreeItem *n = static_cast<const TreeModel *>(index.model())->nodeOf(index);
-        int width = 0;
-        for (const Run &run : n->shown.runs)
-            width += QFontMetrics(runFont(option.font, run)).horizontalAdvance(run.text);
-        s.setWidth(std::max(s.width(), width + 6));
+        s.setWidth(std::max(s.width(), muiRunsWidth(n->shown, option.font) + 6));
         return s;
     }
 };
@@ -339,15 +284,7 @@ void syncView(TreeState *s)
     flush(s);
     const bool was = s->syncing;
     s->syncing = true;
-    QItemSelectionModel *sel = s->view->selectionModel();
-    if (s->active) {
-        const QModelIndex at = s->model->indexOf(s->active);
-        sel->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
-        s->view->scrollTo(at);
-    } else {
-        sel->clearSelection();
-        sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
+    muiShowChosen(s->view, s->active ? s->model->indexOf(s->active) : QModelIndex());
     s->syncing = was;
 }
 
@@ -731,7 +668,7 @@ bool muiNListtreeShownBoldItalic(Object *tree, MUI_NListtree_TreeNode *node)
     TreeItem *n = nodeIn(tree, node);
     return n && !n->shown.runs.empty() &&
            std::all_of(n->shown.runs.begin(), n->shown.runs.end(),
-                       [](const Run &r) { return r.bold && r.italic; });
+                       [](const MuiShownRun &r) { return r.bold && r.italic; });
 }
 
 bool muiNListtreeShownOpen(Object *tree, MUI_NListtree_TreeNode *node)

@@ -2,6 +2,7 @@
 
 #include "mui/application.h"
 #include "mui/area_p.h"
+#include "mui/shownLine_p.h"
 #include "mui/text.h"
 
 #include <QAbstractListModel>
@@ -23,57 +24,16 @@ namespace
 
 // ---- what a line shows ----
 
-struct ShownRun {
-    QString text;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
-
-struct ShownRow {
-    QString plain;
-    MuiAlign align = MuiAlign::Left;
-    std::vector<ShownRun> runs;
+struct ShownRow : MuiShownLine {
     // The size the row was measured at in that font: the view asks for every row's size on
     // every change, which would shape every line of a long list again each time.
     mutable QSize measured;
     mutable QFont measuredIn;
 };
 
-// A line of a list is one line: the lines of a display text follow each other, a blank between.
 ShownRow shownRow(std::string_view display)
 {
-    ShownRow row;
-    const std::vector<MuiTextLine> lines = muiParseTextCodes(display);
-    row.align = lines.front().align;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) {
-            row.runs.push_back(ShownRun{" "});
-            row.plain += ' ';
-        }
-        for (const MuiTextRun &r : lines[i].runs) {
-            ShownRun run{muiVisibleControls(muiTextToQString(r.text)), r.bold, r.italic, r.underline};
-            row.plain += run.text;
-            row.runs.push_back(std::move(run));
-        }
-    }
-    return row;
-}
-
-QFont runFont(QFont f, const ShownRun &run)
-{
-    f.setBold(run.bold);
-    f.setItalic(run.italic);
-    f.setUnderline(run.underline);
-    return f;
-}
-
-int runsWidth(const ShownRow &row, const QFont &base)
-{
-    int w = 0;
-    for (const ShownRun &r : row.runs)
-        w += QFontMetrics(runFont(base, r)).horizontalAdvance(r.text);
-    return w;
+    return ShownRow{muiShownLine(display), {}, {}};
 }
 
 // ---- the Qt side ----
@@ -98,7 +58,7 @@ class ListModel : public QAbstractListModel
             return r->plain;
         if (role == BoldRole)
             return !r->runs.empty() &&
-                   std::all_of(r->runs.begin(), r->runs.end(), [](const ShownRun &x) { return x.bold; });
+                   std::all_of(r->runs.begin(), r->runs.end(), [](const MuiShownRun &x) { return x.bold; });
         return {};
     }
     const ShownRow *row(int i) const
@@ -147,36 +107,8 @@ class RowDelegate : public QStyledItemDelegate
     {
         QStyleOptionViewItem o = option;
         initStyleOption(&o, index);
-        o.text.clear();
-        const QWidget *w = o.widget;
-        QStyle *style = w ? w->style() : nullptr;
-        if (!style)
-            return;
-        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
         const ShownRow *row = static_cast<const ListModel *>(index.model())->row(index.row());
-        if (!row)
-            return;
-        const QRect r =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &o, w).adjusted(TextPad, 0, -TextPad, 0);
-        const int width = runsWidth(*row, option.font);
-        int x = r.left();
-        if (row->align == MuiAlign::Center)
-            x += std::max(0, (r.width() - width) / 2);
-        else if (row->align == MuiAlign::Right)
-            x += std::max(0, r.width() - width);
-        const QFontMetrics fm(option.font);
-        const int baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
-        p->save();
-        p->setPen(
-            o.palette.color(o.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
-                            o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        for (const ShownRun &run : row->runs) {
-            const QFont f = runFont(option.font, run);
-            p->setFont(f);
-            p->drawText(QPoint(x, baseline), run.text);
-            x += QFontMetrics(f).horizontalAdvance(run.text);
-        }
-        p->restore();
+        muiPaintShownLine(p, o, option.font, row, TextPad, row ? row->align : MuiAlign::Left);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -189,7 +121,7 @@ class RowDelegate : public QStyledItemDelegate
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         // The plain text's width in the plain font, as the base measured it, gives the margins.
         const int margins = size.width() - QFontMetrics(option.font).horizontalAdvance(row->plain);
-        size.setWidth(std::max(size.width(), runsWidth(*row, option.font) + std::max(0, margins)) +
+        size.setWidth(std::max(size.width(), muiRunsWidth(*row, option.font) + std::max(0, margins)) +
                       2 * TextPad);
         row->measured = size;
         row->measuredIn = option.font;
@@ -267,15 +199,7 @@ void syncView(ListState *s)
 {
     const bool was = s->syncing;
     s->syncing = true;
-    QItemSelectionModel *sel = s->view->selectionModel();
-    if (s->active >= 0) {
-        const QModelIndex at = s->view->model->index(s->active);
-        sel->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
-        s->view->scrollTo(at);
-    } else {
-        sel->clearSelection();
-        sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
+    muiShowChosen(s->view, s->active >= 0 ? s->view->model->index(s->active) : QModelIndex());
     s->syncing = was;
 }
 

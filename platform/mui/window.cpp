@@ -8,6 +8,7 @@
 #include "mui/eventloop.h"
 #include "mui/group.h"
 #include "mui/menu.h"
+#include "mui/muimaster.h"
 #include "mui/text.h"
 #include "mui/windowsfile.h"
 
@@ -1187,4 +1188,26 @@ void SetWindowPointerA(Window *window, const TagItem *tagList)
         s->widget->unsetCursor();
         break;
     }
+}
+
+BOOL muiAddEventHandler(Object *obj, IClass *cl, MUI_EventHandlerNode &handler, ULONG events, BYTE priority)
+{
+    handler = {};
+    handler.ehn_Priority = priority;
+    handler.ehn_Object = obj;
+    handler.ehn_Class = cl;
+    handler.ehn_Events = events;
+    auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject));
+    if (!win)
+        return FALSE;
+    DoMethod(win, MUIM_Window_AddEventHandler, &handler);
+    return TRUE;
+}
+
+void muiRemEventHandler(Object *obj, MUI_EventHandlerNode &handler, BOOL &added)
+{
+    if (added)
+        if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
+            DoMethod(win, MUIM_Window_RemEventHandler, &handler);
+    added = FALSE;
 }

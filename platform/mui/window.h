@@ -67,6 +67,12 @@ struct MUI_EventHandlerNode {
 inline constexpr const char *MUIC_Window = "Window.mui";
 IClass *WindowClass();
 
+// At an object's setup: a handler for `events`, sent to its class `cl`, added to the window the
+// object is in. Returns whether there was a window to add it to.
+BOOL muiAddEventHandler(Object *obj, IClass *cl, MUI_EventHandlerNode &handler, ULONG events, BYTE priority);
+// At its cleanup: the handler taken out of the window again, where it was added.
+void muiRemEventHandler(Object *obj, MUI_EventHandlerNode &handler, BOOL &added);
+
 // ---- for the platform ----
 
 // Iconifies (closes the open windows, remembering them) or brings back what was open.

@@ -7,6 +7,7 @@
 #include "locale/locale.h"
 #include "mui/group.h"
 #include "mui/text.h"
+#include "support/objecttree.h"
 #include "support/testwindow.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,6 @@ using muitest::NotifyRecorder;
 
 namespace
 {
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
 
 // The text objects of an indicator, left to right.
 std::vector<Object *> texts(Object *indicator)

@@ -12,6 +12,7 @@
 #include "core/quillax.h"
 #include "mui/area.h"
 #include "mui/group.h"
+#include "support/objecttree.h"
 #include "support/testwindow.h"
 #include "workspace/mgroup.h"
 
@@ -30,14 +31,6 @@ namespace
 
 constexpr LONG L = POS_LEFT;
 constexpr LONG R = 3; // what the settings window writes for the right side
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
 
 bool isA(Object *obj, MUI_CustomClass *mcc)
 {

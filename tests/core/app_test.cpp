@@ -2,6 +2,7 @@
 // second starts come from the real program in another process.
 #include "bars/winToolbarPrefs.h"
 #include "core/app.h"
+#include "support/inputloop.h"
 #include "support/sandbox.h"
 
 #include "bars/toolbarIDs.h"
@@ -123,17 +124,7 @@ class AppTest : public ::testing::Test
     // Runs the input loop until `done` or the time is up.
     template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
-        ULONG signals = 0;
-        while (!done()) {
-            if (Clock::now() > end)
-                return false;
-            DoMethod(app, MUIM_Application_NewInput, &signals);
-            // Wake up now and then to look at the clock.
-            muiPush(app, app, MUIM_Application_InputBuffered);
-            Wait(signals | SIGBREAKF_CTRL_C);
-        }
-        return true;
+        return runInputUntil(app, done, limit);
     }
 
     void setAutoSave(bool on)

@@ -15,7 +15,9 @@
 #include "mui/layers.h"
 #include "mui/window.h"
 #include "prefs/winPrefs.h"
+#include "support/objecttree.h"
 #include "support/process.h"
+#include "support/program_tests.h"
 #include "support/recording_responder.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
@@ -51,26 +53,9 @@ namespace
 
 std::unique_ptr<Sandbox> sandbox;
 
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
-
 Object *findOfClass(Object *root, MUI_CustomClass *cls)
 {
-    std::vector<Object *> todo{root};
-    while (!todo.empty()) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (OCLASS(o) == cls->mcc_Class)
-            return o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
-    return nullptr;
+    return findOfClass(root, cls->mcc_Class);
 }
 
 // Records every question; answers file requesters with the paths given, the rest by default.
@@ -534,16 +519,7 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    sandbox = std::make_unique<Sandbox>("dock");
-    sandbox->exportEnv();
     setenv("QUILLAX_TIME_SCALE", "50", 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setSystem(System::OS4);
-    InstallBreakSignals();
-    registerPlatformLibraries();
-    const int rc = RUN_ALL_TESTS();
-    UninstallBreakSignals();
-    sandbox.reset();
-    return rc;
+    return runProgramTests(argc, argv, sandbox, "dock", System::OS4);
 }

@@ -1,6 +1,8 @@
 // Work kept by the timed backups survives a killed program: the real program on a virtual X
 // display, backups every minute made sixty times quicker, killed, and started again.
+#include "support/filebytes.h"
 #include "support/process.h"
+#include "support/programtest.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
 
@@ -26,14 +28,6 @@ const char *const MainTitle = "^Quillax, ";
 const char *const MessageTitle = "^Quillax Message$";
 const char *const SaveTitle = "^Save text\\.\\.\\.$";
 
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<fs::path> backupsIn(const fs::path &drawer)
 {
     std::vector<fs::path> out;
@@ -44,23 +38,14 @@ std::vector<fs::path> backupsIn(const fs::path &drawer)
     return out;
 }
 
-void keys(const std::vector<std::string> &k)
-{
-    std::vector<std::string> args{"key", "--delay", "40"};
-    args.insert(args.end(), k.begin(), k.end());
-    xdotool(args);
-}
-
-class Recovery : public ::testing::Test
+class Recovery : public ProgramTest
 {
   public:
     void SetUp() override
     {
         box = std::make_unique<Sandbox>("recovery");
         drawer = box->root() / "kept";
-        for (const auto &e : fs::directory_iterator(QX_IMAGES))
-            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        addPictures(QX_IMAGES);
         const ChildResult w =
             runChild(QX_WRITEPREFS,
                      {(box->root() / "progdir" / "quillax.prefs").string(), "backups", drawer.string()}, {});
@@ -68,25 +53,10 @@ class Recovery : public ::testing::Test
         wm = WindowManager::start();
         ASSERT_NE(wm, nullptr) << "openbox did not start";
     }
-    void TearDown() override
-    {
-        if (program && program->running()) {
-            program->interrupt();
-            program->finish(20s);
-        }
-        program.reset();
-        wm.reset();
-        box.reset();
-    }
     void start()
     {
-        auto e = box->env();
-        e["QUILLAX_RESPONDER"] = ""; // real requesters, answered by keys
-        e.insert({{"QT_QPA_PLATFORM", "xcb"},
-                  {"LANG", "C.UTF-8"},
-                  {"LC_ALL", ""},
-                  {"QUILLAX_CODESET", "ISO-8859-15"},
-                  {"QUILLAX_TIME_SCALE", "60"}}); // a backup every second
+        auto e = displayEnv();
+        e.insert({{"QUILLAX_CODESET", "ISO-8859-15"}, {"QUILLAX_TIME_SCALE", "60"}}); // a backup every second
         program = std::make_unique<Child>(QX_EXE_MOS, std::vector<std::string>{}, e);
         mainWindow = visibleWindow(*program, MainTitle);
         ASSERT_FALSE(mainWindow.empty()) << program->finish(5s).err;
@@ -99,9 +69,6 @@ class Recovery : public ::testing::Test
         return w;
     }
 
-    std::unique_ptr<Sandbox> box;
-    std::unique_ptr<WindowManager> wm;
-    std::unique_ptr<Child> program;
     std::string mainWindow;
     fs::path drawer;
 };
@@ -116,7 +83,7 @@ TEST_F(Recovery, TypedTextComesBackAfterAKillAndQuitAsksToSaveIt)
     bool kept = false;
     for (int i = 0; i < 300 && !kept; ++i) {
         for (const fs::path &p : backupsIn(drawer))
-            kept = kept || readFile(p) == typed;
+            kept = kept || readBytes(p) == typed;
         if (!kept)
             std::this_thread::sleep_for(50ms);
     }
@@ -153,7 +120,7 @@ TEST_F(Recovery, TypedTextComesBackAfterAKillAndQuitAsksToSaveIt)
     }
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(saved), typed);
+    EXPECT_EQ(readBytes(saved), typed);
     EXPECT_TRUE(backupsIn(drawer).empty()) << "a normal quit removes the backups";
 }
 

@@ -1,7 +1,9 @@
 // The editor used as a writer uses it: the real program on a virtual X display under a window
 // manager, driven only by keys through xdotool, with real files in a private folder.
+#include "support/filebytes.h"
 #include "support/filereads.h"
 #include "support/process.h"
+#include "support/programtest.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
 #include "workspace/mgroup.h"
@@ -40,25 +42,12 @@ const char *const ExportTitle = "^Request for exporting$";
 const char *const AboutTitle = "^About Quillax$";
 const char *const ToolbarPrefsTitle = "^Toolbars prefs$";
 
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 std::string quoted(const fs::path &p)
 {
     return "\"" + p.string() + "\"";
 }
 
-class Editor : public ::testing::Test
+class Editor : public ProgramTest
 {
   public:
     void SetUp() override
@@ -66,32 +55,15 @@ class Editor : public ::testing::Test
         box = std::make_unique<Sandbox>("editor");
         docs = box->root() / "docs";
         fs::create_directories(docs);
-        // The pictures beside the program, as an installed one has them.
-        for (const auto &e : fs::directory_iterator(QX_IMAGES))
-            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        addPictures(QX_IMAGES);
         wm = WindowManager::start();
         ASSERT_NE(wm, nullptr) << "openbox did not start";
-    }
-    void TearDown() override
-    {
-        if (program && program->running()) {
-            program->interrupt();
-            program->finish(20s);
-        }
-        program.reset();
-        wm.reset();
-        box.reset();
     }
 
     std::map<std::string, std::string> env() const
     {
-        std::map<std::string, std::string> e = box->env();
-        e["QUILLAX_RESPONDER"] = ""; // real requesters, answered by keys
-        e.insert({{"QT_QPA_PLATFORM", "xcb"},
-                  {"LANG", "C.UTF-8"},
-                  {"LC_ALL", ""},
-                  {"QUILLAX_CODESET", "ISO-8859-15"}});
+        std::map<std::string, std::string> e = displayEnv();
+        e.insert({"QUILLAX_CODESET", "ISO-8859-15"});
         return e;
     }
 
@@ -113,12 +85,6 @@ class Editor : public ::testing::Test
             xdotool({"windowactivate", "--sync", mainWindow});
     }
 
-    static void keys(const std::vector<std::string> &k)
-    {
-        std::vector<std::string> args{"key", "--delay", "40"};
-        args.insert(args.end(), k.begin(), k.end());
-        xdotool(args);
-    }
     static void type(const std::string &text) { xdotool({"type", "--delay", "30", text}); }
 
     // Waits for a window of the program whose title matches and gives it the keyboard.
@@ -185,7 +151,7 @@ class Editor : public ::testing::Test
     static bool waitForContents(const fs::path &p, const std::string &bytes)
     {
         for (int i = 0; i < 400; ++i) {
-            if (readFile(p) == bytes)
+            if (readBytes(p) == bytes)
                 return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -202,10 +168,7 @@ class Editor : public ::testing::Test
         keys({key});
     }
 
-    std::unique_ptr<Sandbox> box;
     fs::path docs;
-    std::unique_ptr<WindowManager> wm;
-    std::unique_ptr<Child> program;
     std::string mainWindow;
 };
 
@@ -219,9 +182,9 @@ const std::string two16 = std::string("\xff\xfeO\0n\0e\0\r\0T\0w\0o\0\r\0", 18);
 TEST_F(Editor, AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
 {
     const fs::path a = docs / "a.txt", b = docs / "b.txt", c = docs / "c.txt";
-    writeFile(a, cafe);
-    writeFile(b, naive);
-    writeFile(c, two16);
+    writeBytes(a, cafe);
+    writeBytes(b, naive);
+    writeBytes(c, two16);
     start();
 
     keys({"ctrl+o"}); // into the start page
@@ -235,7 +198,7 @@ TEST_F(Editor, AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
     pageFromList("Home");
     type("A1");
     keys({"ctrl+s"});
-    EXPECT_TRUE(waitForContents(a, "A1" + cafe)) << readFile(a);
+    EXPECT_TRUE(waitForContents(a, "A1" + cafe)) << readBytes(a);
 
     pageFromList("Down"); // b.txt
     type("B2");
@@ -250,28 +213,28 @@ TEST_F(Editor, AWritersSessionKeepsEachFileInItsOwnEncodingAndLineEnds)
     ASSERT_TRUE(answer("Escape"));
     EXPECT_TRUE(program->running());
     EXPECT_FALSE(visibleWindow(*program, MainTitle).empty()) << "the window stays";
-    EXPECT_EQ(readFile(b), naive) << "Cancel saves nothing";
+    EXPECT_EQ(readBytes(b), naive) << "Cancel saves nothing";
     // The pages that were there still are: the first is a.txt, the last the unsaved b.txt.
     pageFromList("Home");
     type("Z");
     keys({"ctrl+s"});
-    EXPECT_TRUE(waitForContents(a, "A1Z" + cafe)) << readFile(a); // back where the cursor was
+    EXPECT_TRUE(waitForContents(a, "A1Z" + cafe)) << readBytes(a); // back where the cursor was
     pageFromList("End");
 
     keys({"ctrl+q"});
     ASSERT_TRUE(answer("y"));
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readFile(a), "A1Z" + cafe);
-    EXPECT_EQ(readFile(b), "B2" + naive);
-    EXPECT_EQ(readFile(c), two16) << "closed with No: unchanged";
+    EXPECT_EQ(readBytes(a), "A1Z" + cafe);
+    EXPECT_EQ(readBytes(b), "B2" + naive);
+    EXPECT_EQ(readBytes(c), two16) << "closed with No: unchanged";
 }
 
 TEST_F(Editor, ASecondStartOpensItsFilesInTheRunningOneFirstInTheStartPage)
 {
     const fs::path one = docs / "one.txt", two = docs / "two.txt";
-    writeFile(one, "first\n");
-    writeFile(two, "second\n");
+    writeBytes(one, "first\n");
+    writeBytes(two, "second\n");
     start();
 
     const ChildResult second = runChild(QX_EXE_MOS, {one.string(), two.string()}, env());
@@ -285,8 +248,8 @@ TEST_F(Editor, ASecondStartOpensItsFilesInTheRunningOneFirstInTheStartPage)
     pageFromList("End");
     type("2");
     keys({"ctrl+2"}); // Save All: an untitled page would ask for a name
-    EXPECT_TRUE(waitForContents(one, "1first\n")) << readFile(one);
-    EXPECT_TRUE(waitForContents(two, "2second\n")) << readFile(two);
+    EXPECT_TRUE(waitForContents(one, "1first\n")) << readBytes(one);
+    EXPECT_TRUE(waitForContents(two, "2second\n")) << readBytes(two);
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -303,7 +266,7 @@ TEST_F(Editor, AFirstStartShowsOneEmptyPageReadyForTyping)
     keys({"ctrl+w"});
     const fs::path saved = docs / "hello.txt";
     ASSERT_TRUE(chooseFiles(SaveTitle, {saved}));
-    EXPECT_TRUE(waitForContents(saved, "Hello")) << readFile(saved);
+    EXPECT_TRUE(waitForContents(saved, "Hello")) << readBytes(saved);
     keys({"ctrl+q"});
     EXPECT_EQ(program->finish(20s).exitCode, 0);
 }
@@ -319,7 +282,7 @@ TEST_F(Editor, TheSearchOfAllPagesLeadsToAHitAndFollowsAClosedPage)
                                                                     {"p5.txt", "lighthouse three\n"}};
     std::vector<std::string> args;
     for (const auto &[name, bytes] : texts) {
-        writeFile(docs / name, bytes);
+        writeBytes(docs / name, bytes);
         args.push_back((docs / name).string());
     }
     start(args);
@@ -348,9 +311,9 @@ TEST_F(Editor, TheSearchOfAllPagesLeadsToAHitAndFollowsAClosedPage)
     keys({"ctrl+u"});
     type("X");
     keys({"ctrl+s"});
-    EXPECT_TRUE(waitForContents(docs / "p5.txt", "X\n")) << readFile(docs / "p5.txt");
+    EXPECT_TRUE(waitForContents(docs / "p5.txt", "X\n")) << readBytes(docs / "p5.txt");
     for (const char *unchanged : {"p2.txt", "p4.txt"})
-        EXPECT_EQ(readFile(docs / unchanged), texts[unchanged[1] - '1'].second) << unchanged;
+        EXPECT_EQ(readBytes(docs / unchanged), texts[unchanged[1] - '1'].second) << unchanged;
     keys({"ctrl+q"});
     EXPECT_EQ(program->finish(20s).exitCode, 0);
 }
@@ -370,16 +333,16 @@ class Shortcuts : public Editor
         text = docs / "text.txt";
         other = docs / "other.txt";
         inserted = docs / "inserted.txt";
-        writeFile(text, "one two\n");
-        writeFile(other, "other\n");
-        writeFile(inserted, "in ");
+        writeBytes(text, "one two\n");
+        writeBytes(other, "other\n");
+        writeBytes(inserted, "in ");
     }
 
     // Saves the page and waits for the file to hold `bytes`.
     void savedAs(const fs::path &p, const std::string &bytes)
     {
         keys({"ctrl+s"});
-        EXPECT_TRUE(waitForContents(p, bytes)) << readFile(p);
+        EXPECT_TRUE(waitForContents(p, bytes)) << readBytes(p);
     }
     void textIs(const std::string &bytes) { savedAs(text, bytes); }
     // The whole page becomes these lines.
@@ -425,7 +388,7 @@ class Shortcuts : public Editor
         }
         return false;
     }
-    std::string toolTypes() const { return readFile(box->root() / "progdir" / "Quillax_MOS.info"); }
+    std::string toolTypes() const { return readBytes(box->root() / "progdir" / "Quillax_MOS.info"); }
 };
 
 TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
@@ -437,43 +400,43 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         {"ctrl+x",
          [](S &t) {
              t.markFirstLine();
-             t.keys({"ctrl+x"});
+             keys({"ctrl+x"});
              t.textIs("\n");
          }},
         {"ctrl+v",
          [](S &t) {
-             t.keys({"ctrl+v"});
+             keys({"ctrl+v"});
              t.textIs("one two\n");
          }},
         {"ctrl+c",
          [](S &t) {
              t.markFirstLine();
-             t.keys({"ctrl+c", "End", "ctrl+v"});
+             keys({"ctrl+c", "End", "ctrl+v"});
              t.textIs("one twoone two\n");
          }},
         {"ctrl+z",
          [](S &t) {
-             t.keys({"ctrl+z"});
+             keys({"ctrl+z"});
              t.textIs("one two\n");
          }},
         {"ctrl+y",
          [](S &t) {
-             t.keys({"ctrl+y"});
+             keys({"ctrl+y"});
              t.textIs("one twoone two\n");
          }},
         {"ctrl+d",
          [](S &t) {
-             t.keys({"ctrl+Home", "ctrl+d"});
+             keys({"ctrl+Home", "ctrl+d"});
              t.textIs("ne twoone two\n");
          }},
         {"ctrl+3",
          [](S &t) {
-             t.keys({"ctrl+Home", "shift+Right", "shift+Right", "ctrl+3"});
+             keys({"ctrl+Home", "shift+Right", "shift+Right", "ctrl+3"});
              t.textIs(" twoone two\n");
          }},
         {"ctrl+a",
          [](S &t) {
-             t.keys({"ctrl+a"});
+             keys({"ctrl+a"});
              t.type("all");
              t.textIs("all");
          }},
@@ -481,30 +444,30 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         {"ctrl+6",
          [](S &t) {
              t.markFirstLine();
-             t.keys({"ctrl+6"});
+             keys({"ctrl+6"});
              t.textIs("ALL");
          }},
         {"ctrl+8",
          [](S &t) {
              t.markFirstLine();
-             t.keys({"ctrl+8"});
+             keys({"ctrl+8"});
              t.textIs("all");
          }},
         {"ctrl+7",
          [](S &t) {
-             t.keys({"ctrl+a"});
+             keys({"ctrl+a"});
              std::string words;
              for (int i = 0; i < 20; ++i)
                  words += "word ";
              t.type(words); // 100 characters
-             t.keys({"ctrl+a", "ctrl+7"});
+             keys({"ctrl+a", "ctrl+7"});
              std::string wrapped = words;
              wrapped[75 - 1] = '\n';
              t.textIs(wrapped.substr(0, wrapped.size()));
          }},
         {"ctrl+5",
          [](S &t) {
-             t.keys({"ctrl+a", "ctrl+5"});
+             keys({"ctrl+a", "ctrl+5"});
              std::string words;
              for (int i = 0; i < 20; ++i)
                  words += "word ";
@@ -514,17 +477,17 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         // down the page has ink right of the middle, a left one has none.
         {"ctrl+b",
          [](S &t) {
-             t.keys({"ctrl+a"});
-             t.keys(std::vector<std::string>(15, "Return"));
+             keys({"ctrl+a"});
+             keys(std::vector<std::string>(15, "Return"));
              t.type("mid");
              t.textIs(midText);
              EXPECT_FALSE(t.inkRightOfMiddle());
-             t.keys({"ctrl+a", "ctrl+b", "ctrl+End"});
+             keys({"ctrl+a", "ctrl+b", "ctrl+End"});
              EXPECT_TRUE(t.waitForInk(true));
          }},
         {"ctrl+less",
          [](S &t) {
-             t.keys({"ctrl+a", "ctrl+less", "ctrl+End"});
+             keys({"ctrl+a", "ctrl+less", "ctrl+End"});
              EXPECT_TRUE(t.waitForInk(false));
          }},
         // A chosen column of 40 wraps the marked text at column 39 (no line is longer than 39
@@ -532,57 +495,57 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
         // text afterwards for the cases that follow.
         {"ctrl+9",
          [](S &t) {
-             t.keys({"ctrl+a"});
+             keys({"ctrl+a"});
              std::string words;
              for (int i = 0; i < 20; ++i)
                  words += "word ";
              t.type(words);
-             t.keys({"ctrl+a", "ctrl+9"});
+             keys({"ctrl+a", "ctrl+9"});
              const std::string w = t.awaitWindow(WrapTitle);
              ASSERT_FALSE(w.empty()) << "the wrap-column window";
              t.type("40");
-             t.keys({"Return"});
+             keys({"Return"});
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
              std::string wrapped = words;
              wrapped[40 - 1] = '\n';
              wrapped[80 - 1] = '\n';
              t.textIs(wrapped);
-             t.keys({"ctrl+a"});
-             t.keys(std::vector<std::string>(15, "Return"));
+             keys({"ctrl+a"});
+             keys(std::vector<std::string>(15, "Return"));
              t.type("mid");
              t.textIs(midText);
          }},
         // Project
         {"ctrl+t",
          [](S &t) {
-             t.keys({"ctrl+Home", "ctrl+t"});
+             keys({"ctrl+Home", "ctrl+t"});
              ASSERT_TRUE(t.chooseFiles(OpenTitle, {t.inserted}));
              t.textIs("in " + midText);
          }},
         {"ctrl+o",
          [](S &t) {
-             t.keys({"ctrl+o"});
+             keys({"ctrl+o"});
              t.opensFileRequester(OpenTitle);
          }},
         {"ctrl+0",
          [](S &t) {
-             t.keys({"ctrl+0"});
+             keys({"ctrl+0"});
              ASSERT_TRUE(t.chooseFiles(OpenTitle, {t.other}));
              t.type("+");
              t.savedAs(t.other, "+other\n");
          }},
         {"ctrl+n",
          [](S &t) {
-             t.keys({"ctrl+n"});
+             keys({"ctrl+n"});
              t.type("new");
-             t.keys({"ctrl+s"}); // an untitled page asks for a name
+             keys({"ctrl+s"}); // an untitled page asks for a name
              ASSERT_TRUE(t.chooseFiles(SaveTitle, {t.docs / "new.txt"}));
              EXPECT_TRUE(t.waitForContents(t.docs / "new.txt", "new"));
          }},
         {"ctrl+w",
          [](S &t) {
-             t.keys({"ctrl+w"});
+             keys({"ctrl+w"});
              ASSERT_TRUE(t.chooseFiles(SaveTitle, {t.docs / "copy.txt"}));
              EXPECT_TRUE(t.waitForContents(t.docs / "copy.txt", "new"));
          }},
@@ -591,46 +554,46 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.type("2");
              t.pageFromList("Home");
              t.type("2");
-             t.keys({"ctrl+2"});
+             keys({"ctrl+2"});
              EXPECT_TRUE(t.waitForContents(t.text, "in 2" + midText))
-                 << readFile(t.text); // where the insert left the cursor
+                 << readBytes(t.text); // where the insert left the cursor
              EXPECT_TRUE(t.waitForContents(t.docs / "copy.txt", "new2"));
          }},
         // The export window comes; Cancel (its key c) exports nothing.
         {"ctrl+g",
          [](S &t) {
-             t.keys({"ctrl+g"});
+             keys({"ctrl+g"});
              const std::string w = t.awaitWindow(ExportTitle);
              ASSERT_FALSE(w.empty()) << "the export window";
-             t.keys({"c"});
+             keys({"c"});
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
         {"ctrl+p",
          [](S &t) {
              // The test's machine has no printer for it: the job says so.
-             t.keys({"ctrl+p"});
+             keys({"ctrl+p"});
              const std::string w = t.awaitWindow("^Quillax Error$");
              ASSERT_FALSE(w.empty()) << "the print job did not answer";
-             t.keys({"Return"});
+             keys({"Return"});
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
         {"ctrl+1",
          [](S &t) {
-             t.keys({"ctrl+1"});
+             keys({"ctrl+1"});
              const std::string w = t.awaitWindow("^Custom Print$");
              ASSERT_FALSE(w.empty()) << "the print options did not open";
-             t.keys({"c"}); // Cancel
+             keys({"c"}); // Cancel
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
         {"ctrl+question",
          [](S &t) {
-             t.keys({"ctrl+question"});
+             keys({"ctrl+question"});
              const std::string w = t.awaitWindow(AboutTitle);
              ASSERT_FALSE(w.empty()) << "the About window";
-             t.keys({"o"}); // Ok
+             keys({"o"}); // Ok
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
@@ -640,16 +603,16 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.replaceText({"cat one cat two cat"});
              // Typing finds from the top; Next and Previous go on from there; closed again,
              // the keys go back to the page, where the third cat is marked.
-             t.keys({"ctrl+f"});
+             keys({"ctrl+f"});
              t.type("cat");
-             t.keys({"ctrl+period", "ctrl+period", "ctrl+shift+period", "ctrl+f"});
+             keys({"ctrl+period", "ctrl+period", "ctrl+shift+period", "ctrl+f"});
              t.type("X");
              t.textIs("cat one X two cat\n");
          }},
         {"ctrl+h",
          [](S &t) {
              t.replaceText({"one two one"});
-             t.keys({"ctrl+Home", "shift+Right", "shift+Right", "shift+Right", "ctrl+h"});
+             keys({"ctrl+Home", "shift+Right", "shift+Right", "shift+Right", "ctrl+h"});
              t.type("1");
              t.textIs("one two 1\n");
          }},
@@ -657,9 +620,9 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          [](S &t) {
              t.replaceText({"one two three"});
              // The search panel takes the keys while it is shown and gives them back to the page.
-             t.keys({"ctrl+u"});
+             keys({"ctrl+u"});
              t.type("two");
-             t.keys({"ctrl+u"});
+             keys({"ctrl+u"});
              t.type("X");
              t.textIs("one two three\nX");
          }},
@@ -668,12 +631,12 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.replaceText({"a cat b cat c cat"});
              // The marked word becomes the text to find; Return in the replacement replaces
              // one, Replace Next the next, Replace All the rest.
-             t.keys({"ctrl+Home", "Right", "Right", "shift+Right", "shift+Right", "shift+Right", "ctrl+r"});
+             keys({"ctrl+Home", "Right", "Right", "shift+Right", "shift+Right", "shift+Right", "ctrl+r"});
              t.type("dog");
-             t.keys({"Return"});
-             t.keys({"ctrl+comma"});
+             keys({"Return"});
+             keys({"ctrl+comma"});
              t.textIs("a dog b dog c cat\n");
-             t.keys({"ctrl+shift+r", "ctrl+f"});
+             keys({"ctrl+shift+r", "ctrl+f"});
              t.textIs("a dog b dog c dog\n");
          }},
         {"ctrl+j",
@@ -681,43 +644,43 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
              t.replaceText({"a", "b", "c"});
              // The panel takes the keys: a letter is refused, Return goes to the second line;
              // closed again, the keys go back to the page.
-             t.keys({"ctrl+j"});
+             keys({"ctrl+j"});
              t.type("x2");
-             t.keys({"Return", "ctrl+j"});
+             keys({"Return", "ctrl+j"});
              t.type("X");
              t.textIs("a\nXb\nc\n");
          }},
         // Settings
         {"ctrl+e",
          [](S &t) {
-             t.keys({"ctrl+e"});
+             keys({"ctrl+e"});
              const std::string w = t.awaitWindow(PrefsTitle);
              ASSERT_FALSE(w.empty()) << "the preferences window";
-             t.keys({"ctrl+q"}); // its Quit is Cancel
+             keys({"ctrl+q"}); // its Quit is Cancel
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
         {"ctrl+shift+t",
          [](S &t) {
-             t.keys({"ctrl+shift+t"});
+             keys({"ctrl+shift+t"});
              const std::string w = t.awaitWindow(ToolbarPrefsTitle);
              ASSERT_FALSE(w.empty()) << "the tool-bar settings window";
-             t.keys({"Escape"}); // as Cancel
+             keys({"Escape"}); // as Cancel
              EXPECT_TRUE(waitUntilHidden(*t.program, w));
              t.focusMain();
          }},
         {"ctrl+m",
          [](S &t) {
-             t.keys({"ctrl+m"});
+             keys({"ctrl+m"});
              const std::string w = t.awaitWindow("^MUI");
              ASSERT_FALSE(w.empty()) << "the settings window";
-             t.keys({"Escape"});
+             keys({"Escape"});
              waitUntilHidden(*t.program, w);
              t.focusMain();
          }},
         {"ctrl+asterisk ctrl+plus ctrl+minus ctrl+slash",
          [](S &t) {
-             t.keys({"ctrl+asterisk", "ctrl+plus", "ctrl+minus", "ctrl+slash"});
+             keys({"ctrl+asterisk", "ctrl+plus", "ctrl+minus", "ctrl+slash"});
              for (const char *hidden : {"HTBAR", "HINFOBAR", "HLIST"}) {
                  for (int i = 0; i < 400 && t.toolTypes().find(hidden) == std::string::npos; ++i)
                      std::this_thread::sleep_for(50ms);
@@ -727,7 +690,7 @@ TEST_F(Shortcuts, EveryShortcutOfTheKeyboardTableDoesItsCommand)
          }},
         {"ctrl+i",
          [](S &t) {
-             t.keys({"ctrl+i"});
+             keys({"ctrl+i"});
              EXPECT_TRUE(waitUntilHidden(*t.program, t.mainWindow)) << "iconified";
              const std::string icon = visibleWindow(*t.program, "^Quillax$");
              ASSERT_FALSE(icon.empty()) << "the program's icon";
@@ -763,12 +726,12 @@ TEST_F(Shortcuts, TheClosingShortcutsAskAboutChangedPages)
     pageFromList("End");
     keys({"ctrl+4"});
     ASSERT_TRUE(answer("y"));
-    EXPECT_TRUE(waitForContents(text, "4one two\n")) << readFile(text);
+    EXPECT_TRUE(waitForContents(text, "4one two\n")) << readBytes(text);
 
     // Close the current register: Yes saves it first.
     keys({"ctrl+k"});
     ASSERT_TRUE(answer("y"));
-    EXPECT_TRUE(waitForContents(other, "4other\n")) << readFile(other);
+    EXPECT_TRUE(waitForContents(other, "4other\n")) << readBytes(other);
 
     // Close all registers (with two pages; one page has nothing else to close): each changed
     // page is asked about, and one empty page is left.
@@ -803,8 +766,8 @@ TEST_F(Shortcuts, OpenAllBringsBackTheFilesUsedLately)
     pageFromList("End");
     type("b");
     keys({"ctrl+2"});
-    EXPECT_TRUE(waitForContents(other, "aother\n")) << readFile(other);
-    EXPECT_TRUE(waitForContents(text, "bone two\n")) << readFile(text);
+    EXPECT_TRUE(waitForContents(other, "aother\n")) << readBytes(other);
+    EXPECT_TRUE(waitForContents(text, "bone two\n")) << readBytes(text);
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -952,9 +915,9 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
         type(typed);
         keys({"ctrl+w"});
         ASSERT_TRUE(chooseFiles(SaveTitle, {name}));
-        EXPECT_TRUE(waitForContents(name, typed)) << readFile(name);
+        EXPECT_TRUE(waitForContents(name, typed)) << readBytes(name);
     }
-    EXPECT_EQ(readFile(text), "one two\n");
+    EXPECT_EQ(readBytes(text), "one two\n");
     EXPECT_TRUE(shows(9, at[9], "strip_g")) << "the saved page needs no Save";
 
     // Find opens the find bar and stays pressed while it is open; typing finds, and closed
@@ -966,7 +929,7 @@ TEST_F(ToolBar, TheDefaultBarGivesItsCommandsAndFollowsTheMarkedText)
     EXPECT_TRUE(shows(34, at[34], "strip"));
     type("X");
     keys({"ctrl+s"});
-    EXPECT_TRUE(waitForContents(second, "seX")) << readFile(second);
+    EXPECT_TRUE(waitForContents(second, "seX")) << readBytes(second);
     keys({"ctrl+q"});
     const ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -1003,8 +966,8 @@ TEST_F(ToolBar, ANarrowWindowScrollsTheBarAndAWideOneShowsItWhole)
 // A damaged tool-bar file gives the default bar.
 TEST_F(ToolBar, ADamagedToolBarFileGivesTheDefaultBar)
 {
-    writeFile(box->root() / "progdir" / "quillaxTB.prefs",
-              "FORM\0\0\0\x10PREFPRHD\0\0\0\x06\x01\0\0\0\0\0junk");
+    writeBytes(box->root() / "progdir" / "quillaxTB.prefs",
+               "FORM\0\0\0\x10PREFPRHD\0\0\0\x06\x01\0\0\0\0\0junk");
     start({text.string()});
     ASSERT_TRUE(settled());
     EXPECT_TRUE(find(4).seen());
@@ -1075,7 +1038,7 @@ class ToolbarPrefs : public ToolBar
     // The layout the tool-bar file holds (this build writes its LONGs big-endian).
     std::vector<LONG> savedLayout() const
     {
-        const std::string bytes = readFile(box->root() / "progdir" / "quillaxTB.prefs");
+        const std::string bytes = readBytes(box->root() / "progdir" / "quillaxTB.prefs");
         std::vector<LONG> ids;
         constexpr std::size_t first = 34; // FORM, PRHD, then TBID's data
         for (std::size_t at = first; at + 4 <= bytes.size() && ids.size() < 98; at += 4) {
@@ -1225,7 +1188,7 @@ TEST_F(Preferences, ChangesShowAtOnceCancelTakesThemBackAndSaveKeepsThem)
     keys({"s"}); // Save
     ASSERT_TRUE(waitUntilHidden(*program, prefs));
     const fs::path file = box->root() / "progdir" / "quillax.prefs";
-    const std::string bytes = readFile(file);
+    const std::string bytes = readBytes(file);
     EXPECT_NE(bytes.find(std::string("IBO2\0\0\0\4\0\0\0\4", 12)), std::string::npos) << "bar below";
     EXPECT_NE(bytes.find(std::string("EOLT\0\0\0\4\0\0\0\1", 12)), std::string::npos) << "line ends shown";
     focusMain();
@@ -1255,7 +1218,7 @@ TEST_F(Preferences, AFunctionKeyTypesItsSnippetAndTheProfileKeepsIt)
     clickAt(pageButton("brush"));
     keys({"s"});
     ASSERT_TRUE(waitUntilHidden(*program, prefs));
-    const std::string profile = readFile(box->root() / "progdir" / "profiles" / "default.profile");
+    const std::string profile = readBytes(box->root() / "progdir" / "profiles" / "default.profile");
     EXPECT_NE(profile.find("XYZ"), std::string::npos);
     EXPECT_NE(profile.find("<B></B>"), std::string::npos);
     restart();

@@ -1,7 +1,9 @@
 // Printing as a user prints: the real program on a virtual X display under a window manager,
 // driven by keys and clicks, printing into a PDF file or through a print queue of a CUPS
 // scheduler started for the test; the pages are read back with pdftotext.
+#include "support/filebytes.h"
 #include "support/process.h"
+#include "support/programtest.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
 
@@ -29,14 +31,6 @@ namespace
 const char *const MainTitle = "^Quillax, ";
 const char *const OptionsTitle = "^Custom Print$";
 const char *const StatusTitle = "^Quillax's Print Process$";
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> documentLines(int count)
 {
@@ -83,7 +77,7 @@ bool waitForPdf(const fs::path &pdf, std::chrono::seconds limit = 25s)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-        const std::string bytes = readFile(pdf);
+        const std::string bytes = readBytes(pdf);
         if (bytes.size() > 8 && bytes.find("%%EOF", bytes.size() - 8) != std::string::npos)
             return true;
         std::this_thread::sleep_for(100ms);
@@ -91,29 +85,17 @@ bool waitForPdf(const fs::path &pdf, std::chrono::seconds limit = 25s)
     return false;
 }
 
-class Print : public ::testing::Test
+class Print : public ProgramTest
 {
   public:
     void SetUp() override
     {
         box = std::make_unique<Sandbox>("print");
-        for (const auto &e : fs::directory_iterator(QX_IMAGES))
-            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        addPictures(QX_IMAGES);
         doc = box->root() / "doc.txt";
         pdf = box->root() / "out.pdf";
         wm = WindowManager::start();
         ASSERT_NE(wm, nullptr) << "openbox did not start";
-    }
-    void TearDown() override
-    {
-        if (program && program->running()) {
-            program->interrupt();
-            program->finish(20s);
-        }
-        program.reset();
-        wm.reset();
-        box.reset();
     }
 
     void writeDocument(const std::vector<std::string> &lines)
@@ -125,22 +107,13 @@ class Print : public ::testing::Test
 
     void start(std::map<std::string, std::string> extra)
     {
-        std::map<std::string, std::string> e = box->env();
-        e["QUILLAX_RESPONDER"] = "";
-        e.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+        std::map<std::string, std::string> e = displayEnv();
         for (const auto &[k, v] : extra)
             e[k] = v;
         program = std::make_unique<Child>(QX_EXE_MOS, std::vector<std::string>{doc.string()}, e);
         mainWindow = visibleWindow(*program, MainTitle);
         ASSERT_FALSE(mainWindow.empty()) << program->finish(5s).err;
         xdotool({"windowactivate", "--sync", mainWindow});
-    }
-
-    static void keys(const std::vector<std::string> &k)
-    {
-        std::vector<std::string> args{"key", "--delay", "40"};
-        args.insert(args.end(), k.begin(), k.end());
-        xdotool(args);
     }
 
     std::string awaitWindow(const std::string &title)
@@ -172,9 +145,6 @@ class Print : public ::testing::Test
         EXPECT_EQ(static_cast<std::size_t>(pageCount(pdf)), pages.size());
     }
 
-    std::unique_ptr<Sandbox> box;
-    std::unique_ptr<WindowManager> wm;
-    std::unique_ptr<Child> program;
     std::string mainWindow;
     fs::path doc, pdf;
 };
@@ -281,7 +251,7 @@ class Cups
         const ChildResult def = runChild(QX_LPADMIN, {"-d", "quillaxtest"}, env);
         return add.exitCode == 0 && def.exitCode == 0;
     }
-    std::string log() const { return readFile(root_ / "log" / "error_log"); }
+    std::string log() const { return readBytes(root_ / "log" / "error_log"); }
 
   private:
     fs::path root_;

@@ -3,8 +3,10 @@
 // its tab's close button, the file list's context menu, and a window narrowed until the tabs
 // scroll. The active tab is found in pictures of the window: it alone shows its close button
 // in full colour (the others show it faded until the pointer is over them).
+#include "support/filebytes.h"
 #include "support/filereads.h"
 #include "support/process.h"
+#include "support/programtest.h"
 #include "support/sandbox.h"
 #include "support/xdisplay.h"
 
@@ -35,14 +37,6 @@ namespace
 
 const char *const MainTitle = "^Quillax";
 const char *const MessageTitle = "^Quillax Message$";
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A picture in 8-bit RGB.
 struct Picture {
@@ -139,7 +133,7 @@ std::vector<CloseButton> closeButtons(const Picture &p, const Icon &icon)
         }
     return found;
 }
-class Tabs : public ::testing::Test
+class Tabs : public ProgramTest
 {
   public:
     void SetUp() override
@@ -147,9 +141,7 @@ class Tabs : public ::testing::Test
         box = std::make_unique<Sandbox>("tabs");
         docs = box->root() / "docs";
         fs::create_directories(docs);
-        for (const auto &e : fs::directory_iterator(QX_IMAGES))
-            fs::copy_file(e.path(), box->root() / "progdir" / "images" / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        addPictures(QX_IMAGES);
         // Context menus on, as a reset of the settings gives them.
         const ChildResult w =
             runChild(QX_WRITEPREFS, {(box->root() / "progdir" / "quillax.prefs").string()}, {});
@@ -159,34 +151,14 @@ class Tabs : public ::testing::Test
         wm = WindowManager::start();
         ASSERT_NE(wm, nullptr) << "openbox did not start";
     }
-    void TearDown() override
-    {
-        if (program && program->running()) {
-            program->interrupt();
-            program->finish(20s);
-        }
-        program.reset();
-        wm.reset();
-        box.reset();
-    }
 
     std::map<std::string, std::string> env() const
     {
-        std::map<std::string, std::string> e = box->env();
-        e["QUILLAX_RESPONDER"] = ""; // real requesters, answered by keys
-        e.insert({{"QT_QPA_PLATFORM", "xcb"},
-                  {"LANG", "C.UTF-8"},
-                  {"LC_ALL", ""},
-                  {"QUILLAX_CODESET", "ISO-8859-15"}});
+        std::map<std::string, std::string> e = displayEnv();
+        e.insert({"QUILLAX_CODESET", "ISO-8859-15"});
         return e;
     }
 
-    static void keys(const std::vector<std::string> &k)
-    {
-        std::vector<std::string> args{"key", "--delay", "40"};
-        args.insert(args.end(), k.begin(), k.end());
-        xdotool(args);
-    }
     // The pointer over the text, away from the tabs: no tab shows its close button lit by it.
     void pointerAway()
     {
@@ -268,12 +240,9 @@ class Tabs : public ::testing::Test
         return false;
     }
 
-    std::unique_ptr<Sandbox> box;
     fs::path docs;
     Icon icon;
     int activeLook = -1; // the grey around the active tab's close button
-    std::unique_ptr<WindowManager> wm;
-    std::unique_ptr<Child> program;
     std::string mainWindow;
 };
 
@@ -314,7 +283,7 @@ TEST_F(Tabs, ManyLongNamedPagesByPointerAndKeysTheActiveTabAlwaysShown)
     ASSERT_TRUE(answer("n")) << "the modified-text question";
     EXPECT_EQ(activeTab("a tab closed by its button").y, clicked.y);
     for (const fs::path &f : files)
-        ASSERT_EQ(readFile(f).find('Z'), std::string::npos) << f;
+        ASSERT_EQ(readBytes(f).find('Z'), std::string::npos) << f;
 
     // Save All from the file list's context menu writes the page typed into.
     keys({"Y"});
@@ -322,7 +291,7 @@ TEST_F(Tabs, ManyLongNamedPagesByPointerAndKeysTheActiveTabAlwaysShown)
     keys({"Down", "Down", "Down", "Return"});
     EXPECT_TRUE(waitFor([&] {
         for (const fs::path &f : files)
-            if (readFile(f).rfind("Y", 0) == 0)
+            if (readBytes(f).rfind("Y", 0) == 0)
                 return true;
         return false;
     })) << "a file saved from the list's menu";

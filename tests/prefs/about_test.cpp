@@ -14,6 +14,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "prefs/about.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "support/recording_responder.h"
 #include "workspace/win.h"
@@ -34,21 +35,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-void collect(Object *obj, std::vector<Object *> &out)
-{
-    out.push_back(obj);
-    if (auto **kids = reinterpret_cast<Object **>(xget(obj, MUIA_Group_ChildList)))
-        for (; *kids; ++kids)
-            collect(*kids, out);
-}
-
-std::vector<Object *> objectsOf(Object *window)
-{
-    std::vector<Object *> out;
-    collect(reinterpret_cast<Object *>(xget(window, MUIA_Window_RootObject)), out);
-    return out;
-}
 
 std::vector<Object *> ofClass(Object *window, IClass *cl)
 {
@@ -135,12 +121,8 @@ class AboutTest : public ::testing::Test
     {
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
-        for (Object *w : muiApplicationWindows(app)) {
-            if (OCLASS(w) == winClass->mcc_Class)
-                win = w;
-            else if (OCLASS(w) == aboutClass->mcc_Class)
-                about = w;
-        }
+        win = windowOfClass(app, winClass->mcc_Class);
+        about = windowOfClass(app, aboutClass->mcc_Class);
         ASSERT_NE(win, nullptr);
         ASSERT_NE(about, nullptr);
     }

@@ -18,6 +18,7 @@
 #include "prefs/printWin.h"
 #include "prefs/printWin_p.h"
 #include "prefs/winPrefs.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "system/system.h"
 #include "workspace/win.h"
@@ -210,12 +211,8 @@ class PrintTest : public ::testing::Test
     {
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
-        for (Object *w : muiApplicationWindows(app)) {
-            if (OCLASS(w) == printWinClass->mcc_Class)
-                printWin = w;
-            else if (OCLASS(w) == winClass->mcc_Class)
-                win = w;
-        }
+        printWin = windowOfClass(app, printWinClass->mcc_Class);
+        win = windowOfClass(app, winClass->mcc_Class);
         ASSERT_NE(printWin, nullptr);
         ASSERT_NE(win, nullptr);
     }

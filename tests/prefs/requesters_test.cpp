@@ -13,8 +13,11 @@
 #include "prefs/about.h"
 #include "prefs/requesterFormat.h"
 #include "prefs/wrapCustom.h"
+#include "support/filebytes.h"
+#include "support/objecttree.h"
 #include "support/process.h"
 #include "support/program_main.h"
+#include "support/recording_responder.h"
 #include "workspace/ed.h"
 #include "workspace/mgroup.h"
 #include "workspace/win.h"
@@ -37,52 +40,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// Records every question; file requesters take the queued paths, requesters their default.
-class Answers : public Responder
-{
-  public:
-    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
-    {
-        asked.push_back(q);
-        if (q.kind == "requester")
-            return {q.defaultButton, {}, false};
-        if (paths.empty())
-            return {0, {}, true};
-        ResponderAnswer a{0, {paths.front()}, false};
-        paths.pop_front();
-        return a;
-    }
-    std::vector<ResponderQuestion> asked;
-    std::deque<std::string> paths;
-};
-
-std::string fileBytes(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A press and release of a button, as the mouse gives it.
 void press(Object *button)
 {
     SetAttrs(button, MUIA_Pressed, TRUE);
     SetAttrs(button, MUIA_Pressed, FALSE);
-}
-
-// The objects of a window's root group, depth first.
-void collect(Object *obj, std::vector<Object *> &out)
-{
-    out.push_back(obj);
-    if (auto **kids = reinterpret_cast<Object **>(xget(obj, MUIA_Group_ChildList)))
-        for (; *kids; ++kids)
-            collect(*kids, out);
-}
-
-std::vector<Object *> objectsOf(Object *window)
-{
-    std::vector<Object *> out;
-    collect(reinterpret_cast<Object *>(xget(window, MUIA_Window_RootObject)), out);
-    return out;
 }
 
 template <class Pred> Object *find(Object *window, Pred pred)
@@ -101,20 +63,14 @@ class ExportAndWrapWindows : public ::testing::Test
 
     void SetUp() override
     {
-        answers = std::make_shared<Answers>();
+        answers = std::make_shared<PathsResponder>();
         setResponder(answers);
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
-        for (Object *w : muiApplicationWindows(app)) {
-            if (OCLASS(w) == winClass->mcc_Class)
-                win = w;
-            else if (OCLASS(w) == requesterFormatClass->mcc_Class)
-                exportWin = w;
-            else if (OCLASS(w) == wrapCustomClass->mcc_Class)
-                wrapWin = w;
-            else if (OCLASS(w) == aboutClass->mcc_Class)
-                aboutWin = w;
-        }
+        win = windowOfClass(app, winClass->mcc_Class);
+        exportWin = windowOfClass(app, requesterFormatClass->mcc_Class);
+        wrapWin = windowOfClass(app, wrapCustomClass->mcc_Class);
+        aboutWin = windowOfClass(app, aboutClass->mcc_Class);
         ASSERT_NE(win, nullptr);
         ASSERT_NE(exportWin, nullptr);
         ASSERT_NE(wrapWin, nullptr);
@@ -152,7 +108,7 @@ class ExportAndWrapWindows : public ::testing::Test
     }
     bool isOpen(Object *w) { return xget(w, MUIA_Window_Open) != 0; }
 
-    std::shared_ptr<Answers> answers;
+    std::shared_ptr<PathsResponder> answers;
     Object *app = nullptr, *win = nullptr, *exportWin = nullptr, *wrapWin = nullptr, *aboutWin = nullptr;
 };
 
@@ -192,7 +148,7 @@ TEST_F(ExportAndWrapWindows, ExportWritesTheChosenFormatAndTheNextOpeningStartsF
     answers->paths.push_back(exported.string());
     press(button(exportWin, "Export"));
     EXPECT_FALSE(isOpen(exportWin));
-    EXPECT_EQ(fileBytes(exported), expected);
+    EXPECT_EQ(readBytes(exported), expected);
     EXPECT_EQ(xget(workspace(), MUIA_MGroup_Encoding), static_cast<IPTR>(ENC_UTF8));
     EXPECT_EQ(xget(workspace(), MUIA_MGroup_EOL), static_cast<IPTR>(EOL_CRLF));
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(xget(workspace(), MUIA_MGroup_Title))),

@@ -15,8 +15,11 @@
 #include "mui/window.h"
 #include "prefs/smartCut.h"
 #include "prefs/winPrefs_p.h"
+#include "support/filebytes.h"
+#include "support/objecttree.h"
 #include "support/process.h"
 #include "support/program_main.h"
+#include "support/recording_responder.h"
 #include "support/testwindow.h"
 #include "system/system.h"
 #include "workspace/win.h"
@@ -44,25 +47,6 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-// Records every question; file requesters take the queued paths, requesters their default.
-class Answers : public Responder
-{
-  public:
-    ResponderAnswer respond(const ResponderQuestion &q, const ShowDialog &) override
-    {
-        asked.push_back(q);
-        if (q.kind == "requester")
-            return {q.defaultButton, {}, false};
-        if (paths.empty())
-            return {0, {}, true};
-        ResponderAnswer a{0, {paths.front()}, false};
-        paths.pop_front();
-        return a;
-    }
-    std::vector<ResponderQuestion> asked;
-    std::deque<std::string> paths;
-};
-
 fs::path progdir()
 {
     return testSandbox() / "progdir";
@@ -74,12 +58,6 @@ fs::path env()
 fs::path envarc()
 {
     return testSandbox() / "envarc";
-}
-
-std::string fileText(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class WinPrefsTest : public ::testing::Test
@@ -94,7 +72,7 @@ class WinPrefsTest : public ::testing::Test
             for (const char *name : {"quillax.prefs", "profiles"})
                 fs::remove_all(dir / name);
         fs::create_directories(progdir() / "profiles"); // as every start makes it
-        answers = std::make_shared<Answers>();
+        answers = std::make_shared<PathsResponder>();
         setResponder(answers);
     }
     void TearDown() override
@@ -108,12 +86,8 @@ class WinPrefsTest : public ::testing::Test
     {
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
-        for (Object *w : muiApplicationWindows(app)) {
-            if (OCLASS(w) == winPrefsClass->mcc_Class)
-                prefs = w;
-            else if (OCLASS(w) == winClass->mcc_Class)
-                win = w;
-        }
+        prefs = windowOfClass(app, winPrefsClass->mcc_Class);
+        win = windowOfClass(app, winClass->mcc_Class);
         ASSERT_NE(prefs, nullptr);
         ASSERT_NE(win, nullptr);
         d = static_cast<WinPrefsData *>(INST_DATA(winPrefsClass->mcc_Class, prefs));
@@ -170,7 +144,7 @@ class WinPrefsTest : public ::testing::Test
         return false;
     }
 
-    std::shared_ptr<Answers> answers;
+    std::shared_ptr<PathsResponder> answers;
     Object *app = nullptr, *prefs = nullptr, *win = nullptr;
     WinPrefsData *d = nullptr;
 };
@@ -340,7 +314,7 @@ TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
     fillResetSettings(&r);
     const fs::path file = progdir() / "quillax.prefs";
     ASSERT_TRUE(savePrefs(&r, file.c_str()));
-    const std::string before = fileText(file);
+    const std::string before = readBytes(file);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     start();
     openPrefs();
@@ -348,7 +322,7 @@ TEST_F(WinPrefsTest, AReadOnlyTargetIsSaidAndLeftWhole)
     DoMethod(prefs, MUIM_winPrefs_Save, nullptr);
     runPushed();
     EXPECT_TRUE(asked(MSG_FILE_IS_WRITE_PROTECTED));
-    EXPECT_EQ(fileText(file), before);
+    EXPECT_EQ(readBytes(file), before);
     EXPECT_FALSE(xget(prefs, MUIA_Window_Open));
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
 }

@@ -2,13 +2,8 @@
 // folders, the reference build, the break signals and the platform's libraries.
 #include "support/program_main.h"
 
-#include "exec/exec.h"
-#include "system/entry.h"
-#include "system/system.h"
+#include "support/program_tests.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -23,15 +18,5 @@ const Sandbox &testSandbox()
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    sandbox = std::make_unique<Sandbox>("program-test");
-    sandbox->exportEnv();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    InstallBreakSignals();
-    registerPlatformLibraries();
-    const int rc = RUN_ALL_TESTS();
-    UninstallBreakSignals();
-    sandbox.reset();
-    return rc;
+    return runProgramTests(argc, argv, sandbox, "program-test", System::MOS);
 }

@@ -111,3 +111,10 @@ WindowManager::~WindowManager()
     wm_->interrupt();
     wm_->finish(10s);
 }
+
+void keys(const std::vector<std::string> &k)
+{
+    std::vector<std::string> args{"key", "--delay", "40"};
+    args.insert(args.end(), k.begin(), k.end());
+    xdotool(args);
+}

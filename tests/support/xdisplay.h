@@ -17,6 +17,8 @@ std::ostream &operator<<(std::ostream &o, const Geometry &g);
 
 // Runs xdotool with the arguments; a failure is a test failure.
 ChildResult xdotool(const std::vector<std::string> &args);
+// Presses keys as a user would, one after the other (xdotool's names: "ctrl+s", "Return").
+void keys(const std::vector<std::string> &k);
 // The inner place and size of a window.
 Geometry geometryOf(const std::string &window);
 // The first visible window whose title matches `name` (a regular expression), waiting for it as

@@ -15,6 +15,7 @@
 #include "mui/menu.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "workspace/grpED.h"
@@ -46,26 +47,9 @@ namespace
 
 constexpr LONG YES = 1, NO = 2;
 
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
-
 Object *findIn(Object *root, MUI_CustomClass *mcc)
 {
-    std::vector<Object *> todo{root};
-    while (!todo.empty()) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (OCLASS(o) == mcc->mcc_Class)
-            return o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
-    return nullptr;
+    return findOfClass(root, mcc->mcc_Class);
 }
 
 std::string text(IPTR p)

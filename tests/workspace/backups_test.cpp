@@ -11,6 +11,9 @@
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/filebytes.h"
+#include "support/inputloop.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "workspace/backupNames.h"
 #include "workspace/grpED.h"
@@ -36,20 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-std::string readBytes(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
 
 // Records every requester (answered with its default button, or with `button` when set) and
 // every file requester's drawer (answered with `chosen`).
@@ -122,32 +111,11 @@ class Backups : public ::testing::Test
         EXPECT_EQ(RunningProcessCount(), 0u) << "the backup process is joined";
         fs::remove_all(dir);
     }
-    Object *findGroup()
-    {
-        std::vector<Object *> todo{ws};
-        while (!todo.empty()) {
-            Object *o = todo.back();
-            todo.pop_back();
-            if (OCLASS(o) == grpEDClass->mcc_Class)
-                return o;
-            for (Object *m : members(o))
-                todo.push_back(m);
-        }
-        return nullptr;
-    }
+    Object *findGroup() { return findOfClass(ws, grpEDClass->mcc_Class); }
     // Runs the input loop (timers, replies, pushes) until done() or the limit.
     template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
     {
-        const auto end = Clock::now() + limit;
-        ULONG signals = 0;
-        while (!done()) {
-            if (Clock::now() > end)
-                return false;
-            DoMethod(app, MUIM_Application_NewInput, &signals);
-            muiPush(app, app, MUIM_Application_InputBuffered);
-            Wait(signals | SIGBREAKF_CTRL_C);
-        }
-        return true;
+        return runInputUntil(app, done, limit);
     }
     void idle(std::chrono::milliseconds span)
     {

@@ -16,6 +16,7 @@
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/filebytes.h"
 #include "support/paintcounter.h"
 #include "support/program_main.h"
 #include "system/entry.h"
@@ -58,17 +59,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::string readBytes(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Records every requester and answers with a given button (default: the default button).
 class Recorder : public Responder

@@ -18,6 +18,8 @@
 #include "mui/text.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/filebytes.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "workspace/ed.h"
@@ -52,25 +54,6 @@ namespace
 {
 
 constexpr LONG YES = 1, NO = 2, CANCEL = 0;
-
-std::string readBytes(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path &p, const std::string &bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
 
 // Answers requesters with buttons and file requesters with paths, in order; records each question.
 class Script : public Responder
@@ -133,19 +116,7 @@ class Pages : public ::testing::Test
         fs::remove_all(dir);
     }
 
-    Object *findGroup()
-    {
-        std::vector<Object *> todo{ws};
-        while (!todo.empty()) {
-            Object *o = todo.back();
-            todo.pop_back();
-            if (OCLASS(o) == grpEDClass->mcc_Class)
-                return o;
-            for (Object *m : members(o))
-                todo.push_back(m);
-        }
-        return nullptr;
-    }
+    Object *findGroup() { return findOfClass(ws, grpEDClass->mcc_Class); }
     // Runs what was pushed, as the input loop would.
     void runPushed()
     {
@@ -177,19 +148,7 @@ class Pages : public ::testing::Test
         DoMethod(listOf(), MUIM_listED_Select, index);
         runPushed();
     }
-    Object *listOf()
-    {
-        std::vector<Object *> todo{ws};
-        while (!todo.empty()) {
-            Object *o = todo.back();
-            todo.pop_back();
-            if (OCLASS(o) == listClass->mcc_Class)
-                return o;
-            for (Object *m : members(o))
-                todo.push_back(m);
-        }
-        return nullptr;
-    }
+    Object *listOf() { return findOfClass(ws, listClass->mcc_Class); }
     // Types into the current page.
     void modify(const char *text = "typed ")
     {
@@ -520,16 +479,7 @@ TEST_F(Pages, SavingTakesTheModifiedMarkOffTheTab)
 {
     const fs::path a = file("m0.txt", "zero\n"), b = file("m1.txt", "one\n");
     openFiles({a, b});
-    Object *info = nullptr;
-    std::vector<Object *> todo{ws};
-    while (!todo.empty() && !info) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (OCLASS(o) == infoBarClass->mcc_Class)
-            info = o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
+    Object *info = findOfClass(ws, infoBarClass->mcc_Class);
     ASSERT_NE(info, nullptr);
     auto tab = [&] { return std::string(reinterpret_cast<CONST_STRPTR>(xget(info, MUIA_infoBar_Title))); };
     select(1);
@@ -551,19 +501,13 @@ TEST_F(Pages, TheIndicatorsFollowThePageShown)
     openFiles({crlf, lf});
     // The texts of the bar's fields that start with a label.
     auto shown = [&](const std::string &label) {
-        std::vector<Object *> todo{ws};
-        while (!todo.empty()) {
-            Object *o = todo.back();
-            todo.pop_back();
-            if (OCLASS(o) == TextClass()) {
-                const std::string t = reinterpret_cast<CONST_STRPTR>(xget(o, MUIA_Text_Contents));
-                if (t.rfind(label, 0) == 0)
-                    return t;
-            }
-            for (Object *m : members(o))
-                todo.push_back(m);
-        }
-        return std::string("(none)");
+        Object *field = findIn(ws, [&](Object *o) {
+            return OCLASS(o) == TextClass() &&
+                   std::string(reinterpret_cast<CONST_STRPTR>(xget(o, MUIA_Text_Contents))).rfind(label, 0) ==
+                       0;
+        });
+        return field ? std::string(reinterpret_cast<CONST_STRPTR>(xget(field, MUIA_Text_Contents)))
+                     : std::string("(none)");
     };
     const struct {
         LONG page;

@@ -15,6 +15,7 @@
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "workspace/findIntoFilesBar.h"
 #include "workspace/grpED.h"
@@ -42,28 +43,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
-
-Object *findIn(Object *root, const std::function<bool(Object *)> &is)
-{
-    std::vector<Object *> todo{root};
-    while (!todo.empty()) {
-        Object *o = todo.back();
-        todo.pop_back();
-        if (is(o))
-            return o;
-        for (Object *m : members(o))
-            todo.push_back(m);
-    }
-    return nullptr;
-}
 
 class Recorder : public Responder
 {

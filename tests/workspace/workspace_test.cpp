@@ -19,6 +19,7 @@
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "support/objecttree.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "system/system.h"
@@ -48,14 +49,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-std::vector<Object *> members(Object *group)
-{
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
-}
 
 bool isA(Object *obj, MUI_CustomClass *mcc)
 {
