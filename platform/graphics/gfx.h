@@ -2,29 +2,7 @@
 // leftmost pixel, and a pixel's colour the sum of its plane bits (plane i counting 2^i).
 #pragma once
 
-#include "exec/types.h"
-
-using PLANEPTR = UBYTE *;
-
-struct BitMap {
-    UWORD BytesPerRow = 0;
-    UWORD Rows = 0;
-    UBYTE Flags = 0;
-    UBYTE Depth = 0;
-    UWORD pad = 0;
-    PLANEPTR Planes[8] = {};
-};
-
-// Fills in the sizes; the planes are the caller's to set.
-inline void InitBitMap(BitMap *bm, BYTE depth, UWORD width, UWORD height)
-{
-    if (!bm)
-        return;
-    bm->Depth = static_cast<UBYTE>(depth < 0 ? 0 : depth > 8 ? 8 : depth);
-    bm->BytesPerRow = static_cast<UWORD>(((width + 15) / 16) * 2);
-    bm->Rows = height;
-    bm->Flags = 0;
-}
+#include "graphics/rastport.h"
 
 // The colour number of a pixel; 0 outside the bitmap or where a plane is missing.
 inline ULONG ReadBitMapPixel(const BitMap *bm, LONG x, LONG y)

@@ -168,7 +168,7 @@ void InitBitMap(BitMap *bm, BYTE depth, UWORD width, UWORD height)
 {
     if (!bm)
         return;
-    bm->Depth = static_cast<UBYTE>(depth);
+    bm->Depth = static_cast<UBYTE>(depth < 0 ? 0 : depth > 8 ? 8 : depth);
     bm->BytesPerRow = static_cast<UWORD>(((width + 15) / 16) * 2);
     bm->Rows = height;
     bm->Flags = 0;
