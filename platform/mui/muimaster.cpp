@@ -5,6 +5,8 @@
 #include "mui/eventloop.h"
 #include "system/system.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <string_view>
 
@@ -105,4 +107,8 @@ void muiClose()
 {
     if (openCount > 0)
         --openCount;
+    // The last user is gone: the widgets of disposed objects go now, not at a turn of the
+    // input loop that may never come.
+    if (openCount == 0 && QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
