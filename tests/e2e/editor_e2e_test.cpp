@@ -1,5 +1,6 @@
 // The editor used as a writer uses it: the real program on a virtual X display under a window
 // manager, driven only by keys through xdotool, with real files in a private folder.
+#include "bench/prose.h"
 #include "support/filebytes.h"
 #include "support/filereads.h"
 #include "support/process.h"
@@ -972,6 +973,146 @@ TEST_F(ToolBar, ADamagedToolBarFileGivesTheDefaultBar)
     ASSERT_TRUE(settled());
     EXPECT_TRUE(find(4).seen());
     EXPECT_TRUE(find(41).seen());
+    keys({"ctrl+q"});
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
+// ---- the search panel's buttons, found on screen by their pictures ----
+
+class SearchPanelOnScreen : public ToolBar
+{
+  public:
+    // A picture of the panel's bar (a file of its own) over a button's face.
+    std::string panelPicture(const std::string &name)
+    {
+        const fs::path out = box->root() / (name + "-face.png");
+        if (!fs::exists(out)) {
+            const ChildResult r = runChild(QX_CONVERT,
+                                           {std::string(QX_IMAGES) + "/" + name + ".png", "-background",
+                                            "#efefef", "-flatten", out.string()},
+                                           {});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+        return out.string();
+    }
+    // Where the picture stands in the window's lower half, where the panel is; within the
+    // columns from x to x + w when given (the panel's bar moves up when its results come).
+    Found inPanel(const std::string &name, int x = -1, int w = 0)
+    {
+        const Geometry g = geometryOf(mainWindow);
+        if (x < 0)
+            x = g.x, w = g.w;
+        const fs::path shot = grab(x, g.y + g.h / 2, w, g.h - g.h / 2);
+        Found f = parse(
+            runChild(QX_COMPARE,
+                     {"-metric", "RMSE", "-subimage-search", shot.string(), panelPicture(name), "null:"}, {})
+                .err);
+        f.x += x;
+        f.y += g.y + g.h / 2;
+        return f;
+    }
+    // Whether the button at a known place shows that picture now (and not its other ones).
+    bool showsPicture(const Found &at, const std::string &name)
+    {
+        const fs::path cell = grab(at.x, at.y, Cell, Cell);
+        const auto error = [&](const std::string &n) {
+            return parse(
+                       runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), panelPicture(n), "null:"}, {})
+                           .err)
+                .error;
+        };
+        const std::string base =
+            name.ends_with("_g") || name.ends_with("_s") ? name.substr(0, name.size() - 2) : name;
+        const double e = error(name);
+        for (const std::string &other : {base, base + "_g", base + "_s"})
+            if (other != name && error(other) <= e)
+                return false;
+        return true;
+    }
+    // Waits, bounded, until Find and Stop show those pictures; they are found again, in their
+    // columns.
+    bool waitForLooks(Found &find, const std::string &findLook, Found &stop, const std::string &stopLook)
+    {
+        const int x = find.x - 4, w = stop.x + Cell + 4 - x;
+        for (int i = 0; i < 100; ++i) {
+            const Found f = inPanel(findLook, x, w), s = inPanel(stopLook, x, w);
+            if (f.seen() && s.seen() && showsPicture(f, findLook) && showsPicture(s, stopLook)) {
+                find = f, stop = s;
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+};
+
+// A long search of a common word in a page of 8 MB of prose, stopped while it runs: it ends
+// well before the page's end, and the next search lists the pages that hold its word.
+TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
+{
+    const fs::path big = docs / "big.txt";
+    const std::string prose = bench::prose(bench::Language::English, 8'000'000, 3);
+    writeBytes(big, prose);
+    const std::vector<std::pair<std::string, std::string>> texts = {{"p1.txt", "one lighthouse\n"},
+                                                                    {"p2.txt", "nothing\n"},
+                                                                    {"p3.txt", "two lighthouse\n"},
+                                                                    {"p4.txt", "lighthouse three\n"}};
+    std::vector<std::string> args{big.string()};
+    for (const auto &[name, bytes] : texts) {
+        writeBytes(docs / name, bytes);
+        args.push_back((docs / name).string());
+    }
+    start(args);
+    ASSERT_TRUE(settled());
+    keys({"ctrl+u"});
+    type("the");
+    // The panel's string keeps blinking: its buttons are waited for instead.
+    Found find, stop;
+    for (int i = 0; i < 50 && !(find.seen() && stop.seen()); ++i)
+        find = inPanel("page_next"), stop = inPanel("stop_g");
+    ASSERT_TRUE(find.seen()) << find.error;
+    ASSERT_TRUE(stop.seen()) << stop.error;
+    keys({"Return"});
+    ASSERT_TRUE(waitForLooks(find, "page_next_g", stop, "stop")) << "the search runs";
+    clickAt(stop);
+    ASSERT_TRUE(waitForLooks(find, "page_next", stop, "stop_g")) << "Stop ended the search";
+    ASSERT_TRUE(settled()) << "nothing more comes into the tree";
+
+    // The tree holds the hits found before the stop and still leads to them: its first hit is
+    // marked in the big page, far from the page's end.
+    const Geometry g = geometryOf(mainWindow);
+    const auto toTree = [&] { // a click below its lines gives it the keys
+        xdotool(
+            {"mousemove", std::to_string(g.x + g.w * 3 / 4), std::to_string(g.y + g.h - 30), "click", "1"});
+    };
+    toTree();
+    keys({"Home", "Down", "Return"});
+    ASSERT_TRUE(settled());
+    keys({"ctrl+u"}); // the panel goes, the page takes the keys with the hit marked
+    type("X");
+    keys({"ctrl+s"});
+    std::string saved;
+    for (int i = 0; i < 400 && (saved = readBytes(big)) == prose; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(saved != prose) << "the big page was saved";
+    const size_t changedAt =
+        std::mismatch(saved.begin(), saved.end(), prose.begin(), prose.end()).first - saved.begin();
+    EXPECT_LT(changedAt, prose.size() / 2) << "the search went on after Stop";
+
+    // The next search lists the three pages that hold its word, and its last hit leads there.
+    keys({"ctrl+u"});
+    keys({"ctrl+a"});
+    type("lighthouse");
+    keys({"Return"});
+    ASSERT_TRUE(waitForLooks(find, "page_next", stop, "stop_g"));
+    ASSERT_TRUE(settled());
+    toTree(); // p1, its hit, p3, its hit, p4, its hit
+    keys({"Home", "Down", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(settled());
+    keys({"ctrl+u"});
+    type("Y");
+    keys({"ctrl+s"});
+    EXPECT_TRUE(waitForContents(docs / "p4.txt", "Y\n")) << readBytes(docs / "p4.txt");
     keys({"ctrl+q"});
     EXPECT_EQ(program->finish(20s).exitCode, 0);
 }
