@@ -160,34 +160,30 @@ int searchAll(const char *needle, bool caseSensitive, Clock::duration *spent)
     return hits;
 }
 
-void BM_MemmemAndReporting(benchmark::State &state)
+// Each run takes the baseline and both searches in turn, so that a ratio compares runs made
+// under the same load of the machine.
+void BM_SearchAgainstMemmem(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto start = Clock::now();
-        const int hits = memmemAll(kWord);
+        const int found = memmemAll(kWord);
         const auto searched = Clock::now();
-        exchange(hits + kPages + 1);
+        exchange(found + kPages + 1);
         times["memmem"].push_back(ms(searched - start));
         times["baseline"].push_back(ms(Clock::now() - start));
-        if (hits != kPages * kHitsAPage)
+        if (found != kPages * kHitsAPage)
             state.SkipWithError("memmem found another number of hits");
+        for (const bool caseSensitive : {true, false}) {
+            Clock::duration spent{};
+            const int hits = searchAll(caseSensitive ? kWord : "lIGHTHOUSE", caseSensitive, &spent);
+            times[caseSensitive ? "case" : "nocase"].push_back(ms(spent));
+            if (hits != kPages * kHitsAPage)
+                state.SkipWithError("the search found another number of hits");
+        }
     }
 }
 
-void BM_SearchProcess(benchmark::State &state)
-{
-    const bool caseSensitive = state.range(0) != 0;
-    for (auto _ : state) {
-        Clock::duration spent{};
-        const int hits = searchAll(caseSensitive ? kWord : "lIGHTHOUSE", caseSensitive, &spent);
-        times[caseSensitive ? "case" : "nocase"].push_back(ms(spent));
-        if (hits != kPages * kHitsAPage)
-            state.SkipWithError("the search found another number of hits");
-    }
-}
-
-BENCHMARK(BM_MemmemAndReporting)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
-BENCHMARK(BM_SearchProcess)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_SearchAgainstMemmem)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // ---- the window while a search runs ----
 
@@ -251,8 +247,8 @@ void keysDuringASearch(const fs::path &dir, const char *needle)
         QCoreApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier));
     });
     poster.start(5);
-    SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, needle);
     const auto start = Clock::now();
+    SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, needle);
     sigs = 0;
     while (DoMethod(app, MUIM_Application_NewInput, &sigs), xget(find, MUIA_Disabled)) {
         if (sigs)

@@ -25,12 +25,12 @@
 #include "workspace/subNListtree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace
@@ -39,6 +39,8 @@ namespace
 constexpr LONG kStringSize = 121;
 constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
 constexpr LONG kHitLine = -1;
+// The class's own: the answering of a search pushed on to the next turn of the loop.
+constexpr IPTR MUIM_findIntoFilesBar_AnswerOn = 0x80000998;
 // The longest the panel answers the search before the window's input is looked at again.
 constexpr auto ANSWER_SLICE = std::chrono::milliseconds(8);
 // How long the panel waits for the process's next message before the loop takes over again.
@@ -76,6 +78,7 @@ struct FindIntoFilesBarData {
     FoundEntry *chosen = nullptr;
     MUI_InputHandlerNode handler{};
     bool handlerAdded = false;
+    bool answerPushed = false; // the answering goes on at the next turn of the loop
     LONG closed = -1;
     LONG contextMenu = FALSE;
     LONG stop = FALSE;
@@ -213,6 +216,7 @@ void endSearch(FindIntoFilesBarData &d)
     d.stop = FALSE;
     d.docNode = nullptr;
     d.discard = false;
+    d.answerPushed = false;
     d.closedDuringSearch.clear();
     showSearching(d, false);
 }
@@ -306,14 +310,25 @@ Message *nextAnswer(FindIntoFilesBarData &d, std::chrono::steady_clock::time_poi
             return m;
         if (std::chrono::steady_clock::now() > stopWaiting)
             return nullptr;
-        std::this_thread::yield();
+            // Not a yield: on a busy machine that hands the window's thread away for a whole
+            // time slice, and keys wait that long.
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
     }
 }
 
-IPTR mFreeResources(FindIntoFilesBarData &d)
+IPTR mFreeResources(FindIntoFilesBarData &d, bool pushed)
 {
     if (!d.replyPort || !d.process)
         return 0;
+    // The port's signal while the answering already goes on at the next turn: one slice a
+    // turn, or each turn would run one slice more than the last.
+    if (d.answerPushed && !pushed)
+        return 0;
+    d.answerPushed = false;
     SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
     // A search with many hits answers at once, turn after turn: the window gets its turn too.
     const auto until = std::chrono::steady_clock::now() + ANSWER_SLICE;
@@ -337,8 +352,10 @@ IPTR mFreeResources(FindIntoFilesBarData &d)
         // The rest comes next turn, after the window's input; a refused push leaves it to the
         // next message's signal.
         if (std::chrono::steady_clock::now() > until &&
-            muiPush(application(d.self), d.self, MUIM_findIntoFilesBar_FreeResources))
+            muiPush(application(d.self), d.self, MUIM_findIntoFilesBar_AnswerOn)) {
+            d.answerPushed = true;
             break;
+        }
     }
     SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
     return 0;
@@ -734,7 +751,9 @@ IPTR findIntoFilesBarDispatcher(IClass *cl, Object *obj, Msg msg)
         return mSearch(data(cl, obj),
                        reinterpret_cast<SearchData *>(messageAs<MUIP_findIntoFilesBar_Search>(msg).data));
     case MUIM_findIntoFilesBar_FreeResources:
-        return mFreeResources(data(cl, obj));
+        return mFreeResources(data(cl, obj), false);
+    case MUIM_findIntoFilesBar_AnswerOn:
+        return mFreeResources(data(cl, obj), true);
     case MUIM_findIntoFilesBar_RemoveNode:
         return mRemoveNode(data(cl, obj), static_cast<LONG>(static_cast<SIPTR>(
                                               messageAs<MUIP_findIntoFilesBar_RemoveNode>(msg).pageIndex)));

@@ -43,8 +43,15 @@ struct TreeItem : MUI_NListtree_TreeNode {
     MuiShownLine shown;
     // Children the view has been told of: while the tree is quiet, new ones at the end wait.
     std::size_t announced = 0;
+    std::size_t listChildren = 0; // children that may have children of their own
     bool waiting = false;
 };
+
+void adopt(TreeItem *parent, TreeItem *n)
+{
+    n->parent = parent;
+    parent->listChildren += (n->tn_Flags & TNF_LIST) != 0;
+}
 
 class TreeModel : public QAbstractItemModel
 {
@@ -53,7 +60,7 @@ class TreeModel : public QAbstractItemModel
 
     TreeItem *nodeOf(const QModelIndex &i) const
     {
-        return i.isValid() ? static_cast<TreeItem *>(i.internalPointer()) : root_;
+        return i.isValid() ? reinterpret_cast<TreeItem *>(i.internalId() & ~LEAF) : root_;
     }
     QModelIndex indexOf(TreeItem *n) const
     {
@@ -61,14 +68,17 @@ class TreeModel : public QAbstractItemModel
             return {};
         const auto &sibs = n->parent->children;
         const auto row = std::find(sibs.begin(), sibs.end(), n) - sibs.begin();
-        return createIndex(static_cast<int>(row), 0, n);
+        return createIndex(static_cast<int>(row), 0, idOf(n, !(n->tn_Flags & TNF_LIST)));
     }
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override
     {
         TreeItem *p = nodeOf(parent);
         if (column != 0 || row < 0 || row >= static_cast<int>(p->announced))
             return {};
-        return createIndex(row, 0, p->children[static_cast<std::size_t>(row)]);
+        TreeItem *n = p->children[static_cast<std::size_t>(row)];
+        // Under a parent of leaves only the node itself is not read: the view asks for every
+        // open line at each layout, and reading each of thousands of nodes is what costs.
+        return createIndex(row, 0, idOf(n, p->listChildren == 0 || !(n->tn_Flags & TNF_LIST)));
     }
     QModelIndex parent(const QModelIndex &child) const override
     {
@@ -89,8 +99,10 @@ class TreeModel : public QAbstractItemModel
     // A leaf says so: the view then never asks it for children when it lays out its lines.
     Qt::ItemFlags flags(const QModelIndex &i) const override
     {
-        Qt::ItemFlags f = QAbstractItemModel::flags(i);
-        if (i.isValid() && !(nodeOf(i)->tn_Flags & TNF_LIST))
+        if (!i.isValid())
+            return {};
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (i.internalId() & LEAF)
             f |= Qt::ItemNeverHasChildren;
         return f;
     }
@@ -105,7 +117,7 @@ class TreeModel : public QAbstractItemModel
     {
         beginInsertRows(indexOf(parent), static_cast<int>(at), static_cast<int>(at));
         parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), n);
-        n->parent = parent;
+        adopt(parent, n);
         ++parent->announced;
         endInsertRows();
     }
@@ -125,6 +137,7 @@ class TreeModel : public QAbstractItemModel
         const auto row = std::find(p->children.begin(), p->children.end(), n) - p->children.begin();
         beginRemoveRows(indexOf(p), static_cast<int>(row), static_cast<int>(row));
         p->children.erase(p->children.begin() + row);
+        p->listChildren -= (n->tn_Flags & TNF_LIST) != 0;
         --p->announced;
         endRemoveRows();
     }
@@ -135,12 +148,18 @@ class TreeModel : public QAbstractItemModel
         beginRemoveRows(indexOf(p), 0, static_cast<int>(p->children.size()) - 1);
         p->children.clear();
         p->announced = 0;
+        p->listChildren = 0;
         endRemoveRows();
     }
 
     QString title;
 
   private:
+    // A leaf's index says so in the spare low bit of its node's address.
+    static constexpr quintptr LEAF = 1;
+    static_assert(alignof(TreeItem) > LEAF);
+    static quintptr idOf(TreeItem *n, bool leaf) { return reinterpret_cast<quintptr>(n) | (leaf ? LEAF : 0); }
+
     TreeItem *root_;
 };
 
@@ -354,7 +373,7 @@ IPTR insert(TreeState *s, const MUIP_NListtree_Insert &m)
     }
     if (s->quiet && at == parent->children.size() && (parent == &s->root || parent->parent)) {
         parent->children.push_back(n);
-        n->parent = parent;
+        adopt(parent, n);
         for (TreeItem *p : {parent, n})
             if (!p->waiting && (p == parent || (n->tn_Flags & TNF_OPEN))) {
                 p->waiting = true;

@@ -454,7 +454,8 @@ void runPushes(AppState *s)
     }
 }
 
-void runHandlers(AppState *s, ULONG sigs)
+// Whether any handler ran.
+bool runHandlers(AppState *s, ULONG sigs)
 {
     std::vector<MUI_InputHandlerNode *> due;
     {
@@ -463,6 +464,7 @@ void runHandlers(AppState *s, ULONG sigs)
             if (n->ihn_Signals & sigs)
                 due.push_back(n);
     }
+    bool ran = false;
     for (MUI_InputHandlerNode *n : due) {
         Object *target = nullptr;
         IPTR method = 0;
@@ -475,7 +477,9 @@ void runHandlers(AppState *s, ULONG sigs)
             method = n->ihn_Method;
         }
         DoMethod(target, method);
+        ran = true;
     }
+    return ran;
 }
 
 IPTR mAppNewInput(Object *obj, ULONG *sigs)
@@ -486,6 +490,7 @@ IPTR mAppNewInput(Object *obj, ULONG *sigs)
     // Only the owner's outermost call takes the input signal; a nested one leaves it for the
     // loop around it, which would otherwise sleep over pending pushes.
     const bool outermost = muiOutermost() && FindTask(nullptr) == s->owner;
+    bool handled = false;
     if (outermost) {
         SetSignal(0, s->sigMask);
         MuiLoopScope running(MuiLoopScope::Input::Inherit);
@@ -494,7 +499,7 @@ IPTR mAppNewInput(Object *obj, ULONG *sigs)
         if (tokenAlive(alive))
             runPushes(s);
         if (tokenAlive(alive))
-            runHandlers(s, received);
+            handled = runHandlers(s, received);
     }
     if (!tokenAlive(alive))
         return 0; // disposed by one of its own pushes or handlers
@@ -511,14 +516,15 @@ IPTR mAppNewInput(Object *obj, ULONG *sigs)
         for (MUI_InputHandlerNode *n : s->handlers)
             waitFor |= n->ihn_Signals;
     }
-    if (more && outermost) {
-        // The next turn comes at once, before the loop would look at the windows: what they
-        // have waiting (drawing, the user's input) is taken now, so that work that pushes
-        // itself on, turn after turn, never starves them.
+    if ((more || handled) && outermost) {
+        // The next turn may come at once, before the loop would look at the windows: what
+        // they have waiting (drawing, the user's input) is taken now, so that work that
+        // pushes itself on, or a process whose signals keep coming, never starves them.
         muiProcessPendingEvents(true);
         if (!tokenAlive(alive))
             return id;
-        raiseInput(s);
+        if (more)
+            raiseInput(s);
     }
     if (sigs)
         *sigs = waitFor;

@@ -1,5 +1,6 @@
 #include "graphics/graphics.h"
 #include "mcc/mcc.h"
+#include "mcc/nlisttree.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/text.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeView>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +43,51 @@ TEST(ExternalClasses, EachIsMadeByNameOverItsBuiltin)
         EXPECT_TRUE(IsInstanceOf(o, FindClass(c.builtin))) << c.name;
         EXPECT_EQ(mccClass(c.name), OCLASS(o)) << c.name;
         DisposeObject(o);
+    }
+}
+
+// The lines the tree's view lays out, top to bottom, as their names.
+std::vector<std::string> linesShown(Object *tree)
+{
+    auto *view = muiWidget(tree)->findChild<QTreeView *>();
+    std::vector<std::string> shown;
+    for (QModelIndex at = view->model()->index(0, 0); at.isValid(); at = view->indexBelow(at))
+        shown.push_back(at.data().toString().toStdString());
+    return shown;
+}
+
+// Lists among leaves, told of at once or while the tree is quiet: each opens and shows its
+// lines, and leaves never look like lists.
+TEST(NListtree, ListsAmongLeavesOpenAndShowTheirLines)
+{
+    for (const bool quiet : {false, true}) {
+        Object *tree = NewObject(nullptr, MUIC_NListtree, TAG_DONE, 0);
+        ASSERT_NE(tree, nullptr);
+        SetAttrs(tree, MUIA_NListtree_Quiet, quiet, TAG_DONE, 0);
+        auto insert = [&](const char *name, MUI_NListtree_TreeNode *in, UWORD flags) {
+            return reinterpret_cast<MUI_NListtree_TreeNode *>(
+                DoMethod(tree, MUIM_NListtree_Insert, name, 0,
+                         in ? reinterpret_cast<IPTR>(in) : MUIV_NListtree_ListNode_Root,
+                         MUIV_NListtree_Insert_PrevNode_Tail, flags));
+        };
+        MUI_NListtree_TreeNode *doc = insert("doc", nullptr, TNF_LIST | TNF_OPEN);
+        insert("leaf 1", doc, 0);
+        MUI_NListtree_TreeNode *sub = insert("sub", doc, TNF_LIST | TNF_OPEN);
+        insert("inner", sub, 0);
+        insert("leaf 2", doc, 0);
+        SetAttrs(tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+        EXPECT_TRUE(muiNListtreeShownOpen(tree, sub)) << quiet;
+        EXPECT_EQ(linesShown(tree), (std::vector<std::string>{"doc", "leaf 1", "sub", "inner", "leaf 2"}))
+            << quiet;
+
+        // With its only list gone, a new one among the leaves still opens.
+        DoMethod(tree, MUIM_NListtree_Remove, reinterpret_cast<IPTR>(doc), reinterpret_cast<IPTR>(sub), 0);
+        MUI_NListtree_TreeNode *again = insert("again", doc, TNF_LIST | TNF_OPEN);
+        insert("under", again, 0);
+        EXPECT_TRUE(muiNListtreeShownOpen(tree, again)) << quiet;
+        EXPECT_EQ(linesShown(tree), (std::vector<std::string>{"doc", "leaf 1", "leaf 2", "again", "under"}))
+            << quiet;
+        DisposeObject(tree);
     }
 }
 

@@ -363,6 +363,42 @@ TEST_F(AppTest, AnInputHandlerRunsOncePerTurnForItsSignal)
     EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
 }
 
+// A process answering message after message keeps its port's signal set: Wait never sleeps,
+// and the windows must still get their turn.
+TEST_F(AppTest, AHandlerWhoseSignalKeepsComingLeavesTheWindowsTheirTurn)
+{
+    MUI_CustomClass *mcc =
+        MUI_CreateCustomClass(nullptr, MUIC_Notify, nullptr, sizeof(ReaderData), readerDispatch);
+    ASSERT_NE(mcc, nullptr);
+    Object *reader = NewObject(mcc->mcc_Class, nullptr, TAG_DONE, 0);
+    auto *d = INST<ReaderData>(mcc->mcc_Class, reader);
+    d->port = CreateMsgPort();
+    MUI_InputHandlerNode ihn;
+    ihn.ihn_Object = reader;
+    ihn.ihn_Signals = PortSignalMask(d->port);
+    ihn.ihn_Method = M_READ;
+    DoMethod(app, MUIM_Application_AddInputHandler, &ihn);
+
+    int delivered = 0;
+    QTimer::singleShot(0, [&] { ++delivered; });
+    std::vector<Message> msgs(4);
+    ULONG sigs = 0;
+    newInput();
+    for (Message &m : msgs) {
+        PutMsg(d->port, &m); // the next answer is already there when the loop waits
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        sigs = Wait(sigs);
+    }
+    newInput(sigs);
+    EXPECT_EQ(d->messages, int(msgs.size()));
+    EXPECT_EQ(delivered, 1) << "the windows' events waited behind the port's signals";
+
+    DoMethod(app, MUIM_Application_RemInputHandler, &ihn);
+    DeleteMsgPort(d->port);
+    DisposeObject(reader);
+    EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
+}
+
 TEST_F(AppTest, InputBufferedAppliesHeldInputButRunsNoPushes)
 {
     int changes = 0, pushed = 0;
