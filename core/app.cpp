@@ -1236,6 +1236,7 @@ void freePrintMessage(PrintStartMsg *msg)
     if (!msg)
         return;
     std::free(msg->psm_Text);
+    std::free(msg->psm_Font);
     CloseFont(msg->psm_WindowFont);
     delete msg;
 }
@@ -1262,10 +1263,8 @@ void copyWindowLook(AppData &d, PrintStartMsg *msg)
         AskFont(window->RPort, &attr);
         msg->psm_WindowFont = OpenFont(&attr);
     }
-    if (!msg->psm_WindowFont) {
-        TextAttr fallback{"DejaVu Sans Mono.font", 13, 0, 0};
-        msg->psm_WindowFont = OpenFont(&fallback);
-    }
+    if (!msg->psm_WindowFont) // no window (iconified): the screen's font
+        msg->psm_WindowFont = OpenFont(screenFontAttr());
     msg->psm_RastPortCopy.Font = msg->psm_WindowFont;
     msg->psm_RastPortCopy.Layer = nullptr;
     msg->psm_RastPortCopy.BitMap = nullptr;
@@ -1311,8 +1310,10 @@ IPTR mAppPrint(IClass *cl, Object *obj)
     copyWindowLook(d, msg);
     msg->psm_TextMode =
         d.printWindow ? static_cast<LONG>(xget(d.printWindow, MUIA_printWin_TextMode)) : PRINT_WRAP_LINES;
-    msg->psm_Font =
-        customFont ? reinterpret_cast<STRPTR>(xget(d.printWindow, MUIA_printWin_FontName)) : nullptr;
+    // The job's own copy: the options window may choose another font while it runs.
+    const auto *fontName =
+        customFont ? reinterpret_cast<const char *>(xget(d.printWindow, MUIA_printWin_FontName)) : nullptr;
+    msg->psm_Font = fontName ? strdup(fontName) : nullptr;
     msg->psm_Code = PM_START;
     msg->psm_TurboPrint = d.useTurboPrint;
     msg->psm_Message.mn_ReplyPort = port;

@@ -26,7 +26,7 @@ struct PrintStartMsg {
     STRPTR psm_Text = nullptr;        // the document, LF line ends
     RastPort *psm_RastPort = nullptr; // = &psm_RastPortCopy
     LONG psm_TextMode = PRINT_WRAP_LINES;
-    STRPTR psm_Font = nullptr; // "name/size", or nullptr for the window's font
+    STRPTR psm_Font = nullptr; // "name/size", a copy the message owns; nullptr: the window's font
     LONG psm_Code = PM_START;
     LONG psm_TurboPrint = 0;            // 1 use, 3 ask, anything else do not use
     RastPort psm_RastPortCopy;          // the main window's rast port as it was

@@ -325,6 +325,19 @@ ViewPort *screenViewPort()
     return &screenView;
 }
 
+const TextAttr *screenFontAttr()
+{
+    static std::string name;
+    static TextAttr attr;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QFontInfo info(QGuiApplication::font());
+        std::lock_guard lk(screenLock);
+        name = info.family().toStdString() + ".font";
+        attr = TextAttr{name.c_str(), static_cast<UWORD>(std::max(1, info.pixelSize())), 0, 0};
+    }
+    return &attr;
+}
+
 // ---- fonts ----
 
 TextFont *graphicsWidgetFont(const QFont &font)

@@ -134,6 +134,9 @@ LONG FindColor(const ColorMap *cm, ULONG r, ULONG g, ULONG b, LONG maxPen);
 // The colour map of the screen the windows are on: one colour per MPEN_ pen, as the windows show them.
 // Call on the GUI thread; the map lives for the run.
 ViewPort *screenViewPort();
+struct TextAttr;
+// The font the screen's windows write with, for text drawn without a window. GUI thread.
+const TextAttr *screenFontAttr();
 
 // ---- fonts and text ----
 struct TextAttr {

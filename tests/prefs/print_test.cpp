@@ -686,12 +686,66 @@ TEST_F(PrintTest, OneJobAtATimeQuitWaitsForItAndEndingTheApplicationStopsIt)
     EXPECT_FALSE(xget(app, MUIA_App_Quit)) << "no quit while printing";
     EXPECT_EQ(answers->texts(),
               (std::vector<std::string>{busy, "A printout is processing,\nplease wait its end to quit."}));
-    // Ended as a break ends it: the job stops, its thread is joined, the page is closed.
+    // Ended as a break ends it, once it prints: the job stops, its thread is joined, the page
+    // is closed.
+    ASSERT_TRUE(runUntil([] { return !printed().empty(); }));
     MUI_DisposeObject(app);
     app = nullptr;
     EXPECT_EQ(RunningProcessCount(), 0u);
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_LT(printed().size(), 3000u) << "stopped before the end";
+}
+
+// The job takes the window's look, the mode and the font when it starts: the main window may
+// go (iconified) and the options change while it runs.
+TEST_F(PrintTest, AJobKeepsWhatItTookAtItsStartWhileIconifiedAndTheOptionsChange)
+{
+    startApp();
+    openDocument(lines(300));
+    auto *d = static_cast<printWinData *>(INST_DATA(printWinClass->mcc_Class, printWin));
+    const auto use = [&](const char *font, LONG mode) {
+        set(d->modeRadio, MUIA_Radio_Active, mode);
+        set(d->defaultFont, MUIA_Selected, FALSE);
+        answers->fonts.push_back(font);
+        DoMethod(d->fontPop, MUIM_Popstring_Open);
+        SetAttrs(d->useButton, MUIA_Pressed, FALSE);
+    };
+    set(win, MUIA_Win_PrintCustom, TRUE);
+    use("DejaVu Sans Mono/14", 1);
+    ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    set(app, MUIA_Application_Iconified, TRUE);
+    EXPECT_EQ(xget(win, MUIA_Window_Window), 0u) << "the window and its rast port are gone";
+    use("DejaVu Serif/30", 0);
+    ASSERT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+
+    std::size_t dumps = 0;
+    for (const PrinterTraceEntry &e : printed())
+        if (e.command != CMD_WRITE) {
+            ++dumps;
+            EXPECT_EQ(e.srcHeight, 16) << "a strip of the 14-pixel font the job began with";
+        }
+    EXPECT_EQ(dumps, 300u) << "one strip a line, as text adapted prints";
+
+    // Started while iconified, without a window: the screen's font.
+    set(d->modeRadio, MUIA_Radio_Active, 1);
+    set(d->defaultFont, MUIA_Selected, TRUE);
+    SetAttrs(d->useButton, MUIA_Pressed, FALSE);
+    TextFont *screenFont = OpenFont(screenFontAttr());
+    ASSERT_NE(screenFont, nullptr);
+    PrinterClearTrace();
+    ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    ASSERT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    dumps = 0;
+    for (const PrinterTraceEntry &e : printed())
+        if (e.command != CMD_WRITE) {
+            ++dumps;
+            EXPECT_EQ(e.srcHeight, screenFont->tf_YSize + 2);
+        }
+    EXPECT_EQ(dumps, 300u);
+    CloseFont(screenFont);
+    EXPECT_EQ(OpenFontCount(), fontsBefore) << "the jobs' fonts are closed";
+    set(app, MUIA_Application_Iconified, FALSE);
+    EXPECT_NE(xget(win, MUIA_Window_Window), 0u);
 }
 
 TEST_F(PrintTest, AJobThatCannotStartSaysSoAndTheNextOneRuns)
