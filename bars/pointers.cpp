@@ -1,6 +1,7 @@
 #include "bars/pointers.h"
 
 #include "graphics/gfx.h"
+#include "mui/area.h"
 #include "system/system.h"
 
 namespace
@@ -84,6 +85,11 @@ void disposeDragPointers(DragPointers &p)
             DisposeObject(*o);
         *o = nullptr;
     }
+}
+
+Window *windowOf(Object *obj)
+{
+    return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
 }
 
 void showDragPointer(Window *window, const DragPointers &p, DragPointer which)

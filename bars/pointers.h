@@ -24,3 +24,5 @@ void disposeDragPointers(DragPointers &p);
 // Shows one of the three over the window: a system pointer type in the MorphOS build, the drawn
 // pointers in the others.
 void showDragPointer(Window *window, const DragPointers &p, DragPointer which);
+// The window an object of the bar is in, or nullptr while it is not shown.
+Window *windowOf(Object *obj);

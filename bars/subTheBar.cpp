@@ -72,11 +72,6 @@ Object *buttonOf(Object *bar, LONG id)
     return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, id));
 }
 
-Window *windowOf(Object *obj)
-{
-    return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
-}
-
 void clearSort(SubTheBarData &d)
 {
     d.sort[0] = MUIM_TheBar_Sort;

@@ -38,11 +38,6 @@ DropableData &data(IClass *cl, Object *obj)
     return *INST<DropableData>(cl, obj);
 }
 
-Window *windowOf(Object *obj)
-{
-    return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
-}
-
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     TagItem *list = msg->ops_AttrList;

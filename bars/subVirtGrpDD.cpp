@@ -28,11 +28,6 @@ SubVirtGrpDDData &data(IClass *cl, Object *obj)
     return *INST<SubVirtGrpDDData>(cl, obj);
 }
 
-Window *windowOf(Object *obj)
-{
-    return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
-}
-
 Object *windowObjectOf(Object *obj)
 {
     return reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject));
