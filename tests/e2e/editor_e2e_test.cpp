@@ -1051,7 +1051,9 @@ class SearchPanelOnScreen : public ToolBar
 TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
 {
     const fs::path big = docs / "big.txt";
-    const std::string prose = bench::prose(bench::Language::English, 8'000'000, 3);
+    // The last hit is a line found nowhere else: a search that went on to the end leads there.
+    const std::string prose =
+        bench::prose(bench::Language::English, 8'000'000, 3) + "Signed, the keeper 7731 at its close\n";
     writeBytes(big, prose);
     const std::vector<std::pair<std::string, std::string>> texts = {{"p1.txt", "one lighthouse\n"},
                                                                     {"p2.txt", "nothing\n"},
@@ -1078,15 +1080,15 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     ASSERT_TRUE(waitForLooks(find, "page_next", stop, "stop_g")) << "Stop ended the search";
     ASSERT_TRUE(settled()) << "nothing more comes into the tree";
 
-    // The tree holds the hits found before the stop and still leads to them: its first hit is
-    // marked in the big page, far from the page's end.
+    // The tree holds only the hits found before the stop and still leads to them: its last hit
+    // is marked in the big page, far from the page's end.
     const Geometry g = geometryOf(mainWindow);
     const auto toTree = [&] { // a click below its lines gives it the keys
         xdotool(
             {"mousemove", std::to_string(g.x + g.w * 3 / 4), std::to_string(g.y + g.h - 30), "click", "1"});
     };
     toTree();
-    keys({"Home", "Down", "Return"});
+    keys({"End", "Return"});
     ASSERT_TRUE(settled());
     keys({"ctrl+u"}); // the panel goes, the page takes the keys with the hit marked
     type("X");
