@@ -191,20 +191,39 @@ IPTR readerDispatch(IClass *cl, Object *obj, Msg msg)
     }
 }
 
+// An object of the reader class with its port, and an input handler for the port's signal.
+struct PortReader {
+    PortReader()
+    {
+        mcc = MUI_CreateCustomClass(nullptr, MUIC_Notify, nullptr, sizeof(ReaderData), readerDispatch);
+        obj = NewObject(mcc->mcc_Class, nullptr, TAG_DONE, 0);
+        d = INST<ReaderData>(mcc->mcc_Class, obj);
+        d->port = CreateMsgPort();
+        handler.ihn_Object = obj;
+        handler.ihn_Signals = PortSignalMask(d->port);
+        handler.ihn_Method = M_READ;
+    }
+    ~PortReader()
+    {
+        DeleteMsgPort(d->port);
+        DisposeObject(obj);
+        EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
+    }
+    MUI_CustomClass *mcc;
+    Object *obj;
+    ReaderData *d;
+    MUI_InputHandlerNode handler;
+};
+
 TEST_F(AppTest, NestedLoopsRunNoPushesAndNoHandlers)
 {
     int pushed = 0;
     Action onPush([&](IPTR) { ++pushed; });
     Task *me = FindTask(nullptr);
-    MUI_CustomClass *mcc =
-        MUI_CreateCustomClass(nullptr, MUIC_Notify, nullptr, sizeof(ReaderData), readerDispatch);
-    ASSERT_NE(mcc, nullptr);
-    Object *reader = NewObject(mcc->mcc_Class, nullptr, TAG_DONE, 0);
-    const int &handled = INST<ReaderData>(mcc->mcc_Class, reader)->calls;
-    MUI_InputHandlerNode handler;
-    handler.ihn_Object = reader;
+    PortReader reader;
+    const int &handled = reader.d->calls;
+    MUI_InputHandlerNode &handler = reader.handler;
     handler.ihn_Signals = SIGBREAKF_CTRL_E;
-    handler.ihn_Method = M_READ;
     DoMethod(app, MUIM_Application_AddInputHandler, &handler);
 
     struct Seen {
@@ -246,8 +265,6 @@ TEST_F(AppTest, NestedLoopsRunNoPushesAndNoHandlers)
     EXPECT_EQ(pushed, 1) << "the outermost NewInput runs it";
     EXPECT_EQ(handled, 1);
     DoMethod(app, MUIM_Application_RemInputHandler, &handler);
-    DisposeObject(reader);
-    EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
 }
 
 TEST_F(AppTest, PushesRunFirstInFirstOutAndCanBeWithdrawn)
@@ -316,18 +333,10 @@ TEST_F(AppTest, PushesBeyondTheBoundAreRefused)
 
 TEST_F(AppTest, AnInputHandlerRunsOncePerTurnForItsSignal)
 {
-    MUI_CustomClass *mcc =
-        MUI_CreateCustomClass(nullptr, MUIC_Notify, nullptr, sizeof(ReaderData), readerDispatch);
-    ASSERT_NE(mcc, nullptr);
-    Object *reader = NewObject(mcc->mcc_Class, nullptr, TAG_DONE, 0);
-    auto *d = INST<ReaderData>(mcc->mcc_Class, reader);
-    d->port = CreateMsgPort();
+    PortReader reader;
+    ReaderData *d = reader.d;
     const ULONG portSig = PortSignalMask(d->port);
-
-    MUI_InputHandlerNode ihn;
-    ihn.ihn_Object = reader;
-    ihn.ihn_Signals = portSig;
-    ihn.ihn_Method = M_READ;
+    MUI_InputHandlerNode &ihn = reader.handler;
     EXPECT_TRUE(DoMethod(app, MUIM_Application_AddInputHandler, &ihn));
 
     Message msgs[3];
@@ -357,27 +366,15 @@ TEST_F(AppTest, AnInputHandlerRunsOncePerTurnForItsSignal)
     newInput(portSig);
     EXPECT_EQ(d->calls, 2);
     DoMethod(app, MUIM_Application_RemInputHandler, &remover);
-
-    DeleteMsgPort(d->port);
-    DisposeObject(reader);
-    EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
 }
 
 // A process answering message after message keeps its port's signal set: Wait never sleeps,
 // and the windows must still get their turn.
 TEST_F(AppTest, AHandlerWhoseSignalKeepsComingLeavesTheWindowsTheirTurn)
 {
-    MUI_CustomClass *mcc =
-        MUI_CreateCustomClass(nullptr, MUIC_Notify, nullptr, sizeof(ReaderData), readerDispatch);
-    ASSERT_NE(mcc, nullptr);
-    Object *reader = NewObject(mcc->mcc_Class, nullptr, TAG_DONE, 0);
-    auto *d = INST<ReaderData>(mcc->mcc_Class, reader);
-    d->port = CreateMsgPort();
-    MUI_InputHandlerNode ihn;
-    ihn.ihn_Object = reader;
-    ihn.ihn_Signals = PortSignalMask(d->port);
-    ihn.ihn_Method = M_READ;
-    DoMethod(app, MUIM_Application_AddInputHandler, &ihn);
+    PortReader reader;
+    ReaderData *d = reader.d;
+    DoMethod(app, MUIM_Application_AddInputHandler, &reader.handler);
 
     int delivered = 0;
     QTimer::singleShot(0, [&] { ++delivered; });
@@ -393,10 +390,7 @@ TEST_F(AppTest, AHandlerWhoseSignalKeepsComingLeavesTheWindowsTheirTurn)
     EXPECT_EQ(d->messages, int(msgs.size()));
     EXPECT_EQ(delivered, 1) << "the windows' events waited behind the port's signals";
 
-    DoMethod(app, MUIM_Application_RemInputHandler, &ihn);
-    DeleteMsgPort(d->port);
-    DisposeObject(reader);
-    EXPECT_TRUE(MUI_DeleteCustomClass(mcc));
+    DoMethod(app, MUIM_Application_RemInputHandler, &reader.handler);
 }
 
 TEST_F(AppTest, InputBufferedAppliesHeldInputButRunsNoPushes)
