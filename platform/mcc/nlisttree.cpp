@@ -189,9 +189,7 @@ class TreeWidget : public QTreeView
   public:
     TreeWidget()
     {
-        setFrameShape(QFrame::NoFrame);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        muiSetUpListView(this);
         setExpandsOnDoubleClick(false); // the program opens nodes itself
         setUniformRowHeights(true);
         setItemDelegate(new RunDelegate(this));

@@ -134,9 +134,7 @@ class ListWidget : public QListView
   public:
     ListWidget()
     {
-        setFrameShape(QFrame::NoFrame);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        muiSetUpListView(this);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setContextMenuPolicy(Qt::DefaultContextMenu);

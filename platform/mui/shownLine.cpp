@@ -76,6 +76,13 @@ void muiPaintShownLine(QPainter *p, QStyleOptionViewItem o, const QFont &font, c
     p->restore();
 }
 
+void muiSetUpListView(QAbstractItemView *view)
+{
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
 void muiShowChosen(QAbstractItemView *view, const QModelIndex &at)
 {
     QItemSelectionModel *sel = view->selectionModel();

@@ -41,3 +41,5 @@ void muiPaintShownLine(QPainter *p, QStyleOptionViewItem o, const QFont &font, c
 
 // The view shows `at` as its one chosen line, or none where `at` is not valid.
 void muiShowChosen(QAbstractItemView *view, const QModelIndex &at);
+// A list's view as the lists look and act: no frame, one chosen line, nothing edited in place.
+void muiSetUpListView(QAbstractItemView *view);
