@@ -428,6 +428,8 @@ IPTR choose(FindIntoFilesBarData &d, MUI_NListtree_TreeNode *node)
         return 0;
     d.chosen = found;
     SetAttrs(d.self, MUIA_findIntoFilesBar_DoubleClicked, found, TAG_DONE, 0);
+    // The receiver owns and frees the entry: never hand it out again.
+    d.chosen = nullptr;
     return 1;
 }
 
@@ -683,9 +685,6 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_findIntoFilesBar_SetText:
             if (v)
                 SetAttrs(d.search, MUIA_NoNotify, TRUE, MUIA_String_Contents, v, TAG_DONE, 0);
-            break;
-        case MUIA_findIntoFilesBar_DoubleClicked:
-            d.chosen = reinterpret_cast<FoundEntry *>(v);
             break;
         case MUIA_Disabled:
             // Stop is never enabled by the panel coming back, only by a running search.

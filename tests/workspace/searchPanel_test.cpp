@@ -289,12 +289,14 @@ TEST_F(SearchPanel, AChosenHitShowsItsPageWithTheHitMarked)
     SetAttrs(tree(), MUIA_subNListtree_ReturnKey, TRUE);
     runPushed();
     EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 2u);
+    // The chosen entry belongs to its receiver, which has freed it: the panel keeps none.
+    EXPECT_EQ(xget(panel, MUIA_findIntoFilesBar_DoubleClicked), 0u);
     // A document node only opens: nothing is published.
-    auto *before = reinterpret_cast<FoundEntry *>(xget(panel, MUIA_findIntoFilesBar_DoubleClicked));
     muiNListtreeDoubleClick(tree(), muiNListtreeChildren(tree(), nullptr)[0]);
     runPushed();
-    EXPECT_EQ(reinterpret_cast<FoundEntry *>(xget(panel, MUIA_findIntoFilesBar_DoubleClicked)), before);
+    EXPECT_EQ(xget(panel, MUIA_findIntoFilesBar_DoubleClicked), 0u);
     EXPECT_EQ(current(), 2);
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 2u);
 }
 
 TEST_F(SearchPanel, ClosingPagesDropsTheirNodesAndRenumbersTheRest)
