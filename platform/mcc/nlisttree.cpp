@@ -542,7 +542,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     s->view->setModel(s->model.get());
     s->later = new QTimer(s->view);
     s->later->setSingleShot(true);
-    QObject::connect(s->later, &QTimer::timeout, s->view, [s] {
+    QObject::connect(s->later, &QTimer::timeout, s->later, [s] {
         if (!s->quiet) {
             flush(s);
             s->lastFlush = std::chrono::steady_clock::now();
@@ -550,12 +550,13 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     });
     if (GetTagData(MUIA_NListtree_Title, FALSE, tags))
         showTitle(s);
-    QObject::connect(s->view->selectionModel(), &QItemSelectionModel::currentChanged, s->view,
+    // The timer goes with the state (the view may outlive both): it ends the connections too.
+    QObject::connect(s->view->selectionModel(), &QItemSelectionModel::currentChanged, s->later,
                      [s](const QModelIndex &now, const QModelIndex &) {
                          if (!s->syncing && now.isValid() && s->model->nodeOf(now) != s->active)
                              userInput(s, now, MUIA_NListtree_Active);
                      });
-    QObject::connect(s->view, &QTreeView::doubleClicked, s->view, [s](const QModelIndex &at) {
+    QObject::connect(s->view, &QTreeView::doubleClicked, s->later, [s](const QModelIndex &at) {
         if (at.isValid())
             userInput(s, at, MUIA_NListtree_DoubleClick);
     });

@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <chrono>
@@ -89,6 +92,28 @@ TEST(NListtree, ListsAmongLeavesOpenAndShowTheirLines)
             << quiet;
         DisposeObject(tree);
     }
+}
+
+// The view outlives the tree a little (it goes at the next turn): what it signals meanwhile
+// reaches nothing of the tree, whose state is gone.
+TEST(NListtree, TheViewLeftAfterDisposalSignalsToNothing)
+{
+    Object *tree = NewObject(nullptr, MUIC_NListtree, TAG_DONE, 0);
+    ASSERT_NE(tree, nullptr);
+    DoMethod(tree, MUIM_NListtree_Insert, "doc", 0, MUIV_NListtree_ListNode_Root,
+             MUIV_NListtree_Insert_PrevNode_Tail, 0);
+    QPointer<QTreeView> view = muiWidget(tree)->findChild<QTreeView *>();
+    ASSERT_TRUE(view);
+    QPointer<QItemSelectionModel> selection = view->selectionModel();
+    DisposeObject(tree);
+    ASSERT_TRUE(view);
+    QStandardItemModel other(1, 1);
+    const QModelIndex at = other.index(0, 0);
+    Q_EMIT view->doubleClicked(at);
+    if (selection)
+        Q_EMIT selection->currentChanged(at, QModelIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
 }
 
 TEST(ExternalClasses, UrltextKeepsItsLinkAndStringsTheirLength)
