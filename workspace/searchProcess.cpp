@@ -1,84 +1,58 @@
 #include "workspace/searchProcess.h"
 
 #include "system/system.h"
+#include "textmodel/needle.h"
 
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 
-constexpr std::array<UBYTE, 256> makeFoldTable()
+// The search's own folding: A-Z and the Latin-1 capitals (not the multiplication sign) to their
+// small letters; every other byte stays.
+constexpr std::array<unsigned char, 256> makeFoldTable()
 {
-    std::array<UBYTE, 256> t{};
+    std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-        t[static_cast<std::size_t>(c)] = static_cast<UBYTE>(capital ? c + 32 : c);
+        t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(capital ? c + 32 : c);
     }
     return t;
 }
-constexpr std::array<UBYTE, 256> foldTable = makeFoldTable();
+constexpr std::array<unsigned char, 256> foldTable = makeFoldTable();
 
-// The capital that folds to a small letter, or the byte itself.
-UBYTE capitalOf(UBYTE small)
+// A search text made ready once for a whole search.
+class SearchNeedle
 {
-    const int c = small - 32;
-    return c >= 0 && foldTable[static_cast<std::size_t>(c)] == small && c != small ? static_cast<UBYTE>(c)
-                                                                                   : small;
-}
-
-bool sameFolded(const UBYTE *text, const UBYTE *folded, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        if (foldTable[text[i]] != folded[i])
-            return false;
-    return true;
-}
-
-// Without regard to case: candidates where both the first and the last letter of the needle
-// stand (in either case), sixteen places at a time, then each candidate compared whole.
-std::size_t findFolded(std::string_view text, std::string_view needle, std::size_t from)
-{
-    const std::size_t n = needle.size();
-    const auto *t = reinterpret_cast<const UBYTE *>(text.data());
-    const std::size_t len = text.size();
-    UBYTE folded[256];
-    std::string foldedLong;
-    UBYTE *f = folded;
-    if (n > sizeof folded) {
-        foldedLong.resize(n);
-        f = reinterpret_cast<UBYTE *>(foldedLong.data());
+  public:
+    SearchNeedle(std::string_view text, bool caseSensitive) : text_(text), caseSensitive_(caseSensitive)
+    {
+        if (!caseSensitive)
+            folded_.prepare(text, false, foldTable);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        f[i] = foldTable[static_cast<UBYTE>(needle[i])];
-    const UBYTE first = f[0], firstCap = capitalOf(first), last = f[n - 1], lastCap = capitalOf(last);
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(static_cast<char>(first)), A = _mm_set1_epi8(static_cast<char>(firstCap));
-    const __m128i z = _mm_set1_epi8(static_cast<char>(last)), Z = _mm_set1_epi8(static_cast<char>(lastCap));
-    for (; i + n - 1 + 16 <= len; i += 16) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + n - 1));
-        const __m128i h = _mm_or_si128(_mm_cmpeq_epi8(head, a), _mm_cmpeq_epi8(head, A));
-        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(tail, z), _mm_cmpeq_epi8(tail, Z));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(h, e)));
-        while (mask) {
-            const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
-            if (sameFolded(t + i + bit + 1, f + 1, n > 2 ? n - 2 : 0))
-                return i + bit;
-            mask &= mask - 1;
+    std::size_t size() const { return text_.size(); }
+
+    // The first hit at or after `from`, or npos.
+    std::size_t findIn(std::string_view text, std::size_t from) const
+    {
+        const std::size_t n = text_.size();
+        if (n == 0 || from > text.size() || text.size() - from < n)
+            return std::string_view::npos;
+        if (caseSensitive_) {
+            const void *hit = memmem(text.data() + from, text.size() - from, text_.data(), n);
+            return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text.data())
+                       : std::string_view::npos;
         }
+        const std::size_t at = folded_.findIn(text.data() + from, text.size() - from);
+        return at == std::string_view::npos ? at : from + at;
     }
-#endif
-    for (; i + n <= len; ++i)
-        if (foldTable[t[i]] == first && sameFolded(t + i, f, n))
-            return i;
-    return std::string_view::npos;
-}
+
+  private:
+    std::string_view text_;
+    bool caseSensitive_;
+    textmodel::Needle folded_;
+};
 
 struct Exchange {
     MsgPort *port;
@@ -121,10 +95,10 @@ void look(Exchange &x)
         take(x, reinterpret_cast<SearchMsg *>(m));
 }
 
-void searchDocument(Exchange &x, SearchDocNode *doc, std::string_view needle, bool caseSensitive)
+void searchDocument(Exchange &x, SearchDocNode *doc, const SearchNeedle &needle)
 {
     const std::string_view text(doc->text ? doc->text : "");
-    std::size_t at = findSearchHit(text, needle, caseSensitive);
+    std::size_t at = needle.findIn(text, 0);
     if (at == std::string_view::npos)
         return;
     x.held->documentName = doc->name;
@@ -134,7 +108,7 @@ void searchDocument(Exchange &x, SearchDocNode *doc, std::string_view needle, bo
         x.held->match = doc->text + at;
         ask(x, SM_LINE_HIT);
         if (!x.stopped)
-            at = findSearchHit(text, needle, caseSensitive, at + needle.size());
+            at = needle.findIn(text, at + needle.size());
     }
 }
 
@@ -148,13 +122,7 @@ UBYTE foldSearchChar(UBYTE c)
 std::size_t findSearchHit(std::string_view text, std::string_view needle, bool caseSensitive,
                           std::size_t from)
 {
-    if (needle.empty() || from > text.size() || text.size() - from < needle.size())
-        return std::string_view::npos;
-    if (!caseSensitive)
-        return findFolded(text, needle, from);
-    const void *hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text.data())
-               : std::string_view::npos;
+    return SearchNeedle(needle, caseSensitive).findIn(text, from);
 }
 
 LONG subSearchProcess()
@@ -167,14 +135,13 @@ LONG subSearchProcess()
     if (x.held && x.held->data) {
         SearchData *data = x.held->data;
         x.held->data = nullptr;
-        const std::string_view needle(data->searchString ? data->searchString : "");
-        const bool caseSensitive = x.held->caseSensitive != 0;
+        const SearchNeedle needle(data->searchString ? data->searchString : "", x.held->caseSensitive != 0);
         while (MinNode *n = RemHeadMinList(&data->documents)) {
             auto *doc = reinterpret_cast<SearchDocNode *>(n);
             if (!x.stopped)
                 look(x);
             if (!x.stopped)
-                searchDocument(x, doc, needle, caseSensitive);
+                searchDocument(x, doc, needle);
             std::free(doc->name);
             std::free(doc->text);
             delete doc;
