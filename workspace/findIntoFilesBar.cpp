@@ -200,19 +200,30 @@ Object *application(Object *obj)
     return reinterpret_cast<Object *>(xget(obj, MUIA_ApplicationObject));
 }
 
-// What a search made, given back; the gadgets return to idle.
-void endSearch(FindIntoFilesBarData &d)
+void removeInputHandler(FindIntoFilesBarData &d)
 {
     if (d.handlerAdded)
         if (Object *app = application(d.self))
             DoMethod(app, MUIM_Application_RemInputHandler, &d.handler);
     d.handlerAdded = false;
+}
+
+// The input handler, the message and the port of a search go; its process has ended.
+void releaseSearch(FindIntoFilesBarData &d)
+{
+    removeInputHandler(d);
+    delete d.msg;
+    d.msg = nullptr;
     if (d.replyPort)
         DeleteMsgPort(d.replyPort);
     d.replyPort = nullptr;
     d.process = nullptr;
-    delete d.msg;
-    d.msg = nullptr;
+}
+
+// What a search made, given back; the gadgets return to idle.
+void endSearch(FindIntoFilesBarData &d)
+{
+    releaseSearch(d);
     d.stop = FALSE;
     d.docNode = nullptr;
     d.discard = false;
@@ -242,9 +253,6 @@ IPTR mSearch(FindIntoFilesBarData &d, SearchData *data)
     d.handler.ihn_Method = MUIM_findIntoFilesBar_FreeResources;
     DoMethod(app, MUIM_Application_AddInputHandler, &d.handler);
     d.handlerAdded = true;
-    d.docNode = nullptr;
-    d.discard = false;
-    d.closedDuringSearch.clear();
     d.msg->data = data;
     d.msg->code = SM_START;
     d.msg->caseSensitive = xget(d.caseSensitive, MUIA_Selected) ? TRUE : FALSE;
@@ -373,10 +381,8 @@ void quitSearch(FindIntoFilesBarData &d)
 {
     if (!d.replyPort)
         return;
-    if (d.handlerAdded)
-        if (Object *app = application(d.self))
-            DoMethod(app, MUIM_Application_RemInputHandler, &d.handler);
-    d.handlerAdded = false;
+    // Gone first: the waits below may run the application's loop, which must not answer here.
+    removeInputHandler(d);
     bool ended = false;
     Forbid();
     while (Message *got = GetMsg(d.replyPort)) {
@@ -400,11 +406,7 @@ void quitSearch(FindIntoFilesBarData &d)
         }
     } else
         Permit();
-    delete d.msg;
-    d.msg = nullptr;
-    DeleteMsgPort(d.replyPort);
-    d.replyPort = nullptr;
-    d.process = nullptr;
+    releaseSearch(d);
 }
 
 // ---- choosing a hit ----
