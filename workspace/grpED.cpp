@@ -661,13 +661,12 @@ SearchData *allTexts(const GrpEDData &d)
         CONST_STRPTR name = pageName(page);
         node->name = strdup(name ? name : "");
         if (!node->name) {
-            delete node;
+            freeSearchDocNode(node);
             return data;
         }
         node->text = reinterpret_cast<STRPTR>(xget(page, MUIA_pagED_TextLF));
         if (!node->text) {
-            std::free(node->name);
-            delete node;
+            freeSearchDocNode(node);
             continue;
         }
         AddTailMinList(&data->documents, &node->node);

@@ -11,16 +11,21 @@ SearchData *newSearchData()
     return data;
 }
 
+void freeSearchDocNode(SearchDocNode *doc)
+{
+    if (!doc)
+        return;
+    std::free(doc->name);
+    std::free(doc->text);
+    delete doc;
+}
+
 void freeSearchData(SearchData *data)
 {
     if (!data)
         return;
-    while (MinNode *n = RemHeadMinList(&data->documents)) {
-        auto *doc = reinterpret_cast<SearchDocNode *>(n);
-        std::free(doc->name);
-        std::free(doc->text);
-        delete doc;
-    }
+    while (MinNode *n = RemHeadMinList(&data->documents))
+        freeSearchDocNode(reinterpret_cast<SearchDocNode *>(n));
     std::free(data->searchString);
     delete data;
 }

@@ -18,5 +18,7 @@ struct SearchData {
 
 // A new record with an empty list, or nullptr without memory.
 SearchData *newSearchData();
+// Frees a node taken off the list, with its name and text.
+void freeSearchDocNode(SearchDocNode *doc);
 // Frees the record, its search string, every node and the names and texts they hold.
 void freeSearchData(SearchData *data);

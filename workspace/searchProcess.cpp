@@ -142,9 +142,7 @@ LONG subSearchProcess()
                 look(x);
             if (!x.stopped)
                 searchDocument(x, doc, needle);
-            std::free(doc->name);
-            std::free(doc->text);
-            delete doc;
+            freeSearchDocNode(doc);
         }
         freeSearchData(data);
     }
