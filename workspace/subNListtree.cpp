@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr UWORD RAWKEY_RETURN = 68;
-
 struct SubNListtreeData {
     LONG returnKey = FALSE;
     MUI_EventHandlerNode handler{};
