@@ -173,7 +173,7 @@ class RunDelegate : public QStyledItemDelegate
         QStyleOptionViewItem o = option;
         initStyleOption(&o, index);
         const TreeItem *n = static_cast<const TreeModel *>(index.model())->nodeOf(index);
-        muiPaintShownLine(p, o, option.font, &n->shown, 2, MuiAlign::Left);
+        muiPaintShownLine(p, o, option.font, &n->shown, 2);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {

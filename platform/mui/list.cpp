@@ -108,7 +108,7 @@ class RowDelegate : public QStyledItemDelegate
         QStyleOptionViewItem o = option;
         initStyleOption(&o, index);
         const ShownRow *row = static_cast<const ListModel *>(index.model())->row(index.row());
-        muiPaintShownLine(p, o, option.font, row, TextPad, row ? row->align : MuiAlign::Left);
+        muiPaintShownLine(p, o, option.font, row, TextPad);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override

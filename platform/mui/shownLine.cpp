@@ -46,7 +46,7 @@ int muiRunsWidth(const MuiShownLine &line, const QFont &base)
 }
 
 void muiPaintShownLine(QPainter *p, QStyleOptionViewItem o, const QFont &font, const MuiShownLine *line,
-                       int pad, MuiAlign align)
+                       int pad)
 {
     o.text.clear();
     const QWidget *w = o.widget;
@@ -58,9 +58,9 @@ void muiPaintShownLine(QPainter *p, QStyleOptionViewItem o, const QFont &font, c
         return;
     const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w).adjusted(pad, 0, -pad, 0);
     int x = r.left();
-    if (align != MuiAlign::Left) {
+    if (line->align != MuiAlign::Left) {
         const int width = muiRunsWidth(*line, font);
-        x += std::max(0, align == MuiAlign::Center ? (r.width() - width) / 2 : r.width() - width);
+        x += std::max(0, line->align == MuiAlign::Center ? (r.width() - width) / 2 : r.width() - width);
     }
     const QFontMetrics fm(font);
     const int baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();

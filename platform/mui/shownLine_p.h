@@ -35,9 +35,9 @@ int muiRunsWidth(const MuiShownLine &line, const QFont &base);
 
 // Draws a line's cell as the style does, without its text, then the line's runs in their styles
 // (none where `line` is null). `o` is the view's option as the delegate made it; `pad` is the
-// room left and right of the text.
+// room left and right of the text; the line's own alignment places it.
 void muiPaintShownLine(QPainter *p, QStyleOptionViewItem o, const QFont &font, const MuiShownLine *line,
-                       int pad, MuiAlign align);
+                       int pad);
 
 // The view shows `at` as its one chosen line, or none where `at` is not valid.
 void muiShowChosen(QAbstractItemView *view, const QModelIndex &at);
