@@ -9,6 +9,7 @@
 // Then one key typed at the end of the open 8 MB document, from the key to its paint, in the
 // page's own size and in a 1270x980 window, against QPlainTextEdit with the same text and a text
 // area of the same size, with the area each key repainted.
+#include "bench/stats.h"
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "mui/application.h"
@@ -160,15 +161,7 @@ struct Samples {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
-    std::string line(int decimals = 2) const
-    {
-        if (ms.empty())
-            return "-";
-        const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-        char out[64];
-        std::snprintf(out, sizeof out, "%.*f/%.*f/%.*f", decimals, *lo, decimals, median(), decimals, *hi);
-        return out;
-    }
+    std::string line(int decimals = 2) const { return minMedianMax(ms, decimals); }
 };
 
 using Clock = std::chrono::steady_clock;

@@ -7,6 +7,7 @@
 // the pages keep, the time to close them all against the time it took to open them, and the
 // resident memory left once they are closed.
 #include "bench/prose.h"
+#include "bench/stats.h"
 #include "core/quillax.h"
 #include "dos/dos.h"
 #include "intuition/responder.h"
@@ -275,15 +276,12 @@ BENCHMARK(BM_Pages)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK(BM_QtTabs)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 // Min, median and max of one figure over the runs.
-std::string spread(const std::vector<PagesRun> &runs, double (*pick)(const PagesRun &), const char *format)
+std::string spread(const std::vector<PagesRun> &runs, double (*pick)(const PagesRun &), int decimals)
 {
     std::vector<double> v;
     for (const PagesRun &r : runs)
         v.push_back(pick(r));
-    std::sort(v.begin(), v.end());
-    char out[128];
-    std::snprintf(out, sizeof out, format, v.front(), v[v.size() / 2], v.back());
-    return out;
+    return minMedianMax(std::move(v), decimals);
 }
 
 class Ratio : public benchmark::ConsoleReporter
@@ -308,13 +306,13 @@ class Ratio : public benchmark::ConsoleReporter
         }
         std::printf("workspace / QTabWidget: memory a page %s (goal: at most 2), opening %s, closing %s\n",
                     spread(
-                        ratio, [](const PagesRun &r) { return r.keptMB; }, "%.2f/%.2f/%.2f")
+                        ratio, [](const PagesRun &r) { return r.keptMB; }, 2)
                         .c_str(),
                     spread(
-                        ratio, [](const PagesRun &r) { return r.openMs; }, "%.2f/%.2f/%.2f")
+                        ratio, [](const PagesRun &r) { return r.openMs; }, 2)
                         .c_str(),
                     spread(
-                        ratio, [](const PagesRun &r) { return r.closeMs; }, "%.2f/%.2f/%.2f")
+                        ratio, [](const PagesRun &r) { return r.closeMs; }, 2)
                         .c_str());
     }
     static void line(const char *who, const std::vector<PagesRun> &runs, const char *goal)
@@ -323,36 +321,36 @@ class Ratio : public benchmark::ConsoleReporter
             return;
         std::printf("%s per page at 10: %s ms, at %d: %s ms, ratio %s%s\n", who,
                     spread(
-                        runs, [](const PagesRun &r) { return r.early; }, "%.2f/%.2f/%.2f")
+                        runs, [](const PagesRun &r) { return r.early; }, 2)
                         .c_str(),
                     kPages,
                     spread(
-                        runs, [](const PagesRun &r) { return r.late; }, "%.2f/%.2f/%.2f")
+                        runs, [](const PagesRun &r) { return r.late; }, 2)
                         .c_str(),
                     spread(
-                        runs, [](const PagesRun &r) { return r.late / r.early; }, "%.2f/%.2f/%.2f")
+                        runs, [](const PagesRun &r) { return r.late / r.early; }, 2)
                         .c_str(),
                     goal);
         std::printf("%s all opened in %s ms, all closed in %s ms: closing costs %s of opening\n", who,
                     spread(
-                        runs, [](const PagesRun &r) { return r.openMs; }, "%.0f/%.0f/%.0f")
+                        runs, [](const PagesRun &r) { return r.openMs; }, 0)
                         .c_str(),
                     spread(
-                        runs, [](const PagesRun &r) { return r.closeMs; }, "%.0f/%.0f/%.0f")
+                        runs, [](const PagesRun &r) { return r.closeMs; }, 0)
                         .c_str(),
                     spread(
-                        runs, [](const PagesRun &r) { return r.closeMs / r.openMs; }, "%.2f/%.2f/%.2f")
+                        runs, [](const PagesRun &r) { return r.closeMs / r.openMs; }, 2)
                         .c_str());
         std::printf("%s resident memory left once all are closed: %s MB\n", who,
                     spread(
-                        runs, [](const PagesRun &r) { return r.leftMB; }, "%.1f/%.1f/%.1f")
+                        runs, [](const PagesRun &r) { return r.leftMB; }, 1)
                         .c_str());
         std::printf("%s resident memory kept by the pages: %s MB (%s kB a page)\n", who,
                     spread(
-                        runs, [](const PagesRun &r) { return r.keptMB; }, "%.1f/%.1f/%.1f")
+                        runs, [](const PagesRun &r) { return r.keptMB; }, 1)
                         .c_str(),
                     spread(
-                        runs, [](const PagesRun &r) { return r.keptMB * 1024 / kPages; }, "%.0f/%.0f/%.0f")
+                        runs, [](const PagesRun &r) { return r.keptMB * 1024 / kPages; }, 0)
                         .c_str());
     }
 };

@@ -4,6 +4,7 @@
 // only answers them; with and without regard to case, side by side in one run as ratios.
 // Then the window while a search over an 8 MB page with many hits runs: keys are posted to it
 // every few milliseconds and the time each takes to reach it is measured.
+#include "bench/stats.h"
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "mcc/nlisttree.h"
@@ -269,16 +270,6 @@ void keysDuringASearch(const fs::path &dir, const char *needle)
     MUI_DisposeObject(app);
 }
 
-std::string spread(std::vector<double> v)
-{
-    if (v.empty())
-        return "-";
-    std::sort(v.begin(), v.end());
-    char b[96];
-    std::snprintf(b, sizeof b, "%.2f/%.2f/%.2f", v.front(), v[v.size() / 2], v.back());
-    return b;
-}
-
 std::vector<double> ratio(const std::vector<double> &a, const std::vector<double> &b)
 {
     std::vector<double> r;
@@ -295,13 +286,13 @@ class Ratio : public benchmark::ConsoleReporter
         ConsoleReporter::Finalize();
         std::printf("\n%d pages of %zu KB, %d hits, min/median/max ms over %d runs:\n", kPages,
                     kPageBytes / 1024, kPages * kHitsAPage, kRuns);
-        std::printf("memmem alone                 %s\n", spread(times["memmem"]).c_str());
-        std::printf("memmem + reporting (baseline) %s\n", spread(times["baseline"]).c_str());
-        std::printf("search, case sensitive       %s\n", spread(times["case"]).c_str());
-        std::printf("search, any case             %s\n", spread(times["nocase"]).c_str());
+        std::printf("memmem alone                 %s\n", minMedianMax(times["memmem"]).c_str());
+        std::printf("memmem + reporting (baseline) %s\n", minMedianMax(times["baseline"]).c_str());
+        std::printf("search, case sensitive       %s\n", minMedianMax(times["case"]).c_str());
+        std::printf("search, any case             %s\n", minMedianMax(times["nocase"]).c_str());
         std::printf("ratio to the baseline (goal: at most 2): case sensitive %s, any case %s\n",
-                    spread(ratio(times["case"], times["baseline"])).c_str(),
-                    spread(ratio(times["nocase"], times["baseline"])).c_str());
+                    minMedianMax(ratio(times["case"], times["baseline"])).c_str(),
+                    minMedianMax(ratio(times["nocase"], times["baseline"])).c_str());
     }
 };
 
