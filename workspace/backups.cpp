@@ -383,7 +383,7 @@ bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
 {
     auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
     if (!control)
-        return true;
+        return false; // nothing scanned: callers must not take this as an empty drawer
     alignas(ExAllData) char buffer[2048];
     control->eac_LastKey = 0;
     bool ok = true;

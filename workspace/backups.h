@@ -72,7 +72,7 @@ void endBackups(BackupState &s);
 // Removes the backups (names of our own form only) from the drawer.
 void deleteBackupFiles(CONST_STRPTR drawer, Object *app);
 // The backups (names of our own form only) in a locked drawer, sorted; false when the scan
-// failed part way.
+// could not be made or failed part way.
 bool backupNamesIn(BPTR lock, std::vector<std::string> &names);
 
 template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect)
