@@ -818,8 +818,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
-    if (d.aboutWindow)
-        set(d.aboutWindow, MUIA_Window_RefWindow, d.mainWindow);
     if (d.toolbarPrefsWindow)
         set(d.toolbarPrefsWindow, MUIA_Window_RefWindow, d.mainWindow);
     advanceSplash(d, temporary, 4);
@@ -828,8 +826,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden, d.toolbarPrefsWindow});
     advanceSplash(d, temporary, 5);
     // The requesters; the program runs on without one that cannot be made.
-    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d}))
+    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d})) {
+        set(d.exportWindow, MUIA_Window_RefWindow, d.mainWindow);
         DoMethod(obj, OM_ADDMEMBER, d.exportWindow);
+    }
     advanceSplash(d, temporary, 6);
     if (createWrapCustom(d.wrapWindow, {obj, d.mainWindow, &wrapHook, &d}))
         DoMethod(obj, OM_ADDMEMBER, d.wrapWindow);
@@ -852,7 +852,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     closeSplash(d, temporary);
     MUI_DisposeObject(temporary);
 
-    if (createAbout(d.aboutWindow)) {
+    if (createAbout(d.aboutWindow, d.mainWindow)) {
         set(d.aboutWindow, MUIA_About_Loaded, TRUE);
         DoMethod(obj, OM_ADDMEMBER, d.aboutWindow);
     }

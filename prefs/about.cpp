@@ -255,12 +255,12 @@ IPTR aboutDispatcher(IClass *cl, Object *obj, Msg msg)
 
 } // namespace
 
-Object *createAbout(Object *&slot)
+Object *createAbout(Object *&slot, Object *refWindow)
 {
     if (slot)
         return slot;
-    Object *w =
-        NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Title, _(MSG_ABOUT_QUILLAX), TAG_DONE, 0);
+    Object *w = NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Title, _(MSG_ABOUT_QUILLAX),
+                          MUIA_Window_RefWindow, refWindow, TAG_DONE, 0);
     if (!w)
         return nullptr;
     slot = w;

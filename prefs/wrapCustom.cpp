@@ -192,7 +192,8 @@ Object *createWrapCustom(Object *&slot, const WrapWinLinks &links)
 {
     if (slot)
         return slot;
-    Object *w = NewObject(wrapCustomClass->mcc_Class, nullptr, TAG_DONE, 0);
+    Object *w =
+        NewObject(wrapCustomClass->mcc_Class, nullptr, MUIA_Window_RefWindow, links.mainWindow, TAG_DONE, 0);
     if (!w)
         return nullptr;
     slot = w;
