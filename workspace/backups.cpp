@@ -3,6 +3,7 @@
 #include "core/catalog_ids.h"
 #include "core/format.h"
 #include "core/loc.h"
+#include "core/utils.h"
 #include "dos/dos.h"
 #include "exec/io.h"
 #include "workspace/backupNames.h"
@@ -65,31 +66,6 @@ void writeTexts(BackupMessage &m, LONG &counter)
         }
     }
     m.bm_Texts.clear();
-}
-
-// Why a write failed, in the user's words.
-std::string writeCause(LONG err)
-{
-    switch (err) {
-    case ERROR_DISK_FULL:
-        return _(MSG_CAUSE_DISK_FULL);
-    case ERROR_OBJECT_NOT_FOUND:
-        return _(MSG_CAUSE_NO_FOLDER);
-    case ERROR_OBJECT_WRONG_TYPE:
-        return _(MSG_CAUSE_NOT_A_FILE);
-    case ERROR_WRITE_PROTECTED:
-    case ERROR_READ_PROTECTED:
-        return _(MSG_CAUSE_WRITE_PROTECTED);
-    case ERROR_OBJECT_IN_USE:
-        return _(MSG_CAUSE_IN_USE);
-    case ERROR_DEVICE_NOT_MOUNTED:
-        return _(MSG_CAUSE_DEVICE);
-    case ERROR_NO_FREE_STORE:
-        return _(MSG_CAUSE_NO_MEMORY);
-    default:
-        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
-                          {static_cast<long>(err)});
-    }
 }
 
 // ---- the group's side ----
@@ -159,7 +135,7 @@ void sendRequest(BackupState &s, LONG seconds)
     SendIO(&s.request->tr_node);
 }
 
-void tellWriteFailure(BackupState &s, const BackupMessage &m)
+void tellWriteFailureOnce(BackupState &s, const BackupMessage &m)
 {
     if (m.bm_Failed == 0) {
         if (m.bm_Written > 0)
@@ -169,13 +145,7 @@ void tellWriteFailure(BackupState &s, const BackupMessage &m)
     if (s.failureTold)
         return;
     s.failureTold = true;
-    const std::string shown = dosPathToPosix(m.bm_FailedPath).value_or(m.bm_FailedPath);
-    const std::string cause = writeCause(m.bm_Error);
-    requestSupportTextApp(MSG_QUILLAX_ERROR,
-                          formatText(_(MSG_BACKUP_WRITE_FAILED), builtinString(MSG_BACKUP_WRITE_FAILED),
-                                     {shown.c_str(), cause.c_str()})
-                              .c_str(),
-                          MSG_OK, s.app);
+    tellWriteFailure(s.app, MSG_BACKUP_WRITE_FAILED, m.bm_FailedPath.c_str(), m.bm_Error);
 }
 
 void tellDrawerError(Object *app, const std::string &drawer)
@@ -206,7 +176,7 @@ bool takeReplies(BackupState &s, bool handlerIn, bool wait, std::string *dirErro
         --s.pending;
         const LONG code = m->bm_Code;
         if (code == BackupDone && !wait)
-            tellWriteFailure(s, *m);
+            tellWriteFailureOnce(s, *m);
         if (code == BackupDirError && dirError)
             *dirError = m->bm_Drawer;
         delete m;
