@@ -1200,31 +1200,24 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
     AppData &d = *data(cl, obj);
     if (d.otherInstance || !d.backupsDelete || !d.backupDir || !*d.backupDir)
         return TRUE;
-    const BPTR lock = Lock(d.backupDir, SHARED_LOCK);
-    if (!lock)
-        return TRUE;
-    std::vector<std::string> names;
-    const bool scanned = backupNamesIn(lock, names);
-    std::vector<char> drawer(2048);
-    const bool named = NameFromLock(lock, drawer.data(), static_cast<LONG>(drawer.size()));
-    UnLock(lock);
+    bool scanned = true;
+    const std::vector<std::string> paths = backupPathsIn(d.backupDir, scanned);
     if (!scanned) {
         requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, obj);
         return TRUE;
     }
-    if (names.empty() || !named)
+    if (paths.empty())
         return TRUE;
     const LONG answer = requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_QUILLAX_HAS_FOUND_SOME_BACKUP,
                                           MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL, obj);
     if (answer == RECOVER_CHOOSE) {
-        DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.data(), TRUE);
+        // The drawer as the paths name it.
+        const std::string &first = paths.front();
+        const std::string drawer(first.c_str(), static_cast<size_t>(PathPart(first.c_str()) - first.c_str()));
+        DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.c_str(), TRUE);
     } else if (answer == RECOVER_ALL) {
-        for (const std::string &name : names) {
-            std::string path(drawer.data());
-            path.resize(path.size() + name.size() + 2);
-            if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size())))
-                DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
-        }
+        for (const std::string &path : paths)
+            DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
     }
     return TRUE;
 }

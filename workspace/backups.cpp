@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 namespace
@@ -66,6 +67,33 @@ void writeTexts(BackupMessage &m, LONG &counter)
         }
     }
     m.bm_Texts.clear();
+}
+
+// The backups (names of our own form only) in a locked drawer, sorted; false when the scan
+// could not be made or failed part way.
+bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
+{
+    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
+    if (!control)
+        return false; // nothing scanned: callers must not take this as an empty drawer
+    alignas(ExAllData) char buffer[2048];
+    control->eac_LastKey = 0;
+    bool ok = true;
+    for (;;) {
+        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
+        const LONG err = IoErr();
+        if (control->eac_Entries > 0)
+            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
+                if (e->ed_Name && isBackupFileName(e->ed_Name))
+                    names.emplace_back(e->ed_Name);
+        if (!more) {
+            ok = err == ERROR_NO_MORE_ENTRIES;
+            break;
+        }
+    }
+    FreeDosObject(DOS_EXALLCONTROL, control);
+    std::sort(names.begin(), names.end());
+    return ok;
 }
 
 // ---- the group's side ----
@@ -349,46 +377,39 @@ void endBackups(BackupState &s)
         takeReplies(s, false, true, nullptr, &any);
 }
 
-bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
+std::vector<std::string> backupPathsIn(CONST_STRPTR drawer, bool &scanOk)
 {
-    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
-    if (!control)
-        return false; // nothing scanned: callers must not take this as an empty drawer
-    alignas(ExAllData) char buffer[2048];
-    control->eac_LastKey = 0;
-    bool ok = true;
-    for (;;) {
-        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
-        const LONG err = IoErr();
-        if (control->eac_Entries > 0)
-            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
-                if (e->ed_Name && isBackupFileName(e->ed_Name))
-                    names.emplace_back(e->ed_Name);
-        if (!more) {
-            ok = err == ERROR_NO_MORE_ENTRIES;
-            break;
+    scanOk = true;
+    std::vector<std::string> paths;
+    if (!drawer || !*drawer)
+        return paths;
+    const BPTR lock = Lock(drawer, SHARED_LOCK);
+    if (!lock)
+        return paths;
+    std::vector<std::string> names;
+    scanOk = backupNamesIn(lock, names);
+    std::vector<char> full(2048);
+    const bool named = NameFromLock(lock, full.data(), static_cast<LONG>(full.size()));
+    UnLock(lock);
+    if (!named)
+        return paths;
+    for (const std::string &name : names) {
+        std::string path(full.data());
+        path.resize(path.size() + name.size() + 2);
+        if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size()))) {
+            path.resize(std::strlen(path.c_str()));
+            paths.push_back(std::move(path));
         }
     }
-    FreeDosObject(DOS_EXALLCONTROL, control);
-    std::sort(names.begin(), names.end());
-    return ok;
+    return paths;
 }
 
 void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
 {
-    if (!drawer || !*drawer)
-        return;
-    const BPTR lock = Lock(drawer, SHARED_LOCK);
-    if (!lock)
-        return;
-    std::vector<std::string> names;
-    if (!backupNamesIn(lock, names))
+    bool scanOk = true;
+    const std::vector<std::string> paths = backupPathsIn(drawer, scanOk);
+    if (!scanOk)
         requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
-    std::vector<char> full(2048);
-    for (const std::string &name : names) {
-        if (NameFromLock(lock, full.data(), static_cast<LONG>(full.size())) &&
-            AddPart(full.data(), name.c_str(), static_cast<ULONG>(full.size())))
-            DeleteFile(full.data());
-    }
-    UnLock(lock);
+    for (const std::string &path : paths)
+        DeleteFile(path.c_str());
 }
