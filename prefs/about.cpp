@@ -32,18 +32,6 @@ struct AboutData {
     LONG loaded = FALSE;
 };
 
-const char *buildWord()
-{
-    switch (system()) {
-    case System::OS4:
-        return "OS4";
-    case System::AROS:
-        return "AROS";
-    default:
-        return "MOS";
-    }
-}
-
 Object *hbar()
 {
     return MUI_NewObject(MUIC_Rectangle, MUIA_Rectangle_HBar, TRUE, MUIA_FixHeight, 4, MUIA_VertWeight, 0);
@@ -140,7 +128,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     AboutData local;
     const std::string version = formatText(_(MSG_ABOUT_VERSION_LINE), builtinString(MSG_ABOUT_VERSION_LINE),
-                                           {"0.83", buildWord(), "29.07.2012"});
+                                           {programVersion, systemName(), programDate});
     local.content = makeContent(local, version);
     local.loadingRow = makeLoadingRow(local);
     local.okRow = makeOkRow(local);
