@@ -11,6 +11,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "workspace/attrTable.h"
 
 #include <new>
 #include <string>
@@ -117,13 +118,6 @@ Object *makeOkRow(AboutData &d)
                          MUIA_Group_Child, space());
 }
 
-IPTR aboutRemoveFunc(Hook *, APTR object, APTR)
-{
-    set(static_cast<Object *>(object), MUIA_About_Close, TRUE);
-    return 0;
-}
-Hook aboutRemoveHook{aboutRemoveFunc, nullptr, nullptr};
-
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     AboutData local;
@@ -152,8 +146,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     AboutData &d = *new (INST_DATA(cl, obj)) AboutData(local);
-    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_CallHook, &aboutRemoveHook);
-    muiNotify(d.okButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &aboutRemoveHook);
+    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_Set, MUIA_About_Close, TRUE);
+    muiNotify(d.okButton, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_About_Close, TRUE);
     return toIPTR(obj);
 }
 
@@ -186,9 +180,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         const IPTR v = t->ti_Data;
         switch (t->ti_Tag) {
         case MUIA_About_Close:
-            if (static_cast<LONG>(v) == d.closed)
-                t->ti_Tag = TAG_IGNORE;
-            d.closed = static_cast<LONG>(v);
+            storeDropEqual(d.closed, t);
             break;
         case MUIA_About_Loaded:
             if (static_cast<LONG>(v) == d.loaded) {
