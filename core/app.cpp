@@ -49,7 +49,6 @@ struct AppData {
     // The main tool bar's records: the bar and its owners point into them while the program runs.
     // The tool-bar settings window's own array, or, without that window, one of ours.
     ToolbarButtonRecord *toolbarRecords = nullptr;
-    bool ownToolbarRecords = false;
     Object *exportWindow = nullptr;
     Object *wrapWindow = nullptr;
     Object *printWindow = nullptr;
@@ -805,7 +804,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
             reinterpret_cast<ToolbarButtonRecord *>(xget(d.toolbarPrefsWindow, MUIA_winToolbarPrefs_Buttons));
     } else {
         d.toolbarRecords = startupToolbarRecords();
-        d.ownToolbarRecords = true;
     }
     advanceSplash(d, temporary, 2);
     d.mainWindow = createMainWindow(d);
@@ -904,7 +902,8 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
         freeAutoSaveTimer(d);
     stopPrintJob(obj, d);
     DiskObject *icon = d.programIcon;
-    ToolbarButtonRecord *toolbarRecords = d.ownToolbarRecords ? d.toolbarRecords : nullptr;
+    // Ours only when there is no settings window to hold them.
+    ToolbarButtonRecord *toolbarRecords = d.toolbarPrefsWindow ? nullptr : d.toolbarRecords;
     // The tool-bar settings window holds the records the main window's bar points into: it
     // goes after the other windows.
     Object *toolbarPrefs = d.toolbarPrefsWindow;
