@@ -49,7 +49,6 @@ struct AppData {
     // The main tool bar's records: the bar and its owners point into them while the program runs.
     // The tool-bar settings window's own array, or, without that window, one of ours.
     ToolbarButtonRecord *toolbarRecords = nullptr;
-    bool ownToolbarRecords = false;
     Object *exportWindow = nullptr;
     Object *wrapWindow = nullptr;
     Object *printWindow = nullptr;
@@ -805,7 +804,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
             reinterpret_cast<ToolbarButtonRecord *>(xget(d.toolbarPrefsWindow, MUIA_winToolbarPrefs_Buttons));
     } else {
         d.toolbarRecords = startupToolbarRecords();
-        d.ownToolbarRecords = true;
     }
     advanceSplash(d, temporary, 2);
     d.mainWindow = createMainWindow(d);
@@ -818,8 +816,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
-    if (d.aboutWindow)
-        set(d.aboutWindow, MUIA_Window_RefWindow, d.mainWindow);
     if (d.toolbarPrefsWindow)
         set(d.toolbarPrefsWindow, MUIA_Window_RefWindow, d.mainWindow);
     advanceSplash(d, temporary, 4);
@@ -828,8 +824,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden, d.toolbarPrefsWindow});
     advanceSplash(d, temporary, 5);
     // The requesters; the program runs on without one that cannot be made.
-    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d}))
+    if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d})) {
+        set(d.exportWindow, MUIA_Window_RefWindow, d.mainWindow);
         DoMethod(obj, OM_ADDMEMBER, d.exportWindow);
+    }
     advanceSplash(d, temporary, 6);
     if (createWrapCustom(d.wrapWindow, {obj, d.mainWindow, &wrapHook, &d}))
         DoMethod(obj, OM_ADDMEMBER, d.wrapWindow);
@@ -852,7 +850,7 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     closeSplash(d, temporary);
     MUI_DisposeObject(temporary);
 
-    if (createAbout(d.aboutWindow)) {
+    if (createAbout(d.aboutWindow, d.mainWindow)) {
         set(d.aboutWindow, MUIA_About_Loaded, TRUE);
         DoMethod(obj, OM_ADDMEMBER, d.aboutWindow);
     }
@@ -904,7 +902,8 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
         freeAutoSaveTimer(d);
     stopPrintJob(obj, d);
     DiskObject *icon = d.programIcon;
-    ToolbarButtonRecord *toolbarRecords = d.ownToolbarRecords ? d.toolbarRecords : nullptr;
+    // Ours only when there is no settings window to hold them.
+    ToolbarButtonRecord *toolbarRecords = d.toolbarPrefsWindow ? nullptr : d.toolbarRecords;
     // The tool-bar settings window holds the records the main window's bar points into: it
     // goes after the other windows.
     Object *toolbarPrefs = d.toolbarPrefsWindow;
@@ -1200,31 +1199,24 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
     AppData &d = *data(cl, obj);
     if (d.otherInstance || !d.backupsDelete || !d.backupDir || !*d.backupDir)
         return TRUE;
-    const BPTR lock = Lock(d.backupDir, SHARED_LOCK);
-    if (!lock)
-        return TRUE;
-    std::vector<std::string> names;
-    const bool scanned = backupNamesIn(lock, names);
-    std::vector<char> drawer(2048);
-    const bool named = NameFromLock(lock, drawer.data(), static_cast<LONG>(drawer.size()));
-    UnLock(lock);
+    bool scanned = true;
+    const std::vector<std::string> paths = backupPathsIn(d.backupDir, scanned);
     if (!scanned) {
         requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, obj);
         return TRUE;
     }
-    if (names.empty() || !named)
+    if (paths.empty())
         return TRUE;
     const LONG answer = requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_QUILLAX_HAS_FOUND_SOME_BACKUP,
                                           MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL, obj);
     if (answer == RECOVER_CHOOSE) {
-        DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.data(), TRUE);
+        // The drawer as the paths name it.
+        const std::string &first = paths.front();
+        const std::string drawer(first.c_str(), static_cast<size_t>(PathPart(first.c_str()) - first.c_str()));
+        DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.c_str(), TRUE);
     } else if (answer == RECOVER_ALL) {
-        for (const std::string &name : names) {
-            std::string path(drawer.data());
-            path.resize(path.size() + name.size() + 2);
-            if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size())))
-                DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
-        }
+        for (const std::string &path : paths)
+            DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
     }
     return TRUE;
 }

@@ -216,11 +216,14 @@ PrefsChunkWriter toolbarWriter(const ToolbarIDList *list)
     };
 }
 
-PrefsChunkReader toolbarReader(ToolbarIDList *list)
+// `found`, when given, is set once a layout chunk comes.
+PrefsChunkReader toolbarReader(ToolbarIDList *list, bool *found = nullptr)
 {
-    return [list](IFFHandle *iff, const ContextNode &cn) {
+    return [list, found](IFFHandle *iff, const ContextNode &cn) {
         if (cn.cn_ID != ID_TBID || cn.cn_Size != TBID_SIZE)
             return TRUE;
+        if (found)
+            *found = true;
         // Read whole before the list changes, so a short read leaves it as it was.
         UBYTE bytes[TBID_SIZE];
         if (ReadChunkBytes(iff, bytes, TBID_SIZE) != TBID_SIZE)
@@ -272,12 +275,8 @@ BOOL toolbarLayoutOfBytes(std::span<const UBYTE> bytes, ToolbarIDList *list)
     clearToolbarIDs(&loaded);
     // A file that reads to its end without a TBID chunk of 400 bytes holds no layout.
     bool layoutRead = false;
-    const PrefsChunkReader reader = [&](IFFHandle *iff, const ContextNode &cn) {
-        layoutRead = layoutRead || (cn.cn_ID == ID_TBID && cn.cn_Size == TBID_SIZE);
-        return toolbarReader(&loaded)(iff, cn);
-    };
-    if (readPrefsBytes(bytes, TOOLBAR_PREFS_VERSION, toolbarIds, reader) && layoutRead &&
-        validToolbarIDs(loaded)) {
+    if (readPrefsBytes(bytes, TOOLBAR_PREFS_VERSION, toolbarIds, toolbarReader(&loaded, &layoutRead)) &&
+        layoutRead && validToolbarIDs(loaded)) {
         *list = loaded;
         return TRUE;
     }

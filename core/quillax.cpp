@@ -48,6 +48,9 @@
 #include "workspace/subNListtree.h"
 #include "workspace/win.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -72,14 +75,29 @@ MUI_CustomClass *appClass, *winClass, *subVirtGrpDDClass, *subTheBarClass, *subT
     *requesterFormatClass, *wrapCustomClass, *infoEOLClass, *infoEncodClass, *infoBarClass;
 MUI_CustomClass *appDockClass;
 
+namespace
+{
+
+// The parts' characters one after the other (embedded NULs kept), with one NUL at the end.
+template <std::size_t... N> constexpr auto joinText(const char (&...parts)[N])
+{
+    std::array<char, (N + ...) - sizeof...(N) + 1> out{};
+    std::size_t at = 0;
+    ((std::copy(parts, parts + N - 1, out.begin() + static_cast<std::ptrdiff_t>(at)), at += N - 1), ...);
+    return out;
+}
+
+} // namespace
+
 // The version line, found in the program file by the system's version command.
-static const char versionTag[] __attribute__((used)) = "\0$VER: Quillax 0.83 (29.07.2012)";
+__attribute__((used)) static constexpr auto versionTag =
+    joinText("\0$VER: Quillax ", programVersion, " (", programDate, ")");
 extern const char stackcookie[];
 const char stackcookie[] __attribute__((used)) = "$STACK:85536\n";
 
 CONST_STRPTR versionString()
 {
-    return versionTag + 1;
+    return versionTag.data() + 1;
 }
 
 namespace

@@ -42,5 +42,9 @@ void closeMCC(Library *base, CONST_STRPTR name);
 BOOL createDirs();
 void requester(LONG number);
 
+// The program's version and its date: the version text and the About window show them.
+inline constexpr char programVersion[] = "0.83";
+inline constexpr char programDate[] = "29.07.2012";
+
 // The version text carried by the program file.
 CONST_STRPTR versionString();

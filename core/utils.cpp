@@ -1,10 +1,14 @@
 #include "core/utils.h"
 
+#include "core/catalog_ids.h"
+#include "core/format.h"
+#include "core/loc.h"
 #include "core/quillax.h"
 #include "devices/clipboard.h"
 #include "dos/asyncio.h"
 #include "dos/dos.h"
 #include "iffparse/iffparse.h"
+#include "mui/notify.h"
 #include "system/system.h"
 
 #include <new>
@@ -148,4 +152,52 @@ BOOL isDrawer(CONST_STRPTR path)
     const BOOL drawer = Examine(lock, &fib) && fib.fib_DirEntryType > 0;
     UnLock(lock);
     return drawer;
+}
+
+// ---- telling a failed write ----
+
+// Why a write failed, in the user's words.
+std::string writeCause(LONG err)
+{
+    LONG text = 0;
+    switch (err) {
+    case ERROR_DISK_FULL:
+        text = MSG_CAUSE_DISK_FULL;
+        break;
+    case ERROR_OBJECT_NOT_FOUND:
+        text = MSG_CAUSE_NO_FOLDER;
+        break;
+    case ERROR_OBJECT_WRONG_TYPE:
+        text = MSG_CAUSE_NOT_A_FILE;
+        break;
+    case ERROR_WRITE_PROTECTED:
+    case ERROR_READ_PROTECTED:
+        text = MSG_CAUSE_WRITE_PROTECTED;
+        break;
+    case ERROR_OBJECT_IN_USE:
+        text = MSG_CAUSE_IN_USE;
+        break;
+    case ERROR_DEVICE_NOT_MOUNTED:
+        text = MSG_CAUSE_DEVICE;
+        break;
+    case ERROR_NO_FREE_STORE:
+        text = MSG_CAUSE_NO_MEMORY;
+        break;
+    default:
+        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
+                          {static_cast<long>(err)});
+    }
+    return _(text);
+}
+
+void tellWriteFailure(Object *app, LONG message, CONST_STRPTR file, LONG err)
+{
+    if (app)
+        if (auto *owner = reinterpret_cast<Object *>(xget(app, MUIA_ApplicationObject)))
+            app = owner;
+    const std::string shown = dosPathToPosix(file).value_or(file);
+    const std::string cause = writeCause(err);
+    requestSupportTextApp(
+        MSG_QUILLAX_ERROR,
+        formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK, app);
 }

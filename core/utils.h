@@ -8,6 +8,9 @@
 #pragma once
 
 #include "exec/types.h"
+#include "mui/muimaster.h"
+
+#include <string>
 
 // A file opened by openFile; only ever given to readFile, writeFile and closeFile.
 struct AnyFile;
@@ -33,3 +36,10 @@ BOOL clipContent();
 
 // TRUE when the path names an existing drawer (a directory), whatever its name looks like.
 BOOL isDrawer(CONST_STRPTR path);
+
+// Why a write failed (its IoErr), in the user's words.
+std::string writeCause(LONG err);
+// Tells that `file` could not be written (a message with the file and a cause, as catalog text
+// `message` puts them), naming it as the system knows it, and why. `app` is the application or
+// any object in it; NULL shows the requester without one.
+void tellWriteFailure(Object *app, LONG message, CONST_STRPTR file, LONG err);

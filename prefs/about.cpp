@@ -11,6 +11,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "workspace/attrTable.h"
 
 #include <new>
 #include <string>
@@ -31,18 +32,6 @@ struct AboutData {
     LONG closed = FALSE;
     LONG loaded = FALSE;
 };
-
-const char *buildWord()
-{
-    switch (system()) {
-    case System::OS4:
-        return "OS4";
-    case System::AROS:
-        return "AROS";
-    default:
-        return "MOS";
-    }
-}
 
 Object *hbar()
 {
@@ -129,18 +118,11 @@ Object *makeOkRow(AboutData &d)
                          MUIA_Group_Child, space());
 }
 
-IPTR aboutRemoveFunc(Hook *, APTR object, APTR)
-{
-    set(static_cast<Object *>(object), MUIA_About_Close, TRUE);
-    return 0;
-}
-Hook aboutRemoveHook{aboutRemoveFunc, nullptr, nullptr};
-
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     AboutData local;
     const std::string version = formatText(_(MSG_ABOUT_VERSION_LINE), builtinString(MSG_ABOUT_VERSION_LINE),
-                                           {"0.83", buildWord(), "29.07.2012"});
+                                           {programVersion, systemName(), programDate});
     local.content = makeContent(local, version);
     local.loadingRow = makeLoadingRow(local);
     local.okRow = makeOkRow(local);
@@ -164,8 +146,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     AboutData &d = *new (INST_DATA(cl, obj)) AboutData(local);
-    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_CallHook, &aboutRemoveHook);
-    muiNotify(d.okButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &aboutRemoveHook);
+    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_Set, MUIA_About_Close, TRUE);
+    muiNotify(d.okButton, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_About_Close, TRUE);
     return toIPTR(obj);
 }
 
@@ -198,9 +180,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         const IPTR v = t->ti_Data;
         switch (t->ti_Tag) {
         case MUIA_About_Close:
-            if (static_cast<LONG>(v) == d.closed)
-                t->ti_Tag = TAG_IGNORE;
-            d.closed = static_cast<LONG>(v);
+            storeDropEqual(d.closed, t);
             break;
         case MUIA_About_Loaded:
             if (static_cast<LONG>(v) == d.loaded) {
@@ -255,12 +235,12 @@ IPTR aboutDispatcher(IClass *cl, Object *obj, Msg msg)
 
 } // namespace
 
-Object *createAbout(Object *&slot)
+Object *createAbout(Object *&slot, Object *refWindow)
 {
     if (slot)
         return slot;
-    Object *w =
-        NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Title, _(MSG_ABOUT_QUILLAX), TAG_DONE, 0);
+    Object *w = NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Title, _(MSG_ABOUT_QUILLAX),
+                          MUIA_Window_RefWindow, refWindow, TAG_DONE, 0);
     if (!w)
         return nullptr;
     slot = w;

@@ -12,8 +12,8 @@ inline constexpr IPTR MUIA_About_Progress = 0x800006A6; // S. LONG: the loading 
 inline constexpr const char *aboutMailAddress = "quillax-developers@example.org";
 inline constexpr const char *aboutWebAddress = "https://quillax.example.org/";
 
-// Makes the permanent About window into `slot` unless it exists; OK and the close request close
-// it. NULL when it cannot be made.
-Object *createAbout(Object *&slot);
+// Makes the permanent About window into `slot` unless it exists, to open over `refWindow`; OK
+// and the close request close it. NULL when it cannot be made.
+Object *createAbout(Object *&slot, Object *refWindow);
 
 MUI_CustomClass *initAboutClass();

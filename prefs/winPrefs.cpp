@@ -205,7 +205,7 @@ BOOL saveProfile(Object *win, WinPrefsData &d, CONST_STRPTR path)
     // Without a place the failed lock of the drawer tells why.
     if (placed && saveProfiles(record.get(), path))
         return TRUE;
-    tellWriteFailure(win, MSG_PROFILE_NOT_WRITTEN, path, IoErr());
+    tellWriteFailure(app(win), MSG_PROFILE_NOT_WRITTEN, path, IoErr());
     return FALSE;
 }
 
@@ -219,7 +219,7 @@ BOOL writeSettings(Object *win, const SettingsRecord &r, CONST_STRPTR file)
     if (err == ERROR_WRITE_PROTECTED)
         requestSupportApp(MSG_QUILLAX_ERROR, MSG_FILE_IS_WRITE_PROTECTED, MSG_OK, app(win));
     else
-        tellWriteFailure(win, MSG_SETTINGS_NOT_WRITTEN, file, err);
+        tellWriteFailure(app(win), MSG_SETTINGS_NOT_WRITTEN, file, err);
     return FALSE;
 }
 
@@ -693,56 +693,6 @@ MUI_CustomClass *initWinPrefsClass()
 {
     localizePrefsPageBar();
     return MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, sizeof(WinPrefsData), winPrefsDispatcher);
-}
-
-namespace
-{
-
-// Why a write failed, in the user's words.
-std::string writeCause(LONG err)
-{
-    LONG text = 0;
-    switch (err) {
-    case ERROR_DISK_FULL:
-        text = MSG_CAUSE_DISK_FULL;
-        break;
-    case ERROR_OBJECT_NOT_FOUND:
-        text = MSG_CAUSE_NO_FOLDER;
-        break;
-    case ERROR_OBJECT_WRONG_TYPE:
-        text = MSG_CAUSE_NOT_A_FILE;
-        break;
-    case ERROR_WRITE_PROTECTED:
-    case ERROR_READ_PROTECTED:
-        text = MSG_CAUSE_WRITE_PROTECTED;
-        break;
-    case ERROR_OBJECT_IN_USE:
-        text = MSG_CAUSE_IN_USE;
-        break;
-    case ERROR_DEVICE_NOT_MOUNTED:
-        text = MSG_CAUSE_DEVICE;
-        break;
-    case ERROR_NO_FREE_STORE:
-        text = MSG_CAUSE_NO_MEMORY;
-        break;
-    default:
-        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
-                          {static_cast<long>(err)});
-    }
-    return _(text);
-}
-
-} // namespace
-
-// Tells that `file` could not be written, naming it as the system knows it, and why.
-void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err)
-{
-    const std::string shown = dosPathToPosix(file).value_or(file);
-    const std::string cause = writeCause(err);
-    requestSupportTextApp(
-        MSG_QUILLAX_ERROR,
-        formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK,
-        app(win));
 }
 
 // ---- the relay ----

@@ -3,6 +3,7 @@
 // to the application and the main window as it changes.
 #pragma once
 
+#include "core/utils.h" // tellWriteFailure, which the settings windows use
 #include "mui/muimaster.h"
 
 // ---- settings (ISG; each is stored in the settings file) ----
@@ -71,7 +72,3 @@ struct WinPrefsLinks {
 // Creates the window, relays every setting to the application and the main window, and loads
 // the settings; NULL when the window cannot be made.
 Object *createWinPrefs(const WinPrefsLinks &links);
-
-// Tells that `file` could not be written (a message with the file and a cause, as catalog text
-// `message` puts them), naming it as the system knows it, and why.
-void tellWriteFailure(Object *win, LONG message, CONST_STRPTR file, LONG err);

@@ -8,6 +8,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "system/system.h"
+#include "workspace/attrTable.h"
 #include "workspace/win.h"
 
 #include <new>
@@ -44,13 +45,6 @@ WrapCustomData &instanceOf(APTR message)
 {
     return *reinterpret_cast<WrapCustomData *>(static_cast<IPTR *>(message)[0]);
 }
-
-IPTR cancelFunc(Hook *, APTR object, APTR)
-{
-    set(static_cast<Object *>(object), MUIA_wrapCustom_Close, TRUE);
-    return 0;
-}
-Hook cancelHook{cancelFunc, nullptr, nullptr};
 
 // A column of 0, or none, never reaches the main window.
 IPTR wrapFunc(Hook *, APTR object, APTR message)
@@ -112,8 +106,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     if (!obj)
         return 0;
     WrapCustomData &d = *new (INST_DATA(cl, obj)) WrapCustomData(local);
-    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_CallHook, &cancelHook);
-    muiNotify(d.cancelButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &cancelHook);
+    muiNotify(obj, MUIA_Window_CloseRequest, TRUE, obj, MUIM_Set, MUIA_wrapCustom_Close, TRUE);
+    muiNotify(d.cancelButton, MUIA_Pressed, FALSE, obj, MUIM_Set, MUIA_wrapCustom_Close, TRUE);
     muiNotify(d.wrapButton, MUIA_Pressed, FALSE, obj, MUIM_CallHook, &wrapHook, &d);
     muiNotify(d.string, MUIA_String_Contents, MUIV_EveryTime, obj, MUIM_CallHook, &setColumnHook, &d);
     muiNotify(d.string, MUIA_String_Acknowledge, MUIV_EveryTime, obj, MUIM_CallHook, &wrapHook, &d);
@@ -128,9 +122,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         const IPTR v = t->ti_Data;
         switch (t->ti_Tag) {
         case MUIA_wrapCustom_Close:
-            if (static_cast<BOOL>(v) == d.close)
-                t->ti_Tag = TAG_IGNORE;
-            d.close = static_cast<BOOL>(v);
+            storeDropEqual(d.close, t);
             break;
         case MUIA_wrapCustom_Column:
             d.column = static_cast<LONG>(v);
@@ -192,7 +184,8 @@ Object *createWrapCustom(Object *&slot, const WrapWinLinks &links)
 {
     if (slot)
         return slot;
-    Object *w = NewObject(wrapCustomClass->mcc_Class, nullptr, TAG_DONE, 0);
+    Object *w =
+        NewObject(wrapCustomClass->mcc_Class, nullptr, MUIA_Window_RefWindow, links.mainWindow, TAG_DONE, 0);
     if (!w)
         return nullptr;
     slot = w;

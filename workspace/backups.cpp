@@ -3,6 +3,7 @@
 #include "core/catalog_ids.h"
 #include "core/format.h"
 #include "core/loc.h"
+#include "core/utils.h"
 #include "dos/dos.h"
 #include "exec/io.h"
 #include "workspace/backupNames.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 namespace
@@ -67,29 +69,31 @@ void writeTexts(BackupMessage &m, LONG &counter)
     m.bm_Texts.clear();
 }
 
-// Why a write failed, in the user's words.
-std::string writeCause(LONG err)
+// The backups (names of our own form only) in a locked drawer, sorted; false when the scan
+// could not be made or failed part way.
+bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
 {
-    switch (err) {
-    case ERROR_DISK_FULL:
-        return _(MSG_CAUSE_DISK_FULL);
-    case ERROR_OBJECT_NOT_FOUND:
-        return _(MSG_CAUSE_NO_FOLDER);
-    case ERROR_OBJECT_WRONG_TYPE:
-        return _(MSG_CAUSE_NOT_A_FILE);
-    case ERROR_WRITE_PROTECTED:
-    case ERROR_READ_PROTECTED:
-        return _(MSG_CAUSE_WRITE_PROTECTED);
-    case ERROR_OBJECT_IN_USE:
-        return _(MSG_CAUSE_IN_USE);
-    case ERROR_DEVICE_NOT_MOUNTED:
-        return _(MSG_CAUSE_DEVICE);
-    case ERROR_NO_FREE_STORE:
-        return _(MSG_CAUSE_NO_MEMORY);
-    default:
-        return formatText(_(MSG_CAUSE_ERROR_NUMBER), builtinString(MSG_CAUSE_ERROR_NUMBER),
-                          {static_cast<long>(err)});
+    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
+    if (!control)
+        return false; // nothing scanned: callers must not take this as an empty drawer
+    alignas(ExAllData) char buffer[2048];
+    control->eac_LastKey = 0;
+    bool ok = true;
+    for (;;) {
+        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
+        const LONG err = IoErr();
+        if (control->eac_Entries > 0)
+            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
+                if (e->ed_Name && isBackupFileName(e->ed_Name))
+                    names.emplace_back(e->ed_Name);
+        if (!more) {
+            ok = err == ERROR_NO_MORE_ENTRIES;
+            break;
+        }
     }
+    FreeDosObject(DOS_EXALLCONTROL, control);
+    std::sort(names.begin(), names.end());
+    return ok;
 }
 
 // ---- the group's side ----
@@ -159,7 +163,7 @@ void sendRequest(BackupState &s, LONG seconds)
     SendIO(&s.request->tr_node);
 }
 
-void tellWriteFailure(BackupState &s, const BackupMessage &m)
+void tellWriteFailureOnce(BackupState &s, const BackupMessage &m)
 {
     if (m.bm_Failed == 0) {
         if (m.bm_Written > 0)
@@ -169,13 +173,7 @@ void tellWriteFailure(BackupState &s, const BackupMessage &m)
     if (s.failureTold)
         return;
     s.failureTold = true;
-    const std::string shown = dosPathToPosix(m.bm_FailedPath).value_or(m.bm_FailedPath);
-    const std::string cause = writeCause(m.bm_Error);
-    requestSupportTextApp(MSG_QUILLAX_ERROR,
-                          formatText(_(MSG_BACKUP_WRITE_FAILED), builtinString(MSG_BACKUP_WRITE_FAILED),
-                                     {shown.c_str(), cause.c_str()})
-                              .c_str(),
-                          MSG_OK, s.app);
+    tellWriteFailure(s.app, MSG_BACKUP_WRITE_FAILED, m.bm_FailedPath.c_str(), m.bm_Error);
 }
 
 void tellDrawerError(Object *app, const std::string &drawer)
@@ -206,7 +204,7 @@ bool takeReplies(BackupState &s, bool handlerIn, bool wait, std::string *dirErro
         --s.pending;
         const LONG code = m->bm_Code;
         if (code == BackupDone && !wait)
-            tellWriteFailure(s, *m);
+            tellWriteFailureOnce(s, *m);
         if (code == BackupDirError && dirError)
             *dirError = m->bm_Drawer;
         delete m;
@@ -379,46 +377,39 @@ void endBackups(BackupState &s)
         takeReplies(s, false, true, nullptr, &any);
 }
 
-bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
+std::vector<std::string> backupPathsIn(CONST_STRPTR drawer, bool &scanOk)
 {
-    auto *control = static_cast<ExAllControl *>(AllocDosObject(DOS_EXALLCONTROL, nullptr));
-    if (!control)
-        return true;
-    alignas(ExAllData) char buffer[2048];
-    control->eac_LastKey = 0;
-    bool ok = true;
-    for (;;) {
-        const LONG more = ExAll(lock, reinterpret_cast<ExAllData *>(buffer), sizeof buffer, ED_NAME, control);
-        const LONG err = IoErr();
-        if (control->eac_Entries > 0)
-            for (auto *e = reinterpret_cast<ExAllData *>(buffer); e; e = e->ed_Next)
-                if (e->ed_Name && isBackupFileName(e->ed_Name))
-                    names.emplace_back(e->ed_Name);
-        if (!more) {
-            ok = err == ERROR_NO_MORE_ENTRIES;
-            break;
+    scanOk = true;
+    std::vector<std::string> paths;
+    if (!drawer || !*drawer)
+        return paths;
+    const BPTR lock = Lock(drawer, SHARED_LOCK);
+    if (!lock)
+        return paths;
+    std::vector<std::string> names;
+    scanOk = backupNamesIn(lock, names);
+    std::vector<char> full(2048);
+    const bool named = NameFromLock(lock, full.data(), static_cast<LONG>(full.size()));
+    UnLock(lock);
+    if (!named)
+        return paths;
+    for (const std::string &name : names) {
+        std::string path(full.data());
+        path.resize(path.size() + name.size() + 2);
+        if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size()))) {
+            path.resize(std::strlen(path.c_str()));
+            paths.push_back(std::move(path));
         }
     }
-    FreeDosObject(DOS_EXALLCONTROL, control);
-    std::sort(names.begin(), names.end());
-    return ok;
+    return paths;
 }
 
 void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
 {
-    if (!drawer || !*drawer)
-        return;
-    const BPTR lock = Lock(drawer, SHARED_LOCK);
-    if (!lock)
-        return;
-    std::vector<std::string> names;
-    if (!backupNamesIn(lock, names))
+    bool scanOk = true;
+    const std::vector<std::string> paths = backupPathsIn(drawer, scanOk);
+    if (!scanOk)
         requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
-    std::vector<char> full(2048);
-    for (const std::string &name : names) {
-        if (NameFromLock(lock, full.data(), static_cast<LONG>(full.size())) &&
-            AddPart(full.data(), name.c_str(), static_cast<ULONG>(full.size())))
-            DeleteFile(full.data());
-    }
-    UnLock(lock);
+    for (const std::string &path : paths)
+        DeleteFile(path.c_str());
 }

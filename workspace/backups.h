@@ -71,9 +71,10 @@ void resumeBackups(BackupState &s, LONG seconds);
 void endBackups(BackupState &s);
 // Removes the backups (names of our own form only) from the drawer.
 void deleteBackupFiles(CONST_STRPTR drawer, Object *app);
-// The backups (names of our own form only) in a locked drawer, sorted; false when the scan
-// failed part way.
-bool backupNamesIn(BPTR lock, std::vector<std::string> &names);
+// The full paths of the backups (names of our own form only) in `drawer`, sorted; none when the
+// drawer cannot be locked or named. `scanOk` is false when the scan could not be made or failed
+// part way (what was found before the failure is still given).
+std::vector<std::string> backupPathsIn(CONST_STRPTR drawer, bool &scanOk);
 
 template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect)
 {

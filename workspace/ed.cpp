@@ -565,23 +565,12 @@ IPTR eDispatcher(IClass *cl, Object *obj, Msg msg)
         if (!DoSuperMethodA(cl, obj, msg))
             return FALSE;
         EDData &d = *data(cl, obj);
-        d.handler = MUI_EventHandlerNode{};
-        d.handler.ehn_Priority = 1;
-        d.handler.ehn_Events = IDCMP_RAWKEY;
-        d.handler.ehn_Object = obj;
-        d.handler.ehn_Class = cl;
-        DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_AddEventHandler,
-                 &d.handler);
-        d.handlerAdded = TRUE;
+        d.handlerAdded = muiAddEventHandler(obj, cl, d.handler, IDCMP_RAWKEY, 1);
         return TRUE;
     }
     case MUIM_Cleanup: {
         EDData &d = *data(cl, obj);
-        if (d.handlerAdded) {
-            DoMethod(reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)), MUIM_Window_RemEventHandler,
-                     &d.handler);
-            d.handlerAdded = FALSE;
-        }
+        muiRemEventHandler(obj, d.handler, d.handlerAdded);
         return DoSuperMethodA(cl, obj, msg);
     }
     case MUIM_HandleEvent:

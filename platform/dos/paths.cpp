@@ -106,21 +106,6 @@ std::string executableDir()
     return dosimpl::parentOf(exe);
 }
 
-// Each build had a system of its own, and their settings files differ (byte order, chunks): each
-// keeps its ENV: and ENVARC: in a folder of its own, so that none reads another's.
-const char *buildFolder()
-{
-    switch (system()) {
-    case System::OS4:
-        return "OS4";
-    case System::AROS:
-        return "AROS";
-    case System::MOS:
-        break;
-    }
-    return "MOS";
-}
-
 std::optional<std::string> envArcDir()
 {
     std::string dir = envOr("QUILLAX_ENVARC", "");
@@ -132,7 +117,9 @@ std::optional<std::string> envArcDir()
                 return std::nullopt;
             config = home + "/.config";
         }
-        dir = config + "/quillax/" + buildFolder();
+        // Each build had a system of its own, and their settings files differ (byte order,
+        // chunks): each keeps its ENV: and ENVARC: in a folder named after its system.
+        dir = config + "/quillax/" + systemName();
     }
     if (!makeDirs(dir, 0700))
         return std::nullopt;
@@ -149,7 +136,7 @@ std::optional<std::string> envDir()
         dir = *base + "/env";
         if (!makePrivateDir(dir))
             return std::nullopt;
-        dir += std::string("/") + buildFolder();
+        dir += std::string("/") + systemName();
         if (!makePrivateDir(dir))
             return std::nullopt;
     } else if (!makeDirs(dir, 0700)) {

@@ -26,6 +26,20 @@ inline System system()
     return systemimpl::current;
 }
 
+// The system's short name: "MOS", "OS4" or "AROS".
+inline const char *systemName()
+{
+    switch (system()) {
+    case System::OS4:
+        return "OS4";
+    case System::AROS:
+        return "AROS";
+    case System::MOS:
+        break;
+    }
+    return "MOS";
+}
+
 // The platform a run sees, as QUILLAX_FAKE_PLATFORM describes it (everything present at
 // the versions the program asks for when the variable is unset).
 struct FakeLibrary {

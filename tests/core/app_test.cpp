@@ -90,6 +90,33 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
     }
 }
 
+// The reference window each requester window was given, at creation or later.
+std::map<Object *, Object *> refWindows;
+
+IPTR recordingRefDispatcher(IClass *cl, Object *obj, Msg msg)
+{
+    switch (msg->MethodID) {
+    case OM_NEW: {
+        const TagItem *tags = reinterpret_cast<opSet *>(msg)->ops_AttrList;
+        const IPTR made = DoSuperMethodA(cl, obj, msg);
+        if (made && FindTagItem(MUIA_Window_RefWindow, tags))
+            refWindows[reinterpret_cast<Object *>(made)] =
+                reinterpret_cast<Object *>(GetTagData(MUIA_Window_RefWindow, 0, tags));
+        return made;
+    }
+    case OM_SET:
+        if (const TagItem *t =
+                FindTagItem(MUIA_Window_RefWindow, reinterpret_cast<opSet *>(msg)->ops_AttrList))
+            refWindows[obj] = reinterpret_cast<Object *>(t->ti_Data);
+        return DoSuperMethodA(cl, obj, msg);
+    case OM_DISPOSE:
+        refWindows.erase(obj);
+        return DoSuperMethodA(cl, obj, msg);
+    default:
+        return DoSuperMethodA(cl, obj, msg);
+    }
+}
+
 fs::path root;
 std::unique_ptr<Sandbox> sandbox;
 
@@ -102,11 +129,21 @@ class AppTest : public ::testing::Test
         realWinClass = winClass;
         winClass = MUI_CreateCustomClass(nullptr, MUIC_Window, nullptr, 0, recordingWinDispatcher);
         ASSERT_NE(winClass, nullptr);
+        for (MUI_CustomClass **c : requesterClasses()) {
+            realRequesterClasses.push_back(*c);
+            *c = MUI_CreateCustomClass(nullptr, nullptr, *c, 0, recordingRefDispatcher);
+            ASSERT_NE(*c, nullptr);
+        }
     }
     static void TearDownTestSuite()
     {
         MUI_DeleteCustomClass(winClass);
         winClass = realWinClass;
+        for (size_t i = 0; i < realRequesterClasses.size(); ++i) {
+            MUI_DeleteCustomClass(*requesterClasses()[i]);
+            *requesterClasses()[i] = realRequesterClasses[i];
+        }
+        realRequesterClasses.clear();
         closeStuff();
     }
     void SetUp() override
@@ -141,11 +178,19 @@ class AppTest : public ::testing::Test
         return e;
     }
 
+    // The windows that open over the main window, recorded through a subclass of each.
+    static std::vector<MUI_CustomClass **> requesterClasses()
+    {
+        return {&aboutClass, &requesterFormatClass, &wrapCustomClass};
+    }
+
     static MUI_CustomClass *realWinClass;
+    static std::vector<MUI_CustomClass *> realRequesterClasses;
     Object *app = nullptr;
     Object *win = nullptr;
 };
 MUI_CustomClass *AppTest::realWinClass = nullptr;
+std::vector<MUI_CustomClass *> AppTest::realRequesterClasses;
 
 } // namespace
 
@@ -310,6 +355,21 @@ TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)
     set(app, MUIA_Application_Sleep, TRUE);
     set(app, MUIA_Application_Sleep, FALSE);
     EXPECT_EQ(xget(win, MUIA_Window_Sleep), static_cast<IPTR>(FALSE));
+}
+
+// The About, export and wrap windows open over the main window, each of them made once.
+TEST_F(AppTest, TheRequesterWindowsOpenOverTheMainWindow)
+{
+    for (MUI_CustomClass **c : requesterClasses()) {
+        int found = 0;
+        for (Object *w : muiApplicationWindows(app))
+            if (OCLASS(w) == (*c)->mcc_Class) {
+                ++found;
+                ASSERT_TRUE(refWindows.contains(w)) << (*c)->mcc_Class;
+                EXPECT_EQ(refWindows[w], win);
+            }
+        EXPECT_EQ(found, 1);
+    }
 }
 
 // The tool-bar settings window is made with the application: it sleeps with the others, the

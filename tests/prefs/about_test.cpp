@@ -54,21 +54,6 @@ std::vector<std::string> texts(Object *window)
     return out;
 }
 
-Object *button(Object *window, const char *label)
-{
-    for (Object *o : ofClass(window, TextClass()))
-        if (auto *t = reinterpret_cast<const char *>(xget(o, MUIA_Text_Contents));
-            t && std::string(t) == label)
-            return o;
-    return nullptr;
-}
-
-void press(Object *o)
-{
-    SetAttrs(o, MUIA_Pressed, TRUE);
-    SetAttrs(o, MUIA_Pressed, FALSE);
-}
-
 // Top-level windows as Qt shows and hides them, in order.
 class WindowWatch : public QObject
 {
@@ -148,7 +133,7 @@ TEST_F(AboutTest, TheSplashComesAndGoesBeforeTheMainWindowShows)
               std::string(reinterpret_cast<const char *>(xget(win, MUIA_Window_Title))));
 
     EXPECT_TRUE(ofClass(about, GaugeClass()).empty());
-    EXPECT_NE(button(about, "Ok"), nullptr);
+    EXPECT_NE(findText(about, "Ok"), nullptr);
 }
 
 // What the About window shows: the logo, the version line of the build, the credits twice over
@@ -178,7 +163,7 @@ TEST_F(AboutTest, ShowsTheLogoTheVersionLineAndScrollingCredits)
 TEST_F(AboutTest, OpensAndClosesAgainAndAgain)
 {
     start();
-    Object *ok = button(about, "Ok");
+    Object *ok = findText(about, "Ok");
     ASSERT_NE(ok, nullptr);
     const ULONG live = LiveObjectCount();
     for (int i = 0; i < 10; ++i) {
@@ -193,7 +178,7 @@ TEST_F(AboutTest, OpensAndClosesAgainAndAgain)
         ASSERT_FALSE(xget(about, MUIA_Window_Open));
     }
     set(about, MUIA_About_Loaded, TRUE);
-    EXPECT_EQ(button(about, "Ok"), ok);
+    EXPECT_EQ(findText(about, "Ok"), ok);
     EXPECT_EQ(LiveObjectCount(), live);
 }
 
@@ -204,7 +189,7 @@ TEST_F(AboutTest, ASplashLeavesNothingBehind)
     Object *splash = NewObject(aboutClass->mcc_Class, nullptr, MUIA_Window_Borderless, TRUE, TAG_DONE, 0);
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(ofClass(splash, GaugeClass()).size(), 1u);
-    EXPECT_EQ(button(splash, "Ok"), nullptr);
+    EXPECT_EQ(findText(splash, "Ok"), nullptr);
     set(splash, MUIA_About_Progress, 4);
     EXPECT_EQ(xget(ofClass(splash, GaugeClass())[0], MUIA_Gauge_Current), 4u);
     MUI_DisposeObject(splash);

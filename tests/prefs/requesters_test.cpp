@@ -40,13 +40,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// A press and release of a button, as the mouse gives it.
-void press(Object *button)
-{
-    SetAttrs(button, MUIA_Pressed, TRUE);
-    SetAttrs(button, MUIA_Pressed, FALSE);
-}
-
 template <class Pred> Object *find(Object *window, Pred pred)
 {
     for (Object *o : objectsOf(window))
@@ -84,15 +77,6 @@ class ExportAndWrapWindows : public ::testing::Test
     }
 
     Object *workspace() { return reinterpret_cast<Object *>(xget(win, MUIA_Window_RootObject)); }
-    Object *button(Object *window, const char *label)
-    {
-        return find(window, [&](Object *o) {
-            if (OCLASS(o) != TextClass())
-                return false;
-            auto *shown = reinterpret_cast<const char *>(xget(o, MUIA_Text_Contents));
-            return shown && std::string(shown) == label;
-        });
-    }
     std::vector<Object *> radios()
     {
         std::vector<Object *> out;
@@ -146,7 +130,7 @@ TEST_F(ExportAndWrapWindows, ExportWritesTheChosenFormatAndTheNextOpeningStartsF
     set(r[0], MUIA_Radio_Active, 1); // UTF-8
     set(r[1], MUIA_Radio_Active, 2); // CR+LF
     answers->paths.push_back(exported.string());
-    press(button(exportWin, "Export"));
+    press(findText(exportWin, "Export"));
     EXPECT_FALSE(isOpen(exportWin));
     EXPECT_EQ(readBytes(exported), expected);
     EXPECT_EQ(xget(workspace(), MUIA_MGroup_Encoding), static_cast<IPTR>(ENC_UTF8));
@@ -162,7 +146,7 @@ TEST_F(ExportAndWrapWindows, ExportWritesTheChosenFormatAndTheNextOpeningStartsF
     EXPECT_EQ(xget(exportWin, MUIA_requesterFormat_Encoding), static_cast<IPTR>(ENC_ASCII_EXT));
     EXPECT_EQ(xget(exportWin, MUIA_requesterFormat_EOL), static_cast<IPTR>(EOL_LF));
     const std::size_t askedBefore = answers->asked.size();
-    press(button(exportWin, "Cancel"));
+    press(findText(exportWin, "Cancel"));
     EXPECT_FALSE(isOpen(exportWin));
     EXPECT_EQ(answers->asked.size(), askedBefore) << "Cancel asked for a file";
     EXPECT_EQ(xget(workspace(), MUIA_MGroup_Encoding), static_cast<IPTR>(ENC_UTF8));
@@ -197,7 +181,7 @@ TEST_F(ExportAndWrapWindows, EachRadioEntryChoosesItsKind)
 // starts empty.
 TEST_F(ExportAndWrapWindows, WrapColumnIsTakenOnlyWhenItIsAColumn)
 {
-    Object *wrap = button(wrapWin, "Wrap");
+    Object *wrap = findText(wrapWin, "Wrap");
     Object *str = columnString();
     ASSERT_NE(wrap, nullptr);
     ASSERT_NE(str, nullptr);

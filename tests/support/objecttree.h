@@ -4,19 +4,19 @@
 
 #include "intuition/classes.h"
 #include "mui/application.h"
+#include "mui/area.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
+#include "mui/text.h"
 #include "mui/window.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 inline std::vector<Object *> members(Object *group)
 {
-    std::vector<Object *> out;
-    for (auto **m = reinterpret_cast<Object **>(xget(group, MUIA_Group_ChildList)); m && *m; ++m)
-        out.push_back(*m);
-    return out;
+    return muiMembers(group);
 }
 
 inline Object *findIn(Object *root, const std::function<bool(Object *)> &is)
@@ -65,4 +65,22 @@ inline Object *windowOfClass(Object *app, IClass *cl)
         if (OCLASS(w) == cl)
             return w;
     return nullptr;
+}
+
+// The first text object of a window that shows `label` (a button's face), or null.
+inline Object *findText(Object *window, const char *label)
+{
+    for (Object *o : objectsOf(window))
+        if (IsInstanceOf(o, TextClass()))
+            if (auto *t = reinterpret_cast<const char *>(xget(o, MUIA_Text_Contents));
+                t && std::string(t) == label)
+                return o;
+    return nullptr;
+}
+
+// A press and release of a button, as the mouse gives it.
+inline void press(Object *button)
+{
+    SetAttrs(button, MUIA_Pressed, TRUE);
+    SetAttrs(button, MUIA_Pressed, FALSE);
 }

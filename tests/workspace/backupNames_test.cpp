@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -89,8 +90,28 @@ TEST(BackupNames, TheLocalesDateAndTimeMakeOneFileName)
          "05\xE5\x88\x86"
          "09\xE7\xA7\x92_3.BAK"},
     };
-    const char *oldPath = std::getenv("LOCPATH");
-    const char *oldAll = std::getenv("LC_ALL");
+    // Puts the environment back and removes the folder however the test leaves (a skip or a
+    // failed assertion returns early).
+    struct Restore {
+        fs::path dir;
+        std::optional<std::string> path = saved("LOCPATH"), all = saved("LC_ALL");
+        static std::optional<std::string> saved(const char *name)
+        {
+            const char *v = std::getenv(name);
+            return v ? std::optional<std::string>(v) : std::nullopt;
+        }
+        static void put(const char *name, const std::optional<std::string> &v)
+        {
+            v ? setenv(name, v->c_str(), 1) : unsetenv(name);
+        }
+        ~Restore()
+        {
+            put("LOCPATH", path);
+            put("LC_ALL", all);
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } restore{dir};
     setenv("LOCPATH", dir.c_str(), 1);
     DateTime dt;
     dt.dat_Stamp = {17883, 14 * 60 + 5, 9 * TICKS_PER_SECOND}; // 18 December 2026, 14:05:09
@@ -107,9 +128,6 @@ TEST(BackupNames, TheLocalesDateAndTimeMakeOneFileName)
         ASSERT_TRUE(DateToStr(&dt, &when));
         EXPECT_EQ(backupFileName(when.date, when.time, 3), c.name) << when.date << " " << when.time;
     }
-    oldPath ? setenv("LOCPATH", oldPath, 1) : unsetenv("LOCPATH");
-    oldAll ? setenv("LC_ALL", oldAll, 1) : unsetenv("LC_ALL");
-    fs::remove_all(dir);
 }
 
 } // namespace
