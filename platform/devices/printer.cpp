@@ -26,6 +26,10 @@ namespace
 std::mutex traceLock;
 std::vector<PrinterTraceEntry> trace;
 
+std::mutex failLock;
+ULONG failAt = 0, dumpsCounted = 0;
+BYTE failError = 0;
+
 std::mutex settingsLock;
 std::optional<PrinterSettings> forcedSettings;
 // What the setup dialog chose for the rest of the run.
@@ -33,6 +37,16 @@ QString chosenQueue;
 std::optional<QPageLayout> chosenLayout;
 
 constexpr UWORD defaultResolution = 300;
+
+// The error a test asked the next printed dump to fail with, 0 when none.
+BYTE injectedFailure()
+{
+    std::lock_guard lk(failLock);
+    if (failAt == 0 || ++dumpsCounted < failAt)
+        return PDERR_NOERR;
+    failAt = 0;
+    return failError;
+}
 
 void record(const PrinterTraceEntry &e)
 {
@@ -213,6 +227,8 @@ class Job
             return PDERR_DIMENSIONOVFLOW;
         if (r->io_Special & SPECIAL_NOPRINT)
             return PDERR_NOERR;
+        if (const BYTE injected = injectedFailure())
+            return injected;
         const QImage picture = graphicsBitMapImage(r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY,
                                                    r->io_SrcWidth, r->io_SrcHeight, extended);
         if (picture.isNull())
@@ -406,6 +422,14 @@ void PrinterClearTrace()
 {
     std::lock_guard lk(traceLock);
     trace.clear();
+}
+
+void PrinterFailAt(ULONG n, BYTE error)
+{
+    std::lock_guard lk(failLock);
+    failAt = n;
+    dumpsCounted = 0;
+    failError = error;
 }
 
 void PrinterUseSettings(const std::optional<PrinterSettings> &settings)

@@ -113,6 +113,10 @@ struct PrinterTraceEntry {
 std::vector<PrinterTraceEntry> PrinterTrace();
 void PrinterClearTrace();
 
+// For tests: the n-th dump printed from now on (from 1, across jobs) fails with `error` and
+// prints nothing; 0 fails none.
+void PrinterFailAt(ULONG n, BYTE error);
+
 // Settings the next opens take instead of the queue's page layout (nullopt: the queue's again).
 struct PrinterSettings {
     Preferences prefs;
