@@ -25,6 +25,7 @@ namespace
 
 std::mutex traceLock;
 std::vector<PrinterTraceEntry> trace;
+bool traceOn = false; // off unless a test reads it: the trace would grow for the whole run
 
 std::mutex failLock;
 ULONG failAt = 0, dumpsCounted = 0;
@@ -51,7 +52,8 @@ BYTE injectedFailure()
 void record(const PrinterTraceEntry &e)
 {
     std::lock_guard lk(traceLock);
-    trace.push_back(e);
+    if (traceOn)
+        trace.push_back(e);
 }
 
 // Where the job goes, from QUILLAX_PRINTER or the default queue; nullptr when nowhere.
@@ -410,6 +412,12 @@ PrinterData *PrinterDeviceData(IORequest *req)
 void InstallPrinterDevice()
 {
     AddDeviceDriver(PRINTERNAME, device());
+}
+
+void PrinterTraceEnable(bool on)
+{
+    std::lock_guard lk(traceLock);
+    traceOn = on;
 }
 
 std::vector<PrinterTraceEntry> PrinterTrace()

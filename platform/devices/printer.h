@@ -99,7 +99,7 @@ struct TPExtIODRP {
 // Makes printer.device known to OpenDevice; more calls do nothing.
 void InstallPrinterDevice();
 
-// What the device was asked, in order, for tests and for the record.
+// What the device was asked, in order, for tests: kept only while enabled.
 struct PrinterTraceEntry {
     UWORD command = 0;
     UWORD special = 0;
@@ -110,6 +110,7 @@ struct PrinterTraceEntry {
     UBYTE firstByte = 0; // CMD_WRITE
     BYTE error = 0;
 };
+void PrinterTraceEnable(bool on);
 std::vector<PrinterTraceEntry> PrinterTrace();
 void PrinterClearTrace();
 

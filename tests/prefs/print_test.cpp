@@ -134,6 +134,7 @@ class PrintTest : public ::testing::Test
         pdf = testSandbox().root() / "out.pdf";
         fs::remove(pdf);
         setenv("QUILLAX_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+        PrinterTraceEnable(true);
         PrinterClearTrace();
         PrinterUseSettings(std::nullopt);
         PrinterFailAt(0, 0);
@@ -146,6 +147,8 @@ class PrintTest : public ::testing::Test
         app = nullptr;
         PrinterUseSettings(std::nullopt);
         PrinterFailAt(0, 0);
+        PrinterTraceEnable(false);
+        PrinterClearTrace();
         setResponder(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(RunningProcessCount(), 0u) << "no job outlives its application";
