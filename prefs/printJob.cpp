@@ -406,10 +406,8 @@ class PrintJob
 PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &ped)
 {
     PrintGeometry g;
-    const LONG columns = static_cast<LONG>(prefs.PrintRightMargin) - prefs.PrintLeftMargin + 1;
-    const ULONG lineWidth = columns > 0 ? static_cast<ULONG>(columns) * ped.ped_XDotsInch / 10 : 0;
-    const ULONG pageHeight =
-        static_cast<ULONG>(prefs.PaperLength) * ped.ped_YDotsInch / (prefs.PrintSpacing == 0 ? 6 : 8);
+    const ULONG lineWidth = PrinterLineDots(prefs, ped.ped_XDotsInch);
+    const ULONG pageHeight = PrinterPageDots(prefs, ped.ped_YDotsInch);
     ULONG widthLimit = lineWidth, heightLimit = pageHeight;
     if (prefs.PrintFlags & (BOUNDED_DIMENSIONS | ABSOLUTE_DIMENSIONS)) {
         widthLimit = static_cast<ULONG>(prefs.PrintMaxWidth) * ped.ped_XDotsInch / 10;

@@ -112,9 +112,8 @@ class Job
         pageHeight_ = static_cast<LONG>(area.height() * dpi_);
         if (forced) {
             // The forced settings' own page: the margins' width and the paper length.
-            const Preferences &pr = s.prefs;
-            pageWidth_ = (pr.PrintRightMargin - pr.PrintLeftMargin + 1) * dpi_ / 10;
-            pageHeight_ = pr.PaperLength * dpi_ / (pr.PrintSpacing == 0 ? 6 : 8);
+            pageWidth_ = static_cast<LONG>(PrinterLineDots(s.prefs, s.dotsPerInch));
+            pageHeight_ = static_cast<LONG>(PrinterPageDots(s.prefs, s.dotsPerInch));
         }
         data_.pd_ExtData.ped_MaxXDots = static_cast<ULONG>(std::max<LONG>(0, pageWidth_));
         data_.pd_ExtData.ped_MaxYDots = static_cast<ULONG>(std::max<LONG>(0, pageHeight_));
@@ -407,6 +406,17 @@ PrinterData *PrinterDeviceData(IORequest *req)
 {
     Job *job = req ? device()->find(req) : nullptr;
     return job ? &job->data_ : nullptr;
+}
+
+ULONG PrinterLineDots(const Preferences &p, UWORD xDpi)
+{
+    const LONG columns = static_cast<LONG>(p.PrintRightMargin) - p.PrintLeftMargin + 1;
+    return columns > 0 ? static_cast<ULONG>(columns) * xDpi / 10 : 0;
+}
+
+ULONG PrinterPageDots(const Preferences &p, UWORD yDpi)
+{
+    return static_cast<ULONG>(p.PaperLength) * yDpi / (p.PrintSpacing == 0 ? 6 : 8);
 }
 
 void InstallPrinterDevice()

@@ -59,6 +59,11 @@ struct Preferences {
     UBYTE PrintDensity = 1; // 1 to 7
 };
 
+// The dots between the margins (characters at ten an inch), 0 when they leave no room, and down
+// the paper length (lines at six an inch, or eight).
+ULONG PrinterLineDots(const Preferences &p, UWORD xDpi);
+ULONG PrinterPageDots(const Preferences &p, UWORD yDpi);
+
 inline constexpr ULONG PPCF_NOSTRIP = 0x02;
 struct PrinterExtendedData {
     CONST_STRPTR ped_PrinterName = nullptr;
