@@ -63,11 +63,10 @@ Hook printHook{printFunc, nullptr, nullptr};
 IPTR cancelFunc(Hook *, APTR object, APTR message)
 {
     printWinData *d = dataOf(message);
-    const LONG mode = d->usedTextMode == PRINT_TEXT_ADAPTED ? PRINT_TEXT_ADAPTED : PRINT_WRAP_LINES;
     const LONG custom = d->usedCustomFont;
     d->print = d->usedPrint;
     set(static_cast<Object *>(object), MUIA_printWin_Close, TRUE);
-    set(d->modeRadio, MUIA_Radio_Active, mode == PRINT_TEXT_ADAPTED ? 1 : 0);
+    set(d->modeRadio, MUIA_Radio_Active, d->usedTextMode == PRINT_TEXT_ADAPTED ? 1 : 0);
     set(d->defaultFont, MUIA_Selected, custom ? FALSE : TRUE);
     return 0;
 }
@@ -218,7 +217,6 @@ IPTR mPrintWinSet(IClass *cl, Object *obj, opSet *msg)
             d->closed = v ? FALSE : TRUE;
             break;
         case MUIA_Window_Sleep:
-            d->sleeping = static_cast<LONG>(v);
             set(d->root, MUIA_Disabled, v);
             if (!v && xget(d->defaultFont, MUIA_Selected))
                 set(d->fontPop, MUIA_Disabled, TRUE);

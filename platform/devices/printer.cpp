@@ -162,7 +162,7 @@ class Job
     {
         std::unique_lock lk(m_);
         for (;;) {
-            cv_.wait(lk, [&] { return ending_ || (!queue_.empty() && !busy_); });
+            cv_.wait(lk, [&] { return ending_ || !queue_.empty(); });
             if (queue_.empty() && ending_) {
                 if (painter_.isActive())
                     painter_.end(); // the file is written, the queue takes the job
@@ -170,15 +170,10 @@ class Job
             }
             IORequest *req = queue_.front();
             queue_.pop_front();
-            busy_ = true;
             lk.unlock();
             perform(req);
-            lk.lock();
-            busy_ = false;
-            lk.unlock();
             CompleteIO(req); // unlocked: the reply may wake a task that calls straight back in
             lk.lock();
-            cv_.notify_all();
         }
     }
 
@@ -282,8 +277,6 @@ class Job
             e.destRows = r->io_DestRows;
             e.srcWidth = r->io_SrcWidth;
             e.srcHeight = r->io_SrcHeight;
-            e.y = y_;
-            e.page = page_;
             req->io_Error = dump(r, req->io_Command == PRD_TPEXTDUMPRPORT, e);
             break;
         case CMD_WRITE:
@@ -327,7 +320,7 @@ class Job
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<IORequest *> queue_;
-    bool busy_ = false, ending_ = false;
+    bool ending_ = false;
     std::thread worker_;
 };
 
