@@ -399,12 +399,16 @@ ULONG OpenFontCount()
 
 void AskFont(RastPort *rp, TextAttr *attr)
 {
-    if (!rp || !attr || !rp->Font || !rp->Font->face)
+    if (!rp || !attr)
         return;
-    attr->ta_Name = rp->Font->face->name.c_str();
-    attr->ta_YSize = rp->Font->tf_YSize;
-    attr->ta_Style = rp->Font->tf_Style;
-    attr->ta_Flags = rp->Font->tf_Flags;
+    // A window's rast port without a font of its own has its widget's.
+    const TextFont *font = rp->Font ? rp->Font : rastPortWidgetFont(rp);
+    if (!font || !font->face)
+        return;
+    attr->ta_Name = font->face->name.c_str();
+    attr->ta_YSize = font->tf_YSize;
+    attr->ta_Style = font->tf_Style;
+    attr->ta_Flags = font->tf_Flags;
 }
 
 void SetFont(RastPort *rp, TextFont *font)

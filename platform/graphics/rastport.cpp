@@ -81,6 +81,7 @@ class InkLayer : public QWidget
 
 struct Layer {
     QPointer<InkLayer> ink;
+    TextFont *widgetFont = nullptr; // made when asked: only printing asks
 };
 
 void SetAPen(RastPort *rp, ULONG pen)
@@ -177,7 +178,6 @@ RastPort *rastPortNew(void *qwidget)
         rp->Layer = new Layer;
         rp->Layer->ink = new InkLayer(top);
         rp->Layer->ink->hide();
-        rp->Font = graphicsWidgetFont(top->font());
     }
     return rp;
 }
@@ -188,10 +188,21 @@ void rastPortDelete(RastPort *rp)
         return;
     if (rp->Layer) {
         delete rp->Layer->ink.data();
+        graphicsFreeWidgetFont(rp->Layer->widgetFont);
         delete rp->Layer;
     }
-    graphicsFreeWidgetFont(rp->Font);
     delete rp;
+}
+
+TextFont *rastPortWidgetFont(RastPort *rp)
+{
+    QWidget *top = rp && rp->Layer && rp->Layer->ink ? rp->Layer->ink->parentWidget() : nullptr;
+    if (!top)
+        return nullptr;
+    // Made afresh: the widget's font may have changed since the last time.
+    graphicsFreeWidgetFont(rp->Layer->widgetFont);
+    rp->Layer->widgetFont = graphicsWidgetFont(top->font());
+    return rp->Layer->widgetFont;
 }
 
 void rastPortErase(RastPort *rp, const Rectangle &box)
