@@ -437,19 +437,18 @@ void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
         return;
     const QString s = latin(text, count);
     const QFont font = fontOf(rp);
-    const int advance = QFontMetrics(font).horizontalAdvance(s);
+    const QFontMetrics m(font);
+    const int advance = m.horizontalAdvance(s);
     if (QImage *img = imageOf(rp)) {
         QPainter p(img);
         p.setFont(font);
         if (rp->DrawMode == JAM2) {
-            const QFontMetrics m(font);
             p.fillRect(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y) - m.ascent(), advance,
                        m.height(), penColour(rp->BgPen));
         }
         p.setPen(penColour(rp->FgPen));
         const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
         p.drawText(baseline, s);
-        const QFontMetrics m(font);
         const QRect box(baseline.x(), baseline.y() - m.ascent(), advance, m.height());
         std::lock_guard lk(basesLock);
         rp->BitMap->pixels->runs.push_back({s, font, baseline, box, penColour(rp->FgPen)});

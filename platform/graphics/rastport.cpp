@@ -84,6 +84,17 @@ struct Layer {
     TextFont *widgetFont = nullptr; // made when asked: only printing asks
 };
 
+namespace
+{
+
+// The window's ink behind a rast port; nullptr off screen.
+InkLayer *inkOf(RastPort *rp)
+{
+    return rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+}
+
+} // namespace
+
 void SetAPen(RastPort *rp, ULONG pen)
 {
     if (rp)
@@ -127,7 +138,7 @@ void Draw(RastPort *rp, LONG x, LONG y)
         return;
     const LONG dx = x - rp->cp_x, dy = y - rp->cp_y;
     const LONG steps = std::max(std::abs(dx), std::abs(dy));
-    InkLayer *layer = rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (layer) {
         for (LONG i = 0; i <= steps; ++i) {
             const LONG px = steps ? rp->cp_x + (dx * i + (dx >= 0 ? steps : -steps) / 2) / steps : rp->cp_x;
@@ -146,7 +157,7 @@ void Draw(RastPort *rp, LONG x, LONG y)
 
 LONG ReadPixel(RastPort *rp, LONG x, LONG y)
 {
-    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (!layer)
         return -1;
     auto it = layer->ink.find({y, x});
@@ -196,7 +207,8 @@ void rastPortDelete(RastPort *rp)
 
 TextFont *rastPortWidgetFont(RastPort *rp)
 {
-    QWidget *top = rp && rp->Layer && rp->Layer->ink ? rp->Layer->ink->parentWidget() : nullptr;
+    InkLayer *layer = inkOf(rp);
+    QWidget *top = layer ? layer->parentWidget() : nullptr;
     if (!top)
         return nullptr;
     // Made afresh: the widget's font may have changed since the last time.
@@ -207,7 +219,7 @@ TextFont *rastPortWidgetFont(RastPort *rp)
 
 void rastPortErase(RastPort *rp, const Rectangle &box)
 {
-    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (!layer)
         return;
     auto &ink = layer->ink;
