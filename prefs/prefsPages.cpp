@@ -11,6 +11,7 @@
 #include "mui/menu.h"
 #include "mui/scrollgroup.h"
 #include "mui/window.h"
+#include "prefs/labels.h"
 #include "prefs/prefsSettings.h"
 #include "prefs/winPrefs_p.h"
 #include "system/system.h"
@@ -46,26 +47,12 @@ CONST_STRPTR pageSelPics[] = {"brush_s", "key_fn_s", "historysave_s", "edit_s", 
 
 // ---- making objects ----
 
-Object *make(CONST_STRPTR cls, std::vector<TagItem> tags)
-{
-    tags.push_back({TAG_DONE, 0});
-    return MUI_NewObjectA(cls, tags.data());
-}
-
-std::vector<TagItem> children(std::initializer_list<Object *> members)
-{
-    std::vector<TagItem> t;
-    for (Object *m : members)
-        t.push_back({MUIA_Group_Child, toIPTR(m)});
-    return t;
-}
-
 Object *group(bool horiz, std::initializer_list<Object *> members, std::vector<TagItem> more = {})
 {
-    std::vector<TagItem> t = children(members);
+    std::vector<TagItem> t = withChildren({}, members);
     t.push_back({MUIA_Group_Horiz, horiz});
     t.insert(t.end(), more.begin(), more.end());
-    return make(MUIC_Group, std::move(t));
+    return makeObject(MUIC_Group, std::move(t));
 }
 
 // A frame title as shown: "%%" in a catalog text stands for one '%'. The frame keeps a copy.
@@ -91,24 +78,24 @@ Object *frame(LONG title, std::initializer_list<Object *> members, std::vector<T
 // Room between the frames of a page: a small fixed gap.
 Object *space()
 {
-    return make(MUIC_Rectangle, {{MUIA_FixHeight, 4}});
+    return makeObject(MUIC_Rectangle, {{MUIA_FixHeight, 4}});
 }
 
 // The rest of a page's height, below its last frame.
 Object *filler()
 {
-    return make(MUIC_Rectangle, {});
+    return makeObject(MUIC_Rectangle, {});
 }
 
 // Room that grows only sideways.
 Object *hspace()
 {
-    return make(MUIC_Rectangle, {{MUIA_VertWeight, 0}});
+    return makeObject(MUIC_Rectangle, {{MUIA_VertWeight, 0}});
 }
 
 Object *label(LONG number)
 {
-    return make(MUIC_Text, {{MUIA_Text_Contents, toIPTR(_(number))}, {MUIA_Text_SetMax, TRUE}});
+    return makeObject(MUIC_Text, {{MUIA_Text_Contents, toIPTR(_(number))}, {MUIA_Text_SetMax, TRUE}});
 }
 
 // A check mark and its text, left-aligned in the row.
@@ -122,26 +109,26 @@ Object *checkRow(Object *&check, BOOL selected, LONG number, LONG help = 0)
 
 Object *slider(LONG min, LONG max, LONG value)
 {
-    return make(MUIC_Slider, {{MUIA_Numeric_Min, static_cast<IPTR>(min)},
-                              {MUIA_Numeric_Max, static_cast<IPTR>(max)},
-                              {MUIA_Numeric_Value, static_cast<IPTR>(std::clamp(value, min, max))},
-                              {MUIA_CycleChain, TRUE}});
+    return makeObject(MUIC_Slider, {{MUIA_Numeric_Min, static_cast<IPTR>(min)},
+                                    {MUIA_Numeric_Max, static_cast<IPTR>(max)},
+                                    {MUIA_Numeric_Value, static_cast<IPTR>(std::clamp(value, min, max))},
+                                    {MUIA_CycleChain, TRUE}});
 }
 
 Object *radio(STRPTR *entries, LONG active, bool horiz)
 {
-    return make(MUIC_Radio,
-                {{MUIA_Radio_Entries, toIPTR(entries)},
-                 {MUIA_Radio_Active, static_cast<IPTR>(active)},
-                 {horiz ? MUIA_Group_Horiz : MUIA_Group_Columns, static_cast<IPTR>(horiz ? TRUE : 2)},
-                 {MUIA_CycleChain, TRUE}});
+    return makeObject(MUIC_Radio,
+                      {{MUIA_Radio_Entries, toIPTR(entries)},
+                       {MUIA_Radio_Active, static_cast<IPTR>(active)},
+                       {horiz ? MUIA_Group_Horiz : MUIA_Group_Columns, static_cast<IPTR>(horiz ? TRUE : 2)},
+                       {MUIA_CycleChain, TRUE}});
 }
 
 Object *cycle(STRPTR *entries, LONG active)
 {
-    return make(MUIC_Cycle, {{MUIA_Cycle_Entries, toIPTR(entries)},
-                             {MUIA_Cycle_Active, static_cast<IPTR>(active)},
-                             {MUIA_CycleChain, TRUE}});
+    return makeObject(MUIC_Cycle, {{MUIA_Cycle_Entries, toIPTR(entries)},
+                                   {MUIA_Cycle_Active, static_cast<IPTR>(active)},
+                                   {MUIA_CycleChain, TRUE}});
 }
 
 Object *string(CONST_STRPTR contents, LONG contextMenus)
@@ -156,7 +143,7 @@ Object *popAsl(Object *str, LONG image, std::vector<TagItem> asl)
     asl.push_back({MUIA_Popstring_String, toIPTR(str)});
     asl.push_back({MUIA_Popstring_Button, toIPTR(muiMakePopButton(image))});
     asl.push_back({MUIA_Popasl_Type, ASL_FileRequest});
-    return make(MUIC_Popasl, std::move(asl));
+    return makeObject(MUIC_Popasl, std::move(asl));
 }
 
 // The entry of a setting's current value in its gadget.
@@ -167,41 +154,19 @@ LONG entry(const WinPrefsData &d, PrefsSetting s)
 
 // ---- label arrays ----
 
-STRPTR *labelArray(std::initializer_list<LONG> numbers)
-{
-    auto *array = new (std::nothrow) STRPTR[numbers.size() + 1]();
-    if (!array)
-        return nullptr;
-    std::size_t k = 0;
-    for (LONG n : numbers) {
-        CONST_STRPTR t = _(n);
-        const std::size_t len = std::strlen(t);
-        array[k] = new (std::nothrow) char[len + 2]();
-        if (!array[k]) {
-            for (std::size_t j = 0; j < k; ++j)
-                delete[] array[j];
-            delete[] array;
-            return nullptr;
-        }
-        std::memcpy(array[k], t, len);
-        ++k;
-    }
-    return array;
-}
-
 bool makeLabels(WinPrefsData &d)
 {
     const std::initializer_list<LONG> sides = {MSG_CONTAINER_LEFT, MSG_CONTAINER_RIGHT};
-    d.labels[L_SCROLL_DIVISION] = labelArray({MSG_LEFT_AND_RIGHT, MSG_SAME_SIDE});
-    d.labels[L_SCROLL_SIDE] = labelArray(sides);
-    d.labels[L_LINECOL] = labelArray(sides);
-    d.labels[L_LIST_POS] = labelArray({MSG_LEFT, MSG_RIGHT});
-    d.labels[L_EOL_POS] = labelArray(sides);
-    d.labels[L_ENCOD_POS] = labelArray(sides);
-    d.labels[L_INFOBAR] = labelArray({MSG_ABOVE_EDITOR, MSG_BOTTOM_EDITOR});
-    d.labels[L_DROP_MODE] = labelArray({MSG_OPEN_DROPPED_FILE_INTO_CURRENT, MSG_OPEN_DROPPED_FILE_INTO_NEW,
-                                        MSG_INSERT_PATH_OF_DROPPED_FILE});
-    d.labels[L_REGISTER] = labelArray({MSG_INFORMATION_BAR, MSG_ADDITIONAL});
+    d.labels[L_SCROLL_DIVISION] = catalogLabels({MSG_LEFT_AND_RIGHT, MSG_SAME_SIDE});
+    d.labels[L_SCROLL_SIDE] = catalogLabels(sides);
+    d.labels[L_LINECOL] = catalogLabels(sides);
+    d.labels[L_LIST_POS] = catalogLabels({MSG_LEFT, MSG_RIGHT});
+    d.labels[L_EOL_POS] = catalogLabels(sides);
+    d.labels[L_ENCOD_POS] = catalogLabels(sides);
+    d.labels[L_INFOBAR] = catalogLabels({MSG_ABOVE_EDITOR, MSG_BOTTOM_EDITOR});
+    d.labels[L_DROP_MODE] = catalogLabels({MSG_OPEN_DROPPED_FILE_INTO_CURRENT, MSG_OPEN_DROPPED_FILE_INTO_NEW,
+                                           MSG_INSERT_PATH_OF_DROPPED_FILE});
+    d.labels[L_REGISTER] = catalogLabels({MSG_INFORMATION_BAR, MSG_ADDITIONAL});
     for (STRPTR *a : d.labels)
         if (!a)
             return false;
@@ -255,9 +220,9 @@ Object *buildPageGUI(WinPrefsData &d)
                          frame(MSG_FILE_LISTS_DIMENSIONS_PERCENT, {g[G_LIST_SIZE]}),
                          filler(),
                      });
-    d.guiRegister = make(MUIC_Register, {{MUIA_Register_Titles, toIPTR(d.labels[L_REGISTER])},
-                                         {MUIA_Group_Child, toIPTR(d.infoBarTab)},
-                                         {MUIA_Group_Child, toIPTR(d.additionalTab)}});
+    d.guiRegister = makeObject(MUIC_Register, {{MUIA_Register_Titles, toIPTR(d.labels[L_REGISTER])},
+                                               {MUIA_Group_Child, toIPTR(d.infoBarTab)},
+                                               {MUIA_Group_Child, toIPTR(d.additionalTab)}});
     return d.guiRegister;
 }
 
@@ -272,24 +237,25 @@ Object *buildPageSmartCut(WinPrefsData &d)
     for (int k = 0; k < SMARTCUT_KEYS; ++k) {
         char key[4];
         std::snprintf(key, sizeof key, "F%d", k + 1);
-        Object *keyText = make(MUIC_Text, {{MUIA_Text_Contents, toIPTR(key)}, {MUIA_Frame, MUIV_Frame_Text}});
+        Object *keyText =
+            makeObject(MUIC_Text, {{MUIA_Text_Contents, toIPTR(key)}, {MUIA_Frame, MUIV_Frame_Text}});
         Object *name = NewObject(littleGrpClass->mcc_Class, nullptr, MUIA_littleGrp_Narrow, TRUE,
                                  MUIA_Group_Child, keyText);
         d.snippetStrings[k] = string(d.smartCuts[0]->text[k], d.current[S_CONTEXT_MENUS]);
         d.snippetPops[k] = muiMakePopButton(MUII_PopDrawer);
-        Object *pop = make(MUIC_Popasl, {{MUIA_Popstring_String, toIPTR(d.snippetStrings[k])},
-                                         {MUIA_Popstring_Button, toIPTR(d.snippetPops[k])},
-                                         {MUIA_Popasl_Type, ASL_FileRequest}});
+        Object *pop = makeObject(MUIC_Popasl, {{MUIA_Popstring_String, toIPTR(d.snippetStrings[k])},
+                                               {MUIA_Popstring_Button, toIPTR(d.snippetPops[k])},
+                                               {MUIA_Popasl_Type, ASL_FileRequest}});
         auto &half = k < 10 ? first : second;
         half.push_back({MUIA_Group_Child, toIPTR(name)});
         half.push_back({MUIA_Group_Child, toIPTR(pop)});
     }
     first.push_back({MUIA_Group_Columns, 2});
     second.push_back({MUIA_Group_Columns, 2});
-    Object *virt = make(MUIC_Virtgroup, {{MUIA_Group_Child, toIPTR(make(MUIC_Group, first))},
-                                         {MUIA_Group_Child, toIPTR(make(MUIC_Group, second))}});
-    Object *scroll = make(MUIC_Scrollgroup,
-                          {{MUIA_Scrollgroup_FreeHoriz, FALSE}, {MUIA_Scrollgroup_Contents, toIPTR(virt)}});
+    Object *virt = makeObject(MUIC_Virtgroup, {{MUIA_Group_Child, toIPTR(makeObject(MUIC_Group, first))},
+                                               {MUIA_Group_Child, toIPTR(makeObject(MUIC_Group, second))}});
+    Object *scroll = makeObject(
+        MUIC_Scrollgroup, {{MUIA_Scrollgroup_FreeHoriz, FALSE}, {MUIA_Scrollgroup_Contents, toIPTR(virt)}});
     return group(false, {frame(MSG_SMARTCUT_PROFILE_FILE, {profile}), hspace(),
                          group(false, {scroll}, {{MUIA_Frame, MUIV_Frame_Group}})});
 }
@@ -436,14 +402,14 @@ Object *buildPrefsFace(WinPrefsData &d)
                                                   menuBar(), menuItem(MSG_MENU_QUIT)}),
                              menuOf(MSG_EDIT, {menuItem(MSG_MENU_RESET_TO_DEFAULTS),
                                                menuItem(MSG_MENU_LAST_SAVED), menuItem(MSG_MENU_RESTORE)})});
-    d.pageBar = make(MUIC_TheBar, {{MUIA_Group_Horiz, TRUE},
-                                   {MUIA_TheBar_MinVer, 21},
-                                   {MUIA_Background, MUII_SHINE},
-                                   {MUIA_TheBar_Borderless, TRUE},
-                                   {MUIA_TheBar_Buttons, toIPTR(pageButtons)},
-                                   {ImgDir ? MUIA_TheBar_PicsDrawer : TAG_IGNORE, toIPTR(ImgDir)},
-                                   {MUIA_TheBar_Pics, toIPTR(pagePics)},
-                                   {MUIA_TheBar_SelPics, toIPTR(pageSelPics)}});
+    d.pageBar = makeObject(MUIC_TheBar, {{MUIA_Group_Horiz, TRUE},
+                                         {MUIA_TheBar_MinVer, 21},
+                                         {MUIA_Background, MUII_SHINE},
+                                         {MUIA_TheBar_Borderless, TRUE},
+                                         {MUIA_TheBar_Buttons, toIPTR(pageButtons)},
+                                         {ImgDir ? MUIA_TheBar_PicsDrawer : TAG_IGNORE, toIPTR(ImgDir)},
+                                         {MUIA_TheBar_Pics, toIPTR(pagePics)},
+                                         {MUIA_TheBar_SelPics, toIPTR(pageSelPics)}});
     d.guiPage = buildPageGUI(d);
     d.smartCutsPage = buildPageSmartCut(d);
     d.backupPage = buildPageBackup(d);
@@ -456,7 +422,7 @@ Object *buildPrefsFace(WinPrefsData &d)
     d.buttonRow =
         group(true, {space(), group(true, {d.saveButton, hspace(), d.useButton, hspace(), d.cancelButton},
                                     {{MUIA_Group_SameSize, TRUE}})});
-    Object *line = make(MUIC_Rectangle, {{MUIA_Rectangle_HBar, TRUE}, {MUIA_FixHeight, 4}});
+    Object *line = makeObject(MUIC_Rectangle, {{MUIA_Rectangle_HBar, TRUE}, {MUIA_FixHeight, 4}});
     // Margins round the whole, as the desktop's dialogs have.
     d.root = group(false, {d.pageBar, line, d.pageGroup, d.buttonRow},
                    {{MUIA_InnerLeft, PREFS_MARGIN},
@@ -478,14 +444,8 @@ Object *buildPrefsFace(WinPrefsData &d)
 
 void freePrefsLabels(WinPrefsData &d)
 {
-    for (STRPTR *&array : d.labels) {
-        if (!array)
-            continue;
-        for (STRPTR *p = array; *p; ++p)
-            delete[] * p;
-        delete[] array;
-        array = nullptr;
-    }
+    for (STRPTR *&array : d.labels)
+        freeCatalogLabels(array);
 }
 
 void localizePrefsPageBar()

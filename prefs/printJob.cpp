@@ -158,8 +158,10 @@ class PrintJob
         if (req_->io_Error || (req_->io_Actual == 1 && (query[0] & 0x03))) {
             reportPrinterError(req_->io_Error);
         } else if (strip_) {
-            printText(prefs);
+            const BYTE error = printText(prefs);
             set(status_.window, MUIA_Window_Open, FALSE);
+            if (error)
+                reportPrinterError(error);
         }
         FreeDumpRastPort(strip_);
         strip_ = nullptr;
@@ -257,7 +259,8 @@ class PrintJob
         requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
     }
 
-    void formFeed()
+    // The printer's error, 0 when the page was ejected.
+    BYTE formFeed()
     {
         IODRPReq saved = *req_;
         UBYTE ff = FORM_FEED;
@@ -268,8 +271,16 @@ class PrintJob
         DoIO(req_);
         const BYTE error = req_->io_Error;
         *req_ = saved;
-        if (error)
-            req_->io_Error = error;
+        return error;
+    }
+
+    // Waits for the strip sent last and takes its reply; false when the printer failed it.
+    bool finishStrip()
+    {
+        WaitIO(req_);
+        takeAll(port_);
+        SetSignal(0, PortSignalMask(port_));
+        return req_->io_Error == 0;
     }
 
     void showProgress(ULONG done, ULONG total)
@@ -280,8 +291,9 @@ class PrintJob
         SetAttrs(status_.gauge, MUIA_Gauge_InfoText, progressText_.data(), MUIA_Gauge_Current, done);
     }
 
-    // Step 10: every line on strips, a page eject where the next strip would not fit.
-    void printText(const Preferences &prefs)
+    // Every line on strips, a page eject where the next strip would not fit. Returns
+    // the printer's error that stopped it, 0 when done or cancelled.
+    BYTE printText(const Preferences &prefs)
     {
         const char *text = msg_->psm_Text;
         const auto total = static_cast<ULONG>(std::strlen(text));
@@ -305,11 +317,14 @@ class PrintJob
         const ULONG portSignal = PortSignalMask(port_);
         ULONG pos = 0, progress = 0, y = 0;
         bool sent = false, cancelled = false;
+        BYTE error = 0;
         while (pos < total) {
-            if (sent && !CheckIO(req_)) {
-                WaitIO(req_);
-                takeAll(port_);
-                SetSignal(0, portSignal);
+            if (sent) {
+                sent = false;
+                if (!finishStrip()) {
+                    error = req_->io_Error;
+                    break;
+                }
             }
             SetAPen(strip_, white);
             RectFill(strip_, 0, 0, static_cast<LONG>(geometry_.stripWidth) - 1,
@@ -317,7 +332,8 @@ class PrintJob
             SetAPen(strip_, black);
             Move(strip_, mWidth, baseline);
             if (y + geometry_.destRows > geometry_.maxY) {
-                formFeed();
+                if ((error = formFeed()) != 0)
+                    break;
                 y = 0;
             }
             ULONG end = pos;
@@ -355,26 +371,20 @@ class PrintJob
             if (!cancelled && sigs != ~0U)
                 received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
             if (cancelled || (received & SIGBREAKF_CTRL_C)) {
-                if (!CheckIO(req_))
-                    AbortIO(req_);
-                WaitIO(req_);
-                SetSignal(0, portSignal);
-                takeAll(port_);
+                AbortIO(req_);
+                finishStrip(); // aborted or not, the user stopped it: no error to tell
                 sent = false;
                 break;
             }
-            if (received & portSignal) {
-                takeAll(port_);
-                if (CheckIO(req_) && req_->io_Error)
-                    break;
-            }
+            // A strip done (the port's signal) is taken at the top of the next turn.
         }
-        if (sent) {
-            WaitIO(req_);
-            takeAll(port_);
-        }
+        if (sent && !finishStrip())
+            error = req_->io_Error;
+        if (error)
+            return error;
         if (y + geometry_.destRows < geometry_.maxY)
-            formFeed();
+            return formFeed();
+        return 0;
     }
 
     PrintStartMsg *msg_;
@@ -396,10 +406,8 @@ class PrintJob
 PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &ped)
 {
     PrintGeometry g;
-    const LONG columns = static_cast<LONG>(prefs.PrintRightMargin) - prefs.PrintLeftMargin + 1;
-    const ULONG lineWidth = columns > 0 ? static_cast<ULONG>(columns) * ped.ped_XDotsInch / 10 : 0;
-    const ULONG pageHeight =
-        static_cast<ULONG>(prefs.PaperLength) * ped.ped_YDotsInch / (prefs.PrintSpacing == 0 ? 6 : 8);
+    const ULONG lineWidth = PrinterLineDots(prefs, ped.ped_XDotsInch);
+    const ULONG pageHeight = PrinterPageDots(prefs, ped.ped_YDotsInch);
     ULONG widthLimit = lineWidth, heightLimit = pageHeight;
     if (prefs.PrintFlags & (BOUNDED_DIMENSIONS | ABSOLUTE_DIMENSIONS)) {
         widthLimit = static_cast<ULONG>(prefs.PrintMaxWidth) * ped.ped_XDotsInch / 10;

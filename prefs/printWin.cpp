@@ -14,6 +14,7 @@
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "prefs/labels.h"
 #include "prefs/printJob.h"
 #include "system/system.h"
 #include "workspace/win.h"
@@ -62,11 +63,10 @@ Hook printHook{printFunc, nullptr, nullptr};
 IPTR cancelFunc(Hook *, APTR object, APTR message)
 {
     printWinData *d = dataOf(message);
-    const LONG mode = d->usedTextMode == PRINT_TEXT_ADAPTED ? PRINT_TEXT_ADAPTED : PRINT_WRAP_LINES;
     const LONG custom = d->usedCustomFont;
     d->print = d->usedPrint;
     set(static_cast<Object *>(object), MUIA_printWin_Close, TRUE);
-    set(d->modeRadio, MUIA_Radio_Active, mode == PRINT_TEXT_ADAPTED ? 1 : 0);
+    set(d->modeRadio, MUIA_Radio_Active, d->usedTextMode == PRINT_TEXT_ADAPTED ? 1 : 0);
     set(d->defaultFont, MUIA_Selected, custom ? FALSE : TRUE);
     return 0;
 }
@@ -84,27 +84,14 @@ IPTR printerKindFunc(Hook *, APTR, APTR message)
 }
 Hook printerKindHook{printerKindFunc, nullptr, nullptr};
 
-Object *make(CONST_STRPTR cls, std::vector<TagItem> tags)
-{
-    tags.push_back({TAG_DONE, 0});
-    return MUI_NewObjectA(cls, tags.data());
-}
-
-std::vector<TagItem> with(std::vector<TagItem> tags, std::initializer_list<Object *> members)
-{
-    for (Object *m : members)
-        tags.push_back({MUIA_Group_Child, toIPTR(m)});
-    return tags;
-}
-
 Object *label(LONG text)
 {
-    return make(MUIC_Text, {{MUIA_Text_Contents, toIPTR(_(text))}});
+    return makeObject(MUIC_Text, {{MUIA_Text_Contents, toIPTR(_(text))}});
 }
 
 Object *space()
 {
-    return make(MUIC_Rectangle, {});
+    return makeObject(MUIC_Rectangle, {});
 }
 
 bool buildLayout(printWinData &d)
@@ -118,22 +105,24 @@ bool buildLayout(printWinData &d)
                                      {MUIA_Group_Child, toIPTR(d.printerGfx)}};
     if (d.printerPS)
         printers.push_back({MUIA_Group_Child, toIPTR(d.printerPS)});
-    d.printerGroup = make(MUIC_Group, printers);
+    d.printerGroup = makeObject(MUIC_Group, printers);
 
-    d.modeRadio = make(MUIC_Radio, {{MUIA_Radio_Entries, toIPTR(d.modeLabels)}, {MUIA_CycleChain, TRUE}});
-    Object *wrapPic = make(MUIC_Dtpic, {{MUIA_Dtpic_Name, toIPTR("PROGDIR:images/textWrap.iff")},
-                                        {MUIA_ShortHelp, toIPTR(_(MSG_YOUR_TEXT_WILL_BE_WRAPPED))}});
-    Object *adaptedPic = make(MUIC_Dtpic, {{MUIA_Dtpic_Name, toIPTR("PROGDIR:images/textAdapted.iff")},
-                                           {MUIA_ShortHelp, toIPTR(_(MSG_YOUR_TEXT_WILL_BE_ADAPTED))}});
-    d.modePictures = make(MUIC_Group, with({{MUIA_Frame, MUIV_Frame_Text}, {MUIA_Group_PageMode, TRUE}},
-                                           {wrapPic, adaptedPic}));
-    Object *bar = make(MUIC_Rectangle, {{MUIA_Rectangle_VBar, TRUE}});
-    Object *modes = make(MUIC_Group, with({{MUIA_Group_Columns, 2}}, {d.modeRadio, bar}));
-    Object *options = make(MUIC_Group, with({{MUIA_Frame, MUIV_Frame_Group},
-                                             {MUIA_FrameTitle, toIPTR(_(MSG_OPTIONS))},
-                                             {MUIA_Group_Horiz, TRUE}},
-                                            {space(), modes, d.modePictures, space()}));
-    Object *top = make(MUIC_Group, with({}, {d.printerGroup, options}));
+    d.modeRadio =
+        makeObject(MUIC_Radio, {{MUIA_Radio_Entries, toIPTR(d.modeLabels)}, {MUIA_CycleChain, TRUE}});
+    Object *wrapPic = makeObject(MUIC_Dtpic, {{MUIA_Dtpic_Name, toIPTR("PROGDIR:images/textWrap.iff")},
+                                              {MUIA_ShortHelp, toIPTR(_(MSG_YOUR_TEXT_WILL_BE_WRAPPED))}});
+    Object *adaptedPic = makeObject(MUIC_Dtpic, {{MUIA_Dtpic_Name, toIPTR("PROGDIR:images/textAdapted.iff")},
+                                                 {MUIA_ShortHelp, toIPTR(_(MSG_YOUR_TEXT_WILL_BE_ADAPTED))}});
+    d.modePictures =
+        makeObject(MUIC_Group, withChildren({{MUIA_Frame, MUIV_Frame_Text}, {MUIA_Group_PageMode, TRUE}},
+                                            {wrapPic, adaptedPic}));
+    Object *bar = makeObject(MUIC_Rectangle, {{MUIA_Rectangle_VBar, TRUE}});
+    Object *modes = makeObject(MUIC_Group, withChildren({{MUIA_Group_Columns, 2}}, {d.modeRadio, bar}));
+    Object *options = makeObject(MUIC_Group, withChildren({{MUIA_Frame, MUIV_Frame_Group},
+                                                           {MUIA_FrameTitle, toIPTR(_(MSG_OPTIONS))},
+                                                           {MUIA_Group_Horiz, TRUE}},
+                                                          {space(), modes, d.modePictures, space()}));
+    Object *top = makeObject(MUIC_Group, withChildren({}, {d.printerGroup, options}));
 
     d.defaultFont = muiMakeCheckMark(TRUE);
     d.fontString = MUI_NewObject(MUIC_BetterString, MUIA_Frame, MUIV_Frame_String, MUIA_String_MaxLen, 255,
@@ -142,17 +131,19 @@ bool buildLayout(printWinData &d)
     d.fontPop = NewObject(PopaslClass(), nullptr, MUIA_Popstring_String, d.fontString, MUIA_Popstring_Button,
                           d.popButton, MUIA_Popasl_Type, ASL_FontRequest, ASLFO_TitleText,
                           _(MSG_PLEASE_SELECT_A_FONT), ASLFO_MaxHeight, 124, MUIA_Disabled, TRUE);
-    Object *fontRow = make(MUIC_Group, with({{MUIA_Group_Columns, 2}}, {d.defaultFont, label(MSG_DEFAULT)}));
-    Object *fontGroup =
-        make(MUIC_Group, with({{MUIA_Frame, MUIV_Frame_Group}, {MUIA_FrameTitle, toIPTR(_(MSG_FONT))}},
-                              {fontRow, d.fontPop}));
+    Object *fontRow =
+        makeObject(MUIC_Group, withChildren({{MUIA_Group_Columns, 2}}, {d.defaultFont, label(MSG_DEFAULT)}));
+    Object *fontGroup = makeObject(
+        MUIC_Group, withChildren({{MUIA_Frame, MUIV_Frame_Group}, {MUIA_FrameTitle, toIPTR(_(MSG_FONT))}},
+                                 {fontRow, d.fontPop}));
 
     d.printButton = muiMakeButton(_(MSG_PRINT_BUTTON));
     d.useButton = muiMakeButton(_(MSG_USE));
     d.cancelButton = muiMakeButton(_(MSG_CANCEL));
-    Object *buttons = make(MUIC_Group, with({{MUIA_Group_Horiz, TRUE}, {MUIA_Group_SameSize, TRUE}},
+    Object *buttons =
+        makeObject(MUIC_Group, withChildren({{MUIA_Group_Horiz, TRUE}, {MUIA_Group_SameSize, TRUE}},
                                             {d.printButton, space(), d.useButton, space(), d.cancelButton}));
-    d.root = make(MUIC_Group, with({{MUIA_Group_Spacing, 12}}, {top, fontGroup, buttons}));
+    d.root = makeObject(MUIC_Group, withChildren({{MUIA_Group_Spacing, 12}}, {top, fontGroup, buttons}));
     return d.root != nullptr;
 }
 
@@ -177,38 +168,14 @@ void installNotifications(Object *obj, printWinData *d)
               MUIV_TriggerValue);
 }
 
-void freeLabels(STRPTR *labels)
-{
-    if (!labels)
-        return;
-    for (STRPTR *l = labels; *l; ++l)
-        delete[] * l;
-    delete[] labels;
-}
-
-STRPTR copyText(CONST_STRPTR text)
-{
-    const std::size_t n = std::strlen(text) + 1;
-    auto *c = new (std::nothrow) char[n];
-    if (c)
-        std::memcpy(c, text, n);
-    return c;
-}
-
 IPTR mPrintWinNew(IClass *cl, Object *obj, opSet *msg)
 {
     printWinData local;
-    local.modeLabels = new (std::nothrow) STRPTR[3]{};
-    if (local.modeLabels) {
-        local.modeLabels[0] = copyText(_(MSG_WRAP_LINES_OF_TEXT_DEFAULT));
-        local.modeLabels[1] = copyText(_(MSG_TEXT_ADAPTED));
-    }
-    if (!local.modeLabels || !local.modeLabels[0] || !local.modeLabels[1]) {
-        freeLabels(local.modeLabels);
+    local.modeLabels = catalogLabels({MSG_WRAP_LINES_OF_TEXT_DEFAULT, MSG_TEXT_ADAPTED});
+    if (!local.modeLabels)
         return 0;
-    }
     if (!buildLayout(local)) {
-        freeLabels(local.modeLabels);
+        freeCatalogLabels(local.modeLabels);
         return 0;
     }
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Window_Title, _(MSG_CUSTOM_PRINT),
@@ -216,7 +183,7 @@ IPTR mPrintWinNew(IClass *cl, Object *obj, opSet *msg)
                      MUIA_Window_CloseGadget, TRUE, MUIA_Window_ID, PRINT_WINDOW_ID, MUIA_Window_RootObject,
                      local.root);
     if (!obj) {
-        freeLabels(local.modeLabels);
+        freeCatalogLabels(local.modeLabels);
         return 0;
     }
     auto *d = new (INST_DATA(cl, obj)) printWinData(local);
@@ -250,7 +217,6 @@ IPTR mPrintWinSet(IClass *cl, Object *obj, opSet *msg)
             d->closed = v ? FALSE : TRUE;
             break;
         case MUIA_Window_Sleep:
-            d->sleeping = static_cast<LONG>(v);
             set(d->root, MUIA_Disabled, v);
             if (!v && xget(d->defaultFont, MUIA_Selected))
                 set(d->fontPop, MUIA_Disabled, TRUE);
@@ -295,7 +261,7 @@ IPTR printWinDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_DISPOSE: {
         STRPTR *labels = INST<printWinData>(cl, obj)->modeLabels;
         const IPTR r = DoSuperMethodA(cl, obj, msg);
-        freeLabels(labels); // after the radio that shows them
+        freeCatalogLabels(labels); // after the radio that shows them
         return r;
     }
     case OM_SET:

@@ -18,7 +18,6 @@ struct printWinData {
     Object *printButton = nullptr;
     Object *useButton = nullptr;
     Object *cancelButton = nullptr;
-    LONG sleeping = FALSE;
     char fontName[512] = {};
     STRPTR *modeLabels = nullptr;
     LONG textMode = PRINT_WRAP_LINES;

@@ -6,6 +6,7 @@
 #include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
+#include "prefs/labels.h"
 #include "system/system.h"
 #include "workspace/ed.h"
 #include "workspace/win.h"
@@ -16,7 +17,7 @@
 namespace
 {
 
-constexpr std::size_t LABEL_SIZE = 50; // a label is cut to 49 characters
+constexpr std::size_t LABEL_LENGTH = 49; // longer labels are cut
 
 struct ExportFormatData {
     Object *root = nullptr;
@@ -35,35 +36,6 @@ struct ExportFormatData {
 // The radio entries in order, and what each one chooses.
 constexpr EncodingKind entryEncodings[] = {ENC_ASCII_EXT, ENC_UTF8, ENC_UTF8_BOM};
 constexpr LONG entryEOLs[] = {EOL_LF, EOL_CR, EOL_CRLF};
-constexpr LONG encodingTexts[] = {MSG_EXT_ASCII_SYS_DEFAULT_CHARSET, MSG_UTF_8, MSG_UTF_8_WITH_BOM};
-constexpr LONG eolTexts[] = {MSG_LF_AMIGA_UNIX, MSG_CR_MACINTOSH, MSG_CR_LF_WINDOWS};
-
-void freeLabels(STRPTR *&labels)
-{
-    if (!labels)
-        return;
-    for (STRPTR *l = labels; *l; ++l)
-        delete[] * l;
-    delete[] labels;
-    labels = nullptr;
-}
-
-// A NULL-ended copy of the three catalog texts, each in its own 50-byte buffer.
-STRPTR *makeLabels(const LONG (&numbers)[3])
-{
-    auto *labels = new (std::nothrow) STRPTR[4]{};
-    if (!labels)
-        return nullptr;
-    for (int i = 0; i < 3; ++i) {
-        labels[i] = new (std::nothrow) char[LABEL_SIZE]{};
-        if (!labels[i]) {
-            freeLabels(labels);
-            return nullptr;
-        }
-        std::strncpy(labels[i], _(numbers[i]), LABEL_SIZE - 1);
-    }
-    return labels;
-}
 
 Object *frame(LONG title, Object *member)
 {
@@ -90,11 +62,12 @@ Hook exportHook{exportFunc, nullptr, nullptr};
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     ExportFormatData local;
-    local.encodingLabels = makeLabels(encodingTexts);
-    local.eolLabels = makeLabels(eolTexts);
+    local.encodingLabels =
+        catalogLabels({MSG_EXT_ASCII_SYS_DEFAULT_CHARSET, MSG_UTF_8, MSG_UTF_8_WITH_BOM}, LABEL_LENGTH);
+    local.eolLabels = catalogLabels({MSG_LF_AMIGA_UNIX, MSG_CR_MACINTOSH, MSG_CR_LF_WINDOWS}, LABEL_LENGTH);
     if (!local.encodingLabels || !local.eolLabels) {
-        freeLabels(local.encodingLabels);
-        freeLabels(local.eolLabels);
+        freeCatalogLabels(local.encodingLabels);
+        freeCatalogLabels(local.eolLabels);
         return 0;
     }
     local.encodingRadio =
@@ -112,8 +85,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.root = MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_Group_Child, choices,
                                MUIA_Group_Child, buttons);
     if (!local.root) {
-        freeLabels(local.encodingLabels);
-        freeLabels(local.eolLabels);
+        freeCatalogLabels(local.encodingLabels);
+        freeCatalogLabels(local.eolLabels);
         return 0;
     }
     const BOOL mos = system() == System::MOS;
@@ -123,8 +96,8 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
                      FALSE, MUIA_Window_Option_324E, FALSE, mos ? MUIA_Window_Option_2F40 : TAG_IGNORE, FALSE,
                      MUIA_Window_RootObject, local.root);
     if (!obj) {
-        freeLabels(local.encodingLabels);
-        freeLabels(local.eolLabels);
+        freeCatalogLabels(local.encodingLabels);
+        freeCatalogLabels(local.eolLabels);
         return 0;
     }
     ExportFormatData &d = *new (INST_DATA(cl, obj)) ExportFormatData(local);
@@ -148,8 +121,8 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     d.~ExportFormatData();
     // The radios read their labels until they are gone.
     const IPTR result = DoSuperMethodA(cl, obj, msg);
-    freeLabels(encodingLabels);
-    freeLabels(eolLabels);
+    freeCatalogLabels(encodingLabels);
+    freeCatalogLabels(eolLabels);
     return result;
 }
 

@@ -25,6 +25,11 @@ namespace
 
 std::mutex traceLock;
 std::vector<PrinterTraceEntry> trace;
+bool traceOn = false; // off unless a test reads it: the trace would grow for the whole run
+
+std::mutex failLock;
+ULONG failAt = 0, dumpsCounted = 0;
+BYTE failError = 0;
 
 std::mutex settingsLock;
 std::optional<PrinterSettings> forcedSettings;
@@ -34,10 +39,21 @@ std::optional<QPageLayout> chosenLayout;
 
 constexpr UWORD defaultResolution = 300;
 
+// The error a test asked the next printed dump to fail with, 0 when none.
+BYTE injectedFailure()
+{
+    std::lock_guard lk(failLock);
+    if (failAt == 0 || ++dumpsCounted < failAt)
+        return PDERR_NOERR;
+    failAt = 0;
+    return failError;
+}
+
 void record(const PrinterTraceEntry &e)
 {
     std::lock_guard lk(traceLock);
-    trace.push_back(e);
+    if (traceOn)
+        trace.push_back(e);
 }
 
 // Where the job goes, from QUILLAX_PRINTER or the default queue; nullptr when nowhere.
@@ -96,9 +112,8 @@ class Job
         pageHeight_ = static_cast<LONG>(area.height() * dpi_);
         if (forced) {
             // The forced settings' own page: the margins' width and the paper length.
-            const Preferences &pr = s.prefs;
-            pageWidth_ = (pr.PrintRightMargin - pr.PrintLeftMargin + 1) * dpi_ / 10;
-            pageHeight_ = pr.PaperLength * dpi_ / (pr.PrintSpacing == 0 ? 6 : 8);
+            pageWidth_ = static_cast<LONG>(PrinterLineDots(s.prefs, s.dotsPerInch));
+            pageHeight_ = static_cast<LONG>(PrinterPageDots(s.prefs, s.dotsPerInch));
         }
         data_.pd_ExtData.ped_MaxXDots = static_cast<ULONG>(std::max<LONG>(0, pageWidth_));
         data_.pd_ExtData.ped_MaxYDots = static_cast<ULONG>(std::max<LONG>(0, pageHeight_));
@@ -147,7 +162,7 @@ class Job
     {
         std::unique_lock lk(m_);
         for (;;) {
-            cv_.wait(lk, [&] { return ending_ || (!queue_.empty() && !busy_); });
+            cv_.wait(lk, [&] { return ending_ || !queue_.empty(); });
             if (queue_.empty() && ending_) {
                 if (painter_.isActive())
                     painter_.end(); // the file is written, the queue takes the job
@@ -155,15 +170,10 @@ class Job
             }
             IORequest *req = queue_.front();
             queue_.pop_front();
-            busy_ = true;
             lk.unlock();
             perform(req);
-            lk.lock();
-            busy_ = false;
-            lk.unlock();
             CompleteIO(req); // unlocked: the reply may wake a task that calls straight back in
             lk.lock();
-            cv_.notify_all();
         }
     }
 
@@ -213,6 +223,8 @@ class Job
             return PDERR_DIMENSIONOVFLOW;
         if (r->io_Special & SPECIAL_NOPRINT)
             return PDERR_NOERR;
+        if (const BYTE injected = injectedFailure())
+            return injected;
         const QImage picture = graphicsBitMapImage(r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY,
                                                    r->io_SrcWidth, r->io_SrcHeight, extended);
         if (picture.isNull())
@@ -265,8 +277,6 @@ class Job
             e.destRows = r->io_DestRows;
             e.srcWidth = r->io_SrcWidth;
             e.srcHeight = r->io_SrcHeight;
-            e.y = y_;
-            e.page = page_;
             req->io_Error = dump(r, req->io_Command == PRD_TPEXTDUMPRPORT, e);
             break;
         case CMD_WRITE:
@@ -310,7 +320,7 @@ class Job
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<IORequest *> queue_;
-    bool busy_ = false, ending_ = false;
+    bool ending_ = false;
     std::thread worker_;
 };
 
@@ -391,9 +401,26 @@ PrinterData *PrinterDeviceData(IORequest *req)
     return job ? &job->data_ : nullptr;
 }
 
+ULONG PrinterLineDots(const Preferences &p, UWORD xDpi)
+{
+    const LONG columns = static_cast<LONG>(p.PrintRightMargin) - p.PrintLeftMargin + 1;
+    return columns > 0 ? static_cast<ULONG>(columns) * xDpi / 10 : 0;
+}
+
+ULONG PrinterPageDots(const Preferences &p, UWORD yDpi)
+{
+    return static_cast<ULONG>(p.PaperLength) * yDpi / (p.PrintSpacing == 0 ? 6 : 8);
+}
+
 void InstallPrinterDevice()
 {
     AddDeviceDriver(PRINTERNAME, device());
+}
+
+void PrinterTraceEnable(bool on)
+{
+    std::lock_guard lk(traceLock);
+    traceOn = on;
 }
 
 std::vector<PrinterTraceEntry> PrinterTrace()
@@ -406,6 +433,14 @@ void PrinterClearTrace()
 {
     std::lock_guard lk(traceLock);
     trace.clear();
+}
+
+void PrinterFailAt(ULONG n, BYTE error)
+{
+    std::lock_guard lk(failLock);
+    failAt = n;
+    dumpsCounted = 0;
+    failError = error;
 }
 
 void PrinterUseSettings(const std::optional<PrinterSettings> &settings)

@@ -59,6 +59,11 @@ struct Preferences {
     UBYTE PrintDensity = 1; // 1 to 7
 };
 
+// The dots between the margins (characters at ten an inch), 0 when they leave no room, and down
+// the paper length (lines at six an inch, or eight).
+ULONG PrinterLineDots(const Preferences &p, UWORD xDpi);
+ULONG PrinterPageDots(const Preferences &p, UWORD yDpi);
+
 inline constexpr ULONG PPCF_NOSTRIP = 0x02;
 struct PrinterExtendedData {
     CONST_STRPTR ped_PrinterName = nullptr;
@@ -99,7 +104,7 @@ struct TPExtIODRP {
 // Makes printer.device known to OpenDevice; more calls do nothing.
 void InstallPrinterDevice();
 
-// What the device was asked, in order, for tests and for the record.
+// What the device was asked, in order, for tests: kept only while enabled.
 struct PrinterTraceEntry {
     UWORD command = 0;
     UWORD special = 0;
@@ -110,8 +115,13 @@ struct PrinterTraceEntry {
     UBYTE firstByte = 0; // CMD_WRITE
     BYTE error = 0;
 };
+void PrinterTraceEnable(bool on);
 std::vector<PrinterTraceEntry> PrinterTrace();
 void PrinterClearTrace();
+
+// For tests: the n-th dump printed from now on (from 1, across jobs) fails with `error` and
+// prints nothing; 0 fails none.
+void PrinterFailAt(ULONG n, BYTE error);
 
 // Settings the next opens take instead of the queue's page layout (nullopt: the queue's again).
 struct PrinterSettings {

@@ -399,12 +399,16 @@ ULONG OpenFontCount()
 
 void AskFont(RastPort *rp, TextAttr *attr)
 {
-    if (!rp || !attr || !rp->Font || !rp->Font->face)
+    if (!rp || !attr)
         return;
-    attr->ta_Name = rp->Font->face->name.c_str();
-    attr->ta_YSize = rp->Font->tf_YSize;
-    attr->ta_Style = rp->Font->tf_Style;
-    attr->ta_Flags = rp->Font->tf_Flags;
+    // A window's rast port without a font of its own has its widget's.
+    const TextFont *font = rp->Font ? rp->Font : rastPortWidgetFont(rp);
+    if (!font || !font->face)
+        return;
+    attr->ta_Name = font->face->name.c_str();
+    attr->ta_YSize = font->tf_YSize;
+    attr->ta_Style = font->tf_Style;
+    attr->ta_Flags = font->tf_Flags;
 }
 
 void SetFont(RastPort *rp, TextFont *font)
@@ -433,19 +437,18 @@ void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
         return;
     const QString s = latin(text, count);
     const QFont font = fontOf(rp);
-    const int advance = QFontMetrics(font).horizontalAdvance(s);
+    const QFontMetrics m(font);
+    const int advance = m.horizontalAdvance(s);
     if (QImage *img = imageOf(rp)) {
         QPainter p(img);
         p.setFont(font);
         if (rp->DrawMode == JAM2) {
-            const QFontMetrics m(font);
             p.fillRect(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y) - m.ascent(), advance,
                        m.height(), penColour(rp->BgPen));
         }
         p.setPen(penColour(rp->FgPen));
         const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
         p.drawText(baseline, s);
-        const QFontMetrics m(font);
         const QRect box(baseline.x(), baseline.y() - m.ascent(), advance, m.height());
         std::lock_guard lk(basesLock);
         rp->BitMap->pixels->runs.push_back({s, font, baseline, box, penColour(rp->FgPen)});

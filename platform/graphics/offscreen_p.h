@@ -20,9 +20,12 @@ struct BitMapTextRun {
     QColor colour;
 };
 
-// The font of a window's rast port, made from its widget's font; freed with the rast port.
+// A font made from a widget's font, not counted among the opened ones.
 TextFont *graphicsWidgetFont(const QFont &font);
 void graphicsFreeWidgetFont(TextFont *font);
+// The font a window's rast port shows now, from its widget; kept until the next call or the rast
+// port goes. nullptr off screen.
+TextFont *rastPortWidgetFont(RastPort *rp);
 // The picture of a box of a bitmap: a bitmap of ours, or a 24-bit header over RGB bytes
 // (BytesPerRow, Rows, Planes[0]). A null image when neither.
 QImage graphicsBitMapImage(const BitMap *bm, int x, int y, int width, int height, bool rgb24Header);

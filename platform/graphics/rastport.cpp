@@ -81,7 +81,19 @@ class InkLayer : public QWidget
 
 struct Layer {
     QPointer<InkLayer> ink;
+    TextFont *widgetFont = nullptr; // made when asked: only printing asks
 };
+
+namespace
+{
+
+// The window's ink behind a rast port; nullptr off screen.
+InkLayer *inkOf(RastPort *rp)
+{
+    return rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+}
+
+} // namespace
 
 void SetAPen(RastPort *rp, ULONG pen)
 {
@@ -126,7 +138,7 @@ void Draw(RastPort *rp, LONG x, LONG y)
         return;
     const LONG dx = x - rp->cp_x, dy = y - rp->cp_y;
     const LONG steps = std::max(std::abs(dx), std::abs(dy));
-    InkLayer *layer = rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (layer) {
         for (LONG i = 0; i <= steps; ++i) {
             const LONG px = steps ? rp->cp_x + (dx * i + (dx >= 0 ? steps : -steps) / 2) / steps : rp->cp_x;
@@ -145,7 +157,7 @@ void Draw(RastPort *rp, LONG x, LONG y)
 
 LONG ReadPixel(RastPort *rp, LONG x, LONG y)
 {
-    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (!layer)
         return -1;
     auto it = layer->ink.find({y, x});
@@ -177,7 +189,6 @@ RastPort *rastPortNew(void *qwidget)
         rp->Layer = new Layer;
         rp->Layer->ink = new InkLayer(top);
         rp->Layer->ink->hide();
-        rp->Font = graphicsWidgetFont(top->font());
     }
     return rp;
 }
@@ -188,15 +199,27 @@ void rastPortDelete(RastPort *rp)
         return;
     if (rp->Layer) {
         delete rp->Layer->ink.data();
+        graphicsFreeWidgetFont(rp->Layer->widgetFont);
         delete rp->Layer;
     }
-    graphicsFreeWidgetFont(rp->Font);
     delete rp;
+}
+
+TextFont *rastPortWidgetFont(RastPort *rp)
+{
+    InkLayer *layer = inkOf(rp);
+    QWidget *top = layer ? layer->parentWidget() : nullptr;
+    if (!top)
+        return nullptr;
+    // Made afresh: the widget's font may have changed since the last time.
+    graphicsFreeWidgetFont(rp->Layer->widgetFont);
+    rp->Layer->widgetFont = graphicsWidgetFont(top->font());
+    return rp->Layer->widgetFont;
 }
 
 void rastPortErase(RastPort *rp, const Rectangle &box)
 {
-    InkLayer *layer = rp && rp->Layer ? rp->Layer->ink.data() : nullptr;
+    InkLayer *layer = inkOf(rp);
     if (!layer)
         return;
     auto &ink = layer->ink;

@@ -188,7 +188,7 @@ BOOL OrRectRegion(Region *region, const Rectangle *rect);
 // ---- for the platform ----
 
 // A rast port over a top-level widget (passed as void * so that callers need no Qt); the
-// widget must outlive it. Its font is the widget's.
+// widget must outlive it. Without a font set, AskFont gives the widget's font as it is then.
 RastPort *rastPortNew(void *qwidget);
 void rastPortDelete(RastPort *rp);
 // The place is drawn anew from the contents: what was drawn over it goes.

@@ -770,6 +770,28 @@ TEST_F(WindowTest, TapeImagesTakeRoomFromTheFontAndTheWindowPointerFollowsItsTyp
     SetWindowPointer(static_cast<Window *>(nullptr), WA_PointerType, POINTERTYPE_HAND); // no window: nothing
 }
 
+// Printing asks the window's font: it is the window's as it is then, not as it was opened.
+TEST_F(WindowTest, AWindowsRastPortGivesItsWidgetsFontAsItIsWhenAsked)
+{
+    Object *a = newProbe();
+    open(a);
+    RastPort *rp = _rp(a);
+    ASSERT_NE(rp, nullptr);
+    QWidget *top = muiWindowWidget(win);
+    ASSERT_NE(top, nullptr);
+    for (int pixels : {13, 21}) {
+        SCOPED_TRACE(pixels);
+        QFont f = top->font();
+        f.setPixelSize(pixels);
+        top->setFont(f);
+        TextAttr attr{};
+        AskFont(rp, &attr);
+        ASSERT_NE(attr.ta_Name, nullptr);
+        EXPECT_EQ(attr.ta_YSize, QFontMetrics(f).height());
+        EXPECT_EQ(std::string(attr.ta_Name), QFontInfo(f).family().toStdString() + ".font");
+    }
+}
+
 TEST_F(WindowTest, LinesDrawnIntoTheWindowStayUntilTheirPlaceIsRedrawn)
 {
     Object *a = newProbe();

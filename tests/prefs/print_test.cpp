@@ -134,8 +134,10 @@ class PrintTest : public ::testing::Test
         pdf = testSandbox().root() / "out.pdf";
         fs::remove(pdf);
         setenv("QUILLAX_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+        PrinterTraceEnable(true);
         PrinterClearTrace();
         PrinterUseSettings(std::nullopt);
+        PrinterFailAt(0, 0);
         fontsBefore = OpenFontCount();
     }
     void TearDown() override
@@ -144,6 +146,9 @@ class PrintTest : public ::testing::Test
             MUI_DisposeObject(app);
         app = nullptr;
         PrinterUseSettings(std::nullopt);
+        PrinterFailAt(0, 0);
+        PrinterTraceEnable(false);
+        PrinterClearTrace();
         setResponder(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(RunningProcessCount(), 0u) << "no job outlives its application";
@@ -489,6 +494,37 @@ TEST_F(PrintTest, SettingsThatCannotPrintSayWhyAndPrintNothing)
         EXPECT_EQ(answers->texts(), std::vector<std::string>{c.message});
         EXPECT_TRUE(printed().empty());
         EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
+// A strip the printer fails ends the job there, with the error said, wherever it falls.
+TEST_F(PrintTest, AStripThePrinterFailsStopsTheJobAndSaysWhy)
+{
+    struct Case {
+        ULONG failing;
+        BYTE error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {3, PDERR_OUTPUT,
+         "Your printer returned an error to me.\nPlease launch PrinterGfx preference application "
+         "and\nsolve this problem..."},
+        {8, PDERR_NOTGRAPHICS,
+         "Your printer (driver) is not set up properly.\nPlease launch PrinterGfx preference "
+         "application and\nset graphical parameters properly."},
+    };
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing);
+        answers->asked.clear();
+        PrinterClearTrace();
+        PrinterFailAt(c.failing, c.error);
+        EXPECT_EQ(runJob(lines(8)), PM_DONE);
+        EXPECT_EQ(answers->texts(), std::vector<std::string>{c.message});
+        const std::vector<PrinterTraceEntry> sent = printed();
+        ASSERT_EQ(sent.size(), c.failing) << "nothing goes to the printer after the failed strip";
+        EXPECT_EQ(sent.back().command, PRD_TPEXTDUMPRPORT);
+        EXPECT_EQ(sent.back().error, c.error);
     }
 }
 
