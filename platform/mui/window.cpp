@@ -594,6 +594,7 @@ bool goOnScreen(WindowState *s)
         h->installEventFilter(s->filter);
     }
     s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+    s->shownPointer = 0;
     s->onScreen = true;
     --s->inRelayout;
     updateIntuiWindow(s);
@@ -839,8 +840,10 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_Window_Sleep: {
             const LONG before = s->sleepCount;
             s->sleepCount = std::max<LONG>(0, s->sleepCount + (n ? 1 : -1));
-            if ((before > 0) != (s->sleepCount > 0))
+            if ((before > 0) != (s->sleepCount > 0)) {
                 s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+                s->shownPointer = 0;
+            }
             break;
         }
         default:

@@ -807,6 +807,11 @@ TEST_F(WindowTest, ADrawnPointerBuildsItsCursorOnceWhateverIsShownBetween)
     SetWindowPointer(w, WA_Pointer, a);
     EXPECT_EQ(top()->cursor().pixmap().cacheKey(), key);
     EXPECT_EQ(top()->cursor().pixmap().toImage().pixel(0, 0), pointerColours[1]);
+    // A sleeping window shows the busy pointer; awake, the drawn one comes back when set.
+    SetAttrs(win, MUIA_Window_Sleep, TRUE);
+    SetAttrs(win, MUIA_Window_Sleep, FALSE);
+    SetWindowPointer(w, WA_Pointer, a);
+    EXPECT_EQ(top()->cursor().pixmap().cacheKey(), key);
     SetWindowPointer(w, WA_Pointer, static_cast<Object *>(nullptr));
     EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
     DisposeObject(a);
