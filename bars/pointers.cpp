@@ -71,20 +71,29 @@ Object *getDropPointer()
     return makePointer(dropData.bytes, DROP_ROWS, 0, 0);
 }
 
-DragPointers newDragPointers()
+namespace
 {
-    if (system() == System::MOS)
-        return {};
-    return {getHandPointer(), getDropPointer()};
+DragPointers pair;
+bool pairMade = false;
+} // namespace
+
+const DragPointers &dragPointers()
+{
+    if (!pairMade && system() != System::MOS) {
+        pair = {getHandPointer(), getDropPointer()};
+        pairMade = true;
+    }
+    return pair;
 }
 
-void disposeDragPointers(DragPointers &p)
+void disposeDragPointers()
 {
-    for (Object **o : {&p.hand, &p.drop}) {
+    for (Object **o : {&pair.hand, &pair.drop}) {
         if (*o)
             DisposeObject(*o);
         *o = nullptr;
     }
+    pairMade = false;
 }
 
 Window *windowOf(Object *obj)
@@ -92,7 +101,7 @@ Window *windowOf(Object *obj)
     return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
 }
 
-void showDragPointer(Window *window, const DragPointers &p, DragPointer which)
+void showDragPointer(Window *window, DragPointer which)
 {
     if (system() == System::MOS) {
         SetWindowPointer(window, WA_PointerType,
@@ -101,6 +110,9 @@ void showDragPointer(Window *window, const DragPointers &p, DragPointer which)
                                                       : POINTERTYPE_NORMAL);
         return;
     }
-    Object *shown = which == DragPointer::Hand ? p.hand : which == DragPointer::Drop ? p.drop : nullptr;
+    // The normal pointer makes no pair.
+    Object *shown = which == DragPointer::Hand   ? dragPointers().hand
+                    : which == DragPointer::Drop ? dragPointers().drop
+                                                 : nullptr;
     SetWindowPointer(window, WA_Pointer, shown);
 }

@@ -20,7 +20,6 @@ struct SubVirtGrpDDData {
     BOOL dragging = FALSE;
     MUI_EventHandlerNode handler;
     BOOL handlerAdded = FALSE;
-    DragPointers pointers;
 };
 
 SubVirtGrpDDData &data(IClass *cl, Object *obj)
@@ -38,8 +37,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Dropable, TRUE);
     if (!obj)
         return 0;
-    SubVirtGrpDDData &d = *new (INST_DATA(cl, obj)) SubVirtGrpDDData;
-    d.pointers = newDragPointers();
+    new (INST_DATA(cl, obj)) SubVirtGrpDDData;
     return toIPTR(obj);
 }
 
@@ -49,7 +47,6 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     if (d.handlerAdded)
         if (Object *win = windowObjectOf(obj))
             DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
-    disposeDragPointers(d.pointers);
     d.~SubVirtGrpDDData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -98,7 +95,7 @@ IPTR mCleanup(IClass *cl, Object *obj, Msg msg)
         if (Object *win = windowObjectOf(obj))
             DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
     d.handlerAdded = FALSE;
-    showDragPointer(windowOf(obj), d.pointers, DragPointer::Normal);
+    showDragPointer(windowOf(obj), DragPointer::Normal);
     d.dragging = FALSE;
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -113,10 +110,9 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
                    bottom = top + attrLong(obj, MUIA_Height) - 1;
         const bool outside =
             im->MouseX < left || im->MouseX > right || im->MouseY < top || im->MouseY > bottom;
-        showDragPointer(windowOf(obj), d.pointers,
-                        outside      ? DragPointer::Normal
-                        : d.dragging ? DragPointer::Drop
-                                     : DragPointer::Hand);
+        showDragPointer(windowOf(obj), outside      ? DragPointer::Normal
+                                       : d.dragging ? DragPointer::Drop
+                                                    : DragPointer::Hand);
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
@@ -136,7 +132,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     SubVirtGrpDDData &d = data(cl, obj);
     d.dragging = TRUE;
     if (xget(obj, MUIA_Window))
-        showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
+        showDragPointer(windowOf(obj), DragPointer::Drop);
     return 0;
 }
 

@@ -121,15 +121,19 @@ TEST(DragPointers, EachRowShowsItsPlanesColoursAndTheHotSpotIsWhereItPoints)
     EXPECT_EQ(pointerPicture(nullptr), nullptr);
 }
 
-// The MorphOS build takes its pointers from the system: it makes none of its own.
+// The MorphOS build takes its pointers from the system: it makes none of its own. The others
+// make one pair for all the bar's objects, again after it is disposed of.
 TEST(DragPointers, OnlyTheBuildsThatDrawThemMakeThem)
 {
     for (System s : {System::MOS, System::OS4, System::AROS}) {
         setSystem(s);
-        DragPointers p = newDragPointers();
+        const DragPointers &p = dragPointers();
         EXPECT_EQ(p.hand != nullptr, s != System::MOS);
         EXPECT_EQ(p.drop != nullptr, s != System::MOS);
-        disposeDragPointers(p);
+        const DragPointers &again = dragPointers();
+        EXPECT_EQ(again.hand, p.hand);
+        EXPECT_EQ(again.drop, p.drop);
+        disposeDragPointers();
         EXPECT_TRUE(!p.hand && !p.drop);
     }
     setSystem(System::MOS);
