@@ -162,16 +162,30 @@ IPTR restoreFunc(Hook *, APTR, APTR message)
 }
 Hook restoreHook{restoreFunc, nullptr, nullptr};
 
-IPTR useFunc(Hook *, APTR, APTR message)
+// The edited layout becomes the one in use; an existing ENV: copy gets it unless the caller
+// wrote it already.
+void useLayout(WinToolbarPrefsData &d, bool envWritten)
 {
-    WinToolbarPrefsData &d = hookData(message);
     *d.used = *d.current;
-    if (!d.fileName && canLock(toolbarPrefsEnv))
+    if (!envWritten && !d.fileName && canLock(toolbarPrefsEnv))
         writeLayout(d, *d.current, toolbarPrefsEnv);
     SetAttrs(d.self, MUIA_winToolbarPrefs_Done, TRUE);
+}
+
+IPTR useFunc(Hook *, APTR, APTR message)
+{
+    useLayout(hookData(message), false);
     return 0;
 }
 Hook useHook{useFunc, nullptr, nullptr};
+
+// After a Save that wrote ENV: itself.
+IPTR savedFunc(Hook *, APTR, APTR message)
+{
+    useLayout(hookData(message), true);
+    return 0;
+}
+Hook savedHook{savedFunc, nullptr, nullptr};
 
 IPTR removeFunc(Hook *, APTR, APTR message)
 {
@@ -633,6 +647,7 @@ IPTR mSave(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Save *msg)
 {
     WinToolbarPrefsData &d = data(cl, obj);
     const ToolbarIDList local = *d.current;
+    bool envWritten = false;
     if (msg->file)
         writeLayout(d, local, msg->file);
     else if (d.fileName)
@@ -641,14 +656,12 @@ IPTR mSave(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Save *msg)
         writeLayout(d, local, toolbarPrefsProgDir);
     else if (canLock(toolbarPrefsEnvArc)) {
         if (writeLayout(d, local, toolbarPrefsEnvArc))
-            writeLayout(d, local, toolbarPrefsEnv);
+            envWritten = writeLayout(d, local, toolbarPrefsEnv);
     } else
         writeLayout(d, local, toolbarPrefsProgDir);
     Object *a = app(d);
-    if (!a || !muiPush(a, obj, MUIM_CallHook, &useHook, &d)) {
-        IPTR words[] = {toIPTR(&d)};
-        useFunc(nullptr, obj, words);
-    }
+    if (!a || !muiPush(a, obj, MUIM_CallHook, envWritten ? &savedHook : &useHook, &d))
+        useLayout(d, envWritten);
     return TRUE;
 }
 

@@ -265,11 +265,19 @@ TEST_F(ToolbarPrefsTest, SaveUseAndCancel)
         SetAttrs(win, MUIA_winToolbarPrefs_IDs, &edited);
         SetAttrs(win, MUIA_winToolbarPrefs_Done, FALSE);
         DoMethod(win, MUIM_winToolbarPrefs_Save, nullptr);
-        settle();
         const IDs want{20, 510, 18};
+        // The ENV: copy Save wrote is not written again when the window then uses the layout.
+        const bool envWritten = layoutIn(env) == want;
+        if (envWritten) {
+            ASSERT_TRUE(saveToolbarPrefs(&def, env.c_str()));
+        }
+        settle();
         EXPECT_EQ(layoutIn(progdir) == want, c.writesProgDir);
         EXPECT_EQ(layoutIn(envarc) == want, c.writesEnvArc);
-        EXPECT_EQ(layoutIn(env) == want, c.writesEnv);
+        EXPECT_EQ(envWritten, c.writesEnv);
+        if (envWritten) {
+            EXPECT_EQ(layoutIn(env), defaultIDs) << "ENV: written once";
+        }
         EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done)) << "Save uses";
     }
 
