@@ -27,11 +27,6 @@ SubVirtGrpDDData &data(IClass *cl, Object *obj)
     return *INST<SubVirtGrpDDData>(cl, obj);
 }
 
-Object *windowObjectOf(Object *obj)
-{
-    return reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject));
-}
-
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Dropable, TRUE);
@@ -44,9 +39,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     SubVirtGrpDDData &d = data(cl, obj);
-    if (d.handlerAdded)
-        if (Object *win = windowObjectOf(obj))
-            DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
+    muiRemEventHandler(obj, d.handler, d.handlerAdded);
     d.~SubVirtGrpDDData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -75,26 +68,15 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     if (!DoSuperMethodA(cl, obj, msg))
         return FALSE;
     SubVirtGrpDDData &d = data(cl, obj);
-    if (!d.handlerAdded)
-        if (Object *win = windowObjectOf(obj)) {
-            d.handler = {};
-            d.handler.ehn_Priority = 1;
-            d.handler.ehn_Object = obj;
-            d.handler.ehn_Class = cl;
-            d.handler.ehn_Events = IDCMP_MOUSEOBJECT;
-            DoMethod(win, MUIM_Window_AddEventHandler, &d.handler);
-            d.handlerAdded = TRUE;
-        }
+    if (!d.handlerAdded && muiAddEventHandler(obj, cl, d.handler, IDCMP_MOUSEOBJECT, 1))
+        d.handlerAdded = TRUE;
     return TRUE;
 }
 
 IPTR mCleanup(IClass *cl, Object *obj, Msg msg)
 {
     SubVirtGrpDDData &d = data(cl, obj);
-    if (d.handlerAdded)
-        if (Object *win = windowObjectOf(obj))
-            DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
-    d.handlerAdded = FALSE;
+    muiRemEventHandler(obj, d.handler, d.handlerAdded);
     showDragPointer(windowOf(obj), DragPointer::Normal);
     d.dragging = FALSE;
     return DoSuperMethodA(cl, obj, msg);
