@@ -1,5 +1,6 @@
 #include "bars/pointers.h"
 
+#include "bars/barAttrs.h"
 #include "graphics/gfx.h"
 #include "mui/area.h"
 #include "system/system.h"
@@ -94,6 +95,14 @@ void disposeDragPointers()
         *o = nullptr;
     }
     pairMade = false;
+}
+
+DragPointer dragPointerAt(Object *obj, const IntuiMessage *im, BOOL dragging)
+{
+    const ButtonBox b = boxOf(obj);
+    if (im->MouseX < b.left || im->MouseX > b.right || im->MouseY < b.top || im->MouseY > b.bottom)
+        return DragPointer::Normal;
+    return dragging ? DragPointer::Drop : DragPointer::Hand;
 }
 
 Window *windowOf(Object *obj)

@@ -25,5 +25,7 @@ void disposeDragPointers();
 // Shows one of the three over the window: a system pointer type in the MorphOS build, the drawn
 // pointers in the others.
 void showDragPointer(Window *window, DragPointer which);
+// Over the object: the drop pointer while dragging, else the hand; outside it the normal one.
+DragPointer dragPointerAt(Object *obj, const IntuiMessage *im, BOOL dragging);
 // The window an object of the bar is in, or nullptr while it is not shown.
 Window *windowOf(Object *obj);

@@ -326,14 +326,7 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
             if (!d.dragging)
                 showDragPointer(w, DragPointer::Normal);
         } else if (im->Class == IDCMP_MOUSEOBJECT) {
-            const LONG left = attrLong(obj, MUIA_Left), top = attrLong(obj, MUIA_Top);
-            const LONG right = left + attrLong(obj, MUIA_Width) - 1,
-                       bottom = top + attrLong(obj, MUIA_Height) - 1;
-            const bool outside =
-                im->MouseX > right || im->MouseX < left || im->MouseY < top || im->MouseY > bottom;
-            showDragPointer(w, outside      ? DragPointer::Normal
-                               : d.dragging ? DragPointer::Drop
-                                            : DragPointer::Hand);
+            showDragPointer(w, dragPointerAt(obj, im, d.dragging));
         }
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));

@@ -212,16 +212,6 @@ IPTR subTheButtonDropableDispatcher(IClass *cl, Object *obj, Msg msg)
     }
 }
 
-struct ButtonBox {
-    LONG left, top, right, bottom;
-};
-
-ButtonBox boxOf(Object *button)
-{
-    const LONG left = attrLong(button, MUIA_Left), top = attrLong(button, MUIA_Top);
-    return {left, top, left + attrLong(button, MUIA_Width) - 1, top + attrLong(button, MUIA_Height) - 1};
-}
-
 } // namespace
 
 LONG dropSideAt(LONG x, LONG left, LONG width)

@@ -87,14 +87,7 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
     SubVirtGrpDDData &d = data(cl, obj);
     const IntuiMessage *im = msg->imsg;
     if (im && im->Class == IDCMP_MOUSEOBJECT) {
-        const LONG left = attrLong(obj, MUIA_Left), top = attrLong(obj, MUIA_Top);
-        const LONG right = left + attrLong(obj, MUIA_Width) - 1,
-                   bottom = top + attrLong(obj, MUIA_Height) - 1;
-        const bool outside =
-            im->MouseX < left || im->MouseX > right || im->MouseY < top || im->MouseY > bottom;
-        showDragPointer(windowOf(obj), outside      ? DragPointer::Normal
-                                       : d.dragging ? DragPointer::Drop
-                                                    : DragPointer::Hand);
+        showDragPointer(windowOf(obj), dragPointerAt(obj, im, d.dragging));
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
