@@ -9,6 +9,11 @@ inline LONG attrLong(Object *obj, IPTR attr)
     return static_cast<LONG>(static_cast<SIPTR>(xget(obj, attr)));
 }
 
+inline LONG asLong(IPTR v)
+{
+    return static_cast<LONG>(static_cast<SIPTR>(v));
+}
+
 // The box an object takes in its window, edges included.
 struct ButtonBox {
     LONG left, top, right, bottom;

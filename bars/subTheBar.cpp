@@ -61,11 +61,6 @@ SubTheBarData &data(IClass *cl, Object *obj)
     return *INST<SubTheBarData>(cl, obj);
 }
 
-LONG asLong(IPTR v)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(v));
-}
-
 Object *buttonOf(Object *bar, LONG id)
 {
     return reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, id));

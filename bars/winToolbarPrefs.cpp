@@ -8,6 +8,7 @@
 #include "core/menuBuild.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
+#include "core/utils.h"
 #include "dos/dos.h"
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
@@ -63,20 +64,6 @@ WinToolbarPrefsData &data(IClass *cl, Object *obj)
 WinToolbarPrefsData &hookData(APTR message)
 {
     return *reinterpret_cast<WinToolbarPrefsData *>(hookArg(message, 0));
-}
-
-LONG asLong(IPTR v)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(v));
-}
-
-BOOL canLock(CONST_STRPTR name)
-{
-    if (BPTR lock = Lock(name, SHARED_LOCK)) {
-        UnLock(lock);
-        return TRUE;
-    }
-    return FALSE;
 }
 
 Object *paletteButton(const WinToolbarPrefsData &d, LONG id)
