@@ -144,7 +144,7 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
     if (d.active && im && im->Class == IDCMP_MOUSEOBJECT) {
         const LONG l = attrLong(obj, MUIA_Left), t = attrLong(obj, MUIA_Top);
         const MinMaxBox button{l, l + attrLong(obj, MUIA_Width) - 1, t, t + attrLong(obj, MUIA_Height) - 1};
-        auto *w = reinterpret_cast<Window *>(xget(obj, MUIA_Window));
+        Window *w = windowOf(obj);
         switch (minMaxGrpPointer(im->MouseX, im->MouseY, d.bar, button)) {
         case MinMaxPointer::Normal:
             showDragPointer(w, DragPointer::Normal);

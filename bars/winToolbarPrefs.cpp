@@ -300,7 +300,7 @@ Object *space()
 }
 
 // The catalogue buttons of one column, in ID order, as palette buttons.
-bool fillColumn(ToolbarButtonRecord *records, int column)
+void fillColumn(ToolbarButtonRecord *records, int column)
 {
     const LONG first = PER_COLUMN * column;
     const LONG end = column == COLUMNS - 1 ? TOOLBAR_BUTTONS : first + PER_COLUMN;
@@ -318,7 +318,6 @@ bool fillColumn(ToolbarButtonRecord *records, int column)
     }
     records[n] = {};
     records[n].image = static_cast<IPTR>(static_cast<SIPTR>(TOOLBAR_END));
-    return true;
 }
 
 Object *newColumn(ToolbarButtonRecord *records)
@@ -626,7 +625,6 @@ IPTR mSync(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Sync *msg)
         *d.used = *d.current;
         *d.restore = *d.current;
     }
-    refreshPalette(d);
     return ok;
 }
 
