@@ -20,7 +20,6 @@ struct MinMaxGrpData {
     BOOL active = FALSE;
     BOOL handlerAdded = FALSE;
     MUI_EventHandlerNode handler;
-    DragPointers pointers; // only where it shows them
 };
 
 MinMaxGrpData &data(IClass *cl, Object *obj)
@@ -42,8 +41,6 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.handler.ehn_Object = obj;
     d.handler.ehn_Class = cl;
     d.handler.ehn_Events = IDCMP_MOUSEOBJECT;
-    if (handle)
-        d.pointers = newDragPointers();
     return toIPTR(obj);
 }
 
@@ -147,13 +144,13 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
     if (d.active && im && im->Class == IDCMP_MOUSEOBJECT) {
         const LONG l = attrLong(obj, MUIA_Left), t = attrLong(obj, MUIA_Top);
         const MinMaxBox button{l, l + attrLong(obj, MUIA_Width) - 1, t, t + attrLong(obj, MUIA_Height) - 1};
-        auto *w = reinterpret_cast<Window *>(xget(obj, MUIA_Window));
+        Window *w = windowOf(obj);
         switch (minMaxGrpPointer(im->MouseX, im->MouseY, d.bar, button)) {
         case MinMaxPointer::Normal:
-            showDragPointer(w, d.pointers, DragPointer::Normal);
+            showDragPointer(w, DragPointer::Normal);
             break;
         case MinMaxPointer::Hand:
-            showDragPointer(w, d.pointers, DragPointer::Hand);
+            showDragPointer(w, DragPointer::Hand);
             break;
         case MinMaxPointer::Untouched:
             break;
@@ -168,7 +165,6 @@ IPTR minMaxGrpDispatcher(IClass *cl, Object *obj, Msg msg)
     case OM_NEW:
         return mNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
-        disposeDragPointers(data(cl, obj).pointers);
         data(cl, obj).~MinMaxGrpData();
         return DoSuperMethodA(cl, obj, msg);
     case OM_SET:

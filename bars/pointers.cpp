@@ -1,5 +1,6 @@
 #include "bars/pointers.h"
 
+#include "bars/barAttrs.h"
 #include "graphics/gfx.h"
 #include "mui/area.h"
 #include "system/system.h"
@@ -71,20 +72,37 @@ Object *getDropPointer()
     return makePointer(dropData.bytes, DROP_ROWS, 0, 0);
 }
 
-DragPointers newDragPointers()
+namespace
 {
-    if (system() == System::MOS)
-        return {};
-    return {getHandPointer(), getDropPointer()};
+DragPointers pair;
+bool pairMade = false;
+} // namespace
+
+const DragPointers &dragPointers()
+{
+    if (!pairMade && system() != System::MOS) {
+        pair = {getHandPointer(), getDropPointer()};
+        pairMade = true;
+    }
+    return pair;
 }
 
-void disposeDragPointers(DragPointers &p)
+void disposeDragPointers()
 {
-    for (Object **o : {&p.hand, &p.drop}) {
+    for (Object **o : {&pair.hand, &pair.drop}) {
         if (*o)
             DisposeObject(*o);
         *o = nullptr;
     }
+    pairMade = false;
+}
+
+DragPointer dragPointerAt(Object *obj, const IntuiMessage *im, BOOL dragging)
+{
+    const ButtonBox b = boxOf(obj);
+    if (im->MouseX < b.left || im->MouseX > b.right || im->MouseY < b.top || im->MouseY > b.bottom)
+        return DragPointer::Normal;
+    return dragging ? DragPointer::Drop : DragPointer::Hand;
 }
 
 Window *windowOf(Object *obj)
@@ -92,7 +110,7 @@ Window *windowOf(Object *obj)
     return reinterpret_cast<Window *>(xget(obj, MUIA_Window));
 }
 
-void showDragPointer(Window *window, const DragPointers &p, DragPointer which)
+void showDragPointer(Window *window, DragPointer which)
 {
     if (system() == System::MOS) {
         SetWindowPointer(window, WA_PointerType,
@@ -101,6 +119,9 @@ void showDragPointer(Window *window, const DragPointers &p, DragPointer which)
                                                       : POINTERTYPE_NORMAL);
         return;
     }
-    Object *shown = which == DragPointer::Hand ? p.hand : which == DragPointer::Drop ? p.drop : nullptr;
+    // The normal pointer makes no pair.
+    Object *shown = which == DragPointer::Hand   ? dragPointers().hand
+                    : which == DragPointer::Drop ? dragPointers().drop
+                                                 : nullptr;
     SetWindowPointer(window, WA_Pointer, shown);
 }

@@ -13,16 +13,19 @@ Object *getDropPointer();
 
 enum class DragPointer { Normal, Hand, Drop };
 
-// The pointer objects of one object of the bar classes: made at its creation where the build
+// The pointer objects the bar classes show, one pair for all: made on first use where the build
 // draws its own, none in the MorphOS build.
 struct DragPointers {
     Object *hand = nullptr;
     Object *drop = nullptr;
 };
-DragPointers newDragPointers();
-void disposeDragPointers(DragPointers &p);
+const DragPointers &dragPointers();
+// Disposes of the pair (when the classes go); the next use makes it again.
+void disposeDragPointers();
 // Shows one of the three over the window: a system pointer type in the MorphOS build, the drawn
 // pointers in the others.
-void showDragPointer(Window *window, const DragPointers &p, DragPointer which);
+void showDragPointer(Window *window, DragPointer which);
+// Over the object: the drop pointer while dragging, else the hand; outside it the normal one.
+DragPointer dragPointerAt(Object *obj, const IntuiMessage *im, BOOL dragging);
 // The window an object of the bar is in, or nullptr while it is not shown.
 Window *windowOf(Object *obj);

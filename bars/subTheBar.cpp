@@ -54,17 +54,11 @@ struct SubTheBarData {
     IPTR contextMenus = 0;
     MUI_EventHandlerNode handler;
     WORD handlerAdded = 0;
-    DragPointers pointers;
 };
 
 SubTheBarData &data(IClass *cl, Object *obj)
 {
     return *INST<SubTheBarData>(cl, obj);
-}
-
-LONG asLong(IPTR v)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(v));
 }
 
 Object *buttonOf(Object *bar, LONG id)
@@ -188,7 +182,6 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.horiz = GetTagData(MUIA_Group_Horiz, TRUE, list) ? TRUE : FALSE;
     clearSort(d);
     d.strip = newMenu(editMode);
-    d.pointers = newDragPointers();
     toolbarIDsOfRecords(records, &d.ids);
     d.separators = SeparatorNumbers(d.ids);
     d.last = lastEntry(d.ids);
@@ -218,7 +211,6 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
             DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
     if (d.strip)
         DisposeObject(d.strip);
-    disposeDragPointers(d.pointers);
     d.~SubTheBarData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -327,17 +319,9 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
         if (im->Class == IDCMP_MOUSEBUTTONS) {
             d.dragging = (im->Qualifier & IEQUALIFIER_LEFTBUTTON) ? TRUE : FALSE;
             if (!d.dragging)
-                showDragPointer(w, d.pointers, DragPointer::Normal);
+                showDragPointer(w, DragPointer::Normal);
         } else if (im->Class == IDCMP_MOUSEOBJECT) {
-            const LONG left = attrLong(obj, MUIA_Left), top = attrLong(obj, MUIA_Top);
-            const LONG right = left + attrLong(obj, MUIA_Width) - 1,
-                       bottom = top + attrLong(obj, MUIA_Height) - 1;
-            const bool outside =
-                im->MouseX > right || im->MouseX < left || im->MouseY < top || im->MouseY > bottom;
-            showDragPointer(w, d.pointers,
-                            outside      ? DragPointer::Normal
-                            : d.dragging ? DragPointer::Drop
-                                         : DragPointer::Hand);
+            showDragPointer(w, dragPointerAt(obj, im, d.dragging));
         }
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
@@ -411,7 +395,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     d.dragging = TRUE;
     if (Object *b = buttonOf(obj, d.last))
         dashedBut_new(b, DROP_AFTER);
-    showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
+    showDragPointer(windowOf(obj), DragPointer::Drop);
     return 0;
 }
 
@@ -434,8 +418,8 @@ IPTR mDragDrop(IClass *cl, Object *obj, MUIP_DragDrop *msg)
     Window *w = windowOf(obj);
     d.dragging = FALSE;
     DoMethod(obj, MUIM_subTheBar_ButBarDropped, msg->obj);
-    // The object may be gone by now: the normal pointer needs none of its own.
-    showDragPointer(w, DragPointers{}, DragPointer::Normal);
+    // The object may be gone by now: its window was taken before.
+    showDragPointer(w, DragPointer::Normal);
     return 0;
 }
 

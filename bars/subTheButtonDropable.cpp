@@ -30,7 +30,6 @@ struct DropableData {
     LONG remove = 0;
     BOOL menuLocalized = FALSE;
     BOOL dragging = FALSE;
-    DragPointers pointers;
 };
 
 DropableData &data(IClass *cl, Object *obj)
@@ -48,7 +47,6 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     d.self = obj;
     d.f = readTheButtonFields(list);
     d.strip = newButtonMenuStrip(ITEM_REMOVE);
-    d.pointers = newDragPointers();
     // There the system shows a context menu only to objects that ask for one from the start.
     if (system() == System::AROS)
         SetAttrs(obj, MUIA_NoNotify, TRUE, MUIA_ContextMenu, TRUE);
@@ -60,7 +58,6 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     DropableData &d = data(cl, obj);
     if (d.strip)
         DisposeObject(d.strip);
-    disposeDragPointers(d.pointers);
     d.~DropableData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -146,7 +143,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     DropableData &d = data(cl, obj);
     dashedBut_new(obj, d.side);
     if (!d.dragging) {
-        showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
+        showDragPointer(windowOf(obj), DragPointer::Drop);
         d.dragging = TRUE;
     }
     return 0;
@@ -178,8 +175,8 @@ IPTR mDragDrop(IClass *cl, Object *obj, MUIP_DragDrop *msg)
     DropableData &d = data(cl, obj);
     d.dragging = FALSE;
     SetAttrs(obj, MUIA_subTheButtonDropable_DroppedObject, msg->obj);
-    // The object may be gone by now: the normal pointer needs none of its own.
-    showDragPointer(w, DragPointers{}, DragPointer::Normal);
+    // The object may be gone by now: its window was taken before.
+    showDragPointer(w, DragPointer::Normal);
     return 0;
 }
 
@@ -213,16 +210,6 @@ IPTR subTheButtonDropableDispatcher(IClass *cl, Object *obj, Msg msg)
     default:
         return DoSuperMethodA(cl, obj, msg);
     }
-}
-
-struct ButtonBox {
-    LONG left, top, right, bottom;
-};
-
-ButtonBox boxOf(Object *button)
-{
-    const LONG left = attrLong(button, MUIA_Left), top = attrLong(button, MUIA_Top);
-    return {left, top, left + attrLong(button, MUIA_Width) - 1, top + attrLong(button, MUIA_Height) - 1};
 }
 
 } // namespace

@@ -72,8 +72,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_Selected:
             // A press starts a drag: whatever shape the pointer had over the bar goes.
             if (t->ti_Data)
-                showDragPointer(reinterpret_cast<Window *>(xget(obj, MUIA_Window)), DragPointers{},
-                                DragPointer::Normal);
+                showDragPointer(windowOf(obj), DragPointer::Normal);
             break;
         default:
             break;

@@ -20,7 +20,6 @@ struct SubVirtGrpDDData {
     BOOL dragging = FALSE;
     MUI_EventHandlerNode handler;
     BOOL handlerAdded = FALSE;
-    DragPointers pointers;
 };
 
 SubVirtGrpDDData &data(IClass *cl, Object *obj)
@@ -28,28 +27,19 @@ SubVirtGrpDDData &data(IClass *cl, Object *obj)
     return *INST<SubVirtGrpDDData>(cl, obj);
 }
 
-Object *windowObjectOf(Object *obj)
-{
-    return reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject));
-}
-
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Dropable, TRUE);
     if (!obj)
         return 0;
-    SubVirtGrpDDData &d = *new (INST_DATA(cl, obj)) SubVirtGrpDDData;
-    d.pointers = newDragPointers();
+    new (INST_DATA(cl, obj)) SubVirtGrpDDData;
     return toIPTR(obj);
 }
 
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     SubVirtGrpDDData &d = data(cl, obj);
-    if (d.handlerAdded)
-        if (Object *win = windowObjectOf(obj))
-            DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
-    disposeDragPointers(d.pointers);
+    muiRemEventHandler(obj, d.handler, d.handlerAdded);
     d.~SubVirtGrpDDData();
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -78,27 +68,16 @@ IPTR mSetup(IClass *cl, Object *obj, Msg msg)
     if (!DoSuperMethodA(cl, obj, msg))
         return FALSE;
     SubVirtGrpDDData &d = data(cl, obj);
-    if (!d.handlerAdded)
-        if (Object *win = windowObjectOf(obj)) {
-            d.handler = {};
-            d.handler.ehn_Priority = 1;
-            d.handler.ehn_Object = obj;
-            d.handler.ehn_Class = cl;
-            d.handler.ehn_Events = IDCMP_MOUSEOBJECT;
-            DoMethod(win, MUIM_Window_AddEventHandler, &d.handler);
-            d.handlerAdded = TRUE;
-        }
+    if (!d.handlerAdded && muiAddEventHandler(obj, cl, d.handler, IDCMP_MOUSEOBJECT, 1))
+        d.handlerAdded = TRUE;
     return TRUE;
 }
 
 IPTR mCleanup(IClass *cl, Object *obj, Msg msg)
 {
     SubVirtGrpDDData &d = data(cl, obj);
-    if (d.handlerAdded)
-        if (Object *win = windowObjectOf(obj))
-            DoMethod(win, MUIM_Window_RemEventHandler, &d.handler);
-    d.handlerAdded = FALSE;
-    showDragPointer(windowOf(obj), d.pointers, DragPointer::Normal);
+    muiRemEventHandler(obj, d.handler, d.handlerAdded);
+    showDragPointer(windowOf(obj), DragPointer::Normal);
     d.dragging = FALSE;
     return DoSuperMethodA(cl, obj, msg);
 }
@@ -108,15 +87,7 @@ IPTR mHandleEvent(IClass *cl, Object *obj, MUIP_HandleEvent *msg)
     SubVirtGrpDDData &d = data(cl, obj);
     const IntuiMessage *im = msg->imsg;
     if (im && im->Class == IDCMP_MOUSEOBJECT) {
-        const LONG left = attrLong(obj, MUIA_Left), top = attrLong(obj, MUIA_Top);
-        const LONG right = left + attrLong(obj, MUIA_Width) - 1,
-                   bottom = top + attrLong(obj, MUIA_Height) - 1;
-        const bool outside =
-            im->MouseX < left || im->MouseX > right || im->MouseY < top || im->MouseY > bottom;
-        showDragPointer(windowOf(obj), d.pointers,
-                        outside      ? DragPointer::Normal
-                        : d.dragging ? DragPointer::Drop
-                                     : DragPointer::Hand);
+        showDragPointer(windowOf(obj), dragPointerAt(obj, im, d.dragging));
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }
@@ -136,7 +107,7 @@ IPTR mDragBegin(IClass *cl, Object *obj)
     SubVirtGrpDDData &d = data(cl, obj);
     d.dragging = TRUE;
     if (xget(obj, MUIA_Window))
-        showDragPointer(windowOf(obj), d.pointers, DragPointer::Drop);
+        showDragPointer(windowOf(obj), DragPointer::Drop);
     return 0;
 }
 

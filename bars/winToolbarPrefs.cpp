@@ -8,6 +8,7 @@
 #include "core/menuBuild.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
+#include "core/utils.h"
 #include "dos/dos.h"
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
@@ -63,20 +64,6 @@ WinToolbarPrefsData &data(IClass *cl, Object *obj)
 WinToolbarPrefsData &hookData(APTR message)
 {
     return *reinterpret_cast<WinToolbarPrefsData *>(hookArg(message, 0));
-}
-
-LONG asLong(IPTR v)
-{
-    return static_cast<LONG>(static_cast<SIPTR>(v));
-}
-
-BOOL canLock(CONST_STRPTR name)
-{
-    if (BPTR lock = Lock(name, SHARED_LOCK)) {
-        UnLock(lock);
-        return TRUE;
-    }
-    return FALSE;
 }
 
 Object *paletteButton(const WinToolbarPrefsData &d, LONG id)
@@ -162,16 +149,30 @@ IPTR restoreFunc(Hook *, APTR, APTR message)
 }
 Hook restoreHook{restoreFunc, nullptr, nullptr};
 
-IPTR useFunc(Hook *, APTR, APTR message)
+// The edited layout becomes the one in use; an existing ENV: copy gets it unless the caller
+// wrote it already.
+void useLayout(WinToolbarPrefsData &d, bool envWritten)
 {
-    WinToolbarPrefsData &d = hookData(message);
     *d.used = *d.current;
-    if (!d.fileName && canLock(toolbarPrefsEnv))
+    if (!envWritten && !d.fileName && canLock(toolbarPrefsEnv))
         writeLayout(d, *d.current, toolbarPrefsEnv);
     SetAttrs(d.self, MUIA_winToolbarPrefs_Done, TRUE);
+}
+
+IPTR useFunc(Hook *, APTR, APTR message)
+{
+    useLayout(hookData(message), false);
     return 0;
 }
 Hook useHook{useFunc, nullptr, nullptr};
+
+// After a Save that wrote ENV: itself.
+IPTR savedFunc(Hook *, APTR, APTR message)
+{
+    useLayout(hookData(message), true);
+    return 0;
+}
+Hook savedHook{savedFunc, nullptr, nullptr};
 
 IPTR removeFunc(Hook *, APTR, APTR message)
 {
@@ -299,7 +300,7 @@ Object *space()
 }
 
 // The catalogue buttons of one column, in ID order, as palette buttons.
-bool fillColumn(ToolbarButtonRecord *records, int column)
+void fillColumn(ToolbarButtonRecord *records, int column)
 {
     const LONG first = PER_COLUMN * column;
     const LONG end = column == COLUMNS - 1 ? TOOLBAR_BUTTONS : first + PER_COLUMN;
@@ -317,7 +318,6 @@ bool fillColumn(ToolbarButtonRecord *records, int column)
     }
     records[n] = {};
     records[n].image = static_cast<IPTR>(static_cast<SIPTR>(TOOLBAR_END));
-    return true;
 }
 
 Object *newColumn(ToolbarButtonRecord *records)
@@ -625,7 +625,6 @@ IPTR mSync(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Sync *msg)
         *d.used = *d.current;
         *d.restore = *d.current;
     }
-    refreshPalette(d);
     return ok;
 }
 
@@ -633,6 +632,7 @@ IPTR mSave(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Save *msg)
 {
     WinToolbarPrefsData &d = data(cl, obj);
     const ToolbarIDList local = *d.current;
+    bool envWritten = false;
     if (msg->file)
         writeLayout(d, local, msg->file);
     else if (d.fileName)
@@ -641,14 +641,12 @@ IPTR mSave(IClass *cl, Object *obj, MUIP_winToolbarPrefs_Save *msg)
         writeLayout(d, local, toolbarPrefsProgDir);
     else if (canLock(toolbarPrefsEnvArc)) {
         if (writeLayout(d, local, toolbarPrefsEnvArc))
-            writeLayout(d, local, toolbarPrefsEnv);
+            envWritten = writeLayout(d, local, toolbarPrefsEnv);
     } else
         writeLayout(d, local, toolbarPrefsProgDir);
     Object *a = app(d);
-    if (!a || !muiPush(a, obj, MUIM_CallHook, &useHook, &d)) {
-        IPTR words[] = {toIPTR(&d)};
-        useFunc(nullptr, obj, words);
-    }
+    if (!a || !muiPush(a, obj, MUIM_CallHook, envWritten ? &savedHook : &useHook, &d))
+        useLayout(d, envWritten);
     return TRUE;
 }
 

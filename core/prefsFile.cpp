@@ -1,4 +1,5 @@
 #include "core/prefsFile.h"
+#include "core/utils.h"
 
 #include "bars/scrollButs.h"
 #include "dos/dos.h"
@@ -260,12 +261,9 @@ BOOL loadToolbarPrefsBytes(ToolbarIDList *list, std::span<const UBYTE> bytes)
 
 CONST_STRPTR findToolbarPrefs()
 {
-    for (CONST_STRPTR name : {toolbarPrefsProgDir, toolbarPrefsEnv}) {
-        if (BPTR lock = Lock(name, SHARED_LOCK)) {
-            UnLock(lock);
+    for (CONST_STRPTR name : {toolbarPrefsProgDir, toolbarPrefsEnv})
+        if (canLock(name))
             return name;
-        }
-    }
     return nullptr;
 }
 

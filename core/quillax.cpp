@@ -20,6 +20,7 @@
 #include "bars/infoEncod.h"
 #include "bars/listButGrp.h"
 #include "bars/minMaxGrp.h"
+#include "bars/pointers.h"
 #include "bars/rootbar.h"
 #include "bars/subTheBar.h"
 #include "bars/subTheButtonDropable.h"
@@ -491,6 +492,7 @@ LONG openStuff()
 
 void closeStuff()
 {
+    disposeDragPointers();
     if (MUIMasterBase) {
         for (MUI_CustomClass **c : deleteOrder) {
             if (*c)

@@ -141,6 +141,15 @@ BOOL clipContent()
     return result;
 }
 
+BOOL canLock(CONST_STRPTR name)
+{
+    if (BPTR lock = Lock(name, SHARED_LOCK)) {
+        UnLock(lock);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL isDrawer(CONST_STRPTR path)
 {
     if (!path || !*path)

@@ -34,6 +34,9 @@ BOOL closeFile(AnyFile *file);
 // gives FALSE. Opens and closes the clipboard on every call.
 BOOL clipContent();
 
+// TRUE when the path names something that exists (a file or a drawer).
+BOOL canLock(CONST_STRPTR name);
+
 // TRUE when the path names an existing drawer (a directory), whatever its name looks like.
 BOOL isDrawer(CONST_STRPTR path);
 

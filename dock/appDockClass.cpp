@@ -123,15 +123,17 @@ void passOn(AppDockData &d, Tag attr, IPTR value)
         SetApplicationAttr(d.appId, attr, value);
 }
 
-// Our own duplicate of an icon; the previous one is freed.
-void keepDuplicate(DiskObject *&slot, bool owned, DiskObject *icon)
+// Our own duplicate of an icon in place of the previous one (freed when owned); false, the icon
+// we had staying, when none can be made.
+bool keepDuplicate(DiskObject *&slot, bool owned, DiskObject *icon)
 {
     DiskObject *copy = DupDiskObjectA(icon, tags(ICONDUPA_DuplicateToolTypes, TRUE));
     if (!copy)
-        return; // the icon we had stays
+        return false;
     if (slot && owned)
         FreeDiskObject(slot);
     slot = copy;
+    return true;
 }
 
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
@@ -184,8 +186,8 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         switch (t->ti_Tag) {
         case MUIA_Application_DiskObject:
             if (v) {
-                keepDuplicate(d.programIcon, d.ownsProgramIcon, reinterpret_cast<DiskObject *>(v));
-                d.ownsProgramIcon = d.programIcon != reinterpret_cast<DiskObject *>(v);
+                if (keepDuplicate(d.programIcon, d.ownsProgramIcon, reinterpret_cast<DiskObject *>(v)))
+                    d.ownsProgramIcon = true;
                 reRegister = true;
             }
             break;
@@ -206,11 +208,10 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
                 break;
             }
             d.disabled = disabled;
-            if (d.appId && !disabled)
-                reRegister = true;
-            else if (d.appId)
-                unregister(obj, d);
-            else if (!disabled)
+            if (disabled) {
+                if (d.appId)
+                    unregister(obj, d);
+            } else
                 reRegister = true;
             break;
         }
@@ -218,7 +219,6 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             if (v) {
                 d.openFile = reinterpret_cast<CONST_STRPTR>(v);
                 t->ti_Data = toIPTR(d.openFile.c_str());
-                reRegister = false;
             }
             break;
         case MUIA_appDock_RegistryAttr50:

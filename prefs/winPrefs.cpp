@@ -47,15 +47,6 @@ bool settingInBuild(PrefsSetting s)
     return (s != S_AMIDOCK && s != S_TURBOPRINT) || isOS4();
 }
 
-BOOL canLock(CONST_STRPTR name)
-{
-    if (BPTR lock = Lock(name, SHARED_LOCK)) {
-        UnLock(lock);
-        return TRUE;
-    }
-    return FALSE;
-}
-
 Object *app(Object *win)
 {
     return reinterpret_cast<Object *>(xget(win, MUIA_ApplicationObject));

@@ -86,8 +86,8 @@ struct PointerPicture {
 };
 // The class, made on first use; FindClass(POINTERCLASS) finds it.
 IClass *PointerClass();
-// False when obj is no pointer object.
-bool pointerPicture(Object *pointer, PointerPicture *out);
+// The picture the pointer object keeps; nullptr when obj is no pointer object.
+const PointerPicture *pointerPicture(Object *pointer);
 
 // The pointer shown over the whole window: WA_Pointer (a drawn pointer, NULL the normal one)
 // when given, else a system pointer type (unknown types show the normal one).

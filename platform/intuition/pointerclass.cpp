@@ -3,7 +3,13 @@
 #include "graphics/gfx.h"
 #include "intuition/classes.h"
 #include "intuition/intuition.h"
+#include "intuition/pointer_p.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
 #include <new>
 
 namespace
@@ -11,6 +17,7 @@ namespace
 
 struct PointerData {
     PointerPicture *picture;
+    PointerShown *shown; // made when first shown
 };
 
 IPTR pointerNew(IClass *cl, Object *obj, opSet *msg)
@@ -37,6 +44,7 @@ IPTR pointerNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     INST<PointerData>(cl, obj)->picture = p;
+    INST<PointerData>(cl, obj)->shown = nullptr;
     return reinterpret_cast<IPTR>(obj);
 }
 
@@ -47,6 +55,7 @@ IPTR pointerDispatcher(IClass *cl, Object *obj, Msg msg)
         return pointerNew(cl, obj, reinterpret_cast<opSet *>(msg));
     case OM_DISPOSE:
         delete INST<PointerData>(cl, obj)->picture;
+        delete INST<PointerData>(cl, obj)->shown;
         return DoSuperMethodA(cl, obj, msg);
     default:
         return DoSuperMethodA(cl, obj, msg);
@@ -63,10 +72,32 @@ IClass *PointerClass()
                            pointerDispatcher);
 }
 
-bool pointerPicture(Object *pointer, PointerPicture *out)
+const PointerPicture *pointerPicture(Object *pointer)
 {
-    if (!pointer || !out || !IsInstanceOf(pointer, PointerClass()))
-        return false;
-    *out = *INST<PointerData>(PointerClass(), pointer)->picture;
-    return true;
+    if (!pointer || !IsInstanceOf(pointer, PointerClass()))
+        return nullptr;
+    return INST<PointerData>(PointerClass(), pointer)->picture;
+}
+
+const PointerShown *pointerShown(Object *pointer)
+{
+    if (!pointer || !IsInstanceOf(pointer, PointerClass()))
+        return nullptr;
+    PointerData *d = INST<PointerData>(PointerClass(), pointer);
+    if (d->shown)
+        return d->shown;
+    const PointerPicture &pic = *d->picture;
+    auto shown = std::make_unique<PointerShown>();
+    const QImage img(reinterpret_cast<const uchar *>(pic.argb.data()), pic.width, pic.height, pic.width * 4,
+                     QImage::Format_ARGB32);
+    shown->pixmap = QPixmap::fromImage(img.copy());
+    shown->cursor = QCursor(shown->pixmap, pic.hotX, pic.hotY);
+    const int half = std::max({pic.hotX, pic.hotY, pic.width - pic.hotX, pic.height - pic.hotY});
+    shown->dragPixmap = QPixmap(2 * half, 2 * half);
+    shown->dragPixmap.fill(Qt::transparent);
+    QPainter p(&shown->dragPixmap);
+    p.drawPixmap(half - pic.hotX, half - pic.hotY, shown->pixmap);
+    p.end();
+    d->shown = shown.release();
+    return d->shown;
 }

@@ -890,24 +890,11 @@ namespace
 QPointer<QDrag> runningDrag;
 } // namespace
 
-// The drag shows its pointer as a picture whose middle is the hot spot: the picture is placed
-// in a larger one so that the hot spot falls in its middle.
-void muiSetDragPointer(const QPixmap *picture, QPoint hotSpot)
+void muiSetDragPointer(const QPixmap *picture)
 {
     if (!runningDrag)
         return;
-    if (!picture || picture->isNull()) {
-        runningDrag->setDragCursor(QPixmap(), Qt::MoveAction);
-        return;
-    }
-    const int half =
-        std::max({hotSpot.x(), hotSpot.y(), picture->width() - hotSpot.x(), picture->height() - hotSpot.y()});
-    QPixmap centred(2 * half, 2 * half);
-    centred.fill(Qt::transparent);
-    QPainter p(&centred);
-    p.drawPixmap(half - hotSpot.x(), half - hotSpot.y(), *picture);
-    p.end();
-    runningDrag->setDragCursor(centred, Qt::MoveAction);
+    runningDrag->setDragCursor(picture ? *picture : QPixmap(), Qt::MoveAction);
 }
 
 void AreaWidget::startDrag()

@@ -114,9 +114,9 @@ QString muiLabelText(std::string_view bytes);
 // The text with its control characters shown as their pictures, so nothing in a name (a file
 // name may hold any) is invisible or taken as layout.
 QString muiVisibleControls(QString text);
-// While one of our drags runs, the pointer it shows over a place that takes it: a picture with its
-// hot spot, or none for the drag's own pointer.
-void muiSetDragPointer(const class QPixmap *picture, QPoint hotSpot);
+// While one of our drags runs, the pointer it shows over a place that takes it: a picture whose
+// middle is the hot spot, or none for the drag's own pointer.
+void muiSetDragPointer(const class QPixmap *picture);
 // The object a drag carries, when the drag is one of ours and the object still lives.
 Object *muiDraggedObject(const class QMimeData *mime);
 // True while a layout pass places widgets itself (resize events then do not lay out again).

@@ -2,6 +2,7 @@
 #include "graphics/rastport.h"
 
 #include "devices/keymap.h"
+#include "intuition/pointer_p.h"
 #include "mui/application.h"
 #include "mui/appmessage_p.h"
 #include "mui/area_p.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -74,6 +74,9 @@ struct WindowState {
     std::optional<QRect> keptBox;
     int inRelayout = 0;
     std::vector<MUI_EventHandlerNode *> handlers;
+    // The drawn pointer shown, by its picture's key (an object's address may be taken again
+    // after it is disposed); 0 for none. The bars set it on every mouse move.
+    qint64 shownPointer = 0;
     Window intuiWindow;
 };
 
@@ -591,6 +594,7 @@ bool goOnScreen(WindowState *s)
         h->installEventFilter(s->filter);
     }
     s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+    s->shownPointer = 0;
     s->onScreen = true;
     --s->inRelayout;
     updateIntuiWindow(s);
@@ -836,8 +840,10 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         case MUIA_Window_Sleep: {
             const LONG before = s->sleepCount;
             s->sleepCount = std::max<LONG>(0, s->sleepCount + (n ? 1 : -1));
-            if ((before > 0) != (s->sleepCount > 0))
+            if ((before > 0) != (s->sleepCount > 0)) {
                 s->widget->setCursor(s->sleepCount > 0 ? Qt::BusyCursor : Qt::ArrowCursor);
+                s->shownPointer = 0;
+            }
             break;
         }
         default:
@@ -1164,19 +1170,20 @@ void SetWindowPointerA(Window *window, const TagItem *tagList)
     if (!s || !s->widget)
         return;
     if (const TagItem *t = FindTagItem(WA_Pointer, tagList)) {
-        PointerPicture pic;
-        if (t->ti_Data && pointerPicture(reinterpret_cast<Object *>(t->ti_Data), &pic)) {
-            const QImage img(reinterpret_cast<const uchar *>(pic.argb.data()), pic.width, pic.height,
-                             pic.width * 4, QImage::Format_ARGB32);
-            const QPixmap pixmap = QPixmap::fromImage(img.copy());
-            s->widget->setCursor(QCursor(pixmap, pic.hotX, pic.hotY));
-            muiSetDragPointer(&pixmap, QPoint(pic.hotX, pic.hotY));
+        if (const PointerShown *shown = pointerShown(reinterpret_cast<Object *>(t->ti_Data))) {
+            if (s->shownPointer != shown->pixmap.cacheKey()) {
+                s->widget->setCursor(shown->cursor);
+                s->shownPointer = shown->pixmap.cacheKey();
+            }
+            muiSetDragPointer(&shown->dragPixmap);
         } else {
             s->widget->unsetCursor();
-            muiSetDragPointer(nullptr, {});
+            s->shownPointer = 0;
+            muiSetDragPointer(nullptr);
         }
         return;
     }
+    s->shownPointer = 0;
     switch (GetTagData(WA_PointerType, POINTERTYPE_NORMAL, tagList)) {
     case POINTERTYPE_HAND:
         s->widget->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "bars/buTitleGrp.h"
 #include "bars/listButGrp.h"
 #include "bars/minMaxGrp.h"
+#include "bars/pointers.h"
 #include "bars/tabBut.h"
 #include "bars/titleBut.h"
 #include "core/quillax.h"
@@ -43,6 +44,7 @@ class BarsFixture : public ::testing::Test
             DisposeObject(root);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetSignal(0, ~0U);
+        disposeDragPointers(); // as the program does when its classes go
         EXPECT_EQ(LiveObjectCount(), baseline) << "objects leaked";
         for (MUI_CustomClass **c :
              {&titleButClass, &buTitleGrpClass, &tabButClass, &listButGrpClass, &minMaxGrpClass}) {

@@ -98,9 +98,9 @@ TEST(DragPointers, EachRowShowsItsPlanesColoursAndTheHotSpotIsWhereItPoints)
         Object *second = c.make();
         ASSERT_TRUE(first && second);
         EXPECT_NE(first, second);
-        PointerPicture p, q;
-        ASSERT_TRUE(pointerPicture(first, &p));
-        ASSERT_TRUE(pointerPicture(second, &q));
+        const PointerPicture *pp = pointerPicture(first), *qq = pointerPicture(second);
+        ASSERT_TRUE(pp && qq);
+        const PointerPicture &p = *pp, &q = *qq;
         EXPECT_EQ(p.argb, q.argb);
         EXPECT_EQ(p.width, 32);
         EXPECT_EQ(p.height, c.height);
@@ -118,19 +118,22 @@ TEST(DragPointers, EachRowShowsItsPlanesColoursAndTheHotSpotIsWhereItPoints)
         EXPECT_EQ(pointerColours[c] >> 24, 0xFFu);
     EXPECT_NE(pointerColours[1], pointerColours[2]);
     EXPECT_NE(pointerColours[2], pointerColours[3]);
-    PointerPicture none;
-    EXPECT_FALSE(pointerPicture(nullptr, &none));
+    EXPECT_EQ(pointerPicture(nullptr), nullptr);
 }
 
-// The MorphOS build takes its pointers from the system: it makes none of its own.
+// The MorphOS build takes its pointers from the system: it makes none of its own. The others
+// make one pair for all the bar's objects, again after it is disposed of.
 TEST(DragPointers, OnlyTheBuildsThatDrawThemMakeThem)
 {
     for (System s : {System::MOS, System::OS4, System::AROS}) {
         setSystem(s);
-        DragPointers p = newDragPointers();
+        const DragPointers &p = dragPointers();
         EXPECT_EQ(p.hand != nullptr, s != System::MOS);
         EXPECT_EQ(p.drop != nullptr, s != System::MOS);
-        disposeDragPointers(p);
+        const DragPointers &again = dragPointers();
+        EXPECT_EQ(again.hand, p.hand);
+        EXPECT_EQ(again.drop, p.drop);
+        disposeDragPointers();
         EXPECT_TRUE(!p.hand && !p.drop);
     }
     setSystem(System::MOS);

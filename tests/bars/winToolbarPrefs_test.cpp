@@ -5,6 +5,7 @@
 #include "bars/subVirtGrpDD.h"
 #include "bars/toolbarIDs.h"
 #include "bars/winToolbarPrefs.h"
+#include "core/loc.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
 #include "intuition/responder.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -79,6 +81,21 @@ class ToolbarPrefsTest : public ::testing::Test
             out.push_back(o);
         for (Object *m : muiMembers(o))
             collect(m, out);
+    }
+    // The window's text button with the label (its key's underscore left out).
+    Object *textButton(std::string label, Object *o = nullptr)
+    {
+        if (!o) {
+            label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+            o = reinterpret_cast<Object *>(xget(win, MUIA_Window_RootObject));
+        }
+        if (IsInstanceOf(o, TextClass()))
+            if (auto *t = reinterpret_cast<const char *>(xget(o, MUIA_Text_Contents)); t && label == t)
+                return o;
+        for (Object *m : muiMembers(o))
+            if (Object *hit = textButton(label, m))
+                return hit;
+        return nullptr;
     }
     std::vector<Object *> paletteButtons()
     {
@@ -265,11 +282,19 @@ TEST_F(ToolbarPrefsTest, SaveUseAndCancel)
         SetAttrs(win, MUIA_winToolbarPrefs_IDs, &edited);
         SetAttrs(win, MUIA_winToolbarPrefs_Done, FALSE);
         DoMethod(win, MUIM_winToolbarPrefs_Save, nullptr);
-        settle();
         const IDs want{20, 510, 18};
+        // The ENV: copy Save wrote is not written again when the window then uses the layout.
+        const bool envWritten = layoutIn(env) == want;
+        if (envWritten) {
+            ASSERT_TRUE(saveToolbarPrefs(&def, env.c_str()));
+        }
+        settle();
         EXPECT_EQ(layoutIn(progdir) == want, c.writesProgDir);
         EXPECT_EQ(layoutIn(envarc) == want, c.writesEnvArc);
-        EXPECT_EQ(layoutIn(env) == want, c.writesEnv);
+        EXPECT_EQ(envWritten, c.writesEnv);
+        if (envWritten) {
+            EXPECT_EQ(layoutIn(env), defaultIDs) << "ENV: written once";
+        }
         EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done)) << "Save uses";
     }
 
@@ -297,12 +322,27 @@ TEST_F(ToolbarPrefsTest, SaveUseAndCancel)
     SetAttrs(win, MUIA_Window_CloseRequest, TRUE);
     settle();
     EXPECT_EQ(published(), (IDs{20, 510, 18}));
-    // Use writes no ENV: copy where there is none.
-    fs::remove(env);
-    DoMethod(win, MUIM_winToolbarPrefs_Sync, nullptr);
-    SetAttrs(win, MUIA_winToolbarPrefs_IDs, &other);
-    SetAttrs(win, MUIA_Window_Open, TRUE);
-    EXPECT_FALSE(fs::exists(env));
+    // Use rewrites an ENV: copy where there is one, and writes none where there is none.
+    for (const bool inEnv : {true, false}) {
+        SCOPED_TRACE(inEnv ? "an ENV: copy" : "no ENV: copy");
+        fs::remove(env);
+        if (inEnv) {
+            ASSERT_TRUE(saveToolbarPrefs(&def, env.c_str()));
+        }
+        DoMethod(win, MUIM_winToolbarPrefs_Sync, nullptr);
+        SetAttrs(win, MUIA_winToolbarPrefs_IDs, &other);
+        SetAttrs(win, MUIA_Window_Open, TRUE);
+        SetAttrs(win, MUIA_winToolbarPrefs_Done, FALSE);
+        Object *use = textButton(_(MSG_USE));
+        ASSERT_NE(use, nullptr);
+        SetAttrs(use, MUIA_Pressed, FALSE);
+        settle();
+        EXPECT_TRUE(xget(win, MUIA_winToolbarPrefs_Done)) << "Use was pressed";
+        EXPECT_EQ(fs::exists(env), inEnv);
+        if (inEnv) {
+            EXPECT_EQ(layoutIn(env), (IDs{5}));
+        }
+    }
 }
 
 } // namespace

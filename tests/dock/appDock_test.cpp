@@ -430,6 +430,25 @@ TEST_F(Dock, IconsSetAgainAndAgainKeepOnlyTheLastAndAllGoAtDisposal)
     // TearDown checks that disposal frees them.
 }
 
+// A file to open, given with a new icon in one SetAttrs, leaves the icon's change standing.
+TEST_F(Dock, AnIconSetWithAFileToOpenStillReachesTheDock)
+{
+    make();
+    dockOn();
+    auto before = RegistryState(id);
+    ASSERT_TRUE(before);
+    const ULONG iconsSet = before->iconsSet;
+    const fs::path file = sandbox->root() / "with an icon.txt";
+    std::ofstream(file) << "docked\n";
+    DiskObject *icon = GetDefDiskObject(WBPROJECT);
+    SetAttrs(app, MUIA_appDock_Icon, icon, MUIA_appDock_OpenFile, file.c_str());
+    FreeDiskObject(icon);
+    ASSERT_TRUE(serve());
+    auto after = RegistryState(id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->iconsSet, iconsSet + 1);
+}
+
 // Our windows in a tray on the display: small windows of this process.
 std::vector<std::string> trayIcons()
 {

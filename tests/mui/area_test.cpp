@@ -3,6 +3,7 @@
 #include "devices/keymap.h"
 #include "graphics/graphics.h"
 #include "graphics/rastport.h"
+#include "intuition/intuition.h"
 #include "mui/application.h"
 #include "mui/group.h"
 #include "mui/menu.h"
@@ -790,6 +791,53 @@ TEST_F(WindowTest, AWindowsRastPortGivesItsWidgetsFontAsItIsWhenAsked)
         EXPECT_EQ(attr.ta_YSize, QFontMetrics(f).height());
         EXPECT_EQ(std::string(attr.ta_Name), QFontInfo(f).family().toStdString() + ".font");
     }
+}
+
+// A drawn pointer over a 16 x 2 bitmap of depth 2, its top row in colour c.
+Object *newDrawnPointer(UBYTE c)
+{
+    UBYTE planes[2][2][2] = {{{static_cast<UBYTE>(c & 1 ? 0xFF : 0), 0}, {0, 0}},
+                             {{static_cast<UBYTE>(c & 2 ? 0xFF : 0), 0}, {0, 0}}};
+    BitMap bm;
+    InitBitMap(&bm, 2, 16, 2);
+    bm.Planes[0] = &planes[0][0][0];
+    bm.Planes[1] = &planes[1][0][0];
+    return NewObject(nullptr, POINTERCLASS, POINTERA_BitMap, &bm, POINTERA_XOffset, 1, POINTERA_YOffset, 1);
+}
+
+// The bars set the pointer on every mouse move: the same pointer again builds no new cursor, and
+// each pointer object's cursor is made once, whatever was shown between.
+TEST_F(WindowTest, ADrawnPointerBuildsItsCursorOnceWhateverIsShownBetween)
+{
+    open(newGroup(true, {newProbe()}));
+    auto *w = reinterpret_cast<Window *>(xget(win, MUIA_Window_Window));
+    ASSERT_NE(w, nullptr);
+    Object *a = newDrawnPointer(1);
+    Object *b = newDrawnPointer(2);
+    ASSERT_TRUE(a && b);
+    SetWindowPointer(w, WA_Pointer, a);
+    const QCursor first = top()->cursor();
+    ASSERT_EQ(first.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(first.hotSpot(), QPoint(1, 1));
+    const qint64 key = first.pixmap().cacheKey();
+    SetWindowPointer(w, WA_Pointer, a);
+    EXPECT_EQ(top()->cursor().pixmap().cacheKey(), key);
+    SetWindowPointer(w, WA_Pointer, b);
+    EXPECT_NE(top()->cursor().pixmap().cacheKey(), key);
+    EXPECT_EQ(top()->cursor().pixmap().toImage().pixel(0, 0), pointerColours[2]);
+    SetWindowPointer(w, WA_PointerType, POINTERTYPE_HAND);
+    SetWindowPointer(w, WA_Pointer, a);
+    EXPECT_EQ(top()->cursor().pixmap().cacheKey(), key);
+    EXPECT_EQ(top()->cursor().pixmap().toImage().pixel(0, 0), pointerColours[1]);
+    // A sleeping window shows the busy pointer; awake, the drawn one comes back when set.
+    SetAttrs(win, MUIA_Window_Sleep, TRUE);
+    SetAttrs(win, MUIA_Window_Sleep, FALSE);
+    SetWindowPointer(w, WA_Pointer, a);
+    EXPECT_EQ(top()->cursor().pixmap().cacheKey(), key);
+    SetWindowPointer(w, WA_Pointer, static_cast<Object *>(nullptr));
+    EXPECT_EQ(top()->cursor().shape(), Qt::ArrowCursor);
+    DisposeObject(a);
+    DisposeObject(b);
 }
 
 TEST_F(WindowTest, LinesDrawnIntoTheWindowStayUntilTheirPlaceIsRedrawn)
