@@ -555,14 +555,14 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             break;
         case MUIA_Window_Sleep:
             sleep = true;
-            if (d.root)
-                set(d.root, MUIA_Disabled, t->ti_Data);
             break;
         default:
             break;
         }
     }
     const IPTR result = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (sleep)
+        greyWhileAsleep(obj, {d.root});
     if (ids || (sleep && !xget(obj, MUIA_Window_Sleep)))
         refreshPalette(d);
     return result;

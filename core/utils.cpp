@@ -8,7 +8,9 @@
 #include "dos/asyncio.h"
 #include "dos/dos.h"
 #include "iffparse/iffparse.h"
+#include "mui/area.h"
 #include "mui/notify.h"
+#include "mui/window.h"
 #include "system/system.h"
 
 #include <new>
@@ -209,4 +211,12 @@ void tellWriteFailure(Object *app, LONG message, CONST_STRPTR file, LONG err)
     requestSupportTextApp(
         MSG_QUILLAX_ERROR,
         formatText(_(message), builtinString(message), {shown.c_str(), cause.c_str()}).c_str(), MSG_OK, app);
+}
+
+void greyWhileAsleep(Object *window, std::initializer_list<Object *> parts)
+{
+    const IPTR asleep = xget(window, MUIA_Window_Sleep) ? TRUE : FALSE;
+    for (Object *o : parts)
+        if (o)
+            set(o, MUIA_Disabled, asleep);
 }

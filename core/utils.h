@@ -10,6 +10,7 @@
 #include "exec/types.h"
 #include "mui/muimaster.h"
 
+#include <initializer_list>
 #include <string>
 
 // A file opened by openFile; only ever given to readFile, writeFile and closeFile.
@@ -36,6 +37,8 @@ BOOL clipContent();
 
 // TRUE when the path names something that exists (a file or a drawer).
 BOOL canLock(CONST_STRPTR name);
+// Greys a window's parts while it sleeps. Sleeps nest: only the last wake gives them back.
+void greyWhileAsleep(Object *window, std::initializer_list<Object *> parts);
 
 // TRUE when the path names an existing drawer (a directory), whatever its name looks like.
 BOOL isDrawer(CONST_STRPTR path);

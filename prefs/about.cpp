@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "core/utils.h"
 #include "iffparse/iffparse.h"
 #include "mcc/mcc.h"
 #include "mui/calls.h"
@@ -175,6 +176,7 @@ void showOkRow(AboutData &d)
 IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 {
     AboutData &d = *INST<AboutData>(cl, obj);
+    bool sleep = false;
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
         const IPTR v = t->ti_Data;
@@ -201,14 +203,16 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
                 d.closed = FALSE;
             break;
         case MUIA_Window_Sleep:
-            for (Object *o : {d.root, d.okRow, d.credits})
-                set(o, MUIA_Disabled, v);
+            sleep = true;
             break;
         default:
             break;
         }
     }
-    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    const IPTR result = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (sleep)
+        greyWhileAsleep(obj, {d.root, d.okRow, d.credits});
+    return result;
 }
 
 IPTR aboutDispatcher(IClass *cl, Object *obj, Msg msg)

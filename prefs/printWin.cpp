@@ -6,6 +6,7 @@
 #include "core/catalog_ids.h"
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "core/utils.h"
 #include "devices/printer.h"
 #include "mcc/mcc.h"
 #include "mui/calls.h"
@@ -194,6 +195,7 @@ IPTR mPrintWinNew(IClass *cl, Object *obj, opSet *msg)
 IPTR mPrintWinSet(IClass *cl, Object *obj, opSet *msg)
 {
     auto *d = INST<printWinData>(cl, obj);
+    bool sleep = false;
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
         const IPTR v = t->ti_Data;
@@ -217,15 +219,19 @@ IPTR mPrintWinSet(IClass *cl, Object *obj, opSet *msg)
             d->closed = v ? FALSE : TRUE;
             break;
         case MUIA_Window_Sleep:
-            set(d->root, MUIA_Disabled, v);
-            if (!v && xget(d->defaultFont, MUIA_Selected))
-                set(d->fontPop, MUIA_Disabled, TRUE);
+            sleep = true;
             break;
         default:
             break;
         }
     }
-    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    const IPTR result = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (sleep) {
+        greyWhileAsleep(obj, {d->root});
+        if (!xget(obj, MUIA_Window_Sleep) && xget(d->defaultFont, MUIA_Selected))
+            set(d->fontPop, MUIA_Disabled, TRUE);
+    }
+    return result;
 }
 
 IPTR mPrintWinGet(IClass *cl, Object *obj, opGet *msg)

@@ -3,6 +3,7 @@
 #include "core/encodings.h"
 #include "core/loc.h"
 #include "core/quillax.h"
+#include "core/utils.h"
 #include "mui/calls.h"
 #include "mui/gadgets.h"
 #include "mui/window.h"
@@ -129,6 +130,7 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 IPTR mSet(IClass *cl, Object *obj, opSet *msg)
 {
     ExportFormatData &d = *INST<ExportFormatData>(cl, obj);
+    bool sleep = false;
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
         const IPTR v = t->ti_Data;
@@ -159,13 +161,16 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             }
             break;
         case MUIA_Window_Sleep:
-            set(d.root, MUIA_Disabled, v);
+            sleep = true;
             break;
         default:
             break;
         }
     }
-    return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    const IPTR result = DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
+    if (sleep)
+        greyWhileAsleep(obj, {d.root});
+    return result;
 }
 
 IPTR mGet(IClass *cl, Object *obj, opGet *msg)

@@ -3,7 +3,6 @@
 // to the application and the main window as it changes.
 #pragma once
 
-#include "core/utils.h" // tellWriteFailure, which the settings windows use
 #include "mui/muimaster.h"
 
 // ---- settings (ISG; each is stored in the settings file) ----

@@ -20,7 +20,9 @@
 #include "support/recording_responder.h"
 #include "workspace/ed.h"
 #include "workspace/mgroup.h"
+
 #include "workspace/win.h"
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,24 @@ TEST_F(ExportAndWrapWindows, SleepReachesTheNewWindowsButTheWrapWindow)
         EXPECT_EQ(xget(exportWin, MUIA_Window_Sleep) != 0, sleep != 0);
         EXPECT_EQ(xget(aboutWin, MUIA_Window_Sleep) != 0, sleep != 0);
         EXPECT_FALSE(xget(wrapWin, MUIA_Window_Sleep));
+    }
+}
+
+// Sleeps nest: a window put to sleep twice stays greyed until the second wake.
+TEST_F(ExportAndWrapWindows, NestedSleepsKeepTheWindowsGreyedUntilTheLastWake)
+{
+    for (Object *w : {exportWin, aboutWin}) {
+        Object *button = findText(w, "Cancel") ? findText(w, "Cancel") : findText(w, "Ok");
+        ASSERT_NE(button, nullptr);
+        const auto greyed = [&] { return xget(button, MUIA_Disabled) || !muiWidget(button)->isEnabled(); };
+        EXPECT_FALSE(greyed());
+        set(w, MUIA_Window_Sleep, TRUE);
+        set(w, MUIA_Window_Sleep, TRUE);
+        EXPECT_TRUE(greyed());
+        set(w, MUIA_Window_Sleep, FALSE);
+        EXPECT_TRUE(greyed()) << "still asleep once";
+        set(w, MUIA_Window_Sleep, FALSE);
+        EXPECT_FALSE(greyed());
     }
 }
 
