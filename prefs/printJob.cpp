@@ -12,6 +12,7 @@
 #include "prefs/printStrip.h"
 #include "system/system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,8 +208,11 @@ class PrintJob
         const std::string spec = msg_->psm_Font;
         const std::size_t slash = spec.find('/');
         std::string name = spec.substr(0, slash) + ".font";
-        // Without a size the window's font size is kept.
-        UWORD size = local_.Font ? local_.Font->tf_YSize : 12;
+        // The size is the em in pixels, as the font requester gives it; without one the
+        // window's font size is kept.
+        TextAttr window{};
+        AskFont(&local_, &window);
+        UWORD size = window.ta_YSize ? window.ta_YSize : 12;
         if (slash != std::string::npos) {
             const long n = std::strtol(spec.c_str() + slash + 1, nullptr, 10);
             if (n > 0 && n < 1000)
@@ -283,9 +287,14 @@ class PrintJob
         return req_->io_Error == 0;
     }
 
+    // The gauge lives on the GUI thread: it is told only when its percentage changes, not for
+    // each of thousands of strips.
     void showProgress(ULONG done, ULONG total)
     {
         const LONG percent = static_cast<LONG>(static_cast<double>(done) / total * 100);
+        if (percent == shownPercent_)
+            return;
+        shownPercent_ = percent;
         std::snprintf(progressText_.data(), progressText_.size(), "%s %ld %%%%\n", _(MSG_COMPLETED_TO),
                       static_cast<long>(percent));
         SetAttrs(status_.gauge, MUIA_Gauge_InfoText, progressText_.data(), MUIA_Gauge_Current, done);
@@ -315,8 +324,8 @@ class PrintJob
         SetDrMd(strip_, JAM2);
 
         const ULONG portSignal = PortSignalMask(port_);
-        ULONG pos = 0, progress = 0, y = 0;
-        bool sent = false, cancelled = false;
+        ULONG pos = 0, progress = 0, y = 0, lineEnd = 0;
+        bool sent = false, cancelled = false, leftOver = false;
         BYTE error = 0;
         while (pos < total) {
             if (sent) {
@@ -336,18 +345,22 @@ class PrintJob
                     break;
                 y = 0;
             }
-            ULONG end = pos;
-            while (end < total && text[end] != '\n')
-                ++end;
+            // The rest of a line that went on from the last strip ends where that line ends.
+            if (!leftOver) {
+                const void *lf = std::memchr(text + pos, '\n', total - pos);
+                lineEnd = lf ? static_cast<ULONG>(static_cast<const char *>(lf) - text) : total;
+            }
+            ULONG end = lineEnd;
             progress += end - pos;
-            bool leftOver = false;
+            leftOver = false;
             if (end > pos) {
                 const LONG length = static_cast<LONG>(end - pos);
                 const LONG left =
                     RPTextLineWrap(strip_, text + pos, length, PRINT_TAB_SIZE, geometry_.stripWidth);
-                // Wrapped, the rest is the next line; a line of which nothing fits is given
-                // up, so the job cannot stall; adapted to the paper, the rest is dropped.
-                if (msg_->psm_TextMode == PRINT_WRAP_LINES && left > 0 && left < length) {
+                // The rest is the next line (adapted to the paper, only a line too long for the
+                // smallest print goes on); a line of which nothing fits is given up, so the job
+                // cannot stall.
+                if (left > 0 && left < length) {
                     end -= static_cast<ULONG>(left);
                     progress -= static_cast<ULONG>(left);
                     leftOver = true;
@@ -399,6 +412,7 @@ class PrintJob
     bool extendedDump_ = true;
     PrintGeometry geometry_;
     std::string progressText_;
+    LONG shownPercent_ = -1;
 };
 
 } // namespace
@@ -431,9 +445,16 @@ void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG t
     g.stripHeight = fontHeight + 2;
     // Adapted to the paper: the widest line with an M of margin on either side. The lines
     // start one M in, so a strip only one M wider than the line would lose its last character.
-    if (textMode == PRINT_TEXT_ADAPTED)
+    // The text shrinks no further than lines of PRINT_LEAST_LINE_POINTS: a longer line goes on
+    // over more strips, as a wrapped one does.
+    if (textMode == PRINT_TEXT_ADAPTED) {
         g.stripWidth = widestLine ? widestLine + marginM : 0;
-    else
+        const double leastRows = static_cast<double>(ped.ped_YDotsInch) * PRINT_LEAST_LINE_POINTS / 72;
+        if (leastRows > 0) {
+            const auto legible = static_cast<ULONG>(static_cast<double>(g.maxX) * g.stripHeight / leastRows);
+            g.stripWidth = std::min({g.stripWidth, legible, PRINT_WIDEST_STRIP});
+        }
+    } else
         g.stripWidth = ped.ped_XDotsInch ? g.maxX / ped.ped_XDotsInch * 96 : 0;
     // A paper narrower than an inch (or none) gives no strip to scale: the settings are wrong.
     if (g.stripWidth == 0 || g.maxX == 0) {

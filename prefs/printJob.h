@@ -35,6 +35,11 @@ struct PrintStartMsg {
     ULONG psm_ModeID = 0;               // the screen's display mode
 };
 
+// Text adapted to the paper is printed no smaller than lines this many points high.
+inline constexpr double PRINT_LEAST_LINE_POINTS = 4;
+// The widest strip a bitmap can hold, padded to 16 pixels.
+inline constexpr ULONG PRINT_WIDEST_STRIP = 32752;
+
 // The page as the printer's settings make it, in printer dots unless said.
 struct PrintGeometry {
     ULONG maxX = 0, maxY = 0;              // printable width and height
@@ -46,7 +51,8 @@ struct PrintGeometry {
 // The printable area from the settings; a dimension flag is taken out of prefs for the job.
 PrintGeometry printPageGeometry(Preferences &prefs, const PrinterExtendedData &ped);
 // The strip of a text mode: wrap lines at 96 pixels an inch, or the widest line as
-// StringPixelWidth measures it (one M of margin included) plus an M on the right.
+// StringPixelWidth measures it (one M of margin included) plus an M on the right, no wider than
+// lines of PRINT_LEAST_LINE_POINTS allow.
 void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG textMode, ULONG fontHeight,
                         ULONG widestLine, ULONG marginM);
 

@@ -1,5 +1,7 @@
 #include "prefs/printStrip.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace
@@ -159,22 +161,46 @@ void StringPixelWidth(RastPort *rp, CONST_STRPTR text, ULONG *width, ULONG *heig
     *width += static_cast<ULONG>(TextLength(rp, "M", 1));
 }
 
-// The characters of a run that fit before limit, the run drawn from x: measured as a whole, as
-// Text draws it and StringPixelWidth measures it (a sum of single characters comes out wider).
-LONG fittingPrefix(RastPort *rp, CONST_STRPTR run, LONG length, LONG x, LONG limit)
+namespace
 {
-    if (x + TextLength(rp, run, static_cast<ULONG>(length)) < limit)
-        return length;
-    LONG lo = 0, hi = length; // lo fits, hi does not
-    while (hi - lo > 1) {
-        const LONG mid = (lo + hi) / 2;
-        if (x + TextLength(rp, run, static_cast<ULONG>(mid)) < limit)
-            lo = mid;
-        else
-            hi = mid;
+
+// How much of the run from `start` (up to the next tab or the line's end) fits before limit when
+// drawn from x. The run is measured in growing pieces, never further than the part that fits
+// needs: the strips of a very long line cost what their own characters cost.
+struct RunFit {
+    LONG fit;   // characters that fit
+    LONG end;   // where the run ends, as far as it was looked at
+    bool whole; // the whole run fits; end is a tab or the line's end
+};
+
+RunFit fitRun(RastPort *rp, CONST_STRPTR text, LONG start, LONG length, LONG x, LONG limit)
+{
+    LONG window = 64, fits = 0; // fits: a length known to fit
+    for (;;) {
+        const LONG avail = std::min(window, length - start);
+        const void *tab = std::memchr(text + start, '\t', static_cast<std::size_t>(avail));
+        const LONG end = tab ? static_cast<LONG>(static_cast<CONST_STRPTR>(tab) - text) : start + avail;
+        const LONG n = end - start;
+        // Measured as a whole, as Text draws it and StringPixelWidth measures it.
+        if (x + TextLength(rp, text + start, static_cast<ULONG>(n)) >= limit) {
+            LONG lo = fits, hi = n; // lo fits, hi does not
+            while (hi - lo > 1) {
+                const LONG mid = lo + (hi - lo) / 2;
+                if (x + TextLength(rp, text + start, static_cast<ULONG>(mid)) < limit)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            return {lo, end, false};
+        }
+        if (tab || end == length)
+            return {n, end, true};
+        fits = n;
+        window *= 2;
     }
-    return lo;
 }
+
+} // namespace
 
 LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, ULONG maxWidth)
 {
@@ -185,15 +211,13 @@ LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, 
     const auto *t = reinterpret_cast<const UBYTE *>(text);
     const LONG x0 = rp->cp_x;
     LONG runStart = 0, stop = length;
-    while (runStart <= length) {
-        LONG tab = runStart;
-        while (tab < length && t[tab] != '\t')
-            ++tab;
-        const LONG fit = fittingPrefix(rp, text + runStart, tab - runStart, rp->cp_x, limit);
-        if (fit < tab - runStart) {
-            stop = runStart + fit; // this character does not fit
+    for (;;) {
+        const RunFit f = fitRun(rp, text, runStart, length, rp->cp_x, limit);
+        if (!f.whole) {
+            stop = runStart + f.fit; // this character does not fit
             break;
         }
+        const LONG tab = f.end;
         if (tab == length)
             break;
         Text(rp, text + runStart, static_cast<ULONG>(tab - runStart));

@@ -56,6 +56,25 @@ void record(const PrinterTraceEntry &e)
         trace.push_back(e);
 }
 
+// The least margin of a page: what the queue's printers cannot reach, or where that is not known
+// (a file, a queue without a driver) 10 mm, clear of any printer's border.
+constexpr double leastMarginMm = 10;
+
+void keepClearOfTheEdges(QPrinter &printer)
+{
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF unprintable = layout.minimumMargins();
+    const bool known = printer.outputFormat() == QPrinter::NativeFormat && !unprintable.isNull();
+    const QMarginsF least =
+        known ? unprintable : QMarginsF(leastMarginMm, leastMarginMm, leastMarginMm, leastMarginMm);
+    const QMarginsF now = layout.margins();
+    layout.setMargins(QMarginsF(std::max(now.left(), least.left()), std::max(now.top(), least.top()),
+                                std::max(now.right(), least.right()),
+                                std::max(now.bottom(), least.bottom())));
+    printer.setPageLayout(layout);
+}
+
 // Where the job goes, from QUILLAX_PRINTER or the default queue; nullptr when nowhere.
 std::unique_ptr<QPrinter> makePrinter()
 {
@@ -85,9 +104,12 @@ std::unique_ptr<QPrinter> makePrinter()
     }
     printer->setResolution(defaultResolution);
     printer->setDocName(QStringLiteral("Quillax"));
-    std::lock_guard lk(settingsLock);
-    if (chosenLayout)
-        printer->setPageLayout(*chosenLayout);
+    {
+        std::lock_guard lk(settingsLock);
+        if (chosenLayout)
+            printer->setPageLayout(*chosenLayout);
+    }
+    keepClearOfTheEdges(*printer);
     return printer;
 }
 
@@ -225,10 +247,18 @@ class Job
             return PDERR_NOERR;
         if (const BYTE injected = injectedFailure())
             return injected;
-        const QImage picture = graphicsBitMapImage(r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY,
-                                                   r->io_SrcWidth, r->io_SrcHeight, extended);
-        if (picture.isNull())
-            return PDERR_INTERNALMEMORY;
+        const BitMap *bm = r->io_RastPort->BitMap;
+        // Text and fills are drawn again at the printer's resolution: sharp letters, small
+        // files, and a page whose text can be searched and copied. Other pixels go as a picture.
+        const std::optional<std::vector<BitMapDrawOp>> drawing =
+            graphicsBitMapDrawing(bm, r->io_SrcX, r->io_SrcY, r->io_SrcWidth, r->io_SrcHeight);
+        QImage picture;
+        if (!drawing) {
+            picture =
+                graphicsBitMapImage(bm, r->io_SrcX, r->io_SrcY, r->io_SrcWidth, r->io_SrcHeight, extended);
+            if (picture.isNull())
+                return PDERR_INTERNALMEMORY;
+        }
         if (!inkReady())
             return PDERR_OUTPUT;
         // A dump that does not fit below goes on a new sheet, as continuous paper would.
@@ -240,27 +270,40 @@ class Job
         e.y = y_;
         e.page = page_;
         const LONG x = (r->io_Special & SPECIAL_CENTER) ? (pageWidth_ - r->io_DestCols) / 2 : 0;
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRect target(x, y_, r->io_DestCols, r->io_DestRows);
-        // The text drawn into the strip goes under the picture, unseen: the page can be
-        // searched and copied from.
-        const std::vector<BitMapTextRun> runs = graphicsBitMapText(
-            r->io_RastPort->BitMap, r->io_SrcX, r->io_SrcY, r->io_SrcWidth, r->io_SrcHeight);
-        if (!runs.empty()) {
-            painter_.save();
-            painter_.translate(target.topLeft());
-            painter_.scale(static_cast<double>(target.width()) / picture.width(),
-                           static_cast<double>(target.height()) / picture.height());
-            painter_.setPen(QColor(255, 255, 255, 0));
-            for (const BitMapTextRun &run : runs) {
-                painter_.setFont(run.font);
-                painter_.drawText(run.baseline, run.text);
-            }
-            painter_.restore();
-        }
-        painter_.drawImage(target, picture);
+        if (drawing)
+            replay(*drawing, target, r->io_SrcWidth, r->io_SrcHeight);
+        else
+            painter_.drawImage(target, picture);
         y_ += r->io_DestRows;
         return PDERR_NOERR;
+    }
+
+    void replay(const std::vector<BitMapDrawOp> &ops, const QRect &target, int width, int height)
+    {
+        painter_.save();
+        painter_.translate(target.topLeft());
+        painter_.scale(static_cast<double>(target.width()) / width,
+                       static_cast<double>(target.height()) / height);
+        const QRect source(0, 0, width, height);
+        for (const BitMapDrawOp &op : ops) {
+            const QRect clip = op.clip.isNull() ? source : op.clip & source;
+            if (op.text.isEmpty()) {
+                // The paper is white already.
+                if (&op != &ops.front() || op.colour != Qt::white)
+                    painter_.fillRect(op.box & clip, op.colour);
+                continue;
+            }
+            const bool inside = clip.contains(op.box);
+            if (!inside)
+                painter_.setClipRect(clip);
+            painter_.setFont(op.font);
+            painter_.setPen(op.colour);
+            painter_.drawText(op.baseline, op.text);
+            if (!inside)
+                painter_.setClipping(false);
+        }
+        painter_.restore();
     }
 
     void perform(IORequest *req)

@@ -2,6 +2,8 @@
 // into images and measures fonts outside the GUI thread).
 #include "graphics/offscreen_p.h"
 
+#include "mui/text.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -10,7 +12,9 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,13 +23,17 @@
 
 struct BitMapPixels {
     QImage image;
-    std::vector<BitMapTextRun> runs; // the text drawn into it, where it stands
+    // The drawing the pixels are made of, while `drawn` holds: it starts with a fill of the
+    // whole bitmap, so the steps always cover it.
+    std::vector<BitMapDrawOp> ops;
+    bool drawn = true;
 };
 
 struct FontFace {
     QFont font;
     std::string name; // "Family.font"
     bool opened = false;
+    std::array<double, 256> advance{}; // of each byte's character in the code set
 };
 
 namespace
@@ -44,10 +52,40 @@ void forgetBase(BitMapPixels *px)
     std::erase_if(bases, [px](const auto &e) { return e.second == px; });
 }
 
-// Text runs under a box go when it is painted over.
-void dropRuns(BitMapPixels *px, const QRect &box)
+// Past this many steps without a fill of the whole bitmap, the pixels alone tell what it holds.
+constexpr std::size_t maxDrawOps = 4096;
+
+QRect coverOf(const BitMapDrawOp &op)
 {
-    std::erase_if(px->runs, [&](const BitMapTextRun &r) { return r.box.intersects(box); });
+    return op.clip.isNull() ? op.box : op.box & op.clip;
+}
+
+// A step is kept over the earlier ones; a fill takes away those it hides.
+void addDrawOp(BitMapPixels *px, BitMapDrawOp op)
+{
+    if (op.text.isEmpty() && coverOf(op).contains(px->image.rect())) {
+        px->ops.clear();
+        px->drawn = true;
+    }
+    if (!px->drawn)
+        return;
+    if (op.text.isEmpty()) {
+        const QRect cover = coverOf(op);
+        std::erase_if(px->ops, [&](const BitMapDrawOp &o) { return cover.contains(coverOf(o)); });
+    }
+    if (px->ops.size() >= maxDrawOps) {
+        px->drawn = false;
+        px->ops.clear();
+        return;
+    }
+    px->ops.push_back(std::move(op));
+}
+
+// The pixels were changed some other way; a fill of the whole bitmap makes them known again.
+void forgetDrawing(BitMapPixels *px)
+{
+    px->drawn = false;
+    px->ops.clear();
 }
 std::atomic<ULONG> openFonts{0};
 
@@ -80,10 +118,25 @@ TextFont *makeFont(const QFont &qf, std::string name, bool opened)
         delete tf;
         return nullptr;
     }
-    const QFontMetrics m(qf);
-    tf->tf_YSize = static_cast<UWORD>(m.height());
-    tf->tf_Baseline = static_cast<UWORD>(m.ascent());
-    tf->tf_XSize = static_cast<UWORD>(m.horizontalAdvance(QLatin1Char('M')));
+    // The line reaches as high and as low as any character of the code set: accents over
+    // capitals rise above the font's ascent.
+    const QFontMetricsF m(qf);
+    double above = m.ascent(), below = m.descent();
+    for (unsigned b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const QString ch = graphicsCodeSetText(&byte, 1);
+        face->advance[b] = m.horizontalAdvance(ch);
+        if (b < 0x20 || !ch.at(0).isPrint())
+            continue;
+        const QRectF ink = m.boundingRect(ch);
+        if (ink.isEmpty())
+            continue;
+        above = std::max(above, -ink.top());
+        below = std::max(below, ink.bottom());
+    }
+    tf->tf_Baseline = static_cast<UWORD>(std::ceil(above));
+    tf->tf_YSize = static_cast<UWORD>(tf->tf_Baseline + std::ceil(below));
+    tf->tf_XSize = static_cast<UWORD>(std::lround(m.horizontalAdvance(QLatin1Char('M'))));
     tf->tf_Flags = QFontInfo(qf).fixedPitch() ? 0 : FPF_PROPORTIONAL;
     tf->face = face;
     if (opened)
@@ -96,10 +149,26 @@ QFont fontOf(const RastPort *rp)
     return rp && rp->Font && rp->Font->face ? rp->Font->face->font : QFont();
 }
 
-// The text as the system's 8-bit characters.
-QString latin(CONST_STRPTR text, ULONG count)
+// Fonts draw the characters as typed, one after the other: no ligatures (a PDF's text would
+// hold "ﬁ" for "fi"), no kerning, and unhinted widths, so that a printer at another resolution
+// places every character where the strip measured it.
+QFont printableFont(QFont f)
 {
-    return QString::fromLatin1(text, static_cast<qsizetype>(count));
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+double advanceOf(const RastPort *rp, CONST_STRPTR text, ULONG count)
+{
+    if (!rp || !rp->Font || !rp->Font->face)
+        return QFontMetricsF(QFont()).horizontalAdvance(graphicsCodeSetText(text, count));
+    const auto &advance = rp->Font->face->advance;
+    double width = 0;
+    for (ULONG i = 0; i < count; ++i)
+        width += advance[static_cast<UBYTE>(text[i])];
+    return width;
 }
 
 } // namespace
@@ -126,6 +195,7 @@ BitMap *AllocBitMap(ULONG width, ULONG height, ULONG depth, ULONG flags, const B
         return nullptr;
     }
     px->image.fill(Qt::black);
+    px->ops.push_back({px->image.rect(), {}, QColor(Qt::black), {}, {}, {}});
     bm->pixels = px;
     bm->Depth = static_cast<UBYTE>(std::min<ULONG>(depth, 255));
     bm->Rows = static_cast<UWORD>(height);
@@ -188,7 +258,8 @@ QImage graphicsBitMapImage(const BitMap *bm, int x, int y, int width, int height
     return over.copy(x, y, width, height);
 }
 
-std::vector<BitMapTextRun> graphicsBitMapText(const BitMap *bm, int x, int y, int width, int height)
+std::optional<std::vector<BitMapDrawOp>> graphicsBitMapDrawing(const BitMap *bm, int x, int y, int width,
+                                                               int height)
 {
     const BitMapPixels *px = bm ? bm->pixels : nullptr;
     std::unique_lock lk(basesLock);
@@ -196,18 +267,35 @@ std::vector<BitMapTextRun> graphicsBitMapText(const BitMap *bm, int x, int y, in
         auto it = bases.find(bm->Planes[0]);
         px = it == bases.end() ? nullptr : it->second;
     }
-    std::vector<BitMapTextRun> out;
-    if (!px)
-        return out;
+    if (!px || !px->drawn)
+        return std::nullopt;
     const QRect box(x, y, width, height);
-    for (BitMapTextRun r : px->runs) {
-        if (!box.contains(r.box.center()))
+    // Only what shows in the box: a step that a later fill hides there is left out.
+    std::vector<const BitMapDrawOp *> shown, fills;
+    for (auto it = px->ops.rbegin(); it != px->ops.rend(); ++it) {
+        const QRect cover = coverOf(*it) & box;
+        if (cover.isEmpty() || std::any_of(fills.begin(), fills.end(), [&](const BitMapDrawOp *f) {
+                return coverOf(*f).contains(cover);
+            }))
             continue;
-        r.box.translate(-x, -y);
-        r.baseline -= QPoint(x, y);
-        out.push_back(r);
+        shown.push_back(&*it);
+        if (it->text.isEmpty())
+            fills.push_back(&*it);
+    }
+    std::vector<BitMapDrawOp> out;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        BitMapDrawOp op = **it;
+        op.box.translate(-x, -y);
+        op.clip.translate(-x, -y);
+        op.baseline -= QPoint(x, y);
+        out.push_back(std::move(op));
     }
     return out;
+}
+
+QString graphicsCodeSetText(CONST_STRPTR text, ULONG count)
+{
+    return muiCodesetToQString(std::string_view(text, count));
 }
 
 LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, LONG dstY, LONG width,
@@ -232,14 +320,28 @@ LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, 
     const QRect target(dstX, dstY, width, height);
     {
         std::lock_guard lk(basesLock);
-        dropRuns(dst->pixels, target);
-        const QRect source(srcX, srcY, width, height);
-        for (BitMapTextRun r : src->pixels->runs) {
-            if (!source.contains(r.box.center()))
-                continue;
-            r.box.translate(dstX - srcX, dstY - srcY);
-            r.baseline += QPoint(dstX - srcX, dstY - srcY);
-            dst->pixels->runs.push_back(r);
+        BitMapPixels *to = dst->pixels;
+        if (target.contains(to->image.rect())) {
+            to->ops.clear();
+            to->drawn = true;
+        }
+        if (!src->pixels->drawn) {
+            forgetDrawing(to);
+        } else if (to->drawn) {
+            // What the box held goes; the source's steps, which cover the box, come over it.
+            std::erase_if(to->ops, [&](const BitMapDrawOp &o) { return target.contains(coverOf(o)); });
+            const QRect source(srcX, srcY, width, height);
+            const QPoint by(dstX - srcX, dstY - srcY);
+            for (BitMapDrawOp op : src->pixels->ops) {
+                if (!coverOf(op).intersects(source))
+                    continue;
+                op.clip = (op.clip.isNull() ? source : op.clip & source).translated(by);
+                op.box.translate(by);
+                op.baseline += by;
+                to->ops.push_back(std::move(op));
+            }
+            if (to->ops.size() > maxDrawOps)
+                forgetDrawing(to);
         }
     }
     return std::max<LONG>(1, dst->Depth);
@@ -260,6 +362,7 @@ APTR LockBitMapTagList(BitMap *bm, const TagItem *list)
         *at = toIPTR(bm->pixels->image.bits());
         std::lock_guard lk(basesLock);
         bases[bm->pixels->image.bits()] = bm->pixels;
+        forgetDrawing(bm->pixels); // whoever holds the address may write pixels of their own
     }
     if (auto *at = reinterpret_cast<IPTR *>(GetTagData(LBMI_BYTESPERROW, 0, list)))
         *at = static_cast<IPTR>(bm->pixels->image.bytesPerLine());
@@ -343,7 +446,7 @@ const TextAttr *screenFontAttr()
 TextFont *graphicsWidgetFont(const QFont &font)
 {
     const QFontInfo info(font);
-    QFont pixel = font;
+    QFont pixel = printableFont(font);
     pixel.setPixelSize(std::max(1, info.pixelSize()));
     return makeFont(pixel, info.family().toStdString() + ".font", false);
 }
@@ -366,16 +469,11 @@ TextFont *OpenDiskFont(const TextAttr *attr)
     const QString name = QString::fromUtf8(family.c_str());
     if (!QFontDatabase::families().contains(name, Qt::CaseInsensitive))
         return nullptr;
-    // A font's size is its line height, descenders included: the largest face that fits it.
-    QFont qf(name);
-    int pixels = attr->ta_YSize;
-    qf.setPixelSize(pixels);
-    while (pixels > 1 && QFontMetrics(qf).height() > attr->ta_YSize)
-        qf.setPixelSize(--pixels);
-    TextFont *tf = makeFont(qf, family + ".font", true);
-    if (tf)
-        tf->tf_YSize = attr->ta_YSize;
-    return tf;
+    // A font's size is its em in pixels, as the font requester gives it; its height is the line
+    // that holds every character.
+    QFont qf = printableFont(QFont(name));
+    qf.setPixelSize(attr->ta_YSize);
+    return makeFont(qf, family + ".font", true);
 }
 
 TextFont *OpenFont(const TextAttr *attr)
@@ -406,7 +504,7 @@ void AskFont(RastPort *rp, TextAttr *attr)
     if (!font || !font->face)
         return;
     attr->ta_Name = font->face->name.c_str();
-    attr->ta_YSize = font->tf_YSize;
+    attr->ta_YSize = static_cast<UWORD>(std::max(1, font->face->font.pixelSize()));
     attr->ta_Style = font->tf_Style;
     attr->ta_Flags = font->tf_Flags;
 }
@@ -423,35 +521,38 @@ void SetRPAttrsA(RastPort *rp, const TagItem *list)
         SetFont(rp, font);
 }
 
+// Measured from each character's width: as fast for a long run as for a short one, and the
+// same sum wherever the run is cut.
 WORD TextLength(RastPort *rp, CONST_STRPTR text, ULONG count)
 {
     if (!rp || !text || count == 0)
         return 0;
-    const QFontMetrics m(fontOf(rp));
-    return static_cast<WORD>(std::clamp(m.horizontalAdvance(latin(text, count)), 0, 32767));
+    return static_cast<WORD>(std::clamp(std::lround(advanceOf(rp, text, count)), 0L, 32767L));
 }
 
 void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
 {
     if (!rp || !text || count == 0)
         return;
-    const QString s = latin(text, count);
-    const QFont font = fontOf(rp);
-    const QFontMetrics m(font);
-    const int advance = m.horizontalAdvance(s);
+    const auto advance = static_cast<int>(std::lround(advanceOf(rp, text, count)));
     if (QImage *img = imageOf(rp)) {
+        const QString s = graphicsCodeSetText(text, count);
+        const QFont font = fontOf(rp);
+        const QFontMetrics m(font);
+        const int above = rp->Font ? rp->Font->tf_Baseline : m.ascent();
+        const int height = rp->Font ? rp->Font->tf_YSize : m.height();
+        const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
+        const QRect box(baseline.x(), baseline.y() - above, advance, height);
         QPainter p(img);
         p.setFont(font);
+        std::lock_guard lk(basesLock);
         if (rp->DrawMode == JAM2) {
-            p.fillRect(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y) - m.ascent(), advance,
-                       m.height(), penColour(rp->BgPen));
+            p.fillRect(box, penColour(rp->BgPen));
+            addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->BgPen), {}, {}, {}});
         }
         p.setPen(penColour(rp->FgPen));
-        const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
         p.drawText(baseline, s);
-        const QRect box(baseline.x(), baseline.y() - m.ascent(), advance, m.height());
-        std::lock_guard lk(basesLock);
-        rp->BitMap->pixels->runs.push_back({s, font, baseline, box, penColour(rp->FgPen)});
+        addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->FgPen), s, font, baseline});
     }
     rp->cp_x += advance;
 }
@@ -466,7 +567,7 @@ void RectFill(RastPort *rp, LONG xMin, LONG yMin, LONG xMax, LONG yMax)
                     static_cast<int>(yMax - yMin + 1));
     p.fillRect(box, penColour(rp->FgPen));
     std::lock_guard lk(basesLock);
-    dropRuns(rp->BitMap->pixels, box);
+    addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->FgPen), {}, {}, {}});
 }
 
 void InitRastPort(RastPort *rp)

@@ -9,15 +9,19 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
-// A text drawn into a bitmap: a printer lays it under the picture, so the page can be searched.
-struct BitMapTextRun {
-    QString text;
+// One step of the drawing that made a bitmap's pixels: a fill of the box, or a text with its
+// baseline (box: its advance over the font's height). A printer draws the steps again at its
+// own resolution instead of enlarging the pixels.
+struct BitMapDrawOp {
+    QRect box;
+    QRect clip; // where it may draw; null: anywhere
+    QColor colour;
+    QString text; // empty for a fill
     QFont font;
     QPoint baseline;
-    QRect box;
-    QColor colour;
 };
 
 // A font made from a widget's font, not counted among the opened ones.
@@ -29,6 +33,9 @@ TextFont *rastPortWidgetFont(RastPort *rp);
 // The picture of a box of a bitmap: a bitmap of ours, or a 24-bit header over RGB bytes
 // (BytesPerRow, Rows, Planes[0]). A null image when neither.
 QImage graphicsBitMapImage(const BitMap *bm, int x, int y, int width, int height, bool rgb24Header);
-// The text runs whose middle lies in a box of a bitmap (or of a header over a bitmap's pixels),
-// relative to the box.
-std::vector<BitMapTextRun> graphicsBitMapText(const BitMap *bm, int x, int y, int width, int height);
+// The steps, in order and relative to the box, that make up a box of a bitmap (or of a header
+// over a bitmap's pixels); nullopt when its pixels were also made some other way.
+std::optional<std::vector<BitMapDrawOp>> graphicsBitMapDrawing(const BitMap *bm, int x, int y, int width,
+                                                               int height);
+// The 8-bit text as the system's code set reads it.
+QString graphicsCodeSetText(CONST_STRPTR text, ULONG count);

@@ -72,12 +72,12 @@ class Answers : public Responder
     std::deque<std::string> fonts;
 };
 
-// A font of the system whose lines are `height` pixels high.
-TextFont *fontOfHeight(const char *family, UWORD height)
+// A font of the system with an em of `size` pixels.
+TextFont *fontOfSize(const char *family, UWORD size)
 {
-    TextAttr attr{family, height, 0, 0};
+    TextAttr attr{family, size, 0, 0};
     TextFont *f = OpenDiskFont(&attr);
-    EXPECT_TRUE(f && f->tf_YSize == height);
+    EXPECT_NE(f, nullptr) << family;
     return f;
 }
 
@@ -157,14 +157,14 @@ class PrintTest : public ::testing::Test
     // Runs the print process on a text as the application would start it; returns its last code.
     // A TurboPrint question is answered with `turboAnswer` and counted.
     LONG runJob(const std::string &text, LONG mode = PRINT_WRAP_LINES, const char *font = nullptr,
-                UWORD fontHeight = 8, LONG turboPrint = 0, LONG turboAnswer = PM_NO_TURBOPRINT)
+                UWORD fontSize = 8, LONG turboPrint = 0, LONG turboAnswer = PM_NO_TURBOPRINT)
     {
         MsgPort *reply = CreateMsgPort();
         PrintStartMsg msg;
         std::string copy = text;
         std::string fontSpec = font ? font : "";
         msg.psm_Text = copy.data();
-        msg.psm_WindowFont = fontOfHeight(Mono, fontHeight);
+        msg.psm_WindowFont = fontOfSize(Mono, fontSize);
         EXPECT_NE(msg.psm_WindowFont, nullptr);
         msg.psm_RastPortCopy.Font = msg.psm_WindowFont;
         msg.psm_RastPort = &msg.psm_RastPortCopy;
@@ -260,7 +260,7 @@ class PrintTest : public ::testing::Test
 TEST_F(PrintTest, StripsArePaddedToSixteenPixelsAndTheirCopyHasThreeBytesAPixel)
 {
     RastPort source;
-    source.Font = fontOfHeight(Mono, 12);
+    source.Font = fontOfSize(Mono, 12);
     for (ULONG width : {100U, 112U, 1U}) {
         SCOPED_TRACE(width);
         RastPort *strip = ObtainDumpRastPort(&source, width, 14, TRUE);
@@ -295,7 +295,7 @@ TEST_F(PrintTest, StripsArePaddedToSixteenPixelsAndTheirCopyHasThreeBytesAPixel)
 TEST_F(PrintTest, TabStopsComeEveryFourAverageWidthsFromTheLineStart)
 {
     RastPort rp;
-    rp.Font = fontOfHeight(Mono, 12);
+    rp.Font = fontOfSize(Mono, 12);
     ASSERT_NE(rp.Font, nullptr);
     rp.BitMap = AllocBitMap(800, 20, 24, 0, nullptr);
     const LONG average = TextLength(&rp, " M", 2) / 2;
@@ -325,7 +325,7 @@ TEST_F(PrintTest, TabStopsComeEveryFourAverageWidthsFromTheLineStart)
 TEST_F(PrintTest, ALineTooWideBreaksAtItsLastBlankOrWhereAWordStopsFitting)
 {
     RastPort rp;
-    rp.Font = fontOfHeight(Mono, 12);
+    rp.Font = fontOfSize(Mono, 12);
     rp.BitMap = AllocBitMap(800, 20, 24, 0, nullptr);
     const LONG ch = TextLength(&rp, "M", 1);
     struct Case {
@@ -408,9 +408,13 @@ TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
     }
 }
 
-// 300 dpi, 66 lines, an 8-pixel font: 106 strips fill a page, the 107th follows a form feed.
+// 300 dpi, 66 lines, an 8-pixel font (its line, accents included, 10 pixels high): strips of
+// 12 pixels print 38 dots high, 86 fill a page, the 87th follows a form feed.
 TEST_F(PrintTest, APageHoldsWhatTheGeometrySaysAndAFormFeedStartsTheNext)
 {
+    TextFont *font = fontOfSize(Mono, 8);
+    ASSERT_EQ(font->tf_YSize, 10);
+    CloseFont(font);
     PrinterUseSettings(settings(300, 1, 71, 66));
     EXPECT_EQ(runJob(lines(250)), PM_DONE);
     std::vector<PrinterTraceEntry> dumps, feeds;
@@ -425,16 +429,16 @@ TEST_F(PrintTest, APageHoldsWhatTheGeometrySaysAndAFormFeedStartsTheNext)
         }
     }
     ASSERT_EQ(dumps.size(), 250u);
-    // Ejected before the 107th and the 213th strip, and once more after the last, a part page.
-    EXPECT_EQ(feedAfter, (std::vector<std::size_t>{106, 212, 250}));
+    // Ejected before the 87th and the 173rd strip, and once more after the last, a part page.
+    EXPECT_EQ(feedAfter, (std::vector<std::size_t>{86, 172, 250}));
     for (std::size_t i = 0; i < dumps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dumps[i].destCols, 2130);
-        EXPECT_EQ(dumps[i].destRows, 31);
+        EXPECT_EQ(dumps[i].destRows, 38);
         EXPECT_EQ(dumps[i].srcWidth, 672);
-        EXPECT_EQ(dumps[i].srcHeight, 10);
-        EXPECT_EQ(dumps[i].page, static_cast<LONG>(i / 106 + 1));
-        EXPECT_EQ(dumps[i].y, static_cast<LONG>(i % 106) * 31);
+        EXPECT_EQ(dumps[i].srcHeight, 12);
+        EXPECT_EQ(dumps[i].page, static_cast<LONG>(i / 86 + 1));
+        EXPECT_EQ(dumps[i].y, static_cast<LONG>(i % 86) * 38);
     }
     EXPECT_TRUE(fs::exists(pdf));
     EXPECT_TRUE(answers->texts().empty());
@@ -460,7 +464,7 @@ TEST_F(PrintTest, WrappedLinesGoOnInTheNextStripAdaptedLinesKeepOneStripEach)
     EXPECT_GT(dumps[0].srcWidth, 192) << "as wide as the widest line";
     // The widest line fits its strip whole: its last character is not lost.
     RastPort rp;
-    rp.Font = fontOfHeight(Mono, 8);
+    rp.Font = fontOfSize(Mono, 8);
     rp.BitMap = AllocBitMap(dumps[0].srcWidth, 10, 24, 0, nullptr);
     Move(&rp, TextLength(&rp, "M", 1), 8);
     EXPECT_EQ(RPTextLineWrap(&rp, longLine.c_str(), static_cast<LONG>(longLine.size()), 4, dumps[0].srcWidth),
@@ -746,6 +750,9 @@ TEST_F(PrintTest, AJobKeepsWhatItTookAtItsStartWhileIconifiedAndTheOptionsChange
         DoMethod(d->fontPop, MUIM_Popstring_Open);
         SetAttrs(d->useButton, MUIA_Pressed, FALSE);
     };
+    TextFont *mono14 = fontOfSize(Mono, 14);
+    const UWORD mono14Strip = mono14->tf_YSize + 2;
+    CloseFont(mono14);
     set(win, MUIA_Win_PrintCustom, TRUE);
     use("DejaVu Sans Mono/14", 1);
     ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
@@ -758,7 +765,7 @@ TEST_F(PrintTest, AJobKeepsWhatItTookAtItsStartWhileIconifiedAndTheOptionsChange
     for (const PrinterTraceEntry &e : printed())
         if (e.command != CMD_WRITE) {
             ++dumps;
-            EXPECT_EQ(e.srcHeight, 16) << "a strip of the 14-pixel font the job began with";
+            EXPECT_EQ(e.srcHeight, mono14Strip) << "a strip of the 14-pixel font the job began with";
         }
     EXPECT_EQ(dumps, 300u) << "one strip a line, as text adapted prints";
 

@@ -1,0 +1,144 @@
+// Printing 10,000 lines of prose into a PDF file: the print job's whole path (the print process,
+// its strips, printer.device writing the file) against the toolkit's own printout of the same
+// text (QTextDocument::print in a monospaced 10-point font), side by side in one run, each as
+// time and file size, min/median/max over several runs. Then one line of 2,900,000 characters
+// wrapped onto the paper, against the same characters in ordinary lines.
+#include "bench/prose.h"
+#include "bench/stats.h"
+#include "core/quillax.h"
+#include "devices/printer.h"
+#include "exec/exec.h"
+#include "graphics/rastport.h"
+#include "prefs/printJob.h"
+#include "support/sandbox.h"
+#include "system/entry.h"
+#include "system/system.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int runs = 5;
+
+// The print process on a text, as the application starts it; the seconds to its last message.
+double printJob(const std::string &text)
+{
+    MsgPort *reply = CreateMsgPort();
+    PrintStartMsg msg;
+    std::string copy = text;
+    msg.psm_Text = copy.data();
+    msg.psm_WindowFont = OpenFont(screenFontAttr());
+    msg.psm_RastPortCopy.Font = msg.psm_WindowFont;
+    msg.psm_RastPort = &msg.psm_RastPortCopy;
+    msg.psm_Colours = *screenViewPort()->ColorMap;
+    msg.psm_TextMode = PRINT_WRAP_LINES;
+    msg.psm_Message.mn_ReplyPort = reply;
+    const auto start = std::chrono::steady_clock::now();
+    Process *p = CreateNewProcTags(NP_Entry, subPrintProcess, NP_Name, PrintProcessName);
+    PutMsg(ProcessPort(p), &msg.psm_Message);
+    WaitPort(reply);
+    GetMsg(reply);
+    WaitProcess(p);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DeleteMsgPort(reply);
+    CloseFont(msg.psm_WindowFont);
+    return seconds;
+}
+
+double toolkitPrintout(const std::string &text, const fs::path &pdf)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
+    doc.setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    doc.print(&printer);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Figures {
+    std::vector<double> seconds, megabytes;
+};
+
+Figures measure(const fs::path &pdf, int count, const std::function<double()> &run)
+{
+    Figures f;
+    for (int i = 0; i < count; ++i) {
+        fs::remove(pdf);
+        f.seconds.push_back(run());
+        f.megabytes.push_back(fs::exists(pdf) ? static_cast<double>(fs::file_size(pdf)) / (1 << 20) : 0);
+    }
+    return f;
+}
+
+void report(const char *who, const Figures &f)
+{
+    std::printf("%-34s time s %s   size MB %s\n", who, minMedianMax(f.seconds, 3).c_str(),
+                minMedianMax(f.megabytes, 3).c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Sandbox sandbox("print-bench");
+    sandbox.exportEnv();
+    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setSystem(System::MOS);
+    registerPlatformLibraries();
+    if (openStuff() != 0)
+        return 1;
+    // --job: the print job's run only, once (for a profiler).
+    const bool jobOnly = argc > 1 && std::string(argv[1]) == "--job";
+    const fs::path pdf = sandbox.root() / "out.pdf";
+    setenv("QUILLAX_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
+
+    // 10,000 lines of prose, blank lines between paragraphs included.
+    std::string text = bench::prose(bench::Language::English, 700000);
+    std::size_t lines = 0, cut = 0;
+    for (; cut < text.size() && lines < 10000; ++cut)
+        lines += text[cut] == '\n';
+    text.resize(cut);
+
+    if (jobOnly) {
+        std::printf("%.3f s\n", printJob(text));
+        closeStuff();
+        return 0;
+    }
+    std::printf("10,000 lines (%zu bytes) into a PDF, min/median/max over %d runs "
+                "(goal: at most 2x the time and 10x the size of the toolkit's printout)\n",
+                text.size(), runs);
+    report("print job", measure(pdf, runs, [&] { return printJob(text); }));
+    report("toolkit printout (QTextDocument)",
+           measure(pdf, runs, [&] { return toolkitPrintout(text, pdf); }));
+
+    // The same characters as one line: wrapped, each strip costs what its own characters cost.
+    std::string oneLine = bench::prose(bench::Language::English, 2900000);
+    std::string ordinary = oneLine;
+    for (char &c : oneLine)
+        if (c == '\n')
+            c = ' ';
+    std::printf("\n2,900,000 characters wrapped onto the paper, min/median/max over 3 runs "
+                "(goal: the one line in about the time of the ordinary lines)\n");
+    report("one line", measure(pdf, 3, [&] { return printJob(oneLine); }));
+    report("ordinary lines", measure(pdf, 3, [&] { return printJob(ordinary); }));
+    closeStuff();
+    return 0;
+}
