@@ -455,7 +455,12 @@ void printStripGeometry(PrintGeometry &g, const PrinterExtendedData &ped, LONG t
             g.stripWidth = std::min({g.stripWidth, legible, PRINT_WIDEST_STRIP});
         }
     } else
-        g.stripWidth = ped.ped_XDotsInch ? g.maxX / ped.ped_XDotsInch * 96 : 0;
+        // The paper's width at 96 pixels an inch, to the pixel: a font's em prints as large as
+        // it was chosen (whole inches only would print it up to a seventh larger).
+        g.stripWidth =
+            ped.ped_XDotsInch && g.maxX >= ped.ped_XDotsInch
+                ? static_cast<ULONG>(static_cast<unsigned long long>(g.maxX) * 96 / ped.ped_XDotsInch)
+                : 0;
     // A paper narrower than an inch (or none) gives no strip to scale: the settings are wrong.
     if (g.stripWidth == 0 || g.maxX == 0) {
         g.destRows = 0;

@@ -19,6 +19,7 @@
 #include "prefs/printWin_p.h"
 #include "prefs/winPrefs.h"
 #include "support/objecttree.h"
+#include "support/pdfpages.h"
 #include "support/program_main.h"
 #include "system/system.h"
 #include "workspace/win.h"
@@ -29,11 +30,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,28 @@ TextFont *fontOfSize(const char *family, UWORD size)
 }
 
 constexpr const char *Mono = "DejaVu Sans Mono.font";
+
+const PdfTools pdfTools{QX_PDFTOTEXT, QX_PDFTOPPM, QX_PDFIMAGES};
+
+std::vector<std::string> wordsOf(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// The pixels of a bitmap's rows [top, bottom) that are not white.
+long inkOf(const BitMap *bm, LONG top, LONG bottom)
+{
+    long ink = 0;
+    const auto w = static_cast<LONG>(GetBitMapAttr(bm, BMA_WIDTH));
+    for (LONG y = top; y < bottom; ++y)
+        for (LONG x = 0; x < w; ++x)
+            ink += ReadRGBPixel(bm, x, y) != 0xFFFFFF;
+    return ink;
+}
 
 std::string lines(int count, const char *pattern = "Line %03d of the document.")
 {
@@ -363,14 +388,14 @@ TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
         BYTE error;
     };
     const Case cases[] = {
-        {"300 dpi, 66 lines, 8-pixel font", settings(300, 1, 71, 66), 8, 2130, 3300, 672, 31, 0},
+        {"300 dpi, 66 lines, 8-pixel font", settings(300, 1, 71, 66), 8, 2130, 3300, 681, 31, 0},
         {"eight lines an inch",
          [] {
              PrinterSettings s = settings(300, 1, 71, 88);
              s.prefs.PrintSpacing = 1;
              return s;
          }(),
-         8, 2130, 3300, 672, 31, 0},
+         8, 2130, 3300, 681, 31, 0},
         {"bounded to 5 x 4 inches",
          [] {
              PrinterSettings s = settings(300, 1, 71, 66, BOUNDED_DIMENSIONS);
@@ -386,8 +411,8 @@ TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
              s.prefs.PrintMaxHeight = 3000;
              return s;
          }(),
-         8, 1000, 3000, 288, 34, 0},
-        {"multiplied dimensions", settings(300, 1, 71, 66, MULTIPLY_DIMENSIONS), 8, 2130, 3300, 672, 31,
+         8, 1000, 3000, 320, 31, 0},
+        {"multiplied dimensions", settings(300, 1, 71, 66, MULTIPLY_DIMENSIONS), 8, 2130, 3300, 681, 31,
          PDERR_DIMENSIONOVFLOW},
         {"paper under an inch", settings(300, 1, 9, 66), 8, 270, 3300, 0, 0, PDERR_DIMENSIONOVFLOW},
         {"no width", settings(300, 10, 5, 66), 8, 0, 3300, 0, 0, PDERR_DIMENSIONOVFLOW},
@@ -409,7 +434,7 @@ TEST_F(PrintTest, PageGeometryFollowsThePrinterSettings)
 }
 
 // 300 dpi, 66 lines, an 8-pixel font (its line, accents included, 10 pixels high): strips of
-// 12 pixels print 38 dots high, 86 fill a page, the 87th follows a form feed.
+// 681 x 12 pixels print 37 dots high, 89 fill a page, the 90th follows a form feed.
 TEST_F(PrintTest, APageHoldsWhatTheGeometrySaysAndAFormFeedStartsTheNext)
 {
     TextFont *font = fontOfSize(Mono, 8);
@@ -429,16 +454,16 @@ TEST_F(PrintTest, APageHoldsWhatTheGeometrySaysAndAFormFeedStartsTheNext)
         }
     }
     ASSERT_EQ(dumps.size(), 250u);
-    // Ejected before the 87th and the 173rd strip, and once more after the last, a part page.
-    EXPECT_EQ(feedAfter, (std::vector<std::size_t>{86, 172, 250}));
+    // Ejected before the 90th and the 179th strip, and once more after the last, a part page.
+    EXPECT_EQ(feedAfter, (std::vector<std::size_t>{89, 178, 250}));
     for (std::size_t i = 0; i < dumps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dumps[i].destCols, 2130);
-        EXPECT_EQ(dumps[i].destRows, 38);
-        EXPECT_EQ(dumps[i].srcWidth, 672);
+        EXPECT_EQ(dumps[i].destRows, 37);
+        EXPECT_EQ(dumps[i].srcWidth, 681);
         EXPECT_EQ(dumps[i].srcHeight, 12);
-        EXPECT_EQ(dumps[i].page, static_cast<LONG>(i / 86 + 1));
-        EXPECT_EQ(dumps[i].y, static_cast<LONG>(i % 86) * 38);
+        EXPECT_EQ(dumps[i].page, static_cast<LONG>(i / 89 + 1));
+        EXPECT_EQ(dumps[i].y, static_cast<LONG>(i % 89) * 37);
     }
     EXPECT_TRUE(fs::exists(pdf));
     EXPECT_TRUE(answers->texts().empty());
@@ -529,6 +554,169 @@ TEST_F(PrintTest, AStripThePrinterFailsStopsTheJobAndSaysWhy)
         ASSERT_EQ(sent.size(), c.failing) << "nothing goes to the printer after the failed strip";
         EXPECT_EQ(sent.back().command, PRD_TPEXTDUMPRPORT);
         EXPECT_EQ(sent.back().error, c.error);
+    }
+}
+
+// Every character of the code set (the test runs in ISO-8859-15) keeps all its ink in a strip
+// of the font's height + 2 with the pen on the baseline, at every size the font requester
+// offers (its points at 96 pixels an inch, up to its limit of 124): accents over capitals too.
+TEST_F(PrintTest, EveryCharacterOfTheCodeSetFitsItsStripAtEverySize)
+{
+    std::string chars;
+    for (int b = 0x21; b <= 0xFF; ++b)
+        if (b < 0x7F || b > 0xA0)
+            chars += static_cast<char>(b);
+    const ColorMap *colours = screenViewPort()->ColorMap;
+    const auto black = static_cast<ULONG>(FindColor(colours, 0, 0, 0, -1));
+    const auto white = static_cast<ULONG>(FindColor(colours, ~0U, ~0U, ~0U, -1));
+    constexpr std::size_t perRow = 24;
+    for (const char *family : {"DejaVu Sans.font", "DejaVu Serif.font", Mono}) {
+        for (int points : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 93}) {
+            const auto size = static_cast<UWORD>(std::lround(points * 96.0 / 72));
+            SCOPED_TRACE(testing::Message() << family << " " << size);
+            TextFont *font = fontOfSize(family, size);
+            ASSERT_NE(font, nullptr);
+            const LONG step = 2 * size, width = static_cast<LONG>(perRow) * step + step;
+            RastPort strip, canvas; // the strip, and a canvas three lines high to compare with
+            strip.Font = canvas.Font = font;
+            strip.BitMap = AllocBitMap(static_cast<ULONG>(width), font->tf_YSize + 2U, 24, 0, nullptr);
+            canvas.BitMap = AllocBitMap(static_cast<ULONG>(width), 3U * font->tf_YSize, 24, 0, nullptr);
+            for (std::size_t first = 0; first < chars.size(); first += perRow) {
+                const std::string row = chars.substr(first, perRow);
+                SCOPED_TRACE(row);
+                for (RastPort *rp : {&strip, &canvas}) {
+                    SetAPen(rp, white);
+                    RectFill(rp, 0, 0, width - 1,
+                             static_cast<LONG>(GetBitMapAttr(rp->BitMap, BMA_HEIGHT)) - 1);
+                    SetAPen(rp, black);
+                    const LONG baseline = font->tf_Baseline + (rp == &canvas ? font->tf_YSize : 0);
+                    for (std::size_t i = 0; i < row.size(); ++i) {
+                        Move(rp, step / 2 + static_cast<LONG>(i) * step, baseline);
+                        Text(rp, &row[i], 1);
+                    }
+                }
+                // In the canvas the strip's rows begin one line down.
+                const LONG top = font->tf_YSize, bottom = top + font->tf_YSize + 2;
+                ASSERT_GT(inkOf(canvas.BitMap, 0, 3 * font->tf_YSize), 0);
+                ASSERT_EQ(inkOf(canvas.BitMap, 0, top), 0) << "ink above the strip";
+                ASSERT_EQ(inkOf(canvas.BitMap, bottom, 3 * font->tf_YSize), 0) << "ink below the strip";
+                ASSERT_EQ(inkOf(strip.BitMap, 0, bottom - top), inkOf(canvas.BitMap, top, bottom));
+            }
+            FreeBitMap(strip.BitMap);
+            FreeBitMap(canvas.BitMap);
+            CloseFont(font);
+        }
+    }
+}
+
+// The font requester gives a font's size as the em in pixels at 96 an inch (20 points: 27
+// pixels): it prints as that em, so its capital H (DejaVu Sans: 1493/2048 of the em) stands as
+// high on paper as 20 points of it.
+TEST_F(PrintTest, AChosenFontPrintsAtTheSizeChosen)
+{
+    for (int points : {10, 20, 36}) {
+        SCOPED_TRACE(points);
+        const int pixels = static_cast<int>(std::lround(points * 96.0 / 72));
+        const std::string font = "DejaVu Sans/" + std::to_string(pixels);
+        fs::remove(pdf);
+        ASSERT_EQ(runJob("HHHH\n", PRINT_WRAP_LINES, font.c_str()), PM_DONE);
+        constexpr int dpi = 288;
+        const GreyPage page = pdfGreyPage(pdfTools, pdf, 1, dpi);
+        ASSERT_GT(page.height, 0);
+        const auto [top, bottom] = inkedRows(page);
+        ASSERT_GE(top, 0);
+        const double expected = pixels / 96.0 * dpi * 1493 / 2048;
+        EXPECT_NEAR(bottom - top + 1, expected, 2.5);
+    }
+}
+
+// Text adapted with a line too long to shrink onto the paper legibly (wider than a strip's
+// bitmap can be, or so wide that a strip would print less than a dot high): the line goes on
+// over more strips and every word is printed, with nothing said.
+TEST_F(PrintTest, AnAdaptedLineTooLongForThePaperPrintsWhole)
+{
+    struct Case {
+        const char *name;
+        int words;
+        UWORD fontSize;
+    };
+    const Case cases[] = {{"12,000 characters", 1200, 8}, {"6,000 characters, a small font", 600, 6}};
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        for (int i = 0; i < c.words; ++i)
+            line += "word" + std::to_string(100000 + i).substr(1) + " ";
+        const std::string text = "a first line\n" + line + "\nthe last line\n";
+        answers->asked.clear();
+        fs::remove(pdf);
+        EXPECT_EQ(runJob(text, PRINT_TEXT_ADAPTED, nullptr, c.fontSize), PM_DONE);
+        EXPECT_TRUE(answers->texts().empty());
+        EXPECT_EQ(wordsOf(pdfText(pdfTools, pdf)), wordsOf(text));
+    }
+}
+
+// A strip of a very long line costs what its own characters cost: the line prints in about the
+// time of the same characters in ordinary lines (measured each way in one run, the better of two).
+TEST_F(PrintTest, AVeryLongLineWrapsInTheTimeOfOrdinaryLines)
+{
+    std::string ordinary;
+    for (int i = 0; ordinary.size() < 300000; ++i)
+        ordinary += "Line " + std::to_string(i) + " of words that make an ordinary line of a text.\n";
+    std::string oneLine = ordinary;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    PrinterTraceEnable(false);
+    const auto seconds = [&](const std::string &text) {
+        double best = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(runJob(text), PM_DONE);
+            best = std::min(best,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const double lines = seconds(ordinary), line = seconds(oneLine);
+    EXPECT_LT(line, 3 * lines) << "one line " << line << " s, ordinary lines " << lines << " s";
+}
+
+// The paper holds the text as typed, drawn as letters (no picture of them): searchable, with
+// "fi" as two letters, sharp at any resolution, and small.
+TEST_F(PrintTest, ThePaperHoldsTheLettersAsTypedAndSmall)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "Line " + std::to_string(i) + ": the office fills a file of fine flowers.\n";
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    ASSERT_EQ(runJob(text), PM_DONE);
+    EXPECT_EQ(pdfImageCount(pdfTools, pdf), 0);
+    const std::string printed = pdfText(pdfTools, pdf);
+    EXPECT_EQ(printed.find("\xEF\xAC"), std::string::npos) << "a ligature stands for letters";
+    EXPECT_EQ(wordsOf(printed), wordsOf(text));
+    EXPECT_LT(fs::file_size(pdf), 600u * 1024) << "10,000 such lines would pass 3 MB";
+}
+
+// The page keeps clear of the paper's edges, where printers cannot print: at least 10 mm on every
+// side in a file.
+TEST_F(PrintTest, TheTextKeepsTenMillimetresFromTheEdgesOfAFilesPage)
+{
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+        text += "A line that runs on with words until it is wider than the paper is, number " +
+                std::to_string(i) + ".\n";
+    ASSERT_EQ(runJob(text), PM_DONE);
+    const std::vector<PdfWord> words = pdfWords(pdfTools, pdf);
+    ASSERT_FALSE(words.empty());
+    const GreyPage page = pdfGreyPage(pdfTools, pdf, 1, 72); // one pixel a point
+    ASSERT_GT(page.width, 0);
+    const double margin = 10 / 25.4 * 72;
+    for (const PdfWord &w : words) {
+        SCOPED_TRACE(w.text);
+        EXPECT_GE(w.xMin, margin);
+        EXPECT_GE(w.yMin, margin);
+        EXPECT_LE(w.xMax, page.width - margin);
+        EXPECT_LE(w.yMax, page.height - margin);
     }
 }
 
