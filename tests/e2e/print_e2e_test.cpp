@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,10 +44,14 @@ std::vector<std::string> documentLines(int count)
     return lines;
 }
 
-// The pages of a PDF as pdftotext reads them, each as its non-empty lines.
-std::vector<std::vector<std::string>> pagesOf(const fs::path &pdf)
+// The pages of a PDF as pdftotext reads them, each as its non-empty lines. Raw, in the order the
+// text was drawn (pdftotext otherwise joins words of one letter: "€ Œ" reads "€Œ").
+std::vector<std::vector<std::string>> pagesOf(const fs::path &pdf, bool raw = false)
 {
-    const ChildResult r = runChild(QX_PDFTOTEXT, {pdf.string(), "-"}, {});
+    std::vector<std::string> args{pdf.string(), "-"};
+    if (raw)
+        args.insert(args.begin(), "-raw");
+    const ChildResult r = runChild(QX_PDFTOTEXT, args, {});
     std::vector<std::vector<std::string>> pages(1);
     std::string line;
     std::istringstream in(r.out);
@@ -174,7 +179,7 @@ TEST_F(Print, PrintsEveryLineInOrderWrappedOrAdaptedToThePaper)
 
 TEST_F(Print, CancelEndsALongJobAndTheNextPrintWorks)
 {
-    const std::vector<std::string> lines = documentLines(1500);
+    const std::vector<std::string> lines = documentLines(40000); // some seconds of printing
     writeDocument(lines);
     start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}});
     keys({"ctrl+p"});
@@ -196,6 +201,48 @@ TEST_F(Print, CancelEndsALongJobAndTheNextPrintWorks)
     keys({"ctrl+p"});
     ASSERT_TRUE(waitForPdf(pdf, 28s));
     expectPrinted(pdf, lines);
+}
+
+// Every character prints as the editor shows it in the code set, drawn as those letters: the
+// printed text reads back as the editor's text, and the page holds no picture of it.
+TEST_F(Print, EveryCodeSetPrintsItsOwnCharacters)
+{
+    struct Case {
+        const char *codeSet;
+        const char *iconvName; // the same characters' bytes, as iconv writes them
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"ISO-8859-15",
+         "ISO-8859-15",
+         {"Euro and friends:", "\u20AC \u0152 \u0153 \u0160 \u0161 \u017D \u017E \u0178"}},
+        {"ISO-8859-2",
+         "ISO-8859-2",
+         {"Polish:", "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144"}},
+        {"Amiga-1251", "CP1251", {"Russian:", "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440!"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codeSet);
+        std::string utf8;
+        for (const std::string &l : c.lines)
+            utf8 += l + "\n";
+        const ChildResult bytes = runChild(QX_ICONV, {"-f", "UTF-8", "-t", c.iconvName}, {}, utf8);
+        ASSERT_EQ(bytes.exitCode, 0) << bytes.err;
+        std::ofstream(doc, std::ios::binary) << bytes.out;
+        fs::remove(pdf);
+        start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}, {"QUILLAX_CODESET", c.codeSet}});
+        keys({"ctrl+p"});
+        ASSERT_TRUE(waitForPdf(pdf));
+        const auto pages = pagesOf(pdf, true);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages.front(), c.lines);
+        const ChildResult images = runChild(QX_PDFIMAGES, {"-list", pdf.string()}, {});
+        EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 2) << "only the list's heading:\n"
+                                                                             << images.out;
+        program->interrupt();
+        program->finish(10s);
+        program.reset();
+    }
 }
 
 // A CUPS scheduler of the test's own (its socket, spool and settings in the sandbox) with one
