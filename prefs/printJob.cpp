@@ -24,7 +24,6 @@ namespace
 
 constexpr ULONG STATUS_WINDOW_ID = 0x514C5850; // 'QLXP'
 constexpr UBYTE FORM_FEED = 0x0C;
-constexpr LONG PRINT_TAB_SIZE = 4;
 
 // The status application: its window with the gauge and Cancel.
 struct StatusApp {
@@ -324,8 +323,9 @@ class PrintJob
         SetDrMd(strip_, JAM2);
 
         const ULONG portSignal = PortSignalMask(port_);
-        ULONG pos = 0, progress = 0, y = 0, lineEnd = 0;
-        bool sent = false, cancelled = false, leftOver = false;
+        ULONG pos = 0, y = 0;
+        PrintLine line;
+        bool sent = false, cancelled = false;
         BYTE error = 0;
         while (pos < total) {
             if (sent) {
@@ -345,38 +345,14 @@ class PrintJob
                     break;
                 y = 0;
             }
-            // The rest of a line that went on from the last strip ends where that line ends.
-            if (!leftOver) {
-                const void *lf = std::memchr(text + pos, '\n', total - pos);
-                lineEnd = lf ? static_cast<ULONG>(static_cast<const char *>(lf) - text) : total;
-            }
-            ULONG end = lineEnd;
-            progress += end - pos;
-            leftOver = false;
-            if (end > pos) {
-                const LONG length = static_cast<LONG>(end - pos);
-                const LONG left =
-                    RPTextLineWrap(strip_, text + pos, length, PRINT_TAB_SIZE, geometry_.stripWidth);
-                // The rest is the next line (adapted to the paper, only a line too long for the
-                // smallest print goes on); a line of which nothing fits is given up, so the job
-                // cannot stall.
-                if (left > 0 && left < length) {
-                    end -= static_cast<ULONG>(left);
-                    progress -= static_cast<ULONG>(left);
-                    leftOver = true;
-                }
-            }
+            const ULONG next = printStripOfText(strip_, text, total, pos, geometry_.stripWidth, line);
             SyncBitMaps(strip_);
             prepareDump(special);
             SendIO(req_);
             sent = true;
-            pos = end;
-            if (!leftOver && pos < total && text[pos] == '\n') {
-                ++pos;
-                ++progress;
-            }
+            pos = next;
             y += static_cast<ULONG>(geometry_.destRows);
-            showProgress(progress, total);
+            showProgress(pos, total);
 
             ULONG sigs = 0, received = 0;
             if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)

@@ -246,3 +246,26 @@ LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, 
         Text(rp, text + runStart, static_cast<ULONG>(end - runStart));
     return length - std::max(end, std::min(stop, runStart));
 }
+
+ULONG printStripOfText(RastPort *strip, CONST_STRPTR text, ULONG length, ULONG pos, ULONG width,
+                       PrintLine &line)
+{
+    // The rest of a line that went on from the last strip ends where that line ends.
+    if (!line.goesOn) {
+        const void *lf = std::memchr(text + pos, '\n', length - pos);
+        line.end = lf ? static_cast<ULONG>(static_cast<CONST_STRPTR>(lf) - text) : length;
+    }
+    ULONG end = line.end;
+    line.goesOn = false;
+    if (end > pos) {
+        const auto rest = static_cast<LONG>(end - pos);
+        const LONG left = RPTextLineWrap(strip, text + pos, rest, PRINT_TAB_SIZE, width);
+        if (left > 0 && left < rest) {
+            end -= static_cast<ULONG>(left);
+            line.goesOn = true;
+        }
+    }
+    if (!line.goesOn && end < length && text[end] == '\n')
+        ++end;
+    return end;
+}

@@ -26,3 +26,16 @@ TPExtIODRP *GetTPExtension(RastPort *strip);
 void StringPixelWidth(RastPort *rp, CONST_STRPTR text, ULONG *width, ULONG *height);
 // Draws a line from the pen position; returns the characters that did not fit.
 LONG RPTextLineWrap(RastPort *rp, CONST_STRPTR text, LONG length, LONG tabSize, ULONG maxWidth);
+
+// The document's text on strips: the line a strip began, while it goes on over more strips.
+inline constexpr LONG PRINT_TAB_SIZE = 4;
+struct PrintLine {
+    ULONG end = 0;       // where the line ends (its LF, or the text's end)
+    bool goesOn = false; // the last strip left part of it for the next
+};
+// Draws one strip of the text from pos (the pen at the strip's margin) and returns where the
+// next strip begins: after the characters that fit of the line at pos, breaking at its last
+// blank; past the line's LF when it is done. A line of which nothing fits is given up, so that
+// the text always moves on. Costs what the strip's own characters cost, however long the line.
+ULONG printStripOfText(RastPort *strip, CONST_STRPTR text, ULONG length, ULONG pos, ULONG width,
+                       PrintLine &line);
