@@ -195,6 +195,9 @@ class Job
             lk.unlock();
             perform(req);
             CompleteIO(req); // unlocked: the reply may wake a task that calls straight back in
+            // The dump's drawing was taken before the reply: the task draws its next strip
+            // while this one goes onto the page.
+            putOnPage();
             lk.lock();
         }
     }
@@ -250,7 +253,7 @@ class Job
         const BitMap *bm = r->io_RastPort->BitMap;
         // Text and fills are drawn again at the printer's resolution: sharp letters, small
         // files, and a page whose text can be searched and copied. Other pixels go as a picture.
-        const std::optional<std::vector<BitMapDrawOp>> drawing =
+        std::optional<std::vector<BitMapDrawOp>> drawing =
             graphicsBitMapDrawing(bm, r->io_SrcX, r->io_SrcY, r->io_SrcWidth, r->io_SrcHeight);
         QImage picture;
         if (!drawing) {
@@ -270,13 +273,26 @@ class Job
         e.y = y_;
         e.page = page_;
         const LONG x = (r->io_Special & SPECIAL_CENTER) ? (pageWidth_ - r->io_DestCols) / 2 : 0;
-        const QRect target(x, y_, r->io_DestCols, r->io_DestRows);
-        if (drawing)
-            replay(*drawing, target, r->io_SrcWidth, r->io_SrcHeight);
-        else
-            painter_.drawImage(target, picture);
+        ink_ = {drawing ? std::move(*drawing) : std::vector<BitMapDrawOp>{},
+                std::move(picture),
+                QRect(x, y_, r->io_DestCols, r->io_DestRows),
+                r->io_SrcWidth,
+                r->io_SrcHeight,
+                true};
         y_ += r->io_DestRows;
         return PDERR_NOERR;
+    }
+
+    void putOnPage()
+    {
+        if (!ink_.pending)
+            return;
+        ink_.pending = false;
+        if (ink_.picture.isNull())
+            replay(ink_.ops, ink_.target, ink_.width, ink_.height);
+        else
+            painter_.drawImage(ink_.target, ink_.picture);
+        ink_ = {};
     }
 
     void replay(const std::vector<BitMapDrawOp> &ops, const QRect &target, int width, int height)
@@ -286,14 +302,16 @@ class Job
         painter_.scale(static_cast<double>(target.width()) / width,
                        static_cast<double>(target.height()) / height);
         const QRect source(0, 0, width, height);
+        bool inked = false; // white fills on the white paper are left out until something is not white
         for (const BitMapDrawOp &op : ops) {
             const QRect clip = op.clip.isNull() ? source : op.clip & source;
             if (op.text.isEmpty()) {
-                // The paper is white already.
-                if (&op != &ops.front() || op.colour != Qt::white)
+                if (inked || op.colour != Qt::white)
                     painter_.fillRect(op.box & clip, op.colour);
+                inked = inked || op.colour != Qt::white;
                 continue;
             }
+            inked = true;
             const bool inside = clip.contains(op.box);
             if (!inside)
                 painter_.setClipRect(clip);
@@ -356,6 +374,14 @@ class Job
 
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
+    // A dump's ink, taken from its rast port, waiting for the page.
+    struct Ink {
+        std::vector<BitMapDrawOp> ops;
+        QImage picture; // instead of the ops
+        QRect target;
+        int width = 0, height = 0;
+        bool pending = false;
+    } ink_;
     LONG dpi_ = defaultResolution;
     LONG pageWidth_ = 0, pageHeight_ = 0;
     LONG y_ = 0, page_ = 0;
