@@ -788,7 +788,7 @@ TEST_F(WindowTest, AWindowsRastPortGivesItsWidgetsFontAsItIsWhenAsked)
         TextAttr attr{};
         AskFont(rp, &attr);
         ASSERT_NE(attr.ta_Name, nullptr);
-        EXPECT_EQ(attr.ta_YSize, QFontMetrics(f).height());
+        EXPECT_EQ(attr.ta_YSize, pixels) << "a font's size is its em";
         EXPECT_EQ(std::string(attr.ta_Name), QFontInfo(f).family().toStdString() + ".font");
     }
 }
