@@ -288,10 +288,12 @@ class Job
         if (!ink_.pending)
             return;
         ink_.pending = false;
-        if (ink_.picture.isNull())
+        if (ink_.picture.isNull()) {
             replay(ink_.ops, ink_.target, ink_.width, ink_.height);
-        else
+        } else {
+            painter_.setRenderHint(QPainter::SmoothPixmapTransform);
             painter_.drawImage(ink_.target, ink_.picture);
+        }
         ink_ = {};
     }
 

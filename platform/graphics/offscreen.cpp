@@ -325,7 +325,7 @@ LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, 
             to->ops.clear();
             to->drawn = true;
         }
-        if (!src->pixels->drawn) {
+        if (!src->pixels->drawn || src->pixels == to) { // within one bitmap: only its pixels tell
             forgetDrawing(to);
         } else if (to->drawn) {
             // What the box held goes; the source's steps, which cover the box, come over it.

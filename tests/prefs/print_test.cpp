@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -695,6 +696,50 @@ TEST_F(PrintTest, ThePaperHoldsTheLettersAsTypedAndSmall)
     EXPECT_EQ(printed.find("\xEF\xAC"), std::string::npos) << "a ligature stands for letters";
     EXPECT_EQ(wordsOf(printed), wordsOf(text));
     EXPECT_LT(fs::file_size(pdf), 600u * 1024) << "10,000 such lines would pass 3 MB";
+}
+
+// A rast port whose pixels were also written some other way (through its base address) is
+// printed as the picture it holds; one drawn with text and fills only, as text.
+TEST_F(PrintTest, ABitMapWrittenDirectlyPrintsAsItsPicture)
+{
+    RastPort rp;
+    rp.Font = fontOfSize(Mono, 12);
+    ASSERT_NE(rp.Font, nullptr);
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        rp.BitMap = AllocBitMap(96, 16, 24, BMF_SPECIALFMT | SHIFT_PIXFMT(PIXFMT_RGB24), nullptr);
+        SetAPen(&rp, static_cast<ULONG>(FindColor(screenViewPort()->ColorMap, ~0U, ~0U, ~0U, -1)));
+        RectFill(&rp, 0, 0, 95, 15);
+        SetAPen(&rp, static_cast<ULONG>(FindColor(screenViewPort()->ColorMap, 0, 0, 0, -1)));
+        Move(&rp, 2, rp.Font->tf_Baseline);
+        Text(&rp, "Text", 4);
+        if (direct) {
+            IPTR base = 0;
+            UnLockBitMap(LockBitMapTags(rp.BitMap, LBMI_BASEADDRESS, &base));
+            auto *pixels = reinterpret_cast<UBYTE *>(base);
+            std::fill(pixels + 3 * 60, pixels + 3 * 90, 0); // a black stroke on the first row
+        }
+        MsgPort *port = CreateMsgPort();
+        auto *req = reinterpret_cast<IODRPReq *>(CreateIORequest(port, sizeof(IODRPReq)));
+        InstallPrinterDevice();
+        fs::remove(pdf);
+        ASSERT_EQ(OpenDevice(PRINTERNAME, 0, req, 0), 0);
+        req->io_Command = PRD_DUMPRPORT;
+        req->io_RastPort = &rp;
+        req->io_SrcWidth = 96;
+        req->io_SrcHeight = 16;
+        req->io_DestCols = 300;
+        req->io_DestRows = 50;
+        EXPECT_EQ(DoIO(req), 0);
+        CloseDevice(req);
+        DeleteIORequest(req);
+        DeleteMsgPort(port);
+        EXPECT_EQ(pdfImageCount(pdfTools, pdf), direct ? 1 : 0);
+        EXPECT_EQ(wordsOf(pdfText(pdfTools, pdf)),
+                  direct ? std::vector<std::string>{} : std::vector<std::string>{"Text"});
+        FreeBitMap(rp.BitMap);
+    }
+    CloseFont(rp.Font);
 }
 
 // The page keeps clear of the paper's edges, where printers cannot print: at least 10 mm on every
