@@ -290,11 +290,18 @@ class Cups
     }
     fs::path socket() const { return root_ / "cups.sock"; }
     fs::path output() const { return root_ / "out" / "job.pdf"; }
-    bool addDefaultQueue()
+    // With a driver (a PPD), the queue tells its printer's imageable area.
+    bool addDefaultQueue(const std::string &ppd = "")
     {
         const std::map<std::string, std::string> env{{"CUPS_SERVER", socket().string()}};
-        const ChildResult add = runChild(
-            QX_LPADMIN, {"-p", "quillaxtest", "-E", "-v", "capture:" + output().string(), "-m", "raw"}, env);
+        std::vector<std::string> args{"-p", "quillaxtest", "-E", "-v", "capture:" + output().string()};
+        if (ppd.empty()) {
+            args.insert(args.end(), {"-m", "raw"});
+        } else {
+            std::ofstream(root_ / "ppd" / "test.ppd") << ppd;
+            args.insert(args.end(), {"-P", (root_ / "ppd" / "test.ppd").string()});
+        }
+        const ChildResult add = runChild(QX_LPADMIN, args, env);
         const ChildResult def = runChild(QX_LPADMIN, {"-d", "quillaxtest"}, env);
         return add.exitCode == 0 && def.exitCode == 0;
     }
@@ -316,6 +323,52 @@ TEST_F(Print, PrintsThroughTheSystemsDefaultQueue)
     keys({"ctrl+p"});
     ASSERT_TRUE(waitForPdf(cups.output())) << cups.log();
     expectPrinted(cups.output(), lines);
+}
+
+// A queue whose printer cannot reach the outer 15 mm of an A4 sheet: the text stays inside.
+TEST_F(Print, KeepsInsideTheQueuesImageableArea)
+{
+    const std::string ppd =
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"QXTEST.PPD\"\n"
+        "*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n*ModelName: \"Quillax Test\"\n"
+        "*ShortNickName: \"Quillax Test\"\n*NickName: \"Quillax Test\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+        "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+        "*cupsFilter: \"application/pdf 0 -\"\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+        "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
+        "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
+        "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"42.5 42.5 552.5 799.5\"\n"
+        "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n";
+    Cups cups(box->root() / "cups");
+    ASSERT_TRUE(fs::exists(cups.socket())) << cups.log();
+    ASSERT_TRUE(cups.addDefaultQueue(ppd)) << cups.log();
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 80; ++i)
+        lines.push_back("Line " + std::to_string(i) +
+                        " runs on with words until it is wider than the paper and wraps onto the next line.");
+    writeDocument(lines);
+    start({{"CUPS_SERVER", cups.socket().string()}, {"QUILLAX_PRINTER", ""}});
+    keys({"ctrl+p"});
+    ASSERT_TRUE(waitForPdf(cups.output())) << cups.log();
+    const ChildResult boxes = runChild(QX_PDFTOTEXT, {"-bbox", cups.output().string(), "-"}, {});
+    double xMin = 1e9, yMin = 1e9, xMax = 0, yMax = 0;
+    std::size_t words = 0;
+    for (std::size_t at = 0; (at = boxes.out.find("<word xMin=\"", at)) != std::string::npos; ++at, ++words) {
+        double a = 0, b = 0, c = 0, d = 0;
+        std::sscanf(boxes.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &a,
+                    &b, &c, &d);
+        xMin = std::min(xMin, a), yMin = std::min(yMin, b), xMax = std::max(xMax, c),
+        yMax = std::max(yMax, d);
+    }
+    ASSERT_GT(words, 0u);
+    EXPECT_GE(xMin, 42.5);
+    EXPECT_GE(yMin, 42.5);
+    EXPECT_LE(xMax, 552.5);
+    EXPECT_LE(yMax, 799.5);
 }
 
 } // namespace
