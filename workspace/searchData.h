@@ -3,6 +3,8 @@
 
 #include "exec/exec.h"
 
+#include <array>
+
 struct SearchDocNode {
     MinNode node;
     STRPTR name = nullptr; // malloc'ed
@@ -14,6 +16,9 @@ struct SearchData {
     MinList documents;             // of SearchDocNode, in page order
     STRPTR searchString = nullptr; // malloc'ed: the search's own, whatever the panel does meanwhile
     ULONG count = 0;
+    // How letters fold when case does not matter: the editor's own table, so that the search
+    // finds what Find finds. A-Z only until it is given.
+    std::array<UBYTE, 256> fold{};
 };
 
 // A new record with an empty list, or nullptr without memory.

@@ -588,6 +588,25 @@ IPTR mReplace(IClass *cl, Object *obj, MUIP_TextEditor_Replace *msg)
     return s->model.replaceMarked(msg->text ? msg->text : "") ? TRUE : FALSE;
 }
 
+IPTR mMarkInLine(IClass *cl, Object *obj, const MUIP_TextEditor_MarkInLine &m)
+{
+    EditorState *s = stateOf(cl, obj);
+    const auto line = static_cast<std::size_t>(m.line);
+    const auto *bytes = reinterpret_cast<const char *>(m.bytes);
+    if (!bytes || line >= s->model.lineCount())
+        return FALSE;
+    const std::string_view held = s->model.line(line);
+    const std::string_view wanted(bytes, static_cast<std::size_t>(m.length));
+    std::size_t at = static_cast<std::size_t>(m.column);
+    if (at > held.size() || held.substr(at, wanted.size()) != wanted)
+        at = held.find(wanted);
+    if (at == std::string_view::npos)
+        return FALSE;
+    Batch b(s);
+    s->model.setMark(textmodel::Pos{line, at}, textmodel::Pos{line, at + wanted.size()});
+    return TRUE;
+}
+
 IPTR mARexxCmd(IClass *cl, Object *obj, MUIP_TextEditor_ARexxCmd *msg)
 {
     EditorState *s = stateOf(cl, obj);
@@ -620,6 +639,8 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
         return mBlockInfo(cl, obj, reinterpret_cast<MUIP_TextEditor_BlockInfo *>(msg));
     case MUIM_TextEditor_ClearText:
         return mClearText(cl, obj);
+    case MUIM_TextEditor_MarkInLine:
+        return mMarkInLine(cl, obj, messageAs<MUIP_TextEditor_MarkInLine>(msg));
     case MUIM_TextEditor_Search:
         return mSearch(cl, obj, reinterpret_cast<MUIP_TextEditor_Search *>(msg));
     case MUIM_TextEditor_Replace:
@@ -632,6 +653,11 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
 }
 
 } // namespace
+
+textmodel::CaseTable TextEditorCaseTable()
+{
+    return textEditorCaseTable();
+}
 
 IClass *TextEditorClass()
 {
