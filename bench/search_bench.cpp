@@ -39,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,7 +262,7 @@ struct WindowCase {
 };
 
 struct WindowFigures {
-    std::vector<double> memmemMs, searchMs, bytesPerHit, keyMedian, keyMax, firstKey;
+    std::vector<double> memmemMs, searchMs, bytesPerHit, keyMedian, keyMax, keyMaxLater, firstKey;
     std::size_t hits = 0;
 };
 std::map<std::string, WindowFigures> windowFigures; // by case and load
@@ -342,13 +343,17 @@ void keysDuringASearch(const WindowCase &c, bool loaded)
         f.searchMs.push_back(searchMs);
         f.memmemMs.push_back(memmemOver(c));
         f.hits = hitsShown(panel);
-        // The tree as the window shows it once the search has ended.
+        // The tree as the window shows it once the search has ended; memory freed is given back
+        // so that what stays is what the hits hold.
         for (int i = 0; i < 5; ++i) {
             DoMethod(app, MUIM_Application_NewInput, &sigs);
             QCoreApplication::processEvents();
         }
+        malloc_trim(0);
         f.bytesPerHit.push_back(f.hits ? (residentMB() - before) * 1e6 / static_cast<double>(f.hits) : 0);
         std::vector<double> d = clock.delays;
+        if (d.size() > 1)
+            f.keyMaxLater.push_back(*std::max_element(d.begin() + 1, d.end()));
         std::sort(d.begin(), d.end());
         if (!d.empty()) {
             f.keyMedian.push_back(d[d.size() / 2]);
@@ -368,10 +373,11 @@ void printWindowFigures()
     for (const auto &[name, f] : windowFigures) {
         std::printf(
             "%s: %zu hits\n  search ms %s (memmem over the same texts %s)\n  resident bytes a hit %s\n"
-            "  key delay ms: median %s, max %s, first key after Find %s\n",
+            "  key delay ms: median %s, max %s (after the first key %s), first key after Find %s\n",
             name.c_str(), f.hits, minMedianMax(f.searchMs).c_str(), minMedianMax(f.memmemMs).c_str(),
             minMedianMax(f.bytesPerHit, 0).c_str(), minMedianMax(f.keyMedian).c_str(),
-            minMedianMax(f.keyMax).c_str(), minMedianMax(f.firstKey).c_str());
+            minMedianMax(f.keyMax).c_str(), minMedianMax(f.keyMaxLater).c_str(),
+            minMedianMax(f.firstKey).c_str());
     }
 }
 
@@ -439,11 +445,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < 307'692; ++i)
         lines += "the cat sat on the mat ok\n";
     cases.push_back({"\"cat\" in 307,692 lines of 8 MB", {write("lines.txt", lines)}, "cat"});
+    // SEARCH_BENCH_ONLY=text keeps the cases whose name holds it; SEARCH_BENCH_AT_REST=1 leaves
+    // the loaded runs out (for profiling one case).
+    const char *only = std::getenv("SEARCH_BENCH_ONLY");
+    const bool atRestOnly = std::getenv("SEARCH_BENCH_AT_REST") != nullptr;
     constexpr int runs = 3;
     for (const WindowCase &c : cases)
         for (const bool loaded : {false, true})
             for (int r = 0; r < runs; ++r)
-                keysDuringASearch(c, loaded);
+                if ((!only || std::strstr(c.name, only)) && !(loaded && atRestOnly))
+                    keysDuringASearch(c, loaded);
     printWindowFigures();
     closeStuff();
     return 0;

@@ -13,11 +13,15 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using textmodel::Pos;
 
@@ -533,9 +537,33 @@ IPTR mTakeStorage(IClass *cl, Object *obj, MUIP_TextEditor_TakeStorage *msg)
                : FALSE;
 }
 
+// Fresh memory of a big copy is mapped in one call rather than a fault at each of its pages,
+// which costs several times the copy itself.
+void populate(char *at, std::size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(at) + length) & ~(page - 1);
+    if (length >= 64 * 1024 && end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)length;
+#endif
+}
+
 IPTR mExportText(IClass *cl, Object *obj)
 {
-    return toIPTR(newCopy(stateOf(cl, obj)->model.exportText()));
+    // One copy, straight into the caller's buffer: a big text costs its copy once.
+    const textmodel::TextModel &model = stateOf(cl, obj)->model;
+    auto *out = static_cast<char *>(std::malloc(model.size() + 1));
+    if (!out)
+        return 0;
+    populate(out, model.size() + 1);
+    model.exportInto(out);
+    out[model.size()] = '\0';
+    return toIPTR(out);
 }
 
 IPTR mExportBlock(IClass *cl, Object *obj)
