@@ -815,11 +815,13 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     s->header = new QHeaderView(Qt::Horizontal, s->box);
     s->header->setModel(s->model.get());
     s->header->setStretchLastSection(true);
+    s->header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    s->header->setFixedHeight(s->header->fontMetrics().height() + 8);
     s->header->hide();
     s->view = new TreeWidget(s);
     s->view->setModel(s->model.get());
     layout->addWidget(s->header);
-    layout->addWidget(s->view);
+    layout->addWidget(s->view, 1);
     s->box->setFocusPolicy(Qt::StrongFocus);
     s->box->setFocusProxy(s->view);
     s->later = new QTimer(s->view);
