@@ -20,6 +20,7 @@
 #include "mui/window.h"
 #include "workspace/grpED.h"
 #include "workspace/littleGrp.h"
+#include "workspace/paged.h"
 #include "workspace/panelParts.h"
 #include "workspace/searchData.h"
 #include "workspace/searchProcess.h"
@@ -349,6 +350,16 @@ void documentHit(FindIntoFilesBarData &d, const SearchMsg &m)
     }
 }
 
+// The text of the page the process comes to, as it stands now; none for a page closed since
+// the search began, or for a search whose tree is gone.
+void handText(FindIntoFilesBarData &d, SearchMsg &m)
+{
+    m.pageText = nullptr;
+    if (currentIndex(d, m.pageIndex) < 0 || d.discard || !m.page)
+        return;
+    m.pageText = reinterpret_cast<STRPTR>(xget(static_cast<Object *>(m.page), MUIA_pagED_TextLF));
+}
+
 // Puts the batch's hits in the tree until they are all in or the time is up; true when done.
 // After Stop one more hit is shown, then no more.
 bool showBatch(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point until)
@@ -396,15 +407,17 @@ IPTR mFreeResources(FindIntoFilesBarData &d, bool pushed)
                 SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
                 return 1;
             }
-            if (m->code != SM_DOC_HIT && m->code != SM_LINE_HIT)
-                continue;
-            d.batch = m;
-            d.batchShown = 0;
-            if (m->code == SM_DOC_HIT)
-                documentHit(d, *m);
+            if (m->code == SM_NEED_TEXT) {
+                handText(d, *m);
+                answer(d, m, d.discard ? SM_STOP : SM_LINE_NEXT);
+            } else if (m->code == SM_DOC_HIT || m->code == SM_LINE_HIT) {
+                d.batch = m;
+                d.batchShown = 0;
+                if (m->code == SM_DOC_HIT)
+                    documentHit(d, *m);
+            }
         }
-        const bool done = showBatch(d, until);
-        if (done) {
+        if (d.batch && showBatch(d, until)) {
             SearchMsg *m = d.batch;
             d.batch = nullptr;
             answer(d, m, d.stop || d.discard ? SM_STOP : SM_LINE_NEXT);

@@ -681,11 +681,8 @@ SearchData *allTexts(const GrpEDData &d)
             freeSearchDocNode(node);
             return data;
         }
-        node->text = reinterpret_cast<STRPTR>(xget(page, MUIA_pagED_TextLF));
-        if (!node->text) {
-            freeSearchDocNode(node);
-            continue;
-        }
+        // The text itself is handed over when the search comes to the page.
+        node->page = page;
         AddTailMinList(&data->documents, &node->node);
         ++data->count;
     }

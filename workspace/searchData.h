@@ -8,8 +8,11 @@
 struct SearchDocNode {
     MinNode node;
     STRPTR name = nullptr; // malloc'ed
-    STRPTR text = nullptr; // malloc'ed, LF line ends
+    // malloc'ed, LF line ends. NULL until the panel hands it over: the process asks for each
+    // page's text when it comes to it, so that no turn of the input loop copies them all.
+    STRPTR text = nullptr;
     ULONG pageIndex = 0;
+    APTR page = nullptr; // the page object whose text the panel hands over (never read here)
 };
 
 struct SearchData {

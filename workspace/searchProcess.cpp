@@ -92,8 +92,28 @@ bool closedPage(const Exchange &x, ULONG pageIndex)
     return std::find(x.closed.begin(), x.closed.end(), pageIndex) != x.closed.end();
 }
 
+// The panel hands over a page's text when the search comes to it, so that no turn of its loop
+// copies them all.
+void fetchText(Exchange &x, SearchDocNode *doc)
+{
+    if (doc->text || !doc->page)
+        return;
+    x.held->page = doc->page;
+    x.held->pageIndex = doc->pageIndex;
+    x.held->pageText = nullptr;
+    ask(x, SM_NEED_TEXT);
+    if (x.held) {
+        doc->text = x.held->pageText;
+        x.held->pageText = nullptr;
+        x.held->page = nullptr;
+    }
+}
+
 void searchDocument(Exchange &x, SearchDocNode *doc, const SearchNeedle &needle)
 {
+    fetchText(x, doc);
+    if (x.stopped)
+        return;
     const std::size_t length = doc->text ? std::strlen(doc->text) : 0;
     const std::string_view text(doc->text ? doc->text : "", length);
     std::size_t at = needle.findIn(text, 0);

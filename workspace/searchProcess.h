@@ -20,6 +20,7 @@ inline constexpr LONG SM_END = 2005;       // process: over; it has ended when t
 inline constexpr LONG SM_QUIT = 2006;      // panel, in a second message: stop at once
 inline constexpr LONG SM_QUIT_ACK = 2007;  // process: the quit message back; it has ended
 inline constexpr LONG SM_STOP = 2008;      // panel: stop searching
+inline constexpr LONG SM_NEED_TEXT = 2009; // process: hand over the text of page (pageIndex)
 
 inline constexpr CONST_STRPTR SEARCH_PROCESS_NAME = "QuillaxSearchProcess";
 
@@ -38,6 +39,9 @@ struct SearchMsg {
     std::vector<std::size_t> hits; // offsets of the hits into text, ascending
     LONG caseSensitive = 0;
     ULONG pageIndex = 0;
+    APTR page = nullptr;       // at SM_NEED_TEXT: the page whose text is wanted
+    STRPTR pageText = nullptr; // the panel's answer to SM_NEED_TEXT: the text (malloc'ed), or NULL
+
     // The panel's, with every answer: the pages closed since the search began, numbered as
     // when it began. Their text is not searched any further.
     std::vector<ULONG> closedPages;

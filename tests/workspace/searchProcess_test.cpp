@@ -332,6 +332,35 @@ TEST(SearchConversation, ReportsTheHitsOfEachDocumentInBatches)
     }
 }
 
+// Texts left to the panel are asked for one page at a time, when the search comes to each; a
+// page the panel has no text for (closed since) is passed over.
+TEST(SearchConversation, AsksForEachPagesTextWhenItComesToIt)
+{
+    std::vector<const char *> texts = {"a cat", nullptr, "cat b"};
+    SearchData *data = makeData("cat", {});
+    for (ULONG i = 0; i < texts.size(); ++i) {
+        auto *node = new SearchDocNode;
+        node->name = strdup(("p" + std::to_string(i)).c_str());
+        node->page = &texts[i];
+        node->pageIndex = i;
+        AddTailMinList(&data->documents, &node->node);
+    }
+    Conversation talk;
+    talk.start(data, false);
+    std::string out;
+    for (SearchMsg *m = talk.next(); m->code != SM_END; m = talk.next()) {
+        if (m->code == SM_NEED_TEXT) {
+            out += "text " + std::to_string(m->pageIndex) + "|";
+            const char *t = *static_cast<const char **>(m->page);
+            m->pageText = t ? strdup(t) : nullptr;
+        } else
+            out += std::string(m->documentName) + " " + std::to_string(m->hits.size()) + "|";
+        talk.answer({});
+    }
+    EXPECT_EQ(out, "text 0|p0 1|text 1|text 2|p2 1|");
+    EXPECT_EQ(RunningProcessCount(), 0u);
+}
+
 // Many hits take few exchanges: every batch but a document's last is full, unless it waited
 // long enough to go as it was.
 TEST(SearchConversation, ManyHitsTravelInFewExchanges)
