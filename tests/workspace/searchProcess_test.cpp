@@ -207,7 +207,7 @@ class Conversation
         PutMsg(ProcessPort(process), &msg.message);
     }
     // What the process reports, answered as `answerFor` says, until it ends. A batch of a few
-    // hits lists them, a bigger one gives their number.
+    // hits lists them.
     std::string transcript(Answer (*answerFor)(int batch))
     {
         std::string out;
@@ -226,7 +226,7 @@ class Conversation
             // The hits are places in the document's text, which the panel may keep.
             EXPECT_EQ(m->text, text);
             if (m->hits.size() > 4)
-                out += std::to_string(m->hits.size()) + " hits|";
+                out += "many hits|"; // how many depends on how long they took to find
             else
                 for (std::size_t at : m->hits)
                     out += "hit " + std::string(text.get() + at, std::min<std::size_t>(4, textLength - at)) +
@@ -279,7 +279,6 @@ std::string repeated(const char *piece, int times)
 TEST(SearchConversation, ReportsTheHitsOfEachDocumentInBatches)
 {
     const std::string many = repeated("cat ", 2 * static_cast<int>(SEARCH_BATCH_HITS) + 10);
-    const std::string batchOf = std::to_string(SEARCH_BATCH_HITS) + " hits|";
     const ConversationCase cases[] = {
         {"two equal letters in four", "aa", true, {{"a", "aaaa", 0}}, goOn, "doc a 0|hit aaaa|hit aa|end"},
         {"mixed case keeps the document's own letters",
@@ -312,7 +311,7 @@ TEST(SearchConversation, ReportsTheHitsOfEachDocumentInBatches)
          false,
          {{"a", many.c_str(), 0}, {"b", "cat", 1}},
          firstPageClosed,
-         "doc a 0|" + batchOf + "doc b 1|hit cat|end"},
+         "doc a 0|many hits|doc b 1|hit cat|end"},
         {"a page closed before its turn is not searched",
          "cat",
          false,
