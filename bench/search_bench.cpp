@@ -201,6 +201,8 @@ class KeyClock : public QObject
     }
     void start()
     {
+        // The first key event made here: it sets up the keyboard device, which belongs to this thread.
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
         poster = std::thread([this] {
             while (!over) {
                 if (!pending) {

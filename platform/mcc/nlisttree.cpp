@@ -365,8 +365,11 @@ class TreeWidget : public QListView
     explicit TreeWidget(TreeState *s) : s_(s)
     {
         muiSetUpListView(this);
-        // One height for every row: the view then measures one, not each of thousands.
+        // One height for every row: the view then measures one, not each of thousands; and it
+        // lays many rows out a part at a time, between the loop's other events.
         setUniformItemSizes(true);
+        setLayoutMode(QListView::Batched);
+        setBatchSize(20000);
         setItemDelegate(new RunDelegate(s, this));
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
