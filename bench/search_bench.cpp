@@ -1,9 +1,10 @@
 // The search of all open documents. Ten pages of 800 KB of English and French prose holding 100
-// hits in all, searched by the search process with every hit reported and answered, against
-// memmem over the same bytes plus the same number of messages exchanged with a process that
-// only answers them; with and without regard to case, side by side in one run as ratios.
-// Then the window while a search over an 8 MB page with many hits runs: keys are posted to it
-// every few milliseconds and the time each takes to reach it is measured.
+// hits in all, searched by the search process with every batch of hits reported and answered,
+// against memmem over the same bytes; with and without regard to case, side by side in one run
+// as ratios. Then the window while a search with many hits runs, at rest and with busy loops on
+// every core: keys are posted to it from a thread every few milliseconds and the time each takes
+// to reach it is measured (the first one after Find apart), with the search's time beside memmem
+// over the same texts and the resident memory the hits added.
 #include "bench/stats.h"
 #include "core/quillax.h"
 #include "exec/exec.h"
@@ -26,21 +27,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -90,40 +98,7 @@ int memmemAll(const char *needle)
     return hits;
 }
 
-// A process that answers every message at once: the cost of the reporting alone.
-LONG echoProcess()
-{
-    MsgPort *port = ProcessPort(FindTask(nullptr));
-    for (;;) {
-        WaitPort(port);
-        auto *m = reinterpret_cast<SearchMsg *>(GetMsg(port));
-        const bool last = m->code == SM_STOP;
-        m->code = last ? SM_END : SM_LINE_HIT;
-        if (last)
-            Forbid();
-        ReplyMsg(&m->message);
-        if (last)
-            return 0;
-    }
-}
-
-void exchange(int messages)
-{
-    MsgPort *reply = CreateMsgPort();
-    Process *p =
-        CreateNewProcTags(NP_Entry, reinterpret_cast<IPTR>(&echoProcess), NP_Name, "echo", TAG_DONE, 0);
-    SearchMsg m;
-    m.message.mn_ReplyPort = reply;
-    for (int i = 0; i < messages; ++i) {
-        m.code = i + 1 == messages ? SM_STOP : SM_LINE_NEXT;
-        PutMsg(ProcessPort(p), &m.message);
-        WaitPort(reply);
-        GetMsg(reply);
-    }
-    DeleteMsgPort(reply);
-}
-
-// The whole search: the process started, every document and hit reported and answered.
+// The whole search: the process started, every batch of hits reported and answered.
 int searchAll(const char *needle, bool caseSensitive, Clock::duration *spent)
 {
     SearchData *data = newSearchData();
@@ -151,8 +126,8 @@ int searchAll(const char *needle, bool caseSensitive, Clock::duration *spent)
         if (m.code == SM_END)
             done = true;
         else {
-            hits += m.code == SM_LINE_HIT;
-            m.code = m.code == SM_DOC_HIT ? SM_DOC_NEXT : SM_LINE_NEXT;
+            hits += static_cast<int>(m.hits.size());
+            m.code = SM_LINE_NEXT;
             PutMsg(ProcessPort(proc), &m.message);
         }
     }
@@ -161,17 +136,14 @@ int searchAll(const char *needle, bool caseSensitive, Clock::duration *spent)
     return hits;
 }
 
-// Each run takes the baseline and both searches in turn, so that a ratio compares runs made
-// under the same load of the machine.
+// Each run takes memmem and both searches in turn, so that a ratio compares runs made under the
+// same load of the machine.
 void BM_SearchAgainstMemmem(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto start = Clock::now();
         const int found = memmemAll(kWord);
-        const auto searched = Clock::now();
-        exchange(found + kPages + 1);
-        times["memmem"].push_back(ms(searched - start));
-        times["baseline"].push_back(ms(Clock::now() - start));
+        times["memmem"].push_back(ms(Clock::now() - start));
         if (found != kPages * kHitsAPage)
             state.SkipWithError("memmem found another number of hits");
         for (const bool caseSensitive : {true, false}) {
@@ -197,38 +169,144 @@ std::size_t hitsShown(Object *panel)
     return n;
 }
 
-// Keys posted to the window, and when each arrived.
+double residentMB()
+{
+    long pagesResident = 0, size = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &pagesResident) != 2)
+            pagesResident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(pagesResident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Keys posted to the window from a thread of their own (so that a blocked loop shows as a late
+// key), one at a time, and how long each took to reach it.
 class KeyClock : public QObject
 {
   public:
+    explicit KeyClock(QWidget *to) : target(to) {}
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F35 && pending) {
-            delays.push_back(ms(Clock::now() - posted));
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F35) {
+            const double d = ms(Clock::now() - posted.load());
+            if (counting)
+                delays.push_back(d);
+            if (counting && firstAfterFind < 0)
+                firstAfterFind = d;
             pending = false;
             return true;
         }
         return QObject::eventFilter(o, e);
     }
-    Clock::time_point posted;
-    bool pending = false;
+    void start()
+    {
+        // The first key event made here: it sets up the keyboard device, which belongs to this thread.
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
+        poster = std::thread([this] {
+            while (!over) {
+                if (!pending) {
+                    posted = Clock::now();
+                    pending = true;
+                    QCoreApplication::postEvent(target,
+                                                new QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    void stop()
+    {
+        over = true;
+        poster.join();
+    }
+    QWidget *target;
+    std::atomic<Clock::time_point> posted{};
+    std::atomic<bool> pending{false}, over{false};
+    bool counting = false;
+    double firstAfterFind = -1;
     std::vector<double> delays;
+    std::thread poster;
 };
 
-void keysDuringASearch(const fs::path &dir, const char *needle)
+// Busy loops on every core, three to a core, for the loaded runs.
+class Load
 {
-    const fs::path file = dir / "big.txt";
-    if (!fs::exists(file))
-        std::ofstream(file, std::ios::binary) << bench::prose(bench::Language::English, 8'000'000, 3);
+  public:
+    explicit Load(bool on)
+    {
+        if (!on)
+            return;
+        const unsigned n = 3 * std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i)
+            loops.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!over.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~Load()
+    {
+        over = true;
+        for (std::thread &t : loops)
+            t.join();
+    }
+
+  private:
+    std::atomic<bool> over{false};
+    std::vector<std::thread> loops;
+};
+
+struct WindowCase {
+    const char *name;
+    std::vector<std::string> files; // paths
+    const char *needle;
+};
+
+struct WindowFigures {
+    std::vector<double> memmemMs, searchMs, bytesPerHit, keyMedian, keyMax, keyMaxLater, firstKey;
+    std::size_t hits = 0;
+};
+std::map<std::string, WindowFigures> windowFigures; // by case and load
+
+// memmem over the case's texts (case sensitive, as the search of a lower-case word may be): the
+// floor of what finding its hits costs.
+double memmemOver(const WindowCase &c)
+{
+    double total = 0;
+    const std::size_t n = std::strlen(c.needle);
+    for (const std::string &path : c.files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto start = Clock::now();
+        std::size_t found = 0;
+        for (const char *at = text.data(), *end = text.data() + text.size();; ++found) {
+            const void *h = memmem(at, static_cast<std::size_t>(end - at), c.needle, n);
+            if (!h)
+                break;
+            at = static_cast<const char *>(h) + n;
+        }
+        total += ms(Clock::now() - start);
+        benchmark::DoNotOptimize(found);
+    }
+    return total;
+}
+
+void keysDuringASearch(const WindowCase &c, bool loaded)
+{
+    malloc_trim(0);
     Object *app = MUI_NewObject(MUIC_Application);
     Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
     Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
                                 MUIA_Window_Height, 700);
     DoMethod(app, OM_ADDMEMBER, win);
     SetAttrs(win, MUIA_Window_Open, TRUE);
-    std::string path = file.string();
-    STRPTR list[] = {path.data(), nullptr};
-    DoMethod(ws, MUIM_MGroup_AskMeOpenGivenFiles, list, FALSE);
+    std::vector<std::string> paths = c.files;
+    std::vector<STRPTR> list;
+    for (std::string &p : paths)
+        list.push_back(p.data());
+    list.push_back(nullptr);
+    DoMethod(ws, MUIM_MGroup_AskMeOpenGivenFiles, list.data(), FALSE);
     ULONG sigs = 0;
     DoMethod(app, MUIM_Application_NewInput, &sigs);
     DoMethod(ws, MUIM_MGroup_AskMeHSFindFiles);
@@ -236,38 +314,73 @@ void keysDuringASearch(const fs::path &dir, const char *needle)
     Object *bar = findIn(
         panel, [](Object *o) { return OCLASS(o) == TheBarClass() && DoMethod(o, MUIM_TheBar_GetObject, 1); });
     auto *find = reinterpret_cast<Object *>(DoMethod(bar, MUIM_TheBar_GetObject, 0));
-    QWidget *top = muiWidget(ws)->window();
-    KeyClock clock;
-    qApp->installEventFilter(&clock);
-    QTimer poster;
-    QObject::connect(&poster, &QTimer::timeout, [&] {
-        if (clock.pending)
-            return;
-        clock.posted = Clock::now();
-        clock.pending = true;
-        QCoreApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier));
-    });
-    poster.start(5);
-    const auto start = Clock::now();
-    SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, needle);
-    sigs = 0;
-    while (DoMethod(app, MUIM_Application_NewInput, &sigs), xget(find, MUIA_Disabled)) {
-        if (sigs)
-            sigs = Wait(sigs);
+    for (int i = 0; i < 5; ++i) {
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        QCoreApplication::processEvents();
     }
-    const double searchMs = ms(Clock::now() - start);
-    poster.stop();
-    qApp->removeEventFilter(&clock);
-    std::vector<double> d = clock.delays;
-    std::sort(d.begin(), d.end());
-    if (d.empty())
-        std::printf("\nno key reached the window during the search for \"%s\" (%.0f ms)\n", needle, searchMs);
-    else
-        std::printf(
-            "\nKeys to the window during a search of 8 MB for \"%s\" (%zu hits, %.0f ms, %zu keys): delay "
-            "min/median/max %.2f/%.2f/%.2f ms (goal: under 50)\n",
-            needle, hitsShown(panel), searchMs, d.size(), d.front(), d[d.size() / 2], d.back());
+    malloc_trim(0);
+    const double before = residentMB();
+    QWidget *top = muiWidget(ws)->window();
+    KeyClock clock(top);
+    qApp->installEventFilter(&clock);
+    clock.start();
+    {
+        const Load load(loaded);
+        // Keys already waiting are not the search's.
+        while (clock.pending)
+            QCoreApplication::processEvents();
+        clock.counting = true;
+        const auto start = Clock::now();
+        SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, c.needle);
+        sigs = 0;
+        while (DoMethod(app, MUIM_Application_NewInput, &sigs), xget(find, MUIA_Disabled)) {
+            if (sigs)
+                sigs = Wait(sigs);
+        }
+        const double searchMs = ms(Clock::now() - start);
+        clock.counting = false;
+        clock.stop();
+        qApp->removeEventFilter(&clock);
+        WindowFigures &f = windowFigures[std::string(c.name) + (loaded ? ", loaded" : ", at rest")];
+        f.searchMs.push_back(searchMs);
+        f.memmemMs.push_back(memmemOver(c));
+        f.hits = hitsShown(panel);
+        // The tree as the window shows it once the search has ended; memory freed is given back
+        // so that what stays is what the hits hold.
+        for (int i = 0; i < 5; ++i) {
+            DoMethod(app, MUIM_Application_NewInput, &sigs);
+            QCoreApplication::processEvents();
+        }
+        malloc_trim(0);
+        f.bytesPerHit.push_back(f.hits ? (residentMB() - before) * 1e6 / static_cast<double>(f.hits) : 0);
+        std::vector<double> d = clock.delays;
+        if (d.size() > 1)
+            f.keyMaxLater.push_back(*std::max_element(d.begin() + 1, d.end()));
+        std::sort(d.begin(), d.end());
+        if (!d.empty()) {
+            f.keyMedian.push_back(d[d.size() / 2]);
+            f.keyMax.push_back(d.back());
+        }
+        if (clock.firstAfterFind >= 0)
+            f.firstKey.push_back(clock.firstAfterFind);
+    }
     MUI_DisposeObject(app);
+}
+
+void printWindowFigures()
+{
+    std::printf(
+        "\nThe window during a search (min/median/max over the runs; goals: keys under 50 ms, at most "
+        "100 bytes a hit):\n");
+    for (const auto &[name, f] : windowFigures) {
+        std::printf(
+            "%s: %zu hits\n  search ms %s (memmem over the same texts %s)\n  resident bytes a hit %s\n"
+            "  key delay ms: median %s, max %s (after the first key %s), first key after Find %s\n",
+            name.c_str(), f.hits, minMedianMax(f.searchMs).c_str(), minMedianMax(f.memmemMs).c_str(),
+            minMedianMax(f.bytesPerHit, 0).c_str(), minMedianMax(f.keyMedian).c_str(),
+            minMedianMax(f.keyMax).c_str(), minMedianMax(f.keyMaxLater).c_str(),
+            minMedianMax(f.firstKey).c_str());
+    }
 }
 
 std::vector<double> ratio(const std::vector<double> &a, const std::vector<double> &b)
@@ -287,12 +400,11 @@ class Ratio : public benchmark::ConsoleReporter
         std::printf("\n%d pages of %zu KB, %d hits, min/median/max ms over %d runs:\n", kPages,
                     kPageBytes / 1024, kPages * kHitsAPage, kRuns);
         std::printf("memmem alone                 %s\n", minMedianMax(times["memmem"]).c_str());
-        std::printf("memmem + reporting (baseline) %s\n", minMedianMax(times["baseline"]).c_str());
         std::printf("search, case sensitive       %s\n", minMedianMax(times["case"]).c_str());
         std::printf("search, any case             %s\n", minMedianMax(times["nocase"]).c_str());
-        std::printf("ratio to the baseline (goal: at most 2): case sensitive %s, any case %s\n",
-                    minMedianMax(ratio(times["case"], times["baseline"])).c_str(),
-                    minMedianMax(ratio(times["nocase"], times["baseline"])).c_str());
+        std::printf("ratio to memmem (goal: at most 2): case sensitive %s, any case %s\n",
+                    minMedianMax(ratio(times["case"], times["memmem"])).c_str(),
+                    minMedianMax(ratio(times["nocase"], times["memmem"])).c_str());
     }
 };
 
@@ -314,9 +426,38 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const fs::path dir = sandbox.root() / "texts";
     fs::create_directories(dir);
-    // An ordinary word, then the commonest one: every hit is a line in the tree.
-    for (const char *needle : {"window", "the"})
-        keysDuringASearch(dir, needle);
+    auto write = [&](const std::string &name, const std::string &bytes) {
+        const fs::path file = dir / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    };
+    // Ten pages of 1 MB, English and French; an 8 MB page of 307,692 lines with one hit each.
+    std::vector<WindowCase> cases;
+    for (const auto lang : {bench::Language::English, bench::Language::French}) {
+        const bool fr = lang == bench::Language::French;
+        WindowCase c{fr ? "\"de\" over ten 1 MB French pages" : "\"the\" over ten 1 MB English pages",
+                     {},
+                     fr ? "de" : "the"};
+        for (int p = 0; p < 10; ++p)
+            c.files.push_back(write((fr ? "fr" : "en") + std::to_string(p) + ".txt",
+                                    bench::prose(lang, 1'000'000, 40 + p)));
+        cases.push_back(c);
+    }
+    std::string lines;
+    for (int i = 0; i < 307'692; ++i)
+        lines += "the cat sat on the mat ok\n";
+    cases.push_back({"\"cat\" in 307,692 lines of 8 MB", {write("lines.txt", lines)}, "cat"});
+    // SEARCH_BENCH_ONLY=text keeps the cases whose name holds it; SEARCH_BENCH_AT_REST=1 leaves
+    // the loaded runs out (for profiling one case).
+    const char *only = std::getenv("SEARCH_BENCH_ONLY");
+    const bool atRestOnly = std::getenv("SEARCH_BENCH_AT_REST") != nullptr;
+    constexpr int runs = 3;
+    for (const WindowCase &c : cases)
+        for (const bool loaded : {false, true})
+            for (int r = 0; r < runs; ++r)
+                if ((!only || std::strstr(c.name, only)) && !(loaded && atRestOnly))
+                    keysDuringASearch(c, loaded);
+    printWindowFigures();
     closeStuff();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "intuition/classes.h"
+#include "locale/locale.h"
 #include "mcc/mcc.h"
 #include "mcc/nlisttree.h"
 #include "mcc/thebar.h"
@@ -19,13 +20,13 @@
 #include "mui/window.h"
 #include "workspace/grpED.h"
 #include "workspace/littleGrp.h"
+#include "workspace/paged.h"
 #include "workspace/panelParts.h"
 #include "workspace/searchData.h"
 #include "workspace/searchProcess.h"
 #include "workspace/subNListtree.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -38,13 +39,10 @@ namespace
 
 constexpr LONG kStringSize = 121;
 constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
-constexpr LONG kHitLine = -1;
 // The class's own: the answering of a search pushed on to the next turn of the loop.
 constexpr IPTR MUIM_findIntoFilesBar_AnswerOn = 0x80000998;
-// The longest the panel answers the search before the window's input is looked at again.
+// The longest the panel shows hits before the window's input is looked at again.
 constexpr auto ANSWER_SLICE = std::chrono::milliseconds(8);
-// How long the panel waits for the process's next message before the loop takes over again.
-constexpr auto ANSWER_WAIT = std::chrono::microseconds(300);
 
 constexpr ToolbarButtonRecord closeButNumbers[] = {
     {0, kCloseId, MSG_MENU_KEY_X, MSG_CLOSES_THE_FINDBAR_PANEL, 0, 0, 0, 0},
@@ -75,6 +73,9 @@ struct FindIntoFilesBarData {
     MsgPort *replyPort = nullptr;
     Process *process = nullptr;
     SearchMsg *msg = nullptr;
+    // The batch of hits being put in the tree, turn after turn, and how many of them are in.
+    SearchMsg *batch = nullptr;
+    std::size_t batchShown = 0;
     FoundEntry *chosen = nullptr;
     MUI_InputHandlerNode handler{};
     bool handlerAdded = false;
@@ -88,6 +89,8 @@ struct FindIntoFilesBarData {
     // Pages closed while the search runs, each numbered as the pages stood then: the process
     // reports the numbers the pages had when it started.
     std::vector<ULONG> closedDuringSearch;
+    // The same pages as the process numbers them, told to it with every answer.
+    std::vector<ULONG> closedForProcess;
     // The tree was cleared under a running search: what it still reports is not shown.
     bool discard = false;
 };
@@ -102,6 +105,9 @@ FindIntoFilesBarData &data(IClass *cl, Object *obj)
 IPTR confunc(Hook *, APTR, APTR msg)
 {
     const auto *m = static_cast<MUIP_NListtree_ConstructMessage *>(msg);
+    // A hit keeps nothing but its place, which is its user value.
+    if (!(m->Flags & TNF_LIST))
+        return reinterpret_cast<IPTR>(m->UserData);
     auto *e = new (std::nothrow) ResultEntry;
     if (!e)
         return 0;
@@ -113,24 +119,72 @@ IPTR confunc(Hook *, APTR, APTR msg)
 IPTR desfunc(Hook *, APTR, APTR msg)
 {
     auto *m = static_cast<MUIP_NListtree_DestructMessage *>(msg);
-    delete static_cast<ResultEntry *>(m->UserData);
+    if (m->Flags & TNF_LIST)
+        delete static_cast<ResultEntry *>(m->UserData);
     m->UserData = nullptr;
     return 0;
 }
 
-// Names and hit lines are shown as they stand: "\33-" ends the codes before the document's bytes.
-IPTR dspfunc(Hook *, APTR, APTR msg)
+ResultEntry *entryOf(MUI_NListtree_TreeNode *node)
+{
+    return node && (node->tn_Flags & TNF_LIST) ? static_cast<ResultEntry *>(node->tn_User) : nullptr;
+}
+
+// Where a hit node's line starts in its document's text.
+std::size_t hitOffset(const MUI_NListtree_TreeNode *node)
+{
+    return static_cast<std::size_t>(reinterpret_cast<IPTR>(node->tn_User)) - 1;
+}
+
+ResultEntry *documentOf(Object *tree, MUI_NListtree_TreeNode *hit)
+{
+    return entryOf(reinterpret_cast<MUI_NListtree_TreeNode *>(
+        DoMethod(tree, MUIM_NListtree_GetEntry, hit, MUIV_NListtree_GetEntry_Position_Parent, 0)));
+}
+
+// The bytes of a hit's line, in its document's text as the search saw it.
+std::string_view hitBytes(const ResultEntry &doc, const MUI_NListtree_TreeNode *hit)
+{
+    const std::size_t at = hitOffset(hit);
+    if (!doc.text || at > doc.textLength)
+        return {};
+    return hitLineBytes(std::string_view(doc.text.get(), doc.textLength).substr(at));
+}
+
+ULONG documentCodeSet()
+{
+    static const ULONG codeSet = [] {
+        ULONG cs = CODESET_ISO_8859_1;
+        if (Locale *locale = OpenLocale(nullptr)) {
+            cs = locale->loc_CodeSet;
+            CloseLocale(locale);
+        }
+        return cs;
+    }();
+    return codeSet;
+}
+
+// Names are shown as they stand: "\33-" ends the codes before them. A hit line is made when it
+// is drawn, from its document's text through the code set (UTF-8 then, with no codes left).
+IPTR dspfunc(Hook *, APTR tree, APTR msg)
 {
     static char documentCodes[] = "\33b\33i\33-";
     static char literal[] = "\33-";
+    static std::string line;
     auto *m = static_cast<MUIP_NListtree_DisplayMessage *>(msg);
     if (!m->TreeNode) {
         m->Array[0] = const_cast<STRPTR>(_(MSG_FIND_IN_OPENED_DOCUMENT_RESULT));
         return 0;
     }
-    auto *e = static_cast<ResultEntry *>(m->TreeNode->tn_User);
-    m->Array[0] = e ? e->name.data() : const_cast<STRPTR>("");
-    m->Preparse[0] = e && e->pageIndex != kHitLine ? documentCodes : literal;
+    m->Preparse[0] = literal;
+    if (ResultEntry *e = entryOf(m->TreeNode)) {
+        m->Array[0] = e->name.data();
+        m->Preparse[0] = documentCodes;
+        return 0;
+    }
+    const ResultEntry *doc = documentOf(static_cast<Object *>(tree), m->TreeNode);
+    line = doc ? hitLineText(hitBytes(*doc, m->TreeNode), documentCodeSet()) : std::string();
+    m->Array[0] = line.data();
     return 0;
 }
 
@@ -146,11 +200,6 @@ Hook conhook{confunc};
 Hook deshook{desfunc};
 Hook dsphook{dspfunc};
 Hook fudh{fudf};
-
-ResultEntry *entryOf(MUI_NListtree_TreeNode *node)
-{
-    return node ? static_cast<ResultEntry *>(node->tn_User) : nullptr;
-}
 
 // ---- the gadgets ----
 
@@ -214,6 +263,7 @@ void releaseSearch(FindIntoFilesBarData &d)
     removeInputHandler(d);
     delete d.msg;
     d.msg = nullptr;
+    d.batch = nullptr;
     if (d.replyPort)
         DeleteMsgPort(d.replyPort);
     d.replyPort = nullptr;
@@ -229,6 +279,7 @@ void endSearch(FindIntoFilesBarData &d)
     d.discard = false;
     d.answerPushed = false;
     d.closedDuringSearch.clear();
+    d.closedForProcess.clear();
     showSearching(d, false);
 }
 
@@ -264,6 +315,7 @@ IPTR mSearch(FindIntoFilesBarData &d, SearchData *data)
 void answer(FindIntoFilesBarData &d, SearchMsg *m, LONG code)
 {
     m->code = code;
+    m->closedPages = d.closedForProcess;
     m->message.mn_ReplyPort = d.replyPort;
     PutMsg(ProcessPort(d.process), &m->message);
 }
@@ -282,50 +334,53 @@ LONG currentIndex(const FindIntoFilesBarData &d, ULONG index)
     return now;
 }
 
-void documentHit(FindIntoFilesBarData &d, SearchMsg *m)
+void documentHit(FindIntoFilesBarData &d, const SearchMsg &m)
 {
-    const LONG index = currentIndex(d, m->pageIndex);
+    const LONG index = currentIndex(d, m.pageIndex);
     d.docNode = nullptr;
-    if (index >= 0 && !d.discard) {
-        attachResults(d);
-        d.docNode = reinterpret_cast<MUI_NListtree_TreeNode *>(
-            DoMethod(d.tree, MUIM_NListtree_Insert, m->documentName, static_cast<IPTR>(index),
-                     MUIV_NListtree_ListNode_Root, MUIV_NListtree_Insert_PrevNode_Tail, TNF_LIST | TNF_OPEN));
+    if (index < 0 || d.discard)
+        return;
+    attachResults(d);
+    d.docNode = reinterpret_cast<MUI_NListtree_TreeNode *>(
+        DoMethod(d.tree, MUIM_NListtree_Insert, m.documentName, static_cast<IPTR>(index),
+                 MUIV_NListtree_ListNode_Root, MUIV_NListtree_Insert_PrevNode_Tail, TNF_LIST | TNF_OPEN));
+    if (ResultEntry *e = entryOf(d.docNode)) {
+        e->text = m.text;
+        e->textLength = m.textLength;
     }
-    m->treeNode = d.docNode;
-    answer(d, m, SM_DOC_NEXT);
 }
 
-void lineHit(FindIntoFilesBarData &d, SearchMsg *m)
+// The text of the page the process comes to, as it stands now; none for a page closed since
+// the search began, or for a search whose tree is gone.
+void handText(FindIntoFilesBarData &d, SearchMsg &m)
 {
-    if (d.docNode) {
-        const std::string line(hitLine(m->match));
-        m->treeNode = reinterpret_cast<APTR>(DoMethod(
-            d.tree, MUIM_NListtree_Insert, line.c_str(), static_cast<IPTR>(static_cast<SIPTR>(kHitLine)),
-            d.docNode, MUIV_NListtree_Insert_PrevNode_Tail, MUIV_NListtree_Insert_Flag_NextNode));
-    }
-    answer(d, m, d.stop || d.discard ? SM_STOP : SM_LINE_NEXT);
+    m.pageText = nullptr;
+    if (currentIndex(d, m.pageIndex) < 0 || d.discard || !m.page)
+        return;
+    m.pageText = reinterpret_cast<STRPTR>(xget(static_cast<Object *>(m.page), MUIA_pagED_TextLF));
 }
 
-// The process's next message. It usually answers within microseconds, sooner than a turn of
-// the input loop: for a short while it is waited for here, so that a search with many hits
-// costs each hit one exchange and not one turn of the loop.
-Message *nextAnswer(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point until)
+// Puts the batch's hits in the tree until they are all in or the time is up; true when done.
+// After Stop one more hit is shown, then no more.
+bool showBatch(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point until)
 {
-    const auto stopWaiting = std::min(until, std::chrono::steady_clock::now() + ANSWER_WAIT);
-    for (;;) {
-        if (Message *m = GetMsg(d.replyPort))
-            return m;
-        if (std::chrono::steady_clock::now() > stopWaiting)
-            return nullptr;
-            // Not a yield: on a busy machine that hands the window's thread away for a whole
-            // time slice, and keys wait that long.
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
+    const std::vector<std::size_t> &hits = d.batch->hits;
+    if (!d.docNode || d.discard) {
+        d.batchShown = hits.size();
+        return true;
     }
+    while (d.batchShown < hits.size()) {
+        // A hit's line is made from the text whenever it is drawn: the node keeps only its place.
+        DoMethod(d.tree, MUIM_NListtree_Insert, 0, static_cast<IPTR>(hits[d.batchShown++] + 1), d.docNode,
+                 MUIV_NListtree_Insert_PrevNode_Tail, MUIV_NListtree_Insert_Flag_NextNode);
+        if (d.stop) {
+            d.batchShown = hits.size();
+            return true;
+        }
+        if (d.batchShown % 256 == 0 && std::chrono::steady_clock::now() > until)
+            return d.batchShown == hits.size();
+    }
+    return true;
 }
 
 IPTR mFreeResources(FindIntoFilesBarData &d, bool pushed)
@@ -338,27 +393,37 @@ IPTR mFreeResources(FindIntoFilesBarData &d, bool pushed)
         return 0;
     d.answerPushed = false;
     SetAttrs(d.tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
-    // A search with many hits answers at once, turn after turn: the window gets its turn too.
+    // A search with many hits is shown turn after turn: the window gets its turn too.
     const auto until = std::chrono::steady_clock::now() + ANSWER_SLICE;
-    while (Message *got = nextAnswer(d, until)) {
-        auto *m = reinterpret_cast<SearchMsg *>(got);
-        switch (m->code) {
-        case SM_DOC_HIT:
-            documentHit(d, m);
-            break;
-        case SM_LINE_HIT:
-            lineHit(d, m);
-            break;
-        case SM_END:
-            // Taking the last message joined the process.
-            endSearch(d);
-            SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
-            return 1;
-        default:
-            break;
+    for (;;) {
+        if (!d.batch) {
+            Message *got = GetMsg(d.replyPort);
+            if (!got)
+                break;
+            auto *m = reinterpret_cast<SearchMsg *>(got);
+            if (m->code == SM_END) {
+                // Taking the last message joined the process.
+                endSearch(d);
+                SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+                return 1;
+            }
+            if (m->code == SM_NEED_TEXT) {
+                handText(d, *m);
+                answer(d, m, d.discard ? SM_STOP : SM_LINE_NEXT);
+            } else if (m->code == SM_DOC_HIT || m->code == SM_LINE_HIT) {
+                d.batch = m;
+                d.batchShown = 0;
+                if (m->code == SM_DOC_HIT)
+                    documentHit(d, *m);
+            }
+        }
+        if (d.batch && showBatch(d, until)) {
+            SearchMsg *m = d.batch;
+            d.batch = nullptr;
+            answer(d, m, d.stop || d.discard ? SM_STOP : SM_LINE_NEXT);
         }
         // The rest comes next turn, after the window's input; a refused push leaves it to the
-        // next message's signal.
+        // next message's signal (or, for a batch half shown, to this slice going on).
         if (std::chrono::steady_clock::now() > until &&
             muiPush(application(d.self), d.self, MUIM_findIntoFilesBar_AnswerOn)) {
             d.answerPushed = true;
@@ -413,21 +478,28 @@ void quitSearch(FindIntoFilesBarData &d)
 
 IPTR choose(FindIntoFilesBarData &d, MUI_NListtree_TreeNode *node)
 {
-    ResultEntry *e = entryOf(node);
-    if (!e)
+    if (!node)
         return 0;
-    if (e->pageIndex != kHitLine) {
+    if (node->tn_Flags & TNF_LIST) {
         DoMethod(d.tree, MUIM_NListtree_Open, MUIV_NListtree_Node_Active, node, 0);
         return 0;
     }
-    auto *parent = reinterpret_cast<MUI_NListtree_TreeNode *>(
-        DoMethod(d.tree, MUIM_NListtree_GetEntry, node, MUIV_NListtree_GetEntry_Position_Parent, 0));
-    ResultEntry *doc = entryOf(parent);
-    if (!doc)
+    ResultEntry *doc = documentOf(d.tree, node);
+    if (!doc || !doc->text)
         return 0;
-    auto *found = new (std::nothrow) FoundEntry{e->name.c_str(), doc->pageIndex};
+    // The hit is the place it was found at: its line and column in the text the search saw.
+    const std::string_view text(doc->text.get(), doc->textLength);
+    const std::size_t at = std::min(hitOffset(node), text.size());
+    const std::string_view before = text.substr(0, at);
+    const std::size_t lineStart = before.rfind('\n') + 1; // npos + 1 is the first line
+    auto *found = new (std::nothrow) FoundEntry;
     if (!found)
         return 0;
+    found->bytes = hitBytes(*doc, node);
+    found->text = found->bytes.c_str();
+    found->pageIndex = doc->pageIndex;
+    found->line = static_cast<LONG>(std::count(before.begin(), before.end(), '\n'));
+    found->column = static_cast<LONG>(at - lineStart);
     d.chosen = found;
     SetAttrs(d.self, MUIA_findIntoFilesBar_DoubleClicked, found, TAG_DONE, 0);
     // The receiver owns and frees the entry: never hand it out again.
@@ -495,8 +567,16 @@ IPTR mRemoveNode(FindIntoFilesBarData &d, LONG index)
             d.docNode = nullptr;
         DoMethod(d.tree, MUIM_NListtree_Remove, MUIV_NListtree_ListNode_Root, found, 0);
     }
-    if (d.replyPort && index >= 0)
+    if (d.replyPort && index >= 0) {
+        // The process's number of the page: the first not yet closed that stands at `index`.
+        for (ULONG original = static_cast<ULONG>(index);
+             original <= static_cast<ULONG>(index) + d.closedDuringSearch.size(); ++original)
+            if (currentIndex(d, original) == index) {
+                d.closedForProcess.push_back(original);
+                break;
+            }
         d.closedDuringSearch.push_back(static_cast<ULONG>(index));
+    }
     SetAttrs(d.tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
     return 1;
 }
@@ -767,15 +847,6 @@ IPTR findIntoFilesBarDispatcher(IClass *cl, Object *obj, Msg msg)
 }
 
 } // namespace
-
-std::string_view hitLine(const char *match)
-{
-    if (!match)
-        return {};
-    const std::size_t n = strnlen(match, HIT_LINE_MAX);
-    const void *lf = std::memchr(match, '\n', n);
-    return {match, lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - match) : n};
-}
 
 MUI_CustomClass *initFindIntoFilesBarClass()
 {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "mui/muimaster.h"
+#include "workspace/hitLine.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <string_view>
 
 inline constexpr IPTR MUIA_findIntoFilesBar_Close = 0x80000961;
 inline constexpr IPTR MUIA_findIntoFilesBar_ContextMenu = 0x80000964;
@@ -32,15 +33,13 @@ struct MUIP_findIntoFilesBar_Clip {
     IPTR command; // CONST_STRPTR
 };
 
-// The tree's user record of every node: its text, and the page index of a document (-1 for a hit).
+// The tree's user record of a document node: its name, its page index and the text its hits are
+// places in (the search's copy). A hit node's user value is its offset in that text, plus one.
 struct ResultEntry {
     std::string name;
     LONG pageIndex = -1;
+    std::shared_ptr<const char> text;
+    std::size_t textLength = 0;
 };
-
-// A hit line as the results show it: from the hit to the end of its line (or of the text), at
-// most this many bytes.
-inline constexpr std::size_t HIT_LINE_MAX = 109;
-std::string_view hitLine(const char *match);
 
 MUI_CustomClass *initFindIntoFilesBarClass();

@@ -3,6 +3,7 @@
 #include "core/loc.h"
 #include "core/quillax.h"
 #include "core/recents.h"
+#include "mcc/texteditor.h"
 #include "mui/application.h"
 #include "mui/area.h"
 #include "mui/calls.h"
@@ -19,6 +20,7 @@
 #include "workspace/panelParts.h"
 #include "workspace/searchData.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -628,6 +630,18 @@ IPTR findIntoSpecifiedPage(GrpEDData &d, FoundEntry *entry)
 {
     if (!entry)
         return 1;
+    if (entry->line >= 0) {
+        // The hit where it was found; a page changed since so that its line no longer holds it
+        // says so rather than marking another place.
+        const CONST_STRPTR bytes = entry->text ? entry->text : "";
+        if (d.currentPage && !DoMethod(d.currentPage, MUIM_pagED_MarkHit, entry->line, entry->column, bytes,
+                                       std::strlen(bytes)))
+            requestSupportApp(MSG_QUILLAX_ERROR, MSG_HIT_NO_LONGER_THERE, MSG_OK,
+                              reinterpret_cast<Object *>(xget(d.self, MUIA_ApplicationObject)));
+        d.lastFoundText.clear();
+        delete entry;
+        return 1;
+    }
     // Compared whole: two hits that begin alike are two hits.
     CONST_STRPTR text = entry->text ? entry->text : "";
     const bool again =
@@ -650,6 +664,9 @@ SearchData *allTexts(const GrpEDData &d)
     SearchData *data = newSearchData();
     if (!data)
         return nullptr;
+    // Letters fold as the editor folds them, so that the search finds what Find finds.
+    static const textmodel::CaseTable caseTable = TextEditorCaseTable();
+    std::copy(caseTable.lower.begin(), caseTable.lower.end(), data->fold.begin());
     ULONG index = 0;
     for (Object *page : pages(d)) {
         auto *node = new (std::nothrow) SearchDocNode;
@@ -664,11 +681,8 @@ SearchData *allTexts(const GrpEDData &d)
             freeSearchDocNode(node);
             return data;
         }
-        node->text = reinterpret_cast<STRPTR>(xget(page, MUIA_pagED_TextLF));
-        if (!node->text) {
-            freeSearchDocNode(node);
-            continue;
-        }
+        // The text itself is handed over when the search comes to the page.
+        node->page = page;
         AddTailMinList(&data->documents, &node->node);
         ++data->count;
     }

@@ -4,6 +4,8 @@
 
 #include "mui/muimaster.h"
 
+#include <string>
+
 inline constexpr IPTR MUIA_grpED_ActivePage = 0x8000008C;
 inline constexpr IPTR MUIA_grpED_Changed = 0x8000008D;
 inline constexpr IPTR MUIA_grpED_AreaMarked = 0x8000008E;
@@ -126,10 +128,17 @@ struct MUIP_grpED_InsertLinkInCurrPage {
 };
 
 // A hit chosen in the results of the search of all documents; made with new, consumed by
-// MUIM_grpED_FindIntoSpecifiedPage. The text belongs to the results.
+// MUIM_grpED_FindIntoSpecifiedPage. With a place (line and column from 0, where the search
+// found it) that occurrence is marked; without one (-1) the text is searched for, from the top
+// and, chosen again, on to the next.
 struct FoundEntry {
-    CONST_STRPTR text = nullptr;
+    FoundEntry() = default;
+    FoundEntry(CONST_STRPTR bytesToMark, LONG page) : text(bytesToMark), pageIndex(page) {}
+    CONST_STRPTR text = nullptr; // the bytes to mark
     LONG pageIndex = 0;
+    LONG line = -1;
+    LONG column = -1;
+    std::string bytes; // where text points when the entry carries its own
 };
 
 MUI_CustomClass *initgrpEDClass();

@@ -1074,6 +1074,13 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
             return replace(d, str(m.text), static_cast<ULONG>(m.flags));
         return search(d, str(m.text), static_cast<ULONG>(m.flags));
     }
+    case MUIM_pagED_MarkHit: {
+        const auto &m = messageAs<MUIP_pagED_MarkHit>(msg);
+        const IPTR marked =
+            DoMethod(d.editor, MUIM_TextEditor_MarkInLine, m.line, m.column, m.bytes, m.length);
+        d.foundValid = marked && blockInfo(d, d.found);
+        return marked;
+    }
     case MUIM_pagED_OpenProcQ: {
         const auto &m = messageAs<MUIP_pagED_OpenProcQ>(msg);
         return openProc(cl, obj, str(m.path), static_cast<LONG>(m.mode));

@@ -46,6 +46,7 @@ inline constexpr IPTR MUIM_pagED_RestoreInitialStatusED = 0x8000007A;
 inline constexpr IPTR MUIM_pagED_ReplaceAll = 0x8000007B;
 inline constexpr IPTR MUIM_pagED_ChangeAlignText = 0x8000007C;
 inline constexpr IPTR MUIM_pagED_InsertLink = 0x8000007D;
+inline constexpr IPTR MUIM_pagED_MarkHit = 0x8000007E;
 inline constexpr IPTR MUIM_pagED_AddRemoveGauge = 0x8000007F;
 
 inline constexpr IPTR MUIV_pagED_Search_Find = 0x80000074;
@@ -72,6 +73,15 @@ struct MUIP_pagED_Search {
     IPTR text;  // CONST_STRPTR
     IPTR flags; // ULONG
     IPTR mode;  // MUIV_pagED_Search_...
+};
+// Marks a hit of the search of all documents where it was found: TRUE when the line still
+// holds it (at that column or elsewhere in the line).
+struct MUIP_pagED_MarkHit {
+    IPTR MethodID;
+    IPTR line;   // LONG, from 0
+    IPTR column; // LONG, from 0
+    IPTR bytes;  // CONST_STRPTR
+    IPTR length; // ULONG
 };
 struct MUIP_pagED_OpenProcQ {
     IPTR MethodID;

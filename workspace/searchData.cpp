@@ -1,13 +1,17 @@
 #include "workspace/searchData.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 SearchData *newSearchData()
 {
     auto *data = new (std::nothrow) SearchData;
-    if (data)
-        NewMinList(&data->documents);
+    if (!data)
+        return nullptr;
+    NewMinList(&data->documents);
+    for (int c = 0; c < 256; ++c)
+        data->fold[static_cast<std::size_t>(c)] = static_cast<UBYTE>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return data;
 }
 

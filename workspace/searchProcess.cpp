@@ -3,33 +3,23 @@
 #include "system/system.h"
 #include "textmodel/needle.h"
 
-#include <array>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace
 {
 
-// The search's own folding: A-Z and the Latin-1 capitals (not the multiplication sign) to their
-// small letters; every other byte stays.
-constexpr std::array<unsigned char, 256> makeFoldTable()
-{
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        const bool capital = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-        t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(capital ? c + 32 : c);
-    }
-    return t;
-}
-constexpr std::array<unsigned char, 256> foldTable = makeFoldTable();
-
 // A search text made ready once for a whole search.
 class SearchNeedle
 {
   public:
-    SearchNeedle(std::string_view text, bool caseSensitive) : text_(text), caseSensitive_(caseSensitive)
+    SearchNeedle(std::string_view text, bool caseSensitive, const std::array<UBYTE, 256> &fold)
+        : text_(text), caseSensitive_(caseSensitive)
     {
         if (!caseSensitive)
-            folded_.prepare(text, false, foldTable);
+            folded_.prepare(text, false, fold);
     }
     std::size_t size() const { return text_.size(); }
 
@@ -59,6 +49,7 @@ struct Exchange {
     SearchMsg *held; // the search message, while the process holds it
     SearchMsg *quit; // the panel's quit message, once it came
     bool stopped;
+    std::vector<ULONG> closed; // as the panel's last answer listed them
 };
 
 // Takes what arrived: the search message back with an answer, or the quit message.
@@ -70,11 +61,12 @@ void take(Exchange &x, SearchMsg *m)
         return;
     }
     x.held = m;
+    x.closed = m->closedPages;
     if (m->code == SM_STOP)
         x.stopped = true;
 }
 
-// Sends the search message and waits for it (or for a quit) to come back.
+// Sends the search message and sleeps until it (or a quit) comes back.
 void ask(Exchange &x, LONG code)
 {
     x.held->code = code;
@@ -95,39 +87,83 @@ void look(Exchange &x)
         take(x, reinterpret_cast<SearchMsg *>(m));
 }
 
+bool closedPage(const Exchange &x, ULONG pageIndex)
+{
+    return std::find(x.closed.begin(), x.closed.end(), pageIndex) != x.closed.end();
+}
+
+// The panel hands over a page's text when the search comes to it, so that no turn of its loop
+// copies them all.
+void fetchText(Exchange &x, SearchDocNode *doc)
+{
+    if (doc->text || !doc->page)
+        return;
+    x.held->page = doc->page;
+    x.held->pageIndex = doc->pageIndex;
+    x.held->pageText = nullptr;
+    ask(x, SM_NEED_TEXT);
+    if (x.held) {
+        doc->text = x.held->pageText;
+        x.held->pageText = nullptr;
+        x.held->page = nullptr;
+    }
+}
+
 void searchDocument(Exchange &x, SearchDocNode *doc, const SearchNeedle &needle)
 {
-    const std::string_view text(doc->text ? doc->text : "");
+    fetchText(x, doc);
+    if (x.stopped)
+        return;
+    const std::size_t length = doc->text ? std::strlen(doc->text) : 0;
+    const std::string_view text(doc->text ? doc->text : "", length);
     std::size_t at = needle.findIn(text, 0);
     if (at == std::string_view::npos)
         return;
-    x.held->documentName = doc->name;
-    x.held->pageIndex = doc->pageIndex;
-    ask(x, SM_DOC_HIT);
-    while (!x.stopped && at != std::string_view::npos) {
-        x.held->match = doc->text + at;
-        ask(x, SM_LINE_HIT);
-        if (!x.stopped)
-            at = needle.findIn(text, at + needle.size());
+    // From here on the panel may keep the text: it is shared, and freed by the last one.
+    const std::shared_ptr<const char> shared(doc->text, std::free);
+    doc->text = nullptr;
+    SearchMsg &m = *x.held;
+    m.documentName = doc->name;
+    m.pageIndex = doc->pageIndex;
+    m.text = shared;
+    m.textLength = length;
+    m.hits.clear();
+    LONG code = SM_DOC_HIT;
+    using Clock = std::chrono::steady_clock;
+    const auto every = std::chrono::microseconds(SEARCH_BATCH_MICROSECONDS);
+    auto since = Clock::now();
+    while (at != std::string_view::npos) {
+        x.held->hits.push_back(at);
+        at = needle.findIn(text, at + needle.size());
+        const std::size_t n = x.held->hits.size();
+        // The clock is read every few dozen hits: it costs more than finding one.
+        if (at != std::string_view::npos && n < SEARCH_BATCH_HITS &&
+            (n % 32 != 0 || Clock::now() - since < every))
+            continue;
+        ask(x, code);
+        if (x.stopped || closedPage(x, doc->pageIndex))
+            break;
+        code = SM_LINE_HIT;
+        x.held->hits.clear();
+        since = Clock::now();
+    }
+    if (x.held) {
+        x.held->hits.clear();
+        x.held->text.reset();
     }
 }
 
 } // namespace
 
-UBYTE foldSearchChar(UBYTE c)
-{
-    return foldTable[c];
-}
-
 std::size_t findSearchHit(std::string_view text, std::string_view needle, bool caseSensitive,
-                          std::size_t from)
+                          const std::array<UBYTE, 256> &fold, std::size_t from)
 {
-    return SearchNeedle(needle, caseSensitive).findIn(text, from);
+    return SearchNeedle(needle, caseSensitive, fold).findIn(text, from);
 }
 
 LONG subSearchProcess()
 {
-    Exchange x{ProcessPort(FindTask(nullptr)), nullptr, nullptr, false};
+    Exchange x{ProcessPort(FindTask(nullptr)), nullptr, nullptr, false, {}};
     while (!x.held && !x.quit) {
         WaitPort(x.port);
         look(x);
@@ -135,12 +171,13 @@ LONG subSearchProcess()
     if (x.held && x.held->data) {
         SearchData *data = x.held->data;
         x.held->data = nullptr;
-        const SearchNeedle needle(data->searchString ? data->searchString : "", x.held->caseSensitive != 0);
+        const SearchNeedle needle(data->searchString ? data->searchString : "", x.held->caseSensitive != 0,
+                                  data->fold);
         while (MinNode *n = RemHeadMinList(&data->documents)) {
             auto *doc = reinterpret_cast<SearchDocNode *>(n);
             if (!x.stopped)
                 look(x);
-            if (!x.stopped)
+            if (!x.stopped && !closedPage(x, doc->pageIndex))
                 searchDocument(x, doc, needle);
             freeSearchDocNode(doc);
         }

@@ -1,5 +1,7 @@
 // NListtree: a list of nodes in a tree, one line per node, drawn by the program's display hook.
 // Nodes are made by the tree; what the program keeps in a node is its construct hook's answer.
+// A leaf inserted without a name keeps no line of its own: the display hook makes it whenever
+// it is drawn, so that a tree of very many lines costs little more than their number.
 #pragma once
 
 #include "exec/exec.h"
@@ -13,7 +15,8 @@
 // the tree cleared.
 struct MUI_NListtree_TreeNode {
     MinNode tn_Node;
-    STRPTR tn_Name = nullptr; // the name given to the insertion (a copy of the tree's own)
+    // The name given to the insertion (the tree's own copy); NULL for a leaf given none.
+    STRPTR tn_Name = nullptr;
     UWORD tn_Flags = 0;
     APTR tn_User = nullptr; // what the construct hook answered (the user value without one)
 };

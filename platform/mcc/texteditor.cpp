@@ -13,11 +13,15 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using textmodel::Pos;
 
@@ -533,9 +537,33 @@ IPTR mTakeStorage(IClass *cl, Object *obj, MUIP_TextEditor_TakeStorage *msg)
                : FALSE;
 }
 
+// Fresh memory of a big copy is mapped in one call rather than a fault at each of its pages,
+// which costs several times the copy itself.
+void populate(char *at, std::size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(at) + length) & ~(page - 1);
+    if (length >= 64 * 1024 && end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)length;
+#endif
+}
+
 IPTR mExportText(IClass *cl, Object *obj)
 {
-    return toIPTR(newCopy(stateOf(cl, obj)->model.exportText()));
+    // One copy, straight into the caller's buffer: a big text costs its copy once.
+    const textmodel::TextModel &model = stateOf(cl, obj)->model;
+    auto *out = static_cast<char *>(std::malloc(model.size() + 1));
+    if (!out)
+        return 0;
+    populate(out, model.size() + 1);
+    model.exportInto(out);
+    out[model.size()] = '\0';
+    return toIPTR(out);
 }
 
 IPTR mExportBlock(IClass *cl, Object *obj)
@@ -588,6 +616,25 @@ IPTR mReplace(IClass *cl, Object *obj, MUIP_TextEditor_Replace *msg)
     return s->model.replaceMarked(msg->text ? msg->text : "") ? TRUE : FALSE;
 }
 
+IPTR mMarkInLine(IClass *cl, Object *obj, const MUIP_TextEditor_MarkInLine &m)
+{
+    EditorState *s = stateOf(cl, obj);
+    const auto line = static_cast<std::size_t>(m.line);
+    const auto *bytes = reinterpret_cast<const char *>(m.bytes);
+    if (!bytes || line >= s->model.lineCount())
+        return FALSE;
+    const std::string_view held = s->model.line(line);
+    const std::string_view wanted(bytes, static_cast<std::size_t>(m.length));
+    std::size_t at = static_cast<std::size_t>(m.column);
+    if (at > held.size() || held.substr(at, wanted.size()) != wanted)
+        at = held.find(wanted);
+    if (at == std::string_view::npos)
+        return FALSE;
+    Batch b(s);
+    s->model.setMark(textmodel::Pos{line, at}, textmodel::Pos{line, at + wanted.size()});
+    return TRUE;
+}
+
 IPTR mARexxCmd(IClass *cl, Object *obj, MUIP_TextEditor_ARexxCmd *msg)
 {
     EditorState *s = stateOf(cl, obj);
@@ -620,6 +667,8 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
         return mBlockInfo(cl, obj, reinterpret_cast<MUIP_TextEditor_BlockInfo *>(msg));
     case MUIM_TextEditor_ClearText:
         return mClearText(cl, obj);
+    case MUIM_TextEditor_MarkInLine:
+        return mMarkInLine(cl, obj, messageAs<MUIP_TextEditor_MarkInLine>(msg));
     case MUIM_TextEditor_Search:
         return mSearch(cl, obj, reinterpret_cast<MUIP_TextEditor_Search *>(msg));
     case MUIM_TextEditor_Replace:
@@ -632,6 +681,11 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
 }
 
 } // namespace
+
+textmodel::CaseTable TextEditorCaseTable()
+{
+    return textEditorCaseTable();
+}
 
 IClass *TextEditorClass()
 {

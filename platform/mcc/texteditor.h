@@ -12,6 +12,7 @@
 #pragma once
 
 #include "mui/area.h"
+#include "textmodel/textmodel.h"
 
 // The cursor's box in window coordinates (inclusive corners).
 struct Rectangle {
@@ -74,6 +75,10 @@ inline constexpr IPTR MUIM_TextEditor_ARexxCmd = 0x8F421A47;
 // munmap) as its text's storage; inserts at the bottom whose bytes are already its next ones
 // then cost no copy. TRUE when taken; FALSE leaves the mapping the caller's.
 inline constexpr IPTR MUIM_TextEditor_TakeStorage = 0x8F421A48;
+// LONG line, LONG column, CONST_STRPTR bytes, IPTR length: marks those bytes where line `line`
+// holds them at `column`, else at their first place in that line. FALSE, with nothing changed,
+// when the line holds them nowhere (or there is no such line).
+inline constexpr IPTR MUIM_TextEditor_MarkInLine = 0x8F421A49;
 
 struct MUIP_TextEditor_InsertText {
     IPTR MethodID;
@@ -107,6 +112,13 @@ struct MUIP_TextEditor_ARexxCmd {
     IPTR MethodID;
     CONST_STRPTR command;
 };
+struct MUIP_TextEditor_MarkInLine {
+    IPTR MethodID;
+    IPTR line;
+    IPTR column;
+    IPTR bytes; // CONST_STRPTR
+    IPTR length;
+};
 struct MUIP_TextEditor_TakeStorage {
     IPTR MethodID;
     APTR mapping;
@@ -129,6 +141,10 @@ inline constexpr ULONG MUIF_TextEditor_Search_Next = 2;
 inline constexpr ULONG MUIF_TextEditor_Search_CaseSensitive = 4;
 inline constexpr ULONG MUIF_TextEditor_Search_DOSPattern = 8;
 inline constexpr ULONG MUIF_TextEditor_Search_Backwards = 16;
+
+// The code set's case table, as the editor folds letters with it (a byte whose other case the
+// set does not hold maps to itself).
+textmodel::CaseTable TextEditorCaseTable();
 
 IClass *TextEditorClass();
 

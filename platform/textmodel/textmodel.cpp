@@ -1155,6 +1155,15 @@ std::string TextModel::exportText() const
     return out;
 }
 
+void TextModel::exportInto(char *out) const
+{
+    const std::size_t before = std::min(d->gs, d->size());
+    if (before)
+        std::memcpy(out, d->buf.data(), before);
+    if (d->size() > before)
+        std::memcpy(out + before, d->buf.data() + before + d->gapLen(), d->size() - before);
+}
+
 std::string TextModel::markedText() const
 {
     std::string out;

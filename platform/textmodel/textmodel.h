@@ -129,6 +129,8 @@ class TextModel
     // insert just before it, so a text handed over in pieces is undone at once.
     void insertText(std::string_view text, bool atCursor, bool sameStep = false);
     std::string exportText() const;
+    // The same bytes written to out, which holds size() of them.
+    void exportInto(char *out) const;
     // The marked text with its lines broken at the export-wrap column (0: unbroken).
     std::string exportBlock() const;
     std::string markedText() const;

@@ -13,9 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QPointer>
 #include <QStandardItemModel>
-#include <QTreeView>
 
 #include <chrono>
 #include <cstdlib>
@@ -52,10 +52,10 @@ TEST(ExternalClasses, EachIsMadeByNameOverItsBuiltin)
 // The lines the tree's view lays out, top to bottom, as their names.
 std::vector<std::string> linesShown(Object *tree)
 {
-    auto *view = muiWidget(tree)->findChild<QTreeView *>();
+    auto *view = muiWidget(tree)->findChild<QListView *>();
     std::vector<std::string> shown;
-    for (QModelIndex at = view->model()->index(0, 0); at.isValid(); at = view->indexBelow(at))
-        shown.push_back(at.data().toString().toStdString());
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        shown.push_back(view->model()->index(row, 0).data().toString().toStdString());
     return shown;
 }
 
@@ -102,7 +102,7 @@ TEST(NListtree, TheViewLeftAfterDisposalSignalsToNothing)
     ASSERT_NE(tree, nullptr);
     DoMethod(tree, MUIM_NListtree_Insert, "doc", 0, MUIV_NListtree_ListNode_Root,
              MUIV_NListtree_Insert_PrevNode_Tail, 0);
-    QPointer<QTreeView> view = muiWidget(tree)->findChild<QTreeView *>();
+    QPointer<QListView> view = muiWidget(tree)->findChild<QListView *>();
     ASSERT_TRUE(view);
     QPointer<QItemSelectionModel> selection = view->selectionModel();
     DisposeObject(tree);

@@ -162,6 +162,20 @@ class SearchPanel : public ::testing::Test
         SetAttrs(string, MUIA_String_Contents, text);
         press(findButton());
     }
+    Object *caseCheck()
+    {
+        Object *probe = muiMakeCheckMark(FALSE);
+        IClass *checkMark = OCLASS(probe);
+        MUI_DisposeObject(probe);
+        return findIn(panel, [checkMark](Object *o) { return OCLASS(o) == checkMark; });
+    }
+    static std::string repeat(const std::string &piece, int times)
+    {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    }
     Object *tree()
     {
         return findIn(panel, [](Object *o) { return OCLASS(o) == subNListtreeClass->mcc_Class; });
@@ -283,12 +297,15 @@ TEST_F(SearchPanel, AChosenHitShowsItsPageWithTheHitMarked)
     runPushed();
     EXPECT_EQ(current(), 2);
     EXPECT_EQ(marked(), "cat sat");
-    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
-    // The same hit again goes on to the next; Return in the tree chooses the active one.
-    SetAttrs(tree(), MUIA_NListtree_Active, hitOf(1, 1));
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 2u);
+    // Return in the tree chooses the active one; the same hit again stays where it is.
+    SetAttrs(tree(), MUIA_NListtree_Active, hitOf(1, 0));
     SetAttrs(tree(), MUIA_subNListtree_ReturnKey, TRUE);
     runPushed();
-    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 2u);
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
+    SetAttrs(tree(), MUIA_subNListtree_ReturnKey, TRUE);
+    runPushed();
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
     // The chosen entry belongs to its receiver, which has freed it: the panel keeps none.
     EXPECT_EQ(xget(panel, MUIA_findIntoFilesBar_DoubleClicked), 0u);
     // A document node only opens: nothing is published.
@@ -296,7 +313,99 @@ TEST_F(SearchPanel, AChosenHitShowsItsPageWithTheHitMarked)
     runPushed();
     EXPECT_EQ(xget(panel, MUIA_findIntoFilesBar_DoubleClicked), 0u);
     EXPECT_EQ(current(), 2);
-    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 2u);
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
+}
+
+// A hit leads to the place it was found at, whatever else on the page looks like it.
+TEST_F(SearchPanel, AChosenHitMarksTheOccurrenceItWasFoundAt)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *needle;
+        bool caseSensitive;
+        int hit;
+        ULONG line, column;
+        std::string marked;
+    } cases[] = {
+        {"not the same words in another case", "The cat sat\nthe cat sat\n", "the cat sat", true, 0, 1, 11,
+         "the cat sat"},
+        {"the second of two equal lines", "x\nsame\nsame\n", "same", false, 1, 2, 4, "same"},
+        {"the second hit of a line", "cat and cat\n", "cat", false, 1, 0, 11, "cat"},
+        {"the last line of many", repeat("cat sat\n", 3000), "cat", false, 2999, 2999, 7, "cat sat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        openFiles({{"a.txt", c.text}});
+        showPanel();
+        if (c.caseSensitive)
+            SetAttrs(caseCheck(), MUIA_Selected, TRUE);
+        find(c.needle);
+        ASSERT_TRUE(searchEnds());
+        muiNListtreeDoubleClick(tree(), hitOf(0, c.hit));
+        runPushed();
+        EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), c.line);
+        EXPECT_EQ(xget(grp, MUIA_grpED_CursorX), c.column);
+        EXPECT_EQ(marked(), c.marked);
+        EXPECT_TRUE(recorder->asked.empty());
+    }
+}
+
+// The page changed after the search: a hit whose line no longer holds it says so and marks
+// nothing; one whose line still holds it is marked there.
+TEST_F(SearchPanel, AHitWhosePageChangedIsMarkedOnItsLineOrToldGone)
+{
+    openFiles({{"a.txt", "a cat\nb big cat\n"}});
+    showPanel();
+    find("cat");
+    ASSERT_TRUE(searchEnds());
+    DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, "gone\n");
+    runPushed();
+    muiNListtreeDoubleClick(tree(), hitOf(0, 0));
+    runPushed();
+    EXPECT_EQ(recorder->asked, std::vector<std::string>{_(MSG_HIT_NO_LONGER_THERE)});
+    EXPECT_EQ(marked(), "");
+    recorder->asked.clear();
+    muiNListtreeDoubleClick(tree(), hitOf(0, 1));
+    runPushed();
+    EXPECT_TRUE(recorder->asked.empty());
+    EXPECT_EQ(marked(), "cat");
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorY), 1u);
+    EXPECT_EQ(xget(grp, MUIA_grpED_CursorX), 5u);
+}
+
+// A hit line is document text: it goes through the code set, whatever its bytes look like.
+TEST_F(SearchPanel, HitLinesAreShownThroughTheCodeSet)
+{
+    // Loaded from UTF-8: the page holds "Ã©" as the two bytes C3 A9, which happen to be UTF-8.
+    openFiles({{"u.txt", "cat \u00C3\u00A9t\u00C3\u00A9\n"}, {"t.txt", "x\tcat\tsat\x01\n"}});
+    showPanel();
+    find("cat");
+    ASSERT_TRUE(searchEnds());
+    EXPECT_EQ(muiNListtreeShownText(tree(), hitOf(0, 0)), "cat \u00C3\u00A9t\u00C3\u00A9");
+    EXPECT_EQ(muiNListtreeShownText(tree(), hitOf(1, 0)), "cat     sat\u2401");
+    // Copy takes the line as shown.
+    SetAttrs(win, MUIA_Window_ActiveObject, tree());
+    SetAttrs(tree(), MUIA_NListtree_Active, hitOf(0, 0));
+    DoMethod(ws, MUIM_MGroup_AskMeClip, "COPY");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "cat \u00C3\u00A9t\u00C3\u00A9");
+}
+
+// Without case, letters fold as the find bar folds them: by the code set's own pairs
+// (ISO-8859-15 here, whose \u0152/\u0153, \u0160/\u0161, \u017D/\u017E and \u0178/\u00FF are not Latin-1's).
+TEST_F(SearchPanel, WithoutCaseLettersFoldAsTheFindBarFoldsThem)
+{
+    openFiles({{"a.txt", "\xBC\xBD \xA6\xA8 \xB4\xB8 \xBE\xFF\n"}});
+    showPanel();
+    for (const char *needle : {"\xBD", "\xA8", "\xB8", "\xFF"}) {
+        find(needle);
+        ASSERT_TRUE(searchEnds());
+        ASSERT_EQ(muiNListtreeChildren(tree(), nullptr).size(), 1u) << int(UBYTE(needle[0]));
+        EXPECT_EQ(muiNListtreeChildren(tree(), muiNListtreeChildren(tree(), nullptr)[0]).size(), 2u)
+            << int(UBYTE(needle[0]));
+    }
 }
 
 TEST_F(SearchPanel, ClosingPagesDropsTheirNodesAndRenumbersTheRest)
