@@ -13,6 +13,8 @@
 
 #include "mui/area.h"
 
+#include <string>
+
 // The cursor's box in window coordinates (inclusive corners).
 struct Rectangle {
     WORD MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
@@ -49,6 +51,8 @@ inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
 inline constexpr IPTR MUIA_TextEditor_TextBytes = 0x8F421A13;
 // S: room for so many more lines, for a load that knows its line count.
 inline constexpr IPTR MUIA_TextEditor_ReserveLines = 0x8F421A14;
+// ..G IPTR: changes with every change of the text, never the same twice in a process.
+inline constexpr IPTR MUIA_TextEditor_Revision = 0x8F421A15;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;
@@ -74,6 +78,8 @@ inline constexpr IPTR MUIM_TextEditor_ARexxCmd = 0x8F421A47;
 // munmap) as its text's storage; inserts at the bottom whose bytes are already its next ones
 // then cost no copy. TRUE when taken; FALSE leaves the mapping the caller's.
 inline constexpr IPTR MUIM_TextEditor_TakeStorage = 0x8F421A48;
+// std::string *text: the text (LF line ends) into the caller's string, copied once; TRUE.
+inline constexpr IPTR MUIM_TextEditor_ExportTo = 0x8F421A49;
 
 struct MUIP_TextEditor_InsertText {
     IPTR MethodID;
@@ -106,6 +112,10 @@ struct MUIP_TextEditor_Replace {
 struct MUIP_TextEditor_ARexxCmd {
     IPTR MethodID;
     CONST_STRPTR command;
+};
+struct MUIP_TextEditor_ExportTo {
+    IPTR MethodID;
+    std::string *text;
 };
 struct MUIP_TextEditor_TakeStorage {
     IPTR MethodID;

@@ -129,6 +129,9 @@ class TextModel
     // insert just before it, so a text handed over in pieces is undone at once.
     void insertText(std::string_view text, bool atCursor, bool sameStep = false);
     std::string exportText() const;
+    // A number that changes with every change of the text and is never given twice in a
+    // process, so a text kept elsewhere can be known to be still the current one.
+    std::uint64_t revision() const;
     // The marked text with its lines broken at the export-wrap column (0: unbroken).
     std::string exportBlock() const;
     std::string markedText() const;
