@@ -1168,8 +1168,12 @@ IPTR mAppExecute(Object *obj)
 {
     ULONG signals = 0;
     for (;;) {
-        if (DoMethod(obj, MUIM_Application_NewInput, &signals) == MUIV_Application_ReturnID_Quit)
+        if (DoMethod(obj, MUIM_Application_NewInput, &signals) == MUIV_Application_ReturnID_Quit) {
+            // Every page has been answered for: the backups of this run may go. A CTRL-C
+            // (SIGINT, SIGTERM) below ends without that, and they stay for the next start.
+            allowBackupRemovalAtQuit();
             return 0;
+        }
         if (signals) {
             signals = Wait(signals | SIGBREAKF_CTRL_C);
             if (signals & SIGBREAKF_CTRL_C)
@@ -1209,6 +1213,7 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
         return TRUE;
     const LONG answer = requestSupportApp(MSG_QUILLAX_MESSAGE, MSG_QUILLAX_HAS_FOUND_SOME_BACKUP,
                                           MSG_BUTTONS_RECOVERALL_CH_OOSE_CANCEL, obj);
+    adoptOfferedBackups(paths);
     if (answer == RECOVER_CHOOSE) {
         // The drawer as the paths name it.
         const std::string &first = paths.front();

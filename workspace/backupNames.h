@@ -11,7 +11,8 @@
 // characters) becomes '-', so no locale's format can place the file elsewhere.
 std::string backupFileName(std::string_view date, std::string_view time, LONG counter);
 
-// True when a drawer entry has the form backupFileName gives: a date and a time that each hold
-// a digit and no '_', '/' or control character, a decimal counter and ".BAK". Only such names
-// are offered for recovery and deleted on quit; other files that end in ".BAK" are left alone.
+// True when a drawer entry has the form backupFileName gives with a locale's date and time texts:
+// a date of three numbers (or two beside a month's name), a time of hours and minutes (and
+// seconds) joined as the locale joins them, each at most 64 bytes of digits, letters, spaces and
+// "-.,+", then a decimal counter and ".BAK". Other files that end in ".BAK" are not backups.
 bool isBackupFileName(std::string_view name);

@@ -7,11 +7,14 @@
 #include "dos/dos.h"
 #include "exec/io.h"
 #include "workspace/backupNames.h"
+#include "workspace/ed.h"
 #include "workspace/grpED.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <span>
 
 namespace
@@ -42,22 +45,100 @@ bool drawerReady(const std::string &drawer)
     return isDrawer;
 }
 
-void writeTexts(BackupMessage &m, LONG &counter)
+// ---- what this run owns ----
+
+struct Ledger {
+    std::mutex lock;
+    std::set<std::string> owned;
+    bool removalAllowed = false;
+};
+
+Ledger &ledger()
 {
-    // One stamp for the whole request: the files of one tick share their date and time.
+    static Ledger l;
+    return l;
+}
+
+void own(const std::string &path)
+{
+    std::lock_guard guard(ledger().lock);
+    ledger().owned.insert(path);
+}
+
+void disown(const std::string &path)
+{
+    std::lock_guard guard(ledger().lock);
+    ledger().owned.erase(path);
+}
+
+// The date and time a backup's name is made of: the locale's, or, when the locale's texts do
+// not make a name of our form (digits of another script, an overlong text), the international
+// form, so every backup written is found again.
+DateStrings backupStamp()
+{
     DateTime dt;
     DateStamp(&dt.dat_Stamp);
     dt.dat_Format = FORMAT_DEF;
     dt.dat_Flags = DTF_FUTURE;
     DateStrings when;
+    if (DateToStr(&dt, &when) && isBackupFileName(backupFileName(when.date, when.time, 0)))
+        return when;
+    dt.dat_Format = FORMAT_INT;
     if (!DateToStr(&dt, &when))
         when = {};
-    for (const std::string &text : m.bm_Texts) {
-        const std::string path = joinPath(m.bm_Drawer, backupFileName(when.date, when.time, counter++));
-        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-        // Through a temporary file and a rename: a failed or killed write never leaves a half
-        // backup in place of a whole one.
-        if (const LONG err = WriteFileSafely(path.c_str(), bytes, SafeWriteKind::Other)) {
+    return when;
+}
+
+// The text with the page's own line ends (the copy holds LF).
+void putLineEnds(std::string &text, LONG eol)
+{
+    if (eol == EOL_CR) {
+        std::replace(text.begin(), text.end(), '\n', '\r');
+    } else if (eol == EOL_CRLF) {
+        std::string out;
+        out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+        for (char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        text.swap(out);
+    }
+}
+
+// Writes one page's text under a name no file has yet (another copy of the program may write
+// into the same drawer in the same second), then removes the page's previous backup.
+LONG writeItem(BackupItem &item, const std::string &drawer, const DateStrings &when, LONG &counter,
+               std::string &path)
+{
+    putLineEnds(item.text, item.eol);
+    const auto bytes = std::as_bytes(std::span(item.text.data(), item.text.size()));
+    constexpr int TRIES = 1000;
+    LONG err = ERROR_OBJECT_EXISTS;
+    for (int i = 0; i < TRIES && err == ERROR_OBJECT_EXISTS; ++i) {
+        path = joinPath(drawer, backupFileName(when.date, when.time, counter++));
+        // Through a temporary file: a killed write never leaves a half backup under the name.
+        err = WriteNewFileSafely(path.c_str(), bytes);
+    }
+    std::string().swap(item.text);
+    if (err)
+        return err;
+    own(path);
+    item.written = path;
+    if (!item.replaces.empty() && item.replaces != path) {
+        DeleteFile(item.replaces.c_str());
+        disown(item.replaces);
+    }
+    return 0;
+}
+
+void writeItems(BackupMessage &m, LONG &counter)
+{
+    // One stamp for the whole request: the files of one tick share their date and time.
+    const DateStrings when = backupStamp();
+    for (BackupItem &item : m.bm_Items) {
+        std::string path;
+        if (const LONG err = writeItem(item, m.bm_Drawer, when, counter, path)) {
             if (m.bm_Failed++ == 0) {
                 m.bm_Error = err;
                 m.bm_FailedPath = path;
@@ -66,7 +147,14 @@ void writeTexts(BackupMessage &m, LONG &counter)
             ++m.bm_Written;
         }
     }
-    m.bm_Texts.clear();
+}
+
+// Temporaries of backup writes that were killed stay for good unless someone clears them; the
+// ones a live writer holds (also another copy's) are left alone.
+void sweepTemporaries(const std::string &drawer)
+{
+    RemoveStaleTemporariesIn(drawer.c_str(),
+                             [](std::string_view target) { return isBackupFileName(target); });
 }
 
 // The backups (names of our own form only) in a locked drawer, sorted; false when the scan
@@ -98,12 +186,12 @@ bool backupNamesIn(BPTR lock, std::vector<std::string> &names)
 
 // ---- the group's side ----
 
-void putRequest(BackupState &s, LONG code, BackupTexts texts, CONST_STRPTR drawer)
+void putRequest(BackupState &s, LONG code, BackupItems items, CONST_STRPTR drawer)
 {
     auto *m = new BackupMessage;
     m->mn_ReplyPort = s.replyPort;
     m->bm_Code = code;
-    m->bm_Texts = std::move(texts);
+    m->bm_Items = std::move(items);
     if (drawer)
         m->bm_Drawer = drawer;
     ++s.pending;
@@ -185,6 +273,20 @@ void tellDrawerError(Object *app, const std::string &drawer)
                           MSG_OK, app);
 }
 
+// Where each page's backup is now; a page whose write failed is sent again at the next tick.
+void noteWritten(BackupState &s, const BackupMessage &m)
+{
+    for (const BackupItem &item : m.bm_Items) {
+        auto found = s.pages.find(item.page);
+        if (found == s.pages.end())
+            continue;
+        if (!item.written.empty())
+            found->second.path = item.written;
+        else if (found->second.revision == item.revision)
+            found->second.revision = 0;
+    }
+}
+
 // Takes the replies waiting; `wait` blocks until the process has ended. What it learns ends up
 // in the state; returns the drawer of a BackupDirError (empty when none came).
 bool takeReplies(BackupState &s, bool handlerIn, bool wait, std::string *dirError, bool *any)
@@ -203,6 +305,8 @@ bool takeReplies(BackupState &s, bool handlerIn, bool wait, std::string *dirErro
         auto *m = static_cast<BackupMessage *>(msg);
         --s.pending;
         const LONG code = m->bm_Code;
+        if (code == BackupDone || code == BackupDirError)
+            noteWritten(s, *m);
         if (code == BackupDone && !wait)
             tellWriteFailureOnce(s, *m);
         if (code == BackupDirError && dirError)
@@ -223,6 +327,7 @@ LONG subBackupsProcess()
 {
     MsgPort *port = ProcessPort(FindTask(nullptr));
     LONG counter = 0;
+    std::set<std::string> swept;
     for (;;) {
         WaitPort(port);
         while (Message *msg = GetMsg(port)) {
@@ -234,16 +339,19 @@ LONG subBackupsProcess()
                 ReplyMsg(m);
                 return 0;
             }
-            if (!m->bm_Texts.empty() && !m->bm_Drawer.empty() && !drawerReady(m->bm_Drawer)) {
-                m->bm_Texts.clear();
+            if (!m->bm_Items.empty() && !m->bm_Drawer.empty() && !drawerReady(m->bm_Drawer)) {
+                for (BackupItem &item : m->bm_Items)
+                    std::string().swap(item.text);
                 m->bm_Code = BackupDirError;
                 Forbid();
                 ReplyMsg(m);
                 return 0;
             }
-            if (!m->bm_Drawer.empty())
-                writeTexts(*m, counter);
-            m->bm_Texts.clear();
+            if (!m->bm_Drawer.empty() && !m->bm_Items.empty()) {
+                if (swept.insert(m->bm_Drawer).second)
+                    sweepTemporaries(m->bm_Drawer);
+                writeItems(*m, counter);
+            }
             m->bm_Code = BackupDone;
             ReplyMsg(m);
         }
@@ -311,9 +419,28 @@ bool backupTimerDone(BackupState &s)
     return true;
 }
 
-void sendBackupTexts(BackupState &s, BackupTexts texts, CONST_STRPTR drawer)
+void sendBackupItems(BackupState &s, BackupItems items, CONST_STRPTR drawer)
 {
-    putRequest(s, BackupWrite, std::move(texts), drawer);
+    putRequest(s, BackupWrite, std::move(items), drawer);
+}
+
+bool backupDue(const BackupState &s, IPTR page, std::uint64_t revision)
+{
+    const auto found = s.pages.find(page);
+    return found == s.pages.end() || found->second.revision != revision;
+}
+
+BackupItem backupItem(BackupState &s, IPTR page, std::uint64_t revision, std::string text, LONG eol)
+{
+    BackupState::PageBackup &known = s.pages[page];
+    known.revision = revision;
+    BackupItem item;
+    item.page = page;
+    item.revision = revision;
+    item.text = std::move(text);
+    item.eol = eol;
+    item.replaces = known.path;
+    return item;
 }
 
 void rearmBackupTimer(BackupState &s, LONG seconds)
@@ -396,20 +523,57 @@ std::vector<std::string> backupPathsIn(CONST_STRPTR drawer, bool &scanOk)
     for (const std::string &name : names) {
         std::string path(full.data());
         path.resize(path.size() + name.size() + 2);
+        // A drawer, a link or a device named like a backup is none.
         if (AddPart(path.data(), name.c_str(), static_cast<ULONG>(path.size()))) {
             path.resize(std::strlen(path.c_str()));
-            paths.push_back(std::move(path));
+            if (IsPlainFile(path.c_str()))
+                paths.push_back(std::move(path));
         }
     }
     return paths;
 }
 
-void deleteBackupFiles(CONST_STRPTR drawer, Object *app)
+std::vector<std::string> ownedBackups()
 {
-    bool scanOk = true;
-    const std::vector<std::string> paths = backupPathsIn(drawer, scanOk);
-    if (!scanOk)
-        requestSupportApp(MSG_QUILLAX_ERROR, MSG_UNKNOWN_FILE_ERROR, MSG_OK, app);
-    for (const std::string &path : paths)
-        DeleteFile(path.c_str());
+    std::lock_guard guard(ledger().lock);
+    return {ledger().owned.begin(), ledger().owned.end()};
+}
+
+void adoptOfferedBackups(const std::vector<std::string> &paths)
+{
+    std::lock_guard guard(ledger().lock);
+    ledger().owned.insert(paths.begin(), paths.end());
+}
+
+void allowBackupRemovalAtQuit()
+{
+    std::lock_guard guard(ledger().lock);
+    ledger().removalAllowed = true;
+}
+
+void resetBackupLedger()
+{
+    std::lock_guard guard(ledger().lock);
+    ledger().owned.clear();
+    ledger().removalAllowed = false;
+}
+
+bool backupRemovalAllowed()
+{
+    std::lock_guard guard(ledger().lock);
+    return ledger().removalAllowed;
+}
+
+void deleteOwnBackups(CONST_STRPTR drawer)
+{
+    std::set<std::string> owned;
+    {
+        std::lock_guard guard(ledger().lock);
+        owned.swap(ledger().owned);
+    }
+    for (const std::string &path : owned)
+        if (IsPlainFile(path.c_str()))
+            DeleteFile(path.c_str());
+    if (drawer && *drawer)
+        sweepTemporaries(drawer);
 }

@@ -811,20 +811,23 @@ void startOrStopBackups(GrpEDData &d)
     }
 }
 
-// Copies of the changed pages' texts, in page order, with their own line ends.
-BackupTexts changedTexts(const GrpEDData &d)
+// The changed pages whose text changed since their last backup, in page order: each text
+// copied once.
+BackupItems changedTexts(GrpEDData &d)
 {
-    BackupTexts texts;
+    BackupItems items;
     for (Object *page : pages(d)) {
         if (!xget(page, MUIA_pagED_Changed))
             continue;
-        auto *text = reinterpret_cast<char *>(xget(page, MUIA_pagED_Text));
-        if (!text)
+        const auto key = toIPTR(page);
+        if (!backupDue(d.backup, key, xget(page, MUIA_pagED_TextRevision)))
             continue;
-        texts.emplace_back(text);
-        std::free(text);
+        PageTextCopy copy;
+        if (!DoMethod(page, MUIM_pagED_CopyText, &copy))
+            continue;
+        items.push_back(backupItem(d.backup, key, copy.revision, std::move(copy.text), copy.eol));
     }
-    return texts;
+    return items;
 }
 
 IPTR executeBackups(GrpEDData &d)
@@ -832,12 +835,11 @@ IPTR executeBackups(GrpEDData &d)
     return tickBackups(d.backup, d.backupInterval, d.backupDir, [&d] { return changedTexts(d); }) ? 1 : 0;
 }
 
+// Only this run's own backups: another copy of the program may be writing into the same drawer.
 IPTR deleteBackups(GrpEDData &d)
 {
-    if (d.deleteBackups) {
-        Object *app = d.backup.app ? d.backup.app : application(d);
-        deleteBackupFiles(d.backupDir, app);
-    }
+    if (d.deleteBackups)
+        deleteOwnBackups(d.backupDir);
     return 1;
 }
 
@@ -881,7 +883,9 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     GrpEDData &d = *INST<GrpEDData>(cl, obj);
     endBackups(d.backup);
-    deleteBackups(d);
+    // Only a quit the user answered for every page removes them; a signal keeps them.
+    if (backupRemovalAllowed())
+        deleteBackups(d);
     // Panels and the placeholder that are not members are ours to dispose.
     if (d.findHidden)
         MUI_DisposeObject(d.findPanel);

@@ -1000,6 +1000,8 @@ bool mGet(PagEDData &d, opGet *msg)
         return put(xget(d.editor, MUIA_ED_MarkedText));
     case MUIA_pagED_Text:
         return put(xget(d.editor, MUIA_ED_Contents));
+    case MUIA_pagED_TextRevision:
+        return put(xget(d.editor, MUIA_TextEditor_Revision));
     case MUIA_pagED_TextLength: {
         ULONG n = 0;
         std::free(reinterpret_cast<char *>(DoMethod(d.editor, MUIM_ED_ExportContents, &n)));
@@ -1116,6 +1118,16 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
         return 1;
     case MUIM_pagED_AddRemoveGauge:
         return addRemoveGauge(obj, d, static_cast<LONG>(messageAs<MUIP_pagED_AddRemoveGauge>(msg).count));
+    case MUIM_pagED_CopyText: {
+        // One copy, with the LF line ends the editor keeps: the page's own line ends are put in
+        // by whoever reads the copy, off this thread.
+        auto *copy = fromIPTR<PageTextCopy *>(messageAs<MUIP_pagED_CopyText>(msg).copy);
+        if (!copy)
+            return FALSE;
+        copy->revision = static_cast<std::uint64_t>(xget(d.editor, MUIA_TextEditor_Revision));
+        copy->eol = static_cast<LONG>(xget(d.editor, MUIA_ED_EOL));
+        return DoMethod(d.editor, MUIM_TextEditor_ExportTo, &copy->text);
+    }
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

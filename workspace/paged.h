@@ -5,6 +5,9 @@
 
 #include "mui/muimaster.h"
 
+#include <cstdint>
+#include <string>
+
 // Texts handed out (MarkedText, TextLF, Text) are new malloc() copies the caller frees.
 inline constexpr IPTR MUIA_pagED_FileName = 0x80000046;
 inline constexpr IPTR MUIA_pagED_Changed = 0x80000047;
@@ -30,6 +33,8 @@ inline constexpr IPTR MUIA_pagED_Text = 0x8000005D;
 inline constexpr IPTR MUIA_pagED_UntitledName = 0x8000005E;
 inline constexpr IPTR MUIA_pagED_GaugeCurrent = 0x8000005F;
 inline constexpr IPTR MUIA_pagED_ConvertTabs = 0x80000060;
+// ..G: changes with every change of the text, never the same twice in a process.
+inline constexpr IPTR MUIA_pagED_TextRevision = 0x80000061;
 
 inline constexpr IPTR MUIM_pagED_SaveProcQ = 0x8000006F;
 inline constexpr IPTR MUIM_pagED_ClipED = 0x80000070;
@@ -48,6 +53,7 @@ inline constexpr IPTR MUIM_pagED_ChangeAlignText = 0x8000007C;
 inline constexpr IPTR MUIM_pagED_InsertLink = 0x8000007D;
 inline constexpr IPTR MUIM_pagED_MarkHit = 0x8000007E;
 inline constexpr IPTR MUIM_pagED_AddRemoveGauge = 0x8000007F;
+inline constexpr IPTR MUIM_pagED_CopyText = 0x80000081;
 
 inline constexpr IPTR MUIV_pagED_Search_Find = 0x80000074;
 inline constexpr IPTR MUIV_pagED_Search_Replace = 0x80000080;
@@ -116,6 +122,18 @@ struct MUIP_pagED_InsertLink {
 struct MUIP_pagED_AddRemoveGauge {
     IPTR MethodID;
     IPTR count; // LONG
+};
+
+// The text as it stands, copied once, for work off the GUI thread: LF line ends, the page's own
+// line ends (EOL_...) and the revision the copy is of.
+struct PageTextCopy {
+    std::string text;
+    LONG eol = 0;
+    std::uint64_t revision = 0;
+};
+struct MUIP_pagED_CopyText {
+    IPTR MethodID;
+    IPTR copy; // PageTextCopy *
 };
 
 // The most of a file a page reads.

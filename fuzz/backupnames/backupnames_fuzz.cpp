@@ -1,11 +1,12 @@
 // Backup names on arbitrary bytes. The input is read as a drawer entry's name, and also split at
 // its first NUL into a date and a time text as a locale might give them: the name built from
-// those never holds '/' or ':', always ends in ".BAK", and counts as a backup whenever the date
-// and the time each hold a digit.
+// those never holds '/' or ':' and always ends in ".BAK"; a name taken as a backup holds nothing
+// a shell or a path gives a meaning to, and is the name the writer builds from its own date and
+// time; dates and times of the usual numeric forms always make a backup's name.
 #include "workspace/backupNames.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ void check(bool ok)
         std::abort();
 }
 
-bool hasDigit(std::string_view s)
+bool safeByte(char c)
 {
-    return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == ' ' || c == '-' || c == '.' || c == ',' || c == '+' || c == '_';
 }
 
 } // namespace
@@ -29,9 +32,16 @@ bool hasDigit(std::string_view s)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    const bool ours = isBackupFileName(bytes);
-    if (ours)
-        check(bytes.size() > 4 && bytes.substr(bytes.size() - 4) == ".BAK" && bytes.find('/') == bytes.npos);
+    if (isBackupFileName(bytes)) {
+        check(bytes.size() > 4 && bytes.size() <= 160 && bytes.substr(bytes.size() - 4) == ".BAK");
+        const std::string_view stem = bytes.substr(0, bytes.size() - 4);
+        for (char c : stem)
+            check(safeByte(c));
+        const std::size_t first = stem.find('_'), last = stem.rfind('_');
+        check(first != last);
+        const std::string_view date = stem.substr(0, first), time = stem.substr(first + 1, last - first - 1);
+        check(backupFileName(date, time, 7) == std::string(date) + "_" + std::string(time) + "_7.BAK");
+    }
 
     const std::size_t nul = bytes.find('\0');
     const std::string_view date = bytes.substr(0, nul);
@@ -41,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(name.find_first_of("/:") == std::string::npos);
     check(name.find('\0') == std::string::npos);
     check(name.size() > 4 && name.substr(name.size() - 4) == ".BAK");
-    if (hasDigit(date) && hasDigit(time))
-        check(isBackupFileName(name));
+
+    if (size >= 6) {
+        char d[32], t[32];
+        std::snprintf(d, sizeof d, "%02u.%02u.%04u", data[0] % 31 + 1u, data[1] % 12 + 1u, 1978u + data[2]);
+        std::snprintf(t, sizeof t, "%02u:%02u:%02u", data[3] % 24u, data[4] % 60u, data[5] % 60u);
+        check(isBackupFileName(backupFileName(d, t, counter)));
+    }
     return 0;
 }

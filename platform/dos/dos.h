@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -213,6 +214,19 @@ FileStamp StampFile(CONST_STRPTR dosName);
 // `written`, when given, receives the stamp of the file as this write left it.
 LONG WriteFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content, SafeWriteKind kind,
                      FileStamp *written = nullptr);
+
+// The same for a file that must not exist yet: the complete file appears under the name at once,
+// or, when the name is taken (also by a write that got there first), nothing is written and the
+// result is ERROR_OBJECT_EXISTS.
+LONG WriteNewFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content);
+
+// True for a plain file; a symbolic link (whatever it points to), a drawer or a device is not.
+bool IsPlainFile(CONST_STRPTR dosName);
+
+// Removes from a drawer the temporary files of writes that were killed (no write holds them),
+// for the targets whose names `targetAccepted` takes. Returns how many targets were looked at.
+LONG RemoveStaleTemporariesIn(CONST_STRPTR drawer,
+                              const std::function<bool(std::string_view)> &targetAccepted);
 
 // Opens a file whose content is collected in memory and written with WriteFileSafely when it
 // is closed; Close then returns DOSFALSE with IoErr on a failed write. The write-protection

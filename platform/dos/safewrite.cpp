@@ -2,6 +2,7 @@
 #include "dos/dos.h"
 #include "dos/dosinternal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,8 +174,25 @@ void stampThrough(int fd, FileStamp *written)
         *written = stampOf(st);
 }
 
+// Puts the finished temporary file in the target's place; with `keepExisting` only where no
+// file of that name exists (EEXIST otherwise), atomically.
+int putInPlace(const std::string &temp, const std::string &target, bool keepExisting)
+{
+    if (!keepExisting)
+        return ::rename(temp.c_str(), target.c_str());
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the no-replace rename: a hard link fails just as well on a taken name.
+    if (::link(temp.c_str(), target.c_str()) != 0)
+        return -1;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
 LONG viaTemporary(const std::string &target, std::span<const std::byte> content, mode_t mode,
-                  const struct stat *old, FileStamp *written)
+                  const struct stat *old, FileStamp *written, bool keepExisting = false)
 {
     const std::string dir = parentOf(target);
     const std::string prefix = tempPrefix(target);
@@ -211,7 +229,7 @@ LONG viaTemporary(const std::string &target, std::span<const std::byte> content,
         ::close(lockHolder);
         return failErrno(err, true);
     }
-    if (::rename(name.c_str(), target.c_str()) != 0) {
+    if (putInPlace(name, target, keepExisting) != 0) {
         const int err = errno;
         ::unlink(name.c_str());
         ::close(lockHolder);
@@ -294,7 +312,60 @@ LONG inPlace(const std::string &target, std::span<const std::byte> content, cons
     return 0;
 }
 
+bool ourTemporaryName(std::string_view name, std::string_view &target)
+{
+    const std::size_t mark = name.rfind(kTempMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2 ||
+        name.size() != mark + kTempMark.size() + kTempRandom)
+        return false;
+    target = name.substr(1, mark - 1);
+    return true;
+}
+
 } // namespace
+
+LONG WriteNewFileSafely(CONST_STRPTR dosName, std::span<const std::byte> content)
+{
+    if (!dosName)
+        return fail(ERROR_OBJECT_NOT_FOUND);
+    auto path = dosPathToPosix(dosName);
+    if (!path)
+        return IoErr();
+    struct stat st;
+    if (::lstat(path->c_str(), &st) == 0)
+        return fail(ERROR_OBJECT_EXISTS);
+    return viaTemporary(*path, content, 0666 & ~currentUmask(), nullptr, nullptr, true);
+}
+
+bool IsPlainFile(CONST_STRPTR dosName)
+{
+    auto path = dosName ? dosPathToPosix(dosName) : std::nullopt;
+    struct stat st;
+    return path && ::lstat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+LONG RemoveStaleTemporariesIn(CONST_STRPTR drawer,
+                              const std::function<bool(std::string_view)> &targetAccepted)
+{
+    auto dir = drawer ? dosPathToPosix(drawer) : std::nullopt;
+    if (!dir)
+        return 0;
+    DIR *d = ::opendir(dir->c_str());
+    if (!d)
+        return 0;
+    std::vector<std::string> prefixes;
+    while (const dirent *e = ::readdir(d)) {
+        std::string_view target;
+        if (ourTemporaryName(e->d_name, target) && targetAccepted(target))
+            prefixes.push_back(tempPrefix(std::string(target)));
+    }
+    ::closedir(d);
+    std::sort(prefixes.begin(), prefixes.end());
+    prefixes.erase(std::unique(prefixes.begin(), prefixes.end()), prefixes.end());
+    for (const std::string &prefix : prefixes)
+        removeStaleTemporaries(*dir, prefix);
+    return static_cast<LONG>(prefixes.size());
+}
 
 FileStamp StampFile(CONST_STRPTR dosName)
 {

@@ -474,6 +474,9 @@ IPTR mGet(IClass *cl, Object *obj, opGet *msg)
     case MUIA_TextEditor_TextBytes:
         v = static_cast<IPTR>(m.size());
         break;
+    case MUIA_TextEditor_Revision:
+        v = static_cast<IPTR>(m.revision());
+        break;
     case MUIA_TextEditor_AreaMarked:
         v = m.hasMark();
         break;
@@ -564,6 +567,14 @@ IPTR mExportText(IClass *cl, Object *obj)
     model.exportInto(out);
     out[model.size()] = '\0';
     return toIPTR(out);
+}
+
+IPTR mExportTo(IClass *cl, Object *obj, const MUIP_TextEditor_ExportTo *msg)
+{
+    if (!msg->text)
+        return FALSE;
+    *msg->text = stateOf(cl, obj)->model.exportText();
+    return TRUE;
 }
 
 IPTR mExportBlock(IClass *cl, Object *obj)
@@ -661,6 +672,8 @@ IPTR editorDispatcher(IClass *cl, Object *obj, Msg msg)
         return mTakeStorage(cl, obj, reinterpret_cast<MUIP_TextEditor_TakeStorage *>(msg));
     case MUIM_TextEditor_ExportText:
         return mExportText(cl, obj);
+    case MUIM_TextEditor_ExportTo:
+        return mExportTo(cl, obj, reinterpret_cast<MUIP_TextEditor_ExportTo *>(msg));
     case MUIM_TextEditor_ExportBlock:
         return mExportBlock(cl, obj);
     case MUIM_TextEditor_BlockInfo:

@@ -14,6 +14,8 @@
 #include "mui/area.h"
 #include "textmodel/textmodel.h"
 
+#include <string>
+
 // The cursor's box in window coordinates (inclusive corners).
 struct Rectangle {
     WORD MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
@@ -50,6 +52,8 @@ inline constexpr IPTR MUIA_TextEditor_Reserve = 0x8F421A12;
 inline constexpr IPTR MUIA_TextEditor_TextBytes = 0x8F421A13;
 // S: room for so many more lines, for a load that knows its line count.
 inline constexpr IPTR MUIA_TextEditor_ReserveLines = 0x8F421A14;
+// ..G IPTR: changes with every change of the text, never the same twice in a process.
+inline constexpr IPTR MUIA_TextEditor_Revision = 0x8F421A15;
 
 // Options set at creation that are accepted and have no effect here.
 inline constexpr IPTR MUIA_TextEditor_Option_0034 = 0xAD000034;
@@ -78,7 +82,9 @@ inline constexpr IPTR MUIM_TextEditor_TakeStorage = 0x8F421A48;
 // LONG line, LONG column, CONST_STRPTR bytes, IPTR length: marks those bytes where line `line`
 // holds them at `column`, else at their first place in that line. FALSE, with nothing changed,
 // when the line holds them nowhere (or there is no such line).
-inline constexpr IPTR MUIM_TextEditor_MarkInLine = 0x8F421A49;
+inline constexpr IPTR MUIM_TextEditor_MarkInLine = 0x8F421A4A;
+// std::string *text: the text (LF line ends) into the caller's string, copied once; TRUE.
+inline constexpr IPTR MUIM_TextEditor_ExportTo = 0x8F421A49;
 
 struct MUIP_TextEditor_InsertText {
     IPTR MethodID;
@@ -118,6 +124,10 @@ struct MUIP_TextEditor_MarkInLine {
     IPTR column;
     IPTR bytes; // CONST_STRPTR
     IPTR length;
+};
+struct MUIP_TextEditor_ExportTo {
+    IPTR MethodID;
+    std::string *text;
 };
 struct MUIP_TextEditor_TakeStorage {
     IPTR MethodID;

@@ -15,6 +15,7 @@
 #include "exec/memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -406,6 +407,14 @@ struct TextModel::Impl {
     std::vector<std::uint32_t> rowCounts, fen; // fen is 1-based
     std::unordered_map<std::size_t, std::vector<std::size_t>> breakCache;
 
+    // Changes with every edit of the text; never the same in two models or two states.
+    static std::uint64_t newRevision()
+    {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+    std::uint64_t revision = newRevision();
+
     // ---- notification ----
     Listener listener;
     int depth = 0;
@@ -423,6 +432,7 @@ struct TextModel::Impl {
     // Lines first..last were edited; moved: lines came or went there.
     void edited(std::size_t first, std::size_t last, bool moved)
     {
+        revision = newRevision();
         touched(CHANGE_TEXT | CHANGE_ROWS, first);
         pendingLast = std::max(pendingLast, last);
         linesMoved = linesMoved || moved;
@@ -1126,6 +1136,11 @@ std::string_view TextModel::line(std::size_t index) const
         return {};
     return d->lineView(index);
 }
+std::uint64_t TextModel::revision() const
+{
+    return d->revision;
+}
+
 std::size_t TextModel::size() const
 {
     return d->size();

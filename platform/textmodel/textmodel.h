@@ -131,6 +131,9 @@ class TextModel
     std::string exportText() const;
     // The same bytes written to out, which holds size() of them.
     void exportInto(char *out) const;
+    // A number that changes with every change of the text and is never given twice in a
+    // process, so a text kept elsewhere can be known to be still the current one.
+    std::uint64_t revision() const;
     // The marked text with its lines broken at the export-wrap column (0: unbroken).
     std::string exportBlock() const;
     std::string markedText() const;

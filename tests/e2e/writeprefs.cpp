@@ -2,7 +2,8 @@
 // (context menus on) and, given "path", the page's path in the window title: for end-to-end
 // runs that need them from the start; "os4" writes the AmigaOS 4 build's file, "dock" with the
 // dock support on; given "backups DRAWER", backups every minute into that drawer, deleted on
-// quit. Usage: writeprefs FILE [path] [os4] [dock] [backups DRAWER]
+// quit; "multi" with the single instance off. Usage: writeprefs FILE [path] [os4] [dock] [multi]
+// [backups DRAWER]
 #include "core/prefsFile.h"
 #include "system/entry.h"
 #include "system/system.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     fillResetSettings(&r);
     r.fullPathTitle = given("path");
     r.amiDock = given("dock") ? TRUE : FALSE;
+    if (given("multi"))
+        r.singleInstance = FALSE;
     for (int i = 2; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "backups") != 0)
             continue;

@@ -63,9 +63,22 @@ TEST(BackupNames, OnlyNamesOfOurOwnFormAreBackups)
         {"18.12_2026_14-05-09_1.BAK", false}, // three parts before the counter
         {"18.12.2026_14-05-09_1.BAK.txt", false},
         {"_14-05-09_1.BAK", false},
+        {"0_0_7.BAK", true}, // a date and time the writer could not have
+        {"18 Dec, 2026_02-05-09 PM CET_4.BAK", true},
+        {" 8.12.2026_ 2-05-09 PM_4.BAK", true},
+        {"Fri, 2026.eko Decren 18a_kl. 14.05 +0100_2.BAK", true},
+        {"1 1_2 2_0.BAK", false}, // two bare numbers are neither a date nor a time
+        {"1;rm -rf x_2_3.BAK", false},
+        {"18.12.2026_14-05-09 $(x)_3.BAK", false},
+        {"18.12.2026_14 05 09_3.BAK", false},
+        {"18.12.2026_140-05-09_3.BAK", false},
+        {"18.12.20266_14-05-09_3.BAK", false},
+        {"18.12.2026.1_14-05-09_3.BAK", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isBackupFileName(c.name), c.ours) << c.name;
+    const std::string longDate = "18.12.2026" + std::string(60, ' ');
+    EXPECT_FALSE(isBackupFileName(longDate + "_14-05-09_3.BAK")) << "a 240-character name is none of ours";
 }
 
 // The names the backup process builds under real locales: their date formats put '/' and ':'
@@ -89,6 +102,15 @@ TEST(BackupNames, TheLocalesDateAndTimeMakeOneFileName)
          "18\xE6\x97\xA5_14\xE6\x99\x82"
          "05\xE5\x88\x86"
          "09\xE7\xA7\x92_3.BAK"},
+        // The rest: names only a backup's form is checked for, over the locales' kinds of format
+        // (month and day names, AM/PM before or after, zones, unit signs, dots, no seconds).
+        {"ko_KR", "UTF-8", ""},
+        {"nb_NO", "UTF-8", ""},
+        {"eu_ES", "UTF-8", ""},
+        {"am_ET", "UTF-8", ""},
+        {"bg_BG", "UTF-8", ""},
+        {"ru_RU", "KOI8-R", ""},
+        {"sv_SE", "ISO-8859-1", ""},
     };
     // Puts the environment back and removes the folder however the test leaves (a skip or a
     // failed assertion returns early).
@@ -116,17 +138,30 @@ TEST(BackupNames, TheLocalesDateAndTimeMakeOneFileName)
     DateTime dt;
     dt.dat_Stamp = {17883, 14 * 60 + 5, 9 * TICKS_PER_SECOND}; // 18 December 2026, 14:05:09
     dt.dat_Format = FORMAT_DEF;
+    // Compiled side by side: one at a time they take most of a minute.
+    std::string make;
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.locale) + "." + c.charmap;
+        make += std::string("localedef -i ") + c.locale + " -f " + c.charmap + " '" + (dir / name).string() +
+                "' >/dev/null 2>&1 & ";
+    }
+    make += "wait";
+    if (std::system(make.c_str()) != 0) {
+        // a locale that did not compile is skipped below
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale);
         const std::string name = std::string(c.locale) + "." + c.charmap;
-        const std::string make = std::string("localedef -i ") + c.locale + " -f " + c.charmap + " '" +
-                                 (dir / name).string() + "' >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0 && !fs::exists(dir / name))
+        if (!fs::exists(dir / name))
             GTEST_SKIP() << "localedef cannot compile " << name;
         setenv("LC_ALL", name.c_str(), 1);
         DateStrings when;
         ASSERT_TRUE(DateToStr(&dt, &when));
-        EXPECT_EQ(backupFileName(when.date, when.time, 3), c.name) << when.date << " " << when.time;
+        const std::string made = backupFileName(when.date, when.time, 3);
+        if (!c.name.empty()) {
+            EXPECT_EQ(made, c.name) << when.date << " " << when.time;
+        }
+        EXPECT_TRUE(isBackupFileName(made)) << made;
     }
 }
 

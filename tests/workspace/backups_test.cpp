@@ -16,6 +16,7 @@
 #include "support/objecttree.h"
 #include "support/program_main.h"
 #include "workspace/backupNames.h"
+#include "workspace/backups.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
@@ -23,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -259,28 +264,142 @@ TEST_F(Backups, NothingIsWrittenWhileIconifiedAndAFullIntervalPassesAfterwards)
     EXPECT_GE(Clock::now() - shown, 280ms);
 }
 
-TEST_F(Backups, QuitRemovesOnlyBackupsOfOurOwnForm)
+// Only a quit in which every page was answered for removes backups, and then only this run's
+// own: the ones it wrote and the ones it offered at its start. Another copy's stay, as do the
+// backups of a run that ends by a signal (the next start offers them).
+TEST_F(Backups, AnAnsweredQuitRemovesOnlyThisRunsOwnBackups)
+{
+    const std::string offered = "12-18-2026_02-26-57 AM_0.BAK", anotherCopys = "18.12.2026_14-05-09_12.BAK";
+    const std::vector<std::string> others{"notes.BAK", "my_notes_1.BAK", ".BAK", "old.bak", "a_b_c.BAK"};
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "quit answered" : "ended by a signal");
+        if (answered) {
+            TearDown();
+            SetUp();
+        }
+        resetBackupLedger();
+        fs::create_directories(drawer);
+        for (const auto &n : others)
+            std::ofstream(drawer / n) << "theirs";
+        std::ofstream(drawer / offered) << "offered";
+        std::ofstream(drawer / anotherCopys) << "another copy's";
+        adoptOfferedBackups({(drawer / offered).string()});
+        type("x");
+        backups(true);
+        ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 3; }, 10s));
+        SetAttrs(grp, MUIA_grpED_DeleteBackups, TRUE);
+        if (answered)
+            allowBackupRemovalAtQuit();
+        MUI_DisposeObject(app);
+        app = nullptr;
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(drawer))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> want = others;
+        want.push_back(anotherCopys);
+        if (!answered)
+            want.push_back(offered);
+        std::sort(want.begin(), want.end());
+        if (answered)
+            EXPECT_EQ(left, want);
+        else
+            EXPECT_EQ(left.size(), want.size() + 1) << "this run's own backup stays too";
+    }
+    resetBackupLedger();
+}
+
+// A tick writes a page only when its text changed since its last backup, and the new backup
+// takes the old one's place: one backup per page, and never a moment with none.
+TEST_F(Backups, APageKeepsOneBackupWrittenOnlyWhenItsTextChanged)
+{
+    type("a");
+    backups(true);
+    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 1; }, 10s));
+    const auto first = backupsIn(drawer);
+    idle(500ms); // five intervals without a change
+    EXPECT_EQ(backupsIn(drawer), first) << "an unchanged text is not written again";
+
+    type("b");
+    std::size_t fewest = 1, most = 1;
+    ASSERT_TRUE(loopUntil(
+        [&] {
+            const auto now = backupsIn(drawer);
+            fewest = std::min(fewest, now.size());
+            most = std::max(most, now.size());
+            return now.size() == 1 && now.begin()->second.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(fewest, 1u) << "the old backup goes only once the new one is written";
+    EXPECT_NE(backupsIn(drawer).begin()->first, first.begin()->first);
+    idle(300ms);
+    EXPECT_EQ(backupsIn(drawer).size(), 1u);
+    EXPECT_LE(most, 2u);
+}
+
+// Two runs that write into one drawer in the same second each keep their own files: a taken
+// name is never written over.
+TEST_F(Backups, TwoRunsWritingIntoOneDrawerAtOnceKeepTheirOwnFiles)
+{
+    Object *app2 = MUI_NewObject(MUIC_Application);
+    Object *ws2 = NewObject(MGroupClass->mcc_Class, nullptr);
+    Object *win2 = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws2, MUIA_Window_Width, 700,
+                                 MUIA_Window_Height, 400);
+    DoMethod(app2, OM_ADDMEMBER, win2);
+    Object *grp2 = findOfClass(ws2, grpEDClass->mcc_Class);
+    ASSERT_NE(grp2, nullptr);
+    SetAttrs(grp2, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
+    SetAttrs(win2, MUIA_Window_Open, TRUE);
+    type("one");
+    DoMethod(grp2, MUIM_grpED_InsertLinkInCurrPage, "two");
+    backups(true);
+    SetAttrs(grp2, MUIA_grpED_Backups, TRUE);
+    // Both ticks by hand, one right after the other.
+    for (Object *g : {grp, grp2}) {
+        const auto end = Clock::now() + 10s;
+        while (!DoMethod(g, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+            Delay(1);
+    }
+    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 2; }, 10s));
+    std::vector<std::string> texts;
+    for (const auto &[name, bytes] : backupsIn(drawer))
+        texts.push_back(bytes);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
+    MUI_DisposeObject(app2);
+}
+
+// Only plain files with names of the writer's own form are backups; the temporaries that killed
+// backup writes left behind are swept, unless a live writer still holds one.
+TEST_F(Backups, OnlyPlainFilesOfOurFormAreBackupsAndKilledWritesLeaveNothingForGood)
 {
     fs::create_directories(drawer);
-    const std::vector<std::string> ours{"12-18-2026_02-26-57 AM_0.BAK", "18.12.2026_14-05-09_12.BAK"};
-    const std::vector<std::string> others{"notes.BAK", "my_notes_1.BAK", ".BAK", "old.bak", "a_b_c.BAK"};
-    for (const auto &n : ours)
-        std::ofstream(drawer / n) << "ours";
-    for (const auto &n : others)
-        std::ofstream(drawer / n) << "theirs";
+    const std::string ours = "18.12.2026_14-05-09_0.BAK";
+    std::ofstream(drawer / ours) << "ours";
+    for (const std::string &name : {std::string("1 1_2 2_0.BAK"), std::string("1;rm -rf x_2_3.BAK"),
+                                    "18.12.2026" + std::string(200, ' ') + "_14-05-09_3.BAK"})
+        std::ofstream(drawer / name) << "not ours";
+    fs::create_directories(drawer / "18.12.2026_14-05-09_1.BAK");
+    fs::create_symlink(drawer / ours, drawer / "18.12.2026_14-05-09_2.BAK");
+    bool scanned = false;
+    EXPECT_EQ(backupPathsIn(drawerText.c_str(), scanned), std::vector<std::string>{(drawer / ours).string()});
+    EXPECT_TRUE(scanned);
+
+    const fs::path stale = drawer / ".18.12.2026_14-05-09_5.BAK.quillax-abc123";
+    const fs::path live = drawer / ".18.12.2026_14-05-09_6.BAK.quillax-def456";
+    const fs::path notOurs = drawer / ".notes.txt.quillax-ghi789";
+    for (const fs::path &p : {stale, live, notOurs})
+        std::ofstream(p) << "half";
+    const int holder = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     type("x");
     backups(true);
-    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() > ours.size(); }, 10s));
-    SetAttrs(grp, MUIA_grpED_DeleteBackups, TRUE);
-    MUI_DisposeObject(app);
-    app = nullptr;
-    std::vector<std::string> left;
-    for (const auto &e : fs::directory_iterator(drawer))
-        left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    std::vector<std::string> want = others;
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(left, want);
+    // Ours, the link to it and the new one.
+    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 3; }, 10s));
+    EXPECT_FALSE(fs::exists(stale)) << "a killed write's temporary goes";
+    EXPECT_TRUE(fs::exists(live)) << "a write in progress keeps its temporary";
+    EXPECT_TRUE(fs::exists(notOurs)) << "another file's temporary is not the backups' business";
+    ::close(holder);
 }
 
 TEST_F(Backups, DisposingRightAfterTheStartOrWithAWriteOutEndsAndJoinsTheProcess)
