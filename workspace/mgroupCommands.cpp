@@ -16,6 +16,7 @@
 #include "workspace/listED.h"
 #include "workspace/mgroup_p.h"
 #include "workspace/paged.h"
+#include "workspace/recovery.h"
 #include "workspace/searchData.h"
 
 #include <algorithm>
@@ -229,12 +230,53 @@ IPTR openOneOrMoreFiles(MGroupData &d, const MUIP_MGroup_AskMeOpenOneOrMoreFiles
 // that Save asks for a name and Quit asks to save it. The backup file itself stays untouched.
 IPTR recoverFile(MGroupData &d, CONST_STRPTR path)
 {
-    if (!(d.untouchedStartPage && !d.changes)) {
+    const bool intoStartPage = d.untouchedStartPage && !d.changes;
+    if (!intoStartPage) {
         const IPTR rc = newPage(d);
         if (rc == 0 || static_cast<LONG>(rc) == PAGE_CLOSE_CANCELLED)
             return 0;
     }
-    return DoMethod(d.grpED, MUIM_grpED_Open, path, PAGE_OPEN_INSERT) ? 1 : 0;
+    auto name = reinterpret_cast<CONST_STRPTR>(DoMethod(d.grpED, MUIM_grpED_Open, path, PAGE_OPEN_RECOVER));
+    if (!name) {
+        if (!intoStartPage)
+            closePage(d);
+        return 0;
+    }
+    updateTabAndList(d, name);
+    return 1;
+}
+
+// The backups with the time each was written, oldest first.
+std::vector<BackupFile> oldestFirst(STRPTR *paths)
+{
+    std::vector<BackupFile> files;
+    for (; paths && *paths; ++paths) {
+        BackupFile f{*paths, {}};
+        if (const BPTR lock = Lock(*paths, SHARED_LOCK)) {
+            FileInfoBlock fib;
+            if (Examine(lock, &fib))
+                f.written = fib.fib_Date;
+            UnLock(lock);
+        }
+        files.push_back(std::move(f));
+    }
+    sortOldestFirst(files);
+    return files;
+}
+
+IPTR recoverAll(MGroupData &d, const MUIP_MGroup_AskMeRecoverAll &m)
+{
+    IPTR opened = 0;
+    // One layout of the window for them all, not one a page: each would lay out every tab.
+    DoMethod(d.self, MUIM_Group_InitChange);
+    for (const BackupFile &f : oldestFirst(fromIPTR<STRPTR *>(m.paths))) {
+        // Left set: the input loop ends the program next, and the backups stay for another start.
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+            break;
+        opened += recoverFile(d, f.path.c_str());
+    }
+    DoMethod(d.self, MUIM_Group_ExitChange);
+    return opened;
 }
 
 IPTR recover(MGroupData &d, const MUIP_MGroup_AskMeRecover &m)
@@ -599,6 +641,9 @@ bool mgroupCommand(MGroupData &d, Msg msg, IPTR *result)
         return true;
     case MUIM_MGroup_AskMeRecover:
         *result = recover(d, messageAs<MUIP_MGroup_AskMeRecover>(msg));
+        return true;
+    case MUIM_MGroup_AskMeRecoverAll:
+        *result = recoverAll(d, messageAs<MUIP_MGroup_AskMeRecoverAll>(msg));
         return true;
     case MUIM_MGroup_DropOnPage:
         *result = dropOnPage(d, fromIPTR<const AppMessage *>(messageAs<MUIP_MGroup_Drop>(msg).message));
