@@ -1220,9 +1220,10 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
             all.push_back(path.c_str());
         all.push_back(nullptr);
         DoMethod(d.mainWindow, MUIM_Win_RecoverFiles, all.data());
-        // Cut short by CTRL-C: the program ends, and the backups are all that holds that work.
+        // Cut short by CTRL-C: the program ends, and the backups are all that holds that work
+        // (for this run only: the saved setting stays).
         if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
-            SetAttrs(d.mainWindow, MUIA_Win_DeleteBackups, FALSE);
+            SetAttrs(obj, MUIA_App_BackupsDelete, FALSE);
     }
     return TRUE;
 }

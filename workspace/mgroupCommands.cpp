@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -228,7 +230,11 @@ IPTR openOneOrMoreFiles(MGroupData &d, const MUIP_MGroup_AskMeOpenOneOrMoreFiles
 
 // A backup holds work that was never saved: it becomes a modified page without a file name, so
 // that Save asks for a name and Quit asks to save it. The backup file itself stays untouched.
-IPTR recoverFile(MGroupData &d, CONST_STRPTR path)
+// Backups written by one tick share their time, and so their name: within one Recover All the
+// second and later of a name get a number, as untitled pages do.
+using NamesGiven = std::map<std::string, int>;
+
+IPTR recoverFile(MGroupData &d, CONST_STRPTR path, NamesGiven *given = nullptr)
 {
     const bool intoStartPage = d.untouchedStartPage && !d.changes;
     if (!intoStartPage) {
@@ -242,7 +248,16 @@ IPTR recoverFile(MGroupData &d, CONST_STRPTR path)
             closePage(d);
         return 0;
     }
-    updateTabAndList(d, name);
+    std::string shown = name;
+    if (given) {
+        if (const int before = (*given)[shown]++) {
+            shown += "(" + std::to_string(before) + ")";
+            auto *page = reinterpret_cast<Object *>(xget(d.grpED, MUIA_grpED_CurrentPage));
+            SetAttrs(page, MUIA_pagED_UntitledName, shown.c_str());
+            SetAttrs(d.grpED, MUIA_grpED_Title, shown.c_str(), MUIA_grpED_Path, shown.c_str());
+        }
+    }
+    updateTabAndList(d, shown.c_str());
     return 1;
 }
 
@@ -267,13 +282,14 @@ std::vector<BackupFile> oldestFirst(STRPTR *paths)
 IPTR recoverAll(MGroupData &d, const MUIP_MGroup_AskMeRecoverAll &m)
 {
     IPTR opened = 0;
+    NamesGiven given;
     // One layout of the window for them all, not one a page: each would lay out every tab.
     DoMethod(d.self, MUIM_Group_InitChange);
     for (const BackupFile &f : oldestFirst(fromIPTR<STRPTR *>(m.paths))) {
         // Left set: the input loop ends the program next, and the backups stay for another start.
         if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
             break;
-        opened += recoverFile(d, f.path.c_str());
+        opened += recoverFile(d, f.path.c_str(), &given);
     }
     DoMethod(d.self, MUIM_Group_ExitChange);
     return opened;

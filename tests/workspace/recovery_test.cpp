@@ -67,7 +67,9 @@ TEST(RecoveredText, OneKindOfLineEndAndNoNulComeBackWhole)
 TEST(RecoveredText, OldestFirstAcrossAYearEndAndByCounterWithinOneMoment)
 {
     // Day 0 is 1 January 1978; the names sort the other way round.
-    const struct DateStamp lastOfYear{17896, 1439, 0}, firstOfNext{17897, 0, 0};
+    const struct DateStamp lastOfYear {
+        17896, 1439, 0
+    }, firstOfNext{17897, 0, 0};
     std::vector<BackupFile> files = {{"/b/01.01.27_00-00-00_0.BAK", firstOfNext},
                                      {"/b/31.12.26_11-59-00_10.BAK", lastOfYear},
                                      {"/b/31.12.26_11-59-00_9.BAK", lastOfYear}};
@@ -241,6 +243,22 @@ TEST_F(Recovery, RecoverAllOpensOldestFirstEachNamedByItsTime)
         EXPECT_EQ(names[i], recoveredPageName(fib.fib_Date));
         EXPECT_NE(names[i], i ? names[i - 1] : std::string()) << "told apart";
     }
+}
+
+TEST_F(Recovery, BackupsOfOneMomentAreNumberedApart)
+{
+    const auto when = fs::file_time_type::clock::now() - 1h;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(
+            backup("18.12.2026_14-05-09_" + std::to_string(i) + ".BAK", "page " + std::to_string(i)));
+        fs::last_write_time(paths.back(), when);
+    }
+    ASSERT_EQ(recoverAll(paths), 3u);
+    const std::string first = untitledName(pages()[0]);
+    EXPECT_EQ(untitledName(pages()[1]), first + "(1)");
+    EXPECT_EQ(untitledName(pages()[2]), first + "(2)");
+    EXPECT_EQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Title)), first + "(2)");
 }
 
 TEST_F(Recovery, ACtrlCStopsRecoverAllAtOnceAndStaysSet)
