@@ -17,6 +17,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/objecttree.h"
+#include "support/pathlist.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "workspace/grpED.h"
@@ -177,13 +178,7 @@ class Agreement : public ::testing::Test
     }
     void openFiles(std::vector<fs::path> paths)
     {
-        std::vector<std::string> held;
-        for (const fs::path &p : paths)
-            held.push_back(p.string());
-        std::vector<STRPTR> list;
-        for (std::string &h : held)
-            list.push_back(h.data());
-        list.push_back(nullptr);
+        PathList list(paths);
         run([&] { return DoMethod(win, MUIM_Win_OpenFiles, list.data(), FALSE); });
     }
     void type(const char *t = "typed ")
@@ -261,6 +256,7 @@ class Agreement : public ::testing::Test
         expect("register list item bold", flag(listItem && xget(listItem, MUIA_Menuitem_Bold)),
                flag(t.modified));
         expect("Save item enabled", flag(xget(item(MSG_MENU_SAVE), MUIA_Menuitem_Enabled)), flag(t.modified));
+        expect("Save button enabled", flag(xget(bar, MUIA_rootBar_Save) == BUT_ENABLE), flag(t.modified));
         const struct {
             LONG code, menuItem;
             IPTR toggle;
@@ -321,13 +317,7 @@ class Agreement : public ::testing::Test
     }
     void recoverAll(const std::vector<fs::path> &paths)
     {
-        std::vector<std::string> held;
-        for (const fs::path &p : paths)
-            held.push_back(p.string());
-        std::vector<STRPTR> list;
-        for (std::string &h : held)
-            list.push_back(h.data());
-        list.push_back(nullptr);
+        PathList list(paths);
         run([&] { return DoMethod(win, MUIM_Win_RecoverFiles, list.data()); });
     }
 

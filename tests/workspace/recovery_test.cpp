@@ -12,6 +12,7 @@
 #include "mui/window.h"
 #include "support/filebytes.h"
 #include "support/objecttree.h"
+#include "support/pathlist.h"
 #include "support/program_main.h"
 #include "workspace/ed.h"
 #include "workspace/grpED.h"
@@ -130,13 +131,7 @@ class Recovery : public ::testing::Test
     }
     IPTR recoverAll(const std::vector<fs::path> &paths)
     {
-        std::vector<std::string> held;
-        for (const fs::path &p : paths)
-            held.push_back(p.string());
-        std::vector<STRPTR> list;
-        for (std::string &h : held)
-            list.push_back(h.data());
-        list.push_back(nullptr);
+        PathList list(paths);
         return DoMethod(ws, MUIM_MGroup_AskMeRecoverAll, list.data());
     }
     std::vector<Object *> pages() { return members(members(grp).front()); }
