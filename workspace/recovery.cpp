@@ -11,6 +11,9 @@
 RecoveredText recoveredText(std::string_view bytes)
 {
     RecoveredText out;
+    out.eol = EOL_LF;
+    if (bytes.empty())
+        return out;
     out.eol = detectLineEnds(bytes.data(), bytes.size());
     // One kind of line end comes back as it was: the editor's LF lines give the same bytes again
     // under that kind. A mix cannot, so the page keeps the first kind for all of them.

@@ -27,12 +27,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
@@ -48,6 +46,7 @@ TEST(RecoveredText, OneKindOfLineEndAndNoNulComeBackWhole)
         bool whole;
     };
     const Case cases[] = {
+        {"empty", "", "", EOL_LF, ENC_ASCII, true},
         {"LF, 7-bit", "a\nb\n", "a\nb\n", EOL_LF, ENC_ASCII, true},
         {"CR LF, 8-bit bytes that look like UTF-8", "\xC3\xA9t\xC3\xA9\r\n", "\xC3\xA9t\xC3\xA9\n", EOL_CRLF,
          ENC_ASCII_EXT, true},
@@ -256,25 +255,23 @@ TEST_F(Recovery, BackupsOfOneMomentAreNumberedApart)
     EXPECT_EQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Title)), first + "(2)");
 }
 
+// CTRL-C raised while the eleventh page is being made: that page is finished, no other begins.
+IPTR raiseBreakFunc(Hook *, APTR, APTR)
+{
+    Signal(FindTask(nullptr), SIGBREAKF_CTRL_C);
+    return 0;
+}
+Hook raiseBreakHook{raiseBreakFunc, nullptr, nullptr};
+
 TEST_F(Recovery, ACtrlCStopsRecoverAllAtOnceAndStaysSet)
 {
     std::vector<fs::path> paths;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 100; ++i)
         paths.push_back(
             backup("18.12.2026_14-05-09_" + std::to_string(i) + ".BAK", "work " + std::to_string(i)));
-    Task *main = FindTask(nullptr);
-    Clock::time_point raised;
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(200ms);
-        raised = Clock::now();
-        Signal(main, SIGBREAKF_CTRL_C);
-    });
-    const IPTR opened = recoverAll(paths);
-    const auto returned = Clock::now();
-    breaker.join();
-    EXPECT_GT(opened, 0u);
-    EXPECT_LT(opened, paths.size());
-    EXPECT_LT(returned - raised, 500ms) << "one page at most after the signal";
+    muiNotify(grp, MUIA_grpED_LastPageIndex, 10, grp, MUIM_CallHook, &raiseBreakHook);
+    EXPECT_EQ(recoverAll(paths), 11u);
+    EXPECT_EQ(pages().size(), 11u);
     EXPECT_TRUE(SetSignal(0, SIGBREAKF_CTRL_C) & SIGBREAKF_CTRL_C) << "left for the input loop to end on";
 }
 
