@@ -328,6 +328,10 @@ IPTR infoBarDispatcher(IClass *cl, Object *obj, Msg msg)
         // The next index is carried out even when it is the number the removed tab had.
         data(cl, obj).tabIndex = -1;
         return TRUE;
+    case MUIM_infoBar_MarkBut: {
+        const auto &m = messageAs<MUIP_infoBar_MarkBut>(msg);
+        return DoMethod(data(cl, obj).tabs, MUIM_titleBut_MarkBut, m.index, m.bold);
+    }
     case MUIM_infoBar_ChangeSelBut:
         DoMethod(data(cl, obj).tabs, MUIM_titleBut_ChangeSel, messageAs<MUIP_infoBar_ChangeSelBut>(msg).bold);
         return TRUE;

@@ -30,10 +30,18 @@ inline constexpr IPTR MUIA_infoBar_CloseIndex = 0x80000782;
 inline constexpr IPTR MUIM_infoBar_NewTitleBut = 0x8000079E;
 inline constexpr IPTR MUIM_infoBar_RemTitleBut = 0x8000079F;
 inline constexpr IPTR MUIM_infoBar_ChangeSelBut = 0x800007A0;
+// The tab of the page at an index shows that page's modified state.
+inline constexpr IPTR MUIM_infoBar_MarkBut = 0x800007A1;
 
 struct MUIP_infoBar_ChangeSelBut {
     IPTR MethodID;
     IPTR bold; // BOOL: the active tab's page holds unsaved changes
+};
+
+struct MUIP_infoBar_MarkBut {
+    IPTR MethodID;
+    IPTR index; // LONG
+    IPTR bold;  // BOOL
 };
 
 // Defaults of the tab strip's scroll buttons: at both ends of the strip, on the right.

@@ -238,6 +238,21 @@ IPTR remItem(Object *obj, ListButGrpData &d)
     return static_cast<IPTR>(d.count);
 }
 
+IPTR markItem(const ListButGrpData &d, const MUIP_listButGrp_MarkItem &m)
+{
+    const std::vector<Object *> all = items(d);
+    const auto index = static_cast<LONG>(m.index);
+    ItemLabel *l = index >= 0 && static_cast<std::size_t>(index) < all.size() ? labelOf(all[index]) : nullptr;
+    const BOOL modified = m.modified ? TRUE : FALSE;
+    if (!l)
+        return FALSE;
+    if (l->modified != modified) {
+        l->modified = modified;
+        showLabel(all[index]);
+    }
+    return TRUE;
+}
+
 IPTR contextMenuChoice(Object *obj, ListButGrpData &d, Object *item)
 {
     const LONG index = indexOf(d, item);
@@ -268,6 +283,8 @@ IPTR listButGrpDispatcher(IClass *cl, Object *obj, Msg msg)
         return newItem(obj, data(cl, obj));
     case MUIM_listButGrp_RemItem:
         return remItem(obj, data(cl, obj));
+    case MUIM_listButGrp_MarkItem:
+        return markItem(data(cl, obj), messageAs<MUIP_listButGrp_MarkItem>(msg));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

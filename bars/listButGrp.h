@@ -18,6 +18,14 @@ inline constexpr IPTR MUIA_listButGrp_Modified = 0x800003EC;
 inline constexpr IPTR MUIA_listButGrp_ChosenIndex = 0x800003EE;
 inline constexpr IPTR MUIM_listButGrp_NewItem = 0x8000041A;
 inline constexpr IPTR MUIM_listButGrp_RemItem = 0x8000041B;
+// Marks the item of one page, current or not.
+inline constexpr IPTR MUIM_listButGrp_MarkItem = 0x8000041C;
+
+struct MUIP_listButGrp_MarkItem {
+    IPTR MethodID;
+    IPTR index;    // LONG
+    IPTR modified; // BOOL
+};
 
 // The most bytes an item's title holds.
 inline constexpr std::size_t LISTBUTGRP_TITLE_MAX = 259;

@@ -552,6 +552,23 @@ IPTR changeSel(TitleButData &d, const MUIP_titleBut_ChangeSel &m)
     return TRUE;
 }
 
+IPTR markBut(TitleButData &d, const MUIP_titleBut_MarkBut &m)
+{
+    const std::vector<Object *> all = tabs(d);
+    const auto index = static_cast<LONG>(m.index);
+    if (index < 0 || static_cast<std::size_t>(index) >= all.size())
+        return FALSE;
+    Object *tab = all[static_cast<std::size_t>(index)];
+    const BOOL bold = m.bold ? TRUE : FALSE;
+    if ((xget(tab, MUIA_tabBut_Modified) != 0) == (bold != FALSE))
+        return TRUE;
+    SetAttrs(tab, MUIA_tabBut_Modified, bold);
+    if (tab == d.activeTab)
+        settleInView(d, tab); // the bold face widens it
+    DoMethod(d.scroll.right, MUIM_listButGrp_MarkItem, index, bold);
+    return TRUE;
+}
+
 // ---- drawing and sizes ----
 
 IPTR mDraw(IClass *cl, Object *obj, MUIP_Draw *msg)
@@ -600,6 +617,8 @@ IPTR titleButDispatcher(IClass *cl, Object *obj, Msg msg)
         return remBut(data(cl, obj));
     case MUIM_titleBut_ChangeSel:
         return changeSel(data(cl, obj), messageAs<MUIP_titleBut_ChangeSel>(msg));
+    case MUIM_titleBut_MarkBut:
+        return markBut(data(cl, obj), messageAs<MUIP_titleBut_MarkBut>(msg));
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

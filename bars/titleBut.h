@@ -25,10 +25,17 @@ inline constexpr IPTR MUIA_titleBut_SetBut = 0x800002CE;
 inline constexpr IPTR MUIM_titleBut_NewBut = 0x800002EE;
 inline constexpr IPTR MUIM_titleBut_RemBut = 0x800002EF;
 inline constexpr IPTR MUIM_titleBut_ChangeSel = 0x800002F0;
+// Marks the tab (and register list item) of one page, active or not; FALSE without that tab.
+inline constexpr IPTR MUIM_titleBut_MarkBut = 0x800002F1;
 
 struct MUIP_titleBut_ChangeSel {
     IPTR MethodID;
     IPTR bold; // BOOL
+};
+struct MUIP_titleBut_MarkBut {
+    IPTR MethodID;
+    IPTR index; // LONG
+    IPTR bold;  // BOOL
 };
 
 // How many steps bring a target tab into view, from which tabs the view hides now (in order):

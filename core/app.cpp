@@ -1220,8 +1220,15 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
         const std::string drawer(first.c_str(), static_cast<size_t>(PathPart(first.c_str()) - first.c_str()));
         DoMethod(d.mainWindow, MUIM_Win_RecoverFile, drawer.c_str(), TRUE);
     } else if (answer == RECOVER_ALL) {
+        std::vector<CONST_STRPTR> all;
         for (const std::string &path : paths)
-            DoMethod(d.mainWindow, MUIM_Win_RecoverFile, path.c_str(), FALSE);
+            all.push_back(path.c_str());
+        all.push_back(nullptr);
+        DoMethod(d.mainWindow, MUIM_Win_RecoverFiles, all.data());
+        // Cut short by CTRL-C: the program ends, and the backups are all that holds that work
+        // (for this run only: the saved setting stays).
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+            SetAttrs(obj, MUIA_App_BackupsDelete, FALSE);
     }
     return TRUE;
 }

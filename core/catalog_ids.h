@@ -448,4 +448,6 @@ inline constexpr LONG MSG_CAUSE_ERROR_NUMBER = 497;
 inline constexpr LONG MSG_SEARCH_NOT_STARTED = 498;
 inline constexpr LONG MSG_BACKUP_WRITE_FAILED = 499;
 inline constexpr LONG MSG_PRINT_JOB_NOT_STARTED = 500;
+inline constexpr LONG MSG_RECOVERED_PAGE_NAME = 510;
+inline constexpr LONG MSG_BACKUP_KEPT = 511;
 inline constexpr LONG MSG_HIT_NO_LONGER_THERE = 520;

@@ -75,6 +75,7 @@ struct GrpEDData {
     STRPTR backupDir = nullptr;
     BackupState backup;
     bool setUp = false; // backups start once the group is in an application
+    PageMark pageMark;  // what MUIA_grpED_PageMark last published
 };
 
 constexpr AttrField<GrpEDData> fields[] = {
@@ -343,7 +344,23 @@ IPTR goToLineFunc(Hook *, APTR, APTR msg)
     return 0;
 }
 
+// A page's changed state was set: its tab and list entry follow it, whichever page is shown.
+IPTR pageMarkFunc(Hook *, APTR, APTR msg)
+{
+    GrpEDData &d = hookData(msg);
+    auto *page = reinterpret_cast<Object *>(hookValue(msg));
+    const auto changed = static_cast<BOOL>(static_cast<IPTR *>(msg)[2]);
+    const std::vector<Object *> all = pages(d);
+    const auto at = std::find(all.begin(), all.end(), page);
+    if (at == all.end())
+        return 0;
+    d.pageMark = {static_cast<LONG>(at - all.begin()), changed};
+    SetAttrs(d.self, MUIA_grpED_PageMark, &d.pageMark);
+    return 0;
+}
+
 Hook pageSelHook{pageSelFunc};
+Hook pageMarkHook{pageMarkFunc};
 Hook newPageTitleHook{newPageTitleFunc};
 Hook changeConvertTabsHook{changeConvertTabsFunc};
 Hook searchHook{searchFunc};
@@ -389,6 +406,8 @@ void notifyPage(GrpEDData &d, Object *page)
     };
     for (auto [from, to] : mirrors)
         relay(page, from, MUIV_EveryTime, d.self, to);
+    muiNotify(page, MUIA_pagED_Changed, MUIV_EveryTime, d.self, MUIM_CallHook, &pageMarkHook, &d, page,
+              MUIV_TriggerValue);
     muiNotify(d.self, MUIA_grpED_ActivateEditor, TRUE, page, MUIM_Set, MUIA_pagED_Activate, TRUE);
     for (auto [from, to] : settingsToPages)
         relay(d.self, from, MUIV_EveryTime, page, to);
@@ -549,7 +568,13 @@ IPTR open(GrpEDData &d, const MUIP_grpED_Open &m)
     if (static_cast<LONG>(m.mode) == PAGE_OPEN_LOAD && d.hasPath)
         updateRecents(d.path.c_str());
     DoMethod(page, MUIM_pagED_UpdateNotify, TRUE);
-    return xget(page, MUIA_pagED_FileName);
+    if (static_cast<LONG>(m.mode) != PAGE_OPEN_RECOVER)
+        return xget(page, MUIA_pagED_FileName);
+    // Untitled under its recovered name, which the window title shows as for any untitled page.
+    CONST_STRPTR name = pageName(page);
+    SetAttrs(d.self, MUIA_grpED_Title, name);
+    SetAttrs(d.self, MUIA_grpED_Path, name);
+    return toIPTR(name);
 }
 
 IPTR saveQ(GrpEDData &d, const MUIP_grpED_SaveQ &m)
@@ -784,6 +809,9 @@ bool mGet(const GrpEDData &d, opGet *msg)
         return true;
     case MUIA_grpED_BackupDir:
         *store = toIPTR(d.backupDir);
+        return true;
+    case MUIA_grpED_PageMark:
+        *store = toIPTR(&d.pageMark);
         return true;
     default:
         return false;

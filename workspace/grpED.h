@@ -46,6 +46,8 @@ inline constexpr IPTR MUIA_grpED_BackupInterval = 0x800000B3;
 inline constexpr IPTR MUIA_grpED_DeleteBackups = 0x800000B4;
 inline constexpr IPTR MUIA_grpED_SetSearchBack = 0x800000B5;
 inline constexpr IPTR MUIA_grpED_ConvertTabs = 0x800000B6;
+// ..G PageMark *: a page's changed state was set, current or not; the record is the group's.
+inline constexpr IPTR MUIA_grpED_PageMark = 0x800000B8;
 inline constexpr IPTR MUIM_grpED_NewPage = 0x800000C8;
 inline constexpr IPTR MUIM_grpED_ClosePage = 0x800000C9;
 inline constexpr IPTR MUIM_grpED_Open = 0x800000CA;
@@ -125,6 +127,12 @@ struct MUIP_grpED_FindIntoSpecifiedPage {
 struct MUIP_grpED_InsertLinkInCurrPage {
     IPTR MethodID;
     IPTR text; // CONST_STRPTR
+};
+
+// Which page (by index) now holds unsaved changes or no longer does.
+struct PageMark {
+    LONG index = -1;
+    BOOL changed = FALSE;
 };
 
 // A hit chosen in the results of the search of all documents; made with new, consumed by

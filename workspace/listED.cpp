@@ -121,15 +121,15 @@ IPTR removeSel(ListEDData &d, const MUIP_listED_RemoveSel &m)
     return 1;
 }
 
-IPTR changeSel(ListEDData &d, const MUIP_listED_ChangeSel &m)
+IPTR markEntry(ListEDData &d, LONG pos, IPTR mark)
 {
-    ListEntry *e = entryAt(d, d.active);
+    ListEntry *e = entryAt(d, pos);
     if (!e)
         return 1;
-    const BOOL modified = m.mark != LISTED_PLAIN;
+    const BOOL modified = mark != LISTED_PLAIN;
     if (e->modified != modified) {
         e->modified = modified;
-        DoMethod(d.list, MUIM_List_Redraw, d.active);
+        DoMethod(d.list, MUIM_List_Redraw, pos);
     }
     return 1;
 }
@@ -259,7 +259,11 @@ IPTR listDispatcher(IClass *cl, Object *obj, Msg msg)
                  static_cast<LONG>(messageAs<MUIP_listED_Select>(msg).pos));
         return 1;
     case MUIM_listED_ChangeSel:
-        return changeSel(data(cl, obj), messageAs<MUIP_listED_ChangeSel>(msg));
+        return markEntry(data(cl, obj), data(cl, obj).active, messageAs<MUIP_listED_ChangeSel>(msg).mark);
+    case MUIM_listED_MarkEntry: {
+        const auto &m = messageAs<MUIP_listED_MarkEntry>(msg);
+        return markEntry(data(cl, obj), static_cast<LONG>(m.pos), m.mark);
+    }
     default:
         return DoSuperMethodA(cl, obj, msg);
     }

@@ -20,6 +20,8 @@ inline constexpr IPTR MUIM_listED_Insert = 0x80001D4C;
 inline constexpr IPTR MUIM_listED_RemoveSel = 0x80001D56;
 inline constexpr IPTR MUIM_listED_Select = 0x80001D60;
 inline constexpr IPTR MUIM_listED_ChangeSel = 0x80001D6A;
+// The mark of the entry at a position, selected or not.
+inline constexpr IPTR MUIM_listED_MarkEntry = 0x80001D74;
 
 // Message records: one IPTR word per argument, as DoMethod packs them.
 struct MUIP_listED_Insert {
@@ -37,6 +39,12 @@ struct MUIP_listED_Select {
 };
 struct MUIP_listED_ChangeSel {
     IPTR MethodID;
+    IPTR mark; // ListEDMark
+};
+
+struct MUIP_listED_MarkEntry {
+    IPTR MethodID;
+    IPTR pos;  // LONG
     IPTR mark; // ListEDMark
 };
 

@@ -233,12 +233,15 @@ IPTR listSizePercFunc(Hook *, APTR, APTR msg)
     return 0;
 }
 
+// The list entry and the tab of the page whose changed state was set, current or not.
 IPTR changeLabelFunc(Hook *, APTR, APTR msg)
 {
     MGroupData &d = *hookData(msg);
-    const LONG bold = hookValue(msg, 1);
-    DoMethod(d.fileList, MUIM_listED_ChangeSel, bold);
-    DoMethod(d.infoBar, MUIM_infoBar_ChangeSelBut, bold);
+    const auto *mark = reinterpret_cast<const PageMark *>(static_cast<IPTR *>(msg)[1]);
+    if (!mark)
+        return 0;
+    DoMethod(d.fileList, MUIM_listED_MarkEntry, mark->index, mark->changed ? LISTED_BOLD : LISTED_PLAIN);
+    DoMethod(d.infoBar, MUIM_infoBar_MarkBut, mark->index, mark->changed);
     return 0;
 }
 
@@ -281,6 +284,7 @@ void notifyMGroup(MGroupData &d)
 
     // The current page's state.
     relay(g, MUIA_grpED_Changed, MUIV_EveryTime, obj, MUIA_MGroup_Changes);
+    callHookOn(g, MUIA_grpED_PageMark, MUIV_EveryTime, d, &changeLabelHook);
     relay(g, MUIA_grpED_AreaMarked, MUIV_EveryTime, obj, MUIA_MGroup_Marked);
     relay(g, MUIA_grpED_UndoAvailable, MUIV_EveryTime, obj, MUIA_MGroup_Undo);
     relay(g, MUIA_grpED_RedoAvailable, MUIV_EveryTime, obj, MUIA_MGroup_Redo);
@@ -431,8 +435,6 @@ void notifySetup(MGroupData &d, Object *app)
     const IPTR data = toIPTR(&d);
     muiNotifyPush(obj, MUIA_MGroup_TbConfigure, MUIV_EveryTime, app, obj, MUIM_CallHook,
                   toIPTR(&showHideConfToolbarHook), data, MUIV_TriggerValue);
-    muiNotifyPush(obj, MUIA_MGroup_Changes, MUIV_EveryTime, app, obj, MUIM_CallHook, toIPTR(&changeLabelHook),
-                  data, MUIV_TriggerValue);
     muiNotifyPush(obj, MUIA_MGroup_Sleep, FALSE, app, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
     muiNotifyPush(obj, MUIA_Disabled, FALSE, app, obj, MUIM_CallHook, toIPTR(&updateToolBarHook), data);
 

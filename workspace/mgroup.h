@@ -138,6 +138,9 @@ inline constexpr IPTR MUIM_MGroup_AskMeUpdateRecentsLabels = 0x800001E1;
 // Opens backups as new, modified pages without a file name; with `choose`, through the Open
 // requester in the given drawer.
 inline constexpr IPTR MUIM_MGroup_AskMeRecover = 0x800001E2;
+// Opens every backup given as a new, modified page, oldest first, laying out the workspace once.
+// A CTRL-C stops it at once (and stays set, so the program ends). Returns the pages opened.
+inline constexpr IPTR MUIM_MGroup_AskMeRecoverAll = 0x800001E3;
 
 // Message records: one IPTR word per argument, as DoMethod packs them.
 struct MUIP_MGroup_AskMeHSList {
@@ -192,6 +195,10 @@ struct MUIP_MGroup_AskMeRecover {
     IPTR path;   // CONST_STRPTR: a backup file, or with choose the backup drawer
     IPTR choose; // BOOL
 };
+struct MUIP_MGroup_AskMeRecoverAll {
+    IPTR MethodID;
+    IPTR paths; // STRPTR *, NULL-ended: backup files
+};
 struct MUIP_MGroup_AskMeOpenOneOrMoreFiles {
     IPTR MethodID;
     IPTR intoCurrent; // BOOL: the first file into the current page
@@ -228,6 +235,8 @@ inline constexpr LONG DROP_INSERT_NAME = 2;
 // Load modes of the open commands.
 inline constexpr LONG PAGE_OPEN_INSERT = 50;
 inline constexpr LONG PAGE_OPEN_LOAD = 60;
+// A backup into an empty page: its bytes as they are, whole, and the page stays untitled.
+inline constexpr LONG PAGE_OPEN_RECOVER = 70;
 
 // Alignment codes of a text block.
 inline constexpr LONG ALIGN_LEFT = 100;

@@ -16,10 +16,13 @@
 #include "workspace/listED.h"
 #include "workspace/mgroup_p.h"
 #include "workspace/paged.h"
+#include "workspace/recovery.h"
 #include "workspace/searchData.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -227,14 +230,69 @@ IPTR openOneOrMoreFiles(MGroupData &d, const MUIP_MGroup_AskMeOpenOneOrMoreFiles
 
 // A backup holds work that was never saved: it becomes a modified page without a file name, so
 // that Save asks for a name and Quit asks to save it. The backup file itself stays untouched.
-IPTR recoverFile(MGroupData &d, CONST_STRPTR path)
+// Backups written by one tick share their time, and so their name: within one Recover All the
+// second and later of a name get a number, as untitled pages do.
+using NamesGiven = std::map<std::string, int>;
+
+IPTR recoverFile(MGroupData &d, CONST_STRPTR path, NamesGiven *given = nullptr)
 {
-    if (!(d.untouchedStartPage && !d.changes)) {
+    const bool intoStartPage = d.untouchedStartPage && !d.changes;
+    if (!intoStartPage) {
         const IPTR rc = newPage(d);
         if (rc == 0 || static_cast<LONG>(rc) == PAGE_CLOSE_CANCELLED)
             return 0;
     }
-    return DoMethod(d.grpED, MUIM_grpED_Open, path, PAGE_OPEN_INSERT) ? 1 : 0;
+    auto name = reinterpret_cast<CONST_STRPTR>(DoMethod(d.grpED, MUIM_grpED_Open, path, PAGE_OPEN_RECOVER));
+    if (!name) {
+        if (!intoStartPage)
+            closePage(d);
+        return 0;
+    }
+    std::string shown = name;
+    if (given) {
+        if (const int before = (*given)[shown]++) {
+            shown += "(" + std::to_string(before) + ")";
+            auto *page = reinterpret_cast<Object *>(xget(d.grpED, MUIA_grpED_CurrentPage));
+            SetAttrs(page, MUIA_pagED_UntitledName, shown.c_str());
+            SetAttrs(d.grpED, MUIA_grpED_Title, shown.c_str(), MUIA_grpED_Path, shown.c_str());
+        }
+    }
+    updateTabAndList(d, shown.c_str());
+    return 1;
+}
+
+// The backups with the time each was written, oldest first.
+std::vector<BackupFile> oldestFirst(STRPTR *paths)
+{
+    std::vector<BackupFile> files;
+    for (; paths && *paths; ++paths) {
+        BackupFile f{*paths, {}};
+        if (const BPTR lock = Lock(*paths, SHARED_LOCK)) {
+            FileInfoBlock fib;
+            if (Examine(lock, &fib))
+                f.written = fib.fib_Date;
+            UnLock(lock);
+        }
+        files.push_back(std::move(f));
+    }
+    sortOldestFirst(files);
+    return files;
+}
+
+IPTR recoverAll(MGroupData &d, const MUIP_MGroup_AskMeRecoverAll &m)
+{
+    IPTR opened = 0;
+    NamesGiven given;
+    // One layout of the window for them all, not one a page: each would lay out every tab.
+    DoMethod(d.self, MUIM_Group_InitChange);
+    for (const BackupFile &f : oldestFirst(fromIPTR<STRPTR *>(m.paths))) {
+        // Left set: the input loop ends the program next, and the backups stay for another start.
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+            break;
+        opened += recoverFile(d, f.path.c_str(), &given);
+    }
+    DoMethod(d.self, MUIM_Group_ExitChange);
+    return opened;
 }
 
 IPTR recover(MGroupData &d, const MUIP_MGroup_AskMeRecover &m)
@@ -599,6 +657,9 @@ bool mgroupCommand(MGroupData &d, Msg msg, IPTR *result)
         return true;
     case MUIM_MGroup_AskMeRecover:
         *result = recover(d, messageAs<MUIP_MGroup_AskMeRecover>(msg));
+        return true;
+    case MUIM_MGroup_AskMeRecoverAll:
+        *result = recoverAll(d, messageAs<MUIP_MGroup_AskMeRecoverAll>(msg));
         return true;
     case MUIM_MGroup_DropOnPage:
         *result = dropOnPage(d, fromIPTR<const AppMessage *>(messageAs<MUIP_MGroup_Drop>(msg).message));

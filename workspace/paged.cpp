@@ -22,6 +22,7 @@
 #include "uni/uni.h"
 #include "workspace/ed.h"
 #include "workspace/mgroup.h"
+#include "workspace/recovery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -429,8 +430,106 @@ void tellAboutLoad(Object *obj, CONST_STRPTR path, bool load, const LoadedText &
         errorText(obj, withName(MSG_LINE_ENDS_MIXED, path));
 }
 
+// ---- recovery ----
+
+// A backup's whole bytes and when it was written; 0, or the message to show. No read limit: a
+// backup holds what a page held, and a page may hold more than a file load reads.
+LONG readBackup(CONST_STRPTR path, std::string &bytes, struct DateStamp &written)
+{
+    const BPTR lock = Lock(path, ACCESS_READ);
+    if (!lock)
+        return IoErr() == ERROR_OBJECT_NOT_FOUND ? MSG_FILE_NOT_FOUND : MSG_UNKNOWN_FILE_ERROR;
+    FileInfoBlock fib;
+    const bool examined = Examine(lock, &fib);
+    UnLock(lock);
+    if (!examined || fib.fib_DirEntryType >= 0)
+        return MSG_UNKNOWN_FILE_ERROR;
+    written = fib.fib_Date;
+    AnyFile *file = openFile(path, MODE_OLDFILE);
+    if (!file)
+        return MSG_UNKNOWN_FILE_ERROR;
+    try {
+        bytes.resize(static_cast<std::size_t>(fib.fib_Size));
+    } catch (const std::bad_alloc &) {
+        closeFile(file);
+        return MSG_NO_MEMORY_FOR_FILE;
+    }
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const LONG want = static_cast<LONG>(std::min<std::size_t>(bytes.size() - got, 1 << 24));
+        const LONG n = readFile(file, bytes.data() + got, want);
+        if (n < 1)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    closeFile(file);
+    return got == bytes.size() ? 0 : MSG_UNKNOWN_FILE_ERROR;
+}
+
+// A backup that did not come back whole is moved out of the way of the quit that deletes the
+// backups, and the user is told where it is.
+void keepBackup(Object *obj, CONST_STRPTR path)
+{
+    const std::string kept = keptBackupPath(path);
+    CONST_STRPTR where = Rename(path, kept.c_str()) ? kept.c_str() : path;
+    errorText(obj, formatText(_(MSG_BACKUP_KEPT), builtinString(MSG_BACKUP_KEPT), {path, where}));
+}
+
+// The page becomes the backup's text, with its line ends, unsaved and untitled: Save asks where.
+IPTR recoverProc(IClass *cl, Object *obj, CONST_STRPTR path)
+{
+    PagEDData &d = *data(cl, obj);
+    RecoveredText r;
+    struct DateStamp written;
+    LONG message = 0;
+    {
+        std::string bytes;
+        message = readBackup(path, bytes, written);
+        try {
+            if (!message)
+                r = recoveredText(bytes);
+        } catch (const std::bad_alloc &) {
+            message = MSG_NO_MEMORY_FOR_FILE;
+        }
+    }
+    if (message == MSG_FILE_NOT_FOUND) {
+        errorText(obj, textWithFileName(message, path));
+        return 0;
+    }
+    if (message) {
+        error(obj, message);
+        keepBackup(obj, path);
+        return 0;
+    }
+    const IPTR undoLevels = editorGet(d, MUIA_TextEditor_UndoLevels);
+    SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, 0);
+    SetAttrs(d.editor, MUIA_TextEditor_Quiet, TRUE);
+    DoMethod(d.editor, MUIM_ED_ClearText);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_ED_EOL, EOL_LF);
+    SetAttrs(d.editor, MUIA_ED_Contents, r.text.c_str());
+    r.text = std::string();
+    SetAttrs(d.editor, MUIA_ED_EOL, r.eol);
+    SetAttrs(d.editor, MUIA_TextEditor_CursorY, 0, MUIA_TextEditor_CursorX, 0);
+    SetAttrs(d.editor, MUIA_TextEditor_Quiet, FALSE);
+    SetAttrs(d.editor, MUIA_TextEditor_UndoLevels, undoLevels);
+    SetAttrs(d.editor, MUIA_NoNotify, TRUE, MUIA_TextEditor_HasChanged, TRUE);
+    d.encoding = r.kind;
+    d.codeSet = 0;
+    d.partial = FALSE;
+    d.diskStamp = d.declinedStamp = {};
+    d.fileName.clear();
+    d.path.clear();
+    SetAttrs(obj, MUIA_pagED_UntitledName, recoveredPageName(written).c_str());
+    SetAttrs(obj, MUIA_pagED_Encoding, r.kind);
+    if (!r.whole)
+        keepBackup(obj, path);
+    return 1;
+}
+
 IPTR openProc(IClass *cl, Object *obj, CONST_STRPTR path, LONG mode)
 {
+    if (mode == PAGE_OPEN_RECOVER)
+        return recoverProc(cl, obj, path);
     PagEDData &d = *data(cl, obj);
     if (!path || !*path)
         return 0;

@@ -541,6 +541,9 @@ IPTR winDispatcher(IClass *cl, Object *obj, Msg msg)
         const auto &m = messageAs<MUIP_Win_RecoverFile>(msg);
         return DoMethod(d.workspace, MUIM_MGroup_AskMeRecover, m.path, m.ask);
     }
+    case MUIM_Win_RecoverFiles:
+        return DoMethod(d.workspace, MUIM_MGroup_AskMeRecoverAll,
+                        messageAs<MUIP_Win_RecoverFiles>(msg).paths);
     case MUIM_Win_NewFile:
     case MUIM_Win_NewPage:
         return DoMethod(d.workspace, MUIM_MGroup_AskMeNewPage);

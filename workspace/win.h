@@ -69,6 +69,8 @@ inline constexpr IPTR MUIM_Win_AutoSaveProcess = 0x80001A40;
 inline constexpr IPTR MUIM_Win_NewPage = 0x80001A4A;
 // Backups found at start: each opens as a new, modified page without a file name.
 inline constexpr IPTR MUIM_Win_RecoverFile = 0x80001A54;
+// Recover All: every backup found, as one batch, oldest first.
+inline constexpr IPTR MUIM_Win_RecoverFiles = 0x80001A5E;
 
 // Message records: one IPTR word per argument, as DoMethod packs them.
 struct MUIP_Win_OpenFiles {
@@ -85,6 +87,10 @@ struct MUIP_Win_RecoverFile {
     IPTR MethodID;
     IPTR path; // CONST_STRPTR: a backup file, or with ask the backup drawer
     IPTR ask;  // BOOL: through the Open requester, in that drawer
+};
+struct MUIP_Win_RecoverFiles {
+    IPTR MethodID;
+    IPTR paths; // STRPTR *, NULL-ended: backup files
 };
 struct MUIP_Win_Export {
     IPTR MethodID;

@@ -79,6 +79,10 @@ IPTR recordingWinDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_Win_RecoverFile:
         calls.recovered.emplace_back(reinterpret_cast<CONST_STRPTR>(w[1]), w[2]);
         return TRUE;
+    case MUIM_Win_RecoverFiles:
+        for (auto **f = reinterpret_cast<STRPTR *>(w[1]); f && *f; ++f)
+            calls.recovered.emplace_back(*f, FALSE);
+        return TRUE;
     case MUIM_Win_UpdateRecentsLabels:
         ++calls.recentsUpdates;
         return TRUE;

@@ -4,6 +4,7 @@
 #include "bars/infoBar.h"
 #include "bars/listButGrp.h"
 #include "bars/rootbar.h"
+#include "bars/tabBut.h"
 #include "core/catalog_ids.h"
 #include "core/loc.h"
 #include "core/quillax.h"
@@ -16,6 +17,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/objecttree.h"
+#include "support/pathlist.h"
 #include "support/program_main.h"
 #include "system/entry.h"
 #include "workspace/grpED.h"
@@ -176,13 +178,7 @@ class Agreement : public ::testing::Test
     }
     void openFiles(std::vector<fs::path> paths)
     {
-        std::vector<std::string> held;
-        for (const fs::path &p : paths)
-            held.push_back(p.string());
-        std::vector<STRPTR> list;
-        for (std::string &h : held)
-            list.push_back(h.data());
-        list.push_back(nullptr);
+        PathList list(paths);
         run([&] { return DoMethod(win, MUIM_Win_OpenFiles, list.data(), FALSE); });
     }
     void type(const char *t = "typed ")
@@ -260,6 +256,7 @@ class Agreement : public ::testing::Test
         expect("register list item bold", flag(listItem && xget(listItem, MUIA_Menuitem_Bold)),
                flag(t.modified));
         expect("Save item enabled", flag(xget(item(MSG_MENU_SAVE), MUIA_Menuitem_Enabled)), flag(t.modified));
+        expect("Save button enabled", flag(xget(bar, MUIA_rootBar_Save) == BUT_ENABLE), flag(t.modified));
         const struct {
             LONG code, menuItem;
             IPTR toggle;
@@ -276,6 +273,52 @@ class Agreement : public ::testing::Test
         auto *path = reinterpret_cast<CONST_STRPTR>(xget(page(), MUIA_pagED_Path));
         expect("window title", windowTitle(), "Quillax [" + (*path ? std::string(path) : t.name) + "]");
         return out.str();
+    }
+
+    // Every page's mark, not only the current one's: its tab, its list entry and its register
+    // list item show whether that page holds unsaved changes.
+    std::string markDisagreements()
+    {
+        std::vector<Object *> everything, tabs, items;
+        objecttree_detail::collect(info, everything);
+        for (Object *o : everything)
+            if (OCLASS(o) == tabButClass->mcc_Class)
+                tabs.push_back(o);
+        auto *strip = reinterpret_cast<Object *>(DoMethod(registerList, MUIM_ContextMenuBuild, 0, 0));
+        auto **menus = strip ? reinterpret_cast<Object **>(xget(strip, MUIA_Family_List)) : nullptr;
+        for (auto **i = menus && *menus ? reinterpret_cast<Object **>(xget(*menus, MUIA_Family_List))
+                                        : nullptr;
+             i && *i; ++i)
+            items.push_back(*i);
+        const std::vector<Object *> all = members(members(grp).front());
+        std::ostringstream out;
+        if (tabs.size() != all.size() || items.size() != all.size())
+            out << all.size() << " pages, " << tabs.size() << " tabs, " << items.size()
+                << " register list items\n";
+        for (std::size_t i = 0; i < all.size() && i < tabs.size() && i < items.size(); ++i) {
+            const bool changed = DoMethod(all[i], MUIM_pagED_isChangedQuiet) != 0;
+            const bool tab = xget(tabs[i], MUIA_tabBut_Modified) != 0;
+            const bool entry = muiListShownBold(listObject(), static_cast<LONG>(i));
+            const bool item = xget(items[i], MUIA_Menuitem_Bold) != 0;
+            if (tab != changed || entry != changed || item != changed)
+                out << "page " << i << (changed ? " changed" : " unchanged") << ": tab " << tab
+                    << ", list entry " << entry << ", register list item " << item << "\n";
+        }
+        return out.str();
+    }
+    std::vector<fs::path> backups(int count)
+    {
+        static int made = 0;
+        std::vector<fs::path> paths;
+        for (int i = 0; i < count; ++i, ++made)
+            paths.push_back(file("18.12.2026_14-05-09_" + std::to_string(made) + ".BAK",
+                                 "recovered " + std::to_string(made) + "\n"));
+        return paths;
+    }
+    void recoverAll(const std::vector<fs::path> &paths)
+    {
+        PathList list(paths);
+        run([&] { return DoMethod(win, MUIM_Win_RecoverFiles, list.data()); });
     }
 
     static inline int counter = 0;
@@ -384,6 +427,22 @@ TEST_F(Agreement, AfterEachCommandThatOnceLeftThemApart)
              openFiles({file("first.txt"), file("second.txt")});
          },
          [&] { EXPECT_EQ(windowTitle(), "Quillax [" + (dir / "second.txt").string() + "]"); }},
+        {"Recover All of several backups", [&] { recoverAll(backups(3)); },
+         [&] {
+             EXPECT_EQ(pageCount(), 3) << "the untouched start page takes the first";
+             method(MUIM_MGroup_AskMeNewPage);
+         }},
+        {"Save All of several changed pages",
+         [&] {
+             openFiles({file("a.txt"), file("b.txt"), file("c.txt")});
+             for (LONG i = 0; i < 3; ++i) {
+                 select(i);
+                 type();
+             }
+             select(1);
+             method(MUIM_MGroup_AskMeSaveAllPages);
+         },
+         [&] { EXPECT_FALSE(truth().modified); }},
         {"A file chosen from the recent-files menu",
          [&] {
              openFiles({file("first.txt")});
@@ -397,9 +456,9 @@ TEST_F(Agreement, AfterEachCommandThatOnceLeftThemApart)
         destroy();
         build();
         c.act();
-        EXPECT_EQ(disagreements(), "");
+        EXPECT_EQ(disagreements() + markDisagreements(), "");
         c.then();
-        EXPECT_EQ(disagreements(), "");
+        EXPECT_EQ(disagreements() + markDisagreements(), "");
     }
 }
 
@@ -436,6 +495,8 @@ TEST_F(Agreement, AfterEveryStepOfARandomWalk)
              run([&] { return DoMethod(ws, MUIM_MGroup_AskMeOpenOneOrMoreFiles, TRUE, PAGE_OPEN_LOAD, 0); });
          }},
         {"autosave", [&] { method(MUIM_MGroup_AskMeAutoSave); }},
+        {"save all", [&] { method(MUIM_MGroup_AskMeSaveAllPages); }},
+        {"recover all", [&] { recoverAll(backups(static_cast<int>(rng() % 3) + 1)); }},
         {"centre", [&] { align(ALIGN_CENTER); }},
         {"right", [&] { align(ALIGN_RIGHT); }},
         {"left", [&] { align(ALIGN_LEFT); }},
@@ -470,7 +531,7 @@ TEST_F(Agreement, AfterEveryStepOfARandomWalk)
         script->buttons.clear();
         script->paths.clear();
         act();
-        const std::string wrong = disagreements();
+        const std::string wrong = disagreements() + markDisagreements();
         ASSERT_EQ(wrong, "") << "after " << history;
     }
 }
