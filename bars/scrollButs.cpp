@@ -50,24 +50,22 @@ LONG scrollButsStepTarget(LONG left, LONG virtWidth, LONG width, LONG refWidth, 
 
 bool scrollButsShowHide(ScrollButs &s, bool show)
 {
-    if (!s.view)
+    // Already as asked: nothing to lay out again.
+    if (!s.view || show == !s.hidden)
         return false;
-    bool changed = false;
     DoMethod(s.outer, MUIM_Group_InitChange);
-    if (show && s.hidden) {
+    if (show) {
         s.hidden = FALSE;
         DoMethod(s.outer, OM_ADDMEMBER, s.left);
         DoMethod(s.outer, OM_ADDMEMBER, s.right);
         sortMembers(s);
-        changed = true;
-    } else if (!show && !s.hidden) {
+    } else {
         s.hidden = TRUE;
         DoMethod(s.outer, OM_REMMEMBER, s.left);
         DoMethod(s.outer, OM_REMMEMBER, s.right);
-        changed = true;
     }
     DoMethod(s.outer, MUIM_Group_ExitChange);
-    return changed;
+    return true;
 }
 
 void scrollButsSort(ScrollButs &s)

@@ -507,7 +507,8 @@ IPTR newBut(TitleButData &d)
     if (!first) {
         DoMethod(d.scroll.view, MUIM_Group_ExitChange);
         scrollStep(d, SCROLL_TO_RIGHT);
-        checkScrollButs(d, false);
+        // Inside a larger change the strip is laid out only at its end: decided then.
+        checkScrollButs(d, muiInsideChange(d.self));
     }
     return TRUE;
 }

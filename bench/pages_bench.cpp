@@ -5,7 +5,8 @@
 // time to add a page is measured at about 10 and at about 300 open pages; their ratio shows
 // whether a page costs more the more pages there are. Beside the time, the resident memory
 // the pages keep, the time to close them all against the time it took to open them, and the
-// resident memory left once they are closed.
+// resident memory left once they are closed. With all pages open, one page changed: Save All
+// beside Save of that page alone.
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -14,9 +15,11 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/objecttree.h"
 #include "support/sandbox.h"
 #include "system/entry.h"
 #include "system/system.h"
+#include "workspace/grpED.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
 
@@ -101,6 +104,8 @@ struct PagesRun {
     double openMs = 0;          // all pages opened
     double closeMs = 0;         // all pages closed at once
     double leftMB = 0;          // resident memory still kept once they are closed
+    double saveOneMs = 0;       // Save of the one changed page
+    double saveAllMs = 0;       // Save All with that one page changed
 };
 struct Figures {
     std::vector<PagesRun> runs;
@@ -184,6 +189,23 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
     const auto pages = static_cast<LONG>(xget(ws, MUIA_MGroup_LastPageIndex)) + 1;
     if (out)
         *out = summarise(adds, before);
+    // One page changed among them all: saved alone, then changed again and saved by Save All.
+    Object *grp = findOfClass(ws, grpEDClass->mcc_Class);
+    auto timed = [&](IPTR method) {
+        DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, "x");
+        const auto start = Clock::now();
+        DoMethod(ws, method);
+        ULONG sigs = 0;
+        DoMethod(app, MUIM_Application_NewInput, &sigs);
+        paint(top);
+        return ms(Clock::now() - start);
+    };
+    const double saveOne = timed(MUIM_MGroup_AskMeSaveFile);
+    const double saveAll = timed(MUIM_MGroup_AskMeSaveAllPages);
+    if (out) {
+        out->saveOneMs = saveOne;
+        out->saveAllMs = saveAll;
+    }
     const auto start = Clock::now();
     DoMethod(ws, MUIM_MGroup_AskMeCloseAllPages);
     ULONG sigs = 0;
@@ -341,6 +363,17 @@ class Ratio : public benchmark::ConsoleReporter
                     spread(
                         runs, [](const PagesRun &r) { return r.closeMs / r.openMs; }, 2)
                         .c_str());
+        if (runs.front().saveOneMs > 0)
+            std::printf("%s one page changed: Save All %s ms, Save of that page %s ms, ratio %s\n", who,
+                        spread(
+                            runs, [](const PagesRun &r) { return r.saveAllMs; }, 1)
+                            .c_str(),
+                        spread(
+                            runs, [](const PagesRun &r) { return r.saveOneMs; }, 1)
+                            .c_str(),
+                        spread(
+                            runs, [](const PagesRun &r) { return r.saveAllMs / r.saveOneMs; }, 2)
+                            .c_str());
         std::printf("%s resident memory left once all are closed: %s MB\n", who,
                     spread(
                         runs, [](const PagesRun &r) { return r.leftMB; }, 1)

@@ -17,3 +17,13 @@ inline std::string minMedianMax(std::vector<double> v, int decimals = 2)
                   v.back());
     return out;
 }
+
+// The same for one figure of each run.
+template <class Run>
+std::string minMedianMax(const std::vector<Run> &runs, double Run::*field, int decimals = 2)
+{
+    std::vector<double> v;
+    for (const Run &r : runs)
+        v.push_back(r.*field);
+    return minMedianMax(std::move(v), decimals);
+}

@@ -677,11 +677,18 @@ IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
     AppData &d = *reinterpret_cast<AppData *>(w[0]);
     auto next = static_cast<std::size_t>(w[1]);
     const auto until = std::chrono::steady_clock::now() + START_FILES_SLICE;
+    // One change of the window a slice: laid out once at its end, not a few times a page, which
+    // costs more the more pages there are.
+    auto *root = reinterpret_cast<Object *>(xget(d.mainWindow, MUIA_Window_RootObject));
+    if (root)
+        DoMethod(root, MUIM_Group_InitChange);
     do {
         STRPTR one[] = {d.files[next++], nullptr};
         // Not into the start page: only the first file may go there, as when all open at once.
         DoMethod(d.mainWindow, MUIM_Win_OpenFiles, one, TRUE);
     } while (d.files[next] && std::chrono::steady_clock::now() < until);
+    if (root)
+        DoMethod(root, MUIM_Group_ExitChange);
     openStartFilesFrom(static_cast<Object *>(object), d, next);
     return 1;
 }

@@ -56,7 +56,7 @@ EDData *data(IClass *cl, Object *obj)
 enum class Arrival { Load, Insert };
 
 // The LFs of a text, eight bytes at a time: a large load counts its lines before it goes in.
-size_t countLineFeeds(const char *text, size_t length)
+[[gnu::always_inline]] inline size_t lineFeedsIn(const char *text, size_t length)
 {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, lf = 0x0A0A0A0A0A0A0A0AULL;
     size_t count = 0, at = 0;
@@ -71,6 +71,25 @@ size_t countLineFeeds(const char *text, size_t length)
         count += text[at] == '\n';
     return count;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's own bit count, which the build's baseline does not assume.
+[[gnu::target("popcnt")]] size_t lineFeedsWithPopcnt(const char *text, size_t length)
+{
+    return lineFeedsIn(text, length);
+}
+
+size_t countLineFeeds(const char *text, size_t length)
+{
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    return popcnt ? lineFeedsWithPopcnt(text, length) : lineFeedsIn(text, length);
+}
+#else
+size_t countLineFeeds(const char *text, size_t length)
+{
+    return lineFeedsIn(text, length);
+}
+#endif
 
 // Hands text to the editor in chunks, so the gauge can move between them. The line ends were
 // decided and converted over the whole text before, so no pair is split at a chunk border.

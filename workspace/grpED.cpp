@@ -1018,6 +1018,10 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
         return takeBackupReplies(d.backup) ? 1 : 0;
     case MUIM_grpED_DeleteBackups:
         return deleteBackups(d);
+    case MUIM_grpED_PageChanged: {
+        Object *at = pageAt(d, static_cast<LONG>(messageAs<MUIP_grpED_PageChanged>(msg).index));
+        return at && xget(at, MUIA_pagED_Changed) ? 1 : 0;
+    }
     case MUIM_grpED_InsertLinkInCurrPage:
         if (page)
             DoMethod(page, MUIM_pagED_InsertLink, messageAs<MUIP_grpED_InsertLinkInCurrPage>(msg).text);

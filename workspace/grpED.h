@@ -75,6 +75,14 @@ inline constexpr IPTR MUIM_grpED_InsertLinkInCurrPage = 0x800000DF;
 // there. A pointer, not copied.
 inline constexpr IPTR MUIA_grpED_LastDrawer = 0x800000B7;
 
+// Whether the page at an index holds unsaved changes, asked without making it current: Save
+// All visits only those. 1 or 0 (0 for an index with no page).
+inline constexpr IPTR MUIM_grpED_PageChanged = 0x800000E2;
+struct MUIP_grpED_PageChanged {
+    IPTR MethodID;
+    IPTR index; // LONG
+};
+
 // Results of the methods that may close or reset a page after asking about its changes: 1 or
 // more when done (for a close, the pages left).
 inline constexpr LONG PAGE_CLOSED_LAST = -10;

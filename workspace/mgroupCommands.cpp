@@ -424,14 +424,21 @@ IPTR exportFile(MGroupData &d, const MUIP_MGroup_AskMeExport &m)
     });
 }
 
-// Each page in turn made current and saved as by Save, then the page that was current before.
+// Each changed page in turn made current and saved as by Save, then the page that was current
+// before. An unchanged page is not even made current (Save leaves it alone anyway): one changed
+// page among hundreds costs what saving it costs.
 void saveEachPage(MGroupData &d, LONG count, LONG current)
 {
+    bool switched = false;
     for (LONG i = 0; i < count && i <= lastPageIndex(d); ++i) {
+        if (!DoMethod(d.grpED, MUIM_grpED_PageChanged, i))
+            continue;
         DoMethod(d.fileList, MUIM_listED_Select, i);
+        switched = true;
         saveFile(d);
     }
-    DoMethod(d.fileList, MUIM_listED_Select, std::min(current, lastPageIndex(d)));
+    if (switched)
+        DoMethod(d.fileList, MUIM_listED_Select, std::min(current, lastPageIndex(d)));
 }
 
 IPTR saveAllPagesFunc(Hook *, APTR, APTR msg)

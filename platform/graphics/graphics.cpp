@@ -190,14 +190,16 @@ bool graphicsNoDisplay()
 namespace
 {
 
-// The program's picture at the sizes title bars, task lists and switchers ask for.
+// The program's picture at the sizes title bars and task lists ask for. Every window made
+// converts all of them for the window system again, so no larger ones: switchers showing big
+// pictures take them from the desktop entry's icon.
 QIcon programIcon()
 {
     QSvgRenderer svg{QByteArray(programIconSvg)};
     QIcon icon;
     if (!svg.isValid())
         return icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -226,7 +228,15 @@ bool graphicsOpen()
             appArgv[1] = platformOption;
             appArgv[2] = chosenPlatform.data();
             appArgc = 3;
+            // Drawing reaches the X server in its request stream, not through shared memory:
+            // with shared memory, painting a place that was just shown (the cursor's line, with
+            // every key) first waits for a round trip to the server. Only Qt's start reads it.
+            const bool ownShmChoice = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+            if (ownShmChoice)
+                qputenv("QT_XCB_NO_MITSHM", "1");
             ownApplication = std::make_unique<QApplication>(appArgc, appArgv);
+            if (ownShmChoice)
+                qunsetenv("QT_XCB_NO_MITSHM");
             releaseProbe();
             QApplication::setQuitOnLastWindowClosed(false);
             // Every window, requesters and file requesters too, carries the program's icon;

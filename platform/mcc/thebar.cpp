@@ -1,8 +1,7 @@
 #include "mcc/thebar.h"
 
-#include "datatypes/ilbm.h"
+#include "datatypes/picture.h"
 
-#include "dos/dos.h"
 #include "mcc/mcc.h"
 #include "mui/area_p.h"
 #include "mui/group.h"
@@ -15,11 +14,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <map>
-#include <optional>
-#include <span>
 #include <string>
 
 namespace
@@ -28,7 +24,6 @@ namespace
 constexpr LONG classVersion = 26;
 constexpr int pad = 2;      // around what a button shows
 constexpr int labelGap = 2; // between picture and label
-constexpr std::size_t maxPictureFile = 32 << 20;
 
 LONG asLong(IPTR v)
 {
@@ -61,17 +56,9 @@ QImage ghostOf(const QImage &src, bool halfAlpha = true)
     return img;
 }
 
-// Only a plain file is read: a FIFO or a device among the pictures would hold the start.
 QImage readPicture(const std::string &dosName)
 {
-    const std::optional<std::string> file = ReadRegularFile(dosName.c_str(), maxPictureFile);
-    if (!file)
-        return {};
-    const auto *bytes = reinterpret_cast<const unsigned char *>(file->data());
-    if (file->size() >= 12 && std::memcmp(bytes, "FORM", 4) == 0)
-        return decodeIlbm(std::span(bytes, file->size()));
-    QImage img;
-    img.loadFromData(bytes, static_cast<int>(file->size()));
+    const QImage img = readPictureFile(dosName);
     return img.isNull() ? img : img.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -665,19 +652,24 @@ IPTR mBarSet(IClass *cl, Object *obj, opSet *msg)
 {
     BarState *b = INST<BarData>(cl, obj)->s;
     std::vector<TagItem> toButtons;
+    // Sunny changes only the colours: the buttons keep their sizes.
+    bool resize = false;
     TagItem *walk = msg->ops_AttrList;
     while (TagItem *t = NextTagItem(&walk)) {
         switch (t->ti_Tag) {
         case MUIA_TheBar_ViewMode:
             b->viewMode = asLong(t->ti_Data);
+            resize = true;
             toButtons.push_back({MUIA_TheButton_ViewMode, t->ti_Data});
             break;
         case MUIA_TheBar_LabelPos:
             b->labelPos = asLong(t->ti_Data);
+            resize = true;
             toButtons.push_back({MUIA_TheButton_LabelPos, t->ti_Data});
             break;
         case MUIA_TheBar_Borderless:
             b->borderless = t->ti_Data != 0;
+            resize = true;
             toButtons.push_back({MUIA_TheButton_Borderless, t->ti_Data});
             break;
         case MUIA_TheBar_Sunny:
@@ -689,13 +681,15 @@ IPTR mBarSet(IClass *cl, Object *obj, opSet *msg)
         }
     }
     if (!toButtons.empty()) {
-        // The same button objects, drawn anew and laid out again.
+        // The same button objects, drawn anew, and laid out again when their sizes may change.
         toButtons.push_back({TAG_DONE, 0});
-        DoSuperMethod(cl, obj, MUIM_Group_InitChange);
+        if (resize)
+            DoSuperMethod(cl, obj, MUIM_Group_InitChange);
         const std::vector<BarEntry> buttons = b->buttons;
         for (const BarEntry &e : buttons)
             SetAttrsA(e.obj, toButtons.data());
-        DoSuperMethod(cl, obj, MUIM_Group_ExitChange);
+        if (resize)
+            DoSuperMethod(cl, obj, MUIM_Group_ExitChange);
     }
     return DoSuperMethodA(cl, obj, reinterpret_cast<Msg>(msg));
 }

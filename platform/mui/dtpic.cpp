@@ -1,19 +1,14 @@
 #include "mui/dtpic.h"
 
-#include "datatypes/ilbm.h"
-#include "dos/dos.h"
+#include "datatypes/picture.h"
 
 #include <QLabel>
 #include <QPixmap>
 
-#include <cstring>
 #include <string>
 
 namespace
 {
-
-// Larger files are not pictures we show.
-constexpr std::size_t maxPictureFile = 32 << 20;
 
 struct DtpicData {
     std::string *name;
@@ -22,20 +17,10 @@ struct DtpicData {
 
 IClass *dtpicClass = nullptr;
 
-// Only a plain file is read: a FIFO or a device would hold the window.
 QImage readPicture(const std::string &name)
 {
-    std::optional<std::string> file = ReadRegularFile(name.c_str(), maxPictureFile);
-    if (!file)
-        file = ReadRegularFile((name + ".png").c_str(), maxPictureFile);
-    if (!file)
-        return {};
-    const auto *bytes = reinterpret_cast<const unsigned char *>(file->data());
-    if (file->size() >= 12 && std::memcmp(bytes, "FORM", 4) == 0)
-        return decodeIlbm(std::span(bytes, file->size()));
-    QImage img;
-    img.loadFromData(bytes, static_cast<int>(file->size()));
-    return img;
+    QImage img = readPictureFile(name);
+    return img.isNull() ? readPictureFile(name + ".png") : img;
 }
 
 IPTR dtpicDispatcher(IClass *cl, Object *obj, Msg msg)

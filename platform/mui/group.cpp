@@ -733,6 +733,12 @@ bool muiGroupInChange(Object *group)
     return g && g->changeDepth > 0;
 }
 
+bool muiInsideChange(Object *obj)
+{
+    AreaState *a = areaState(obj);
+    return a && (muiGroupInChange(obj) || insideChange(a));
+}
+
 IClass *GroupClass()
 {
     return makePublicClass(groupClass, MUIC_Group, AreaClass(), sizeof(GroupData), groupDispatcher);

@@ -58,6 +58,9 @@ void muiGroupArrange(Object *group);
 void muiGroupForgetMember(Object *group, Object *member);
 // Whether the group is between InitChange and ExitChange.
 bool muiGroupInChange(Object *group);
+// Whether the object or a group around it is between InitChange and ExitChange: what it reads
+// of sizes and places is the old layout until the outermost ExitChange.
+bool muiInsideChange(Object *obj);
 // The least room the members need, in full: beyond MUI_MAXMAX too, for a virtual group whose
 // contents may be as large as they need.
 struct MuiExtent {

@@ -195,12 +195,41 @@ void syncContainer(FamilyState *s)
     }
     if (!w)
         return;
-    for (QAction *a : w->actions())
-        w->removeAction(a);
+    std::vector<QAction *> want;
     for (Object *c : s->children)
         if (FamilyState *cs = fstate(c))
             if (QAction *a = entryAction(cs))
-                w->addAction(a);
+                want.push_back(a);
+    const QList<QAction *> have = w->actions();
+    // One entry more or fewer than shown (an item added or taken away): only that one changes.
+    // Each change makes the menu look at its entries again, so a whole rebuild would cost as
+    // much again as the entries there are.
+    std::size_t same = 0;
+    while (same < want.size() && same < static_cast<std::size_t>(have.size()) &&
+           want[same] == have[static_cast<qsizetype>(same)])
+        ++same;
+    auto restEqual = [&](std::size_t wantFrom, qsizetype haveFrom) {
+        return std::equal(want.begin() + static_cast<std::ptrdiff_t>(wantFrom), want.end(),
+                          have.begin() + haveFrom, have.end());
+    };
+    if (want.size() == static_cast<std::size_t>(have.size()) + 1 &&
+        restEqual(same + 1, static_cast<qsizetype>(same))) {
+        w->insertAction(same < static_cast<std::size_t>(have.size()) ? have[static_cast<qsizetype>(same)]
+                                                                     : nullptr,
+                        want[same]);
+        return;
+    }
+    if (want.size() + 1 == static_cast<std::size_t>(have.size()) &&
+        restEqual(same, static_cast<qsizetype>(same) + 1)) {
+        w->removeAction(have[static_cast<qsizetype>(same)]);
+        return;
+    }
+    if (want.size() == static_cast<std::size_t>(have.size()) && same == want.size())
+        return;
+    for (QAction *a : have)
+        w->removeAction(a);
+    for (QAction *a : want)
+        w->addAction(a);
 }
 
 // One new child's action, before the action of the next child that has one: a menu that grows

@@ -107,9 +107,25 @@ struct TextData {
 
 IClass *textClass = nullptr;
 
+// A text without formatting codes is drawn as it stands: no rich-text document is built and
+// laid out for it (the cursor's line and column, shown anew with every key). An empty text or
+// one ending in a line break keeps the rich form, which gives its last line a height.
+bool plainText(const std::string &text, LONG hiChar)
+{
+    return !hiChar && !text.empty() && text.back() != '\n' && text.find('\033') == std::string::npos;
+}
+
 void refresh(TextState *s, Object *obj)
 {
-    s->label->setText(muiTextToHtml(s->preParse + s->contents, static_cast<char>(s->hiChar)));
+    const std::string text = s->preParse + s->contents;
+    const bool plain = plainText(text, s->hiChar);
+    const Qt::TextFormat format = plain ? Qt::PlainText : Qt::RichText;
+    const QString shown = plain ? muiTextToQString(text) : muiTextToHtml(text, static_cast<char>(s->hiChar));
+    // The same text again: nothing to lay out.
+    if (s->label->textFormat() == format && s->label->text() == shown)
+        return;
+    s->label->setTextFormat(format);
+    s->label->setText(shown);
     muiAreaInvalidate(obj);
 }
 
@@ -154,7 +170,6 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     auto *s = new TextState;
     INST<TextData>(cl, obj)->s = s;
     s->label = new QLabel;
-    s->label->setTextFormat(Qt::RichText);
     s->label->setAttribute(Qt::WA_TransparentForMouseEvents);
     readTags(s, msg->ops_AttrList);
     muiAreaSetContent(obj, s->label);

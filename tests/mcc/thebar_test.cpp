@@ -1,5 +1,6 @@
 // The button bar: buttons made from records, the bar's methods, clicks, view modes,
 // subclasses and pictures, on real (offscreen) windows.
+#include "datatypes/picture.h"
 #include "exec/exec.h"
 #include "mcc/mcc.h"
 #include "mcc/thebar.h"
@@ -713,3 +714,26 @@ TEST_F(BarTest, APictureThatIsNoPlainFileIsPassedOverWithoutWaitingOnIt)
 }
 
 } // namespace
+
+// Bars made from the same strips (the tool-bar settings window makes one a button) share one
+// decoded picture; a file replaced under the same name is decoded anew.
+TEST(PictureFile, TheSameFileIsDecodedOnceAndAReplacedOneAgain)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillax-pics-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path strip = dir / "strip.png";
+    std::filesystem::copy_file(dataDrawer() + "/strip.png", strip);
+
+    const QImage first = readPictureFile(strip.string());
+    ASSERT_FALSE(first.isNull());
+    const QImage again = readPictureFile(strip.string());
+    EXPECT_EQ(again.cacheKey(), first.cacheKey()) << "decoded once, shared";
+
+    std::filesystem::copy_file(dataDrawer() + "/strip_s.png", strip,
+                               std::filesystem::copy_options::overwrite_existing);
+    const QImage replaced = readPictureFile(strip.string());
+    EXPECT_NE(replaced.cacheKey(), first.cacheKey());
+    EXPECT_EQ(replaced.convertToFormat(QImage::Format_ARGB32).pixel(0, 0), 0xFFFFFF00u) << "the new picture";
+    EXPECT_TRUE(readPictureFile((dir / "missing.png").string()).isNull());
+    std::filesystem::remove_all(dir);
+}

@@ -746,6 +746,54 @@ TEST_F(WindowTest, TextKeepsACopyAndShowsTheCodes)
     EXPECT_EQ(mm.MaxHeight, mm.DefHeight);
 }
 
+// A text without formatting codes is a plain label (no rich-text document to build with every
+// change of a field shown anew at each key); codes, a highlighted key or an empty text keep the
+// rich form, and a plain text shows every character as it stands.
+TEST_F(WindowTest, TextsWithoutCodesArePlainLabels)
+{
+    struct Case {
+        const char *contents;
+        const char *preParse;
+        LONG hiChar;
+        bool plain;
+        const char *shown; // the plain label's text
+    };
+    const Case cases[] = {
+        {"L:12", "", 0, true, "L:12"},
+        {"a <b> & c", "", 0, true, "a <b> & c"},
+        {"two\nlines", "", 0, true, "two\nlines"},
+        {"Bold", "\033c", 0, false, nullptr},
+        {"\033bBold", "", 0, false, nullptr},
+        {"Save", "", 's', false, nullptr},
+        {"", "", 0, false, nullptr},
+    };
+    std::vector<Object *> texts;
+    for (const Case &c : cases)
+        texts.push_back(NewObject(TextClass(), nullptr, MUIA_Text_Contents, c.contents, MUIA_Text_PreParse,
+                                  c.preParse, MUIA_Text_HiChar, c.hiChar, TAG_DONE, 0));
+    Object *group = newGroup(false, {});
+    for (Object *t : texts)
+        DoMethod(group, OM_ADDMEMBER, t);
+    open(group);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Case &c = cases[i];
+        auto *label = qobject_cast<QLabel *>(muiAreaContent(texts[i]));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat() == Qt::PlainText, c.plain) << c.contents;
+        if (c.plain) {
+            EXPECT_EQ(label->text(), QString::fromLatin1(c.shown)) << c.contents;
+        }
+    }
+    // A plain text turns rich when it gets codes, and plain again without them.
+    SetAttrs(texts[0], MUIA_Text_Contents, "\033bL:13");
+    auto *first = qobject_cast<QLabel *>(muiAreaContent(texts[0]));
+    EXPECT_EQ(first->textFormat(), Qt::RichText);
+    EXPECT_TRUE(first->text().contains("<b>L:13</b>"));
+    SetAttrs(texts[0], MUIA_Text_Contents, "L:14");
+    EXPECT_EQ(first->textFormat(), Qt::PlainText);
+    EXPECT_EQ(first->text(), "L:14");
+}
+
 TEST_F(WindowTest, TapeImagesTakeRoomFromTheFontAndTheWindowPointerFollowsItsType)
 {
     Object *right = NewObject(ImageClass(), nullptr, MUIA_Image_Spec, MUII_TapePlay, TAG_DONE, 0);

@@ -440,6 +440,35 @@ TEST_F(Pages, SaveLeavesAnUnchangedPageAloneAndSaveAllSavesOnlyChangedOnes)
     EXPECT_EQ(current(), 1) << "the page that was current before";
 }
 
+// Save All makes current only the pages it saves, and then the one that was current: with one
+// changed page among many it costs what saving that page costs.
+TEST_F(Pages, SaveAllVisitsOnlyTheChangedPages)
+{
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 6; ++i)
+        paths.push_back(file("v" + std::to_string(i) + ".txt", std::to_string(i) + "\n"));
+    openFiles(paths);
+    select(3);
+    modify("more ");
+    select(5);
+    std::vector<IPTR> shown;
+    Hook record{[](Hook *h, APTR, APTR msg) -> IPTR {
+                    static_cast<std::vector<IPTR> *>(h->h_Data)->push_back(static_cast<IPTR *>(msg)[0]);
+                    return 0;
+                },
+                nullptr, &shown};
+    muiNotify(grp, MUIA_grpED_ActivePage, MUIV_EveryTime, ws, MUIM_CallHook, &record, MUIV_TriggerValue);
+    run(MUIM_MGroup_AskMeSaveAllPages);
+    EXPECT_EQ(shown, (std::vector<IPTR>{3, 5}));
+    EXPECT_EQ(readBytes(paths[3]), "more 3\n");
+    EXPECT_EQ(current(), 5);
+
+    shown.clear();
+    run(MUIM_MGroup_AskMeSaveAllPages);
+    DoMethod(grp, MUIM_KillNotifyObj, MUIA_grpED_ActivePage, ws);
+    EXPECT_TRUE(shown.empty()) << "nothing changed, nothing made current";
+}
+
 // More pages than the input loop's push queue holds: Save All runs from the loop without
 // waiting on it, and saves every one. (The window is closed, as when iconified: drawing a
 // thousand tabs is not what this is about.)
