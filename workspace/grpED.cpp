@@ -8,6 +8,7 @@
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/text.h"
+#include "mui/window.h"
 #include "workspace/attrTable.h"
 #include "workspace/backups.h"
 #include "workspace/fileRequest.h"
@@ -333,6 +334,14 @@ IPTR hideGoToLineFunc(Hook *, APTR, APTR msg)
     return 0;
 }
 
+// Escape in a panel's string gives the keys back to the page; the panel stays open.
+IPTR panelEscapeFunc(Hook *, APTR, APTR msg)
+{
+    GrpEDData &d = hookData(msg);
+    giveKeysBack(d, hasTheKeys(d.findPanel) || hasTheKeys(d.goToLinePanel));
+    return 0;
+}
+
 IPTR goToLineFunc(Hook *, APTR, APTR msg)
 {
     GrpEDData &d = hookData(msg);
@@ -348,6 +357,7 @@ Hook searchHook{searchFunc};
 Hook replaceAllHook{replaceAllFunc};
 Hook showGoToLineHook{showGoToLineFunc};
 Hook hideGoToLineHook{hideGoToLineFunc};
+Hook panelEscapeHook{panelEscapeFunc};
 Hook goToLineHook{goToLineFunc};
 
 // ---- notifications ----
@@ -951,6 +961,9 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
         if (rc && !d.setUp) {
             // The settings arrive before the window opens: backups already on start now.
             d.setUp = true;
+            if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
+                muiNotify(win, MUIA_Window_InputEvent, toIPTR("-capslock esc"), obj, MUIM_CallHook,
+                          &panelEscapeHook, &d);
             if (d.backups)
                 startOrStopBackups(d);
         }
