@@ -501,9 +501,7 @@ void applyTitle(WindowState *s)
 
 void applyFlags(WindowState *s)
 {
-    // A window the user cannot size is a dialog to the window manager, which then offers no
-    // maximize button for it.
-    Qt::WindowFlags f = s->sizeGadget ? Qt::Window : Qt::Dialog;
+    Qt::WindowFlags f = Qt::Window;
     if (s->borderless)
         f |= Qt::FramelessWindowHint;
     if (!s->closeGadget || !s->depthGadget || !s->sizeGadget) {
@@ -539,13 +537,18 @@ void applyLimits(WindowState *s, std::optional<QSize> opening = std::nullopt)
         return;
     const MUI_MinMax mm = muiMinMax(s->root);
     const int barHeight = menuBarHeight(s);
-    s->widget->setMinimumSize(mm.MinWidth, mm.MinHeight + barHeight);
+    const QSize least(mm.MinWidth, mm.MinHeight + barHeight);
+    if (!s->sizeGadget) {
+        // Set in one go: a window manager that once sees a fixed window sizeable (between the
+        // least and the largest size) gives it a maximize button for good.
+        const QSize fixed =
+            opening.value_or(s->widget->size()).expandedTo(least).expandedTo({titleRoom(s), 0});
+        s->widget->setFixedSize(fixed);
+        return;
+    }
+    s->widget->setMinimumSize(least);
     s->widget->setMaximumSize(mm.MaxWidth >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxWidth,
                               mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight + barHeight);
-    if (!s->sizeGadget) {
-        s->widget->setMinimumWidth(std::max(s->widget->minimumWidth(), titleRoom(s)));
-        s->widget->setFixedSize(opening.value_or(s->widget->size()).expandedTo(s->widget->minimumSize()));
-    }
 }
 
 std::vector<MuiBox> availableScreens()
