@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -83,59 +81,6 @@ class SecondWindows : public ProgramTest
     std::string mainWindow;
 };
 
-// ---- a program that goes quiet ----
-
-// The processor time the process has used so far.
-std::chrono::milliseconds cpuTime(int pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stol(field);
-        if (i == 15)
-            system = std::stol(field);
-    }
-    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
-}
-
-// How often the active window changes during `span`, as a watcher on the display sees it.
-int activeWindowChanges(std::chrono::milliseconds span)
-{
-    const ChildResult r =
-        runChild(QX_STDBUF, {"-oL", QX_XPROP, "-root", "-spy", "_NET_ACTIVE_WINDOW"}, {}, "", span);
-    int lines = 0;
-    for (char c : r.out)
-        lines += c == '\n';
-    return std::max(0, lines - 1); // the first line is the window active when it began
-}
-
-struct Second {
-    std::chrono::milliseconds cpu;
-    int changes;
-};
-std::ostream &operator<<(std::ostream &o, const Second &s)
-{
-    return o << s.cpu.count() << " ms of processor time and " << s.changes << " changes of the active window";
-}
-
-// Waits, a second at a time, for a second in which the program does nearly nothing and no
-// window takes the activation from another; a program that goes on with them never gets one.
-bool goesQuiet(int pid, Second &last)
-{
-    for (int i = 0; i < 8; ++i) {
-        const std::chrono::milliseconds before = cpuTime(pid);
-        last.changes = activeWindowChanges(1s);
-        last.cpu = cpuTime(pid) - before;
-        if (last.changes == 0 && last.cpu <= 100ms)
-            return true;
-    }
-    return false;
-}
-
 TEST_F(SecondWindows, UnIconifiedWithTheAboutWindowOpenTheProgramGoesQuietAndTakesKeys)
 {
     start(text);
@@ -153,7 +98,7 @@ TEST_F(SecondWindows, UnIconifiedWithTheAboutWindowOpenTheProgramGoesQuietAndTak
     ASSERT_FALSE(visibleWindow(*program, MainTitle).empty()) << "un-iconified";
     ASSERT_FALSE(visibleWindow(*program, AboutTitle).empty()) << "the About window came back too";
 
-    Second last{};
+    BusySecond last;
     EXPECT_TRUE(goesQuiet(program->pid(), last)) << "the last second: " << last;
     // The user goes on: the main window takes the keys again, and they reach the page.
     mainWindow = awaitWindow(MainTitle);
