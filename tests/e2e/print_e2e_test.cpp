@@ -174,7 +174,8 @@ TEST_F(Print, PrintsEveryLineInOrderWrappedOrAdaptedToThePaper)
 
 TEST_F(Print, CancelEndsALongJobAndTheNextPrintWorks)
 {
-    const std::vector<std::string> lines = documentLines(1500);
+    // Long enough that the job still runs when the click comes, also on a fast machine.
+    const std::vector<std::string> lines = documentLines(6000);
     writeDocument(lines);
     start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}});
     keys({"ctrl+p"});
