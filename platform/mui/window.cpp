@@ -539,8 +539,7 @@ void applyLimits(WindowState *s, std::optional<QSize> opening = std::nullopt)
     const int barHeight = menuBarHeight(s);
     const QSize least(mm.MinWidth, mm.MinHeight + barHeight);
     if (!s->sizeGadget) {
-        // Set in one go: a window manager that once sees a fixed window sizeable (between the
-        // least and the largest size) gives it a maximize button for good.
+        // Both limits in one go: the window manager never sees the window sizeable in between.
         const QSize fixed =
             opening.value_or(s->widget->size()).expandedTo(least).expandedTo({titleRoom(s), 0});
         s->widget->setFixedSize(fixed);
