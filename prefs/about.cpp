@@ -11,6 +11,7 @@
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "prefs/labels.h"
 #include "system/system.h"
 #include "workspace/attrTable.h"
 
@@ -127,9 +128,10 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     local.content = makeContent(local, version);
     local.loadingRow = makeLoadingRow(local);
     local.okRow = makeOkRow(local);
-    local.root =
-        MUI_NewObject(MUIC_Group, MUIA_Background, MUII_SHINE, MUIA_Group_Rows, 2, MUIA_Group_Spacing, 0,
-                      MUIA_Group_Child, local.content, MUIA_Group_Child, local.loadingRow);
+    local.root = MUI_NewObject(MUIC_Group, MUIA_Background, MUII_SHINE, MUIA_Group_Rows, 2,
+                               MUIA_Group_Spacing, 0, MUIA_InnerLeft, WINDOW_MARGIN, MUIA_InnerRight,
+                               WINDOW_MARGIN, MUIA_InnerTop, WINDOW_MARGIN, MUIA_InnerBottom, WINDOW_MARGIN,
+                               MUIA_Group_Child, local.content, MUIA_Group_Child, local.loadingRow);
     if (!local.root || !local.okRow) {
         MUI_DisposeObject(local.root);
         MUI_DisposeObject(local.okRow);
@@ -141,7 +143,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
                      FALSE, MUIA_Window_Option_3C55, FALSE, MUIA_Window_Option_324E, FALSE,
                      mos ? MUIA_Window_Option_2F40 : TAG_IGNORE, FALSE, MUIA_Window_ID,
                      MAKE_ID('Q', 'L', 'X', '3'), MUIA_Window_UseRightBorderScroller, FALSE,
-                     MUIA_Window_RootObject, local.root);
+                     MUIA_Window_RootObject, local.root, MUIA_Window_DefaultObject, local.okButton);
     if (!obj) {
         MUI_DisposeObject(local.okRow); // the superclass disposed of the root it was given
         return 0;

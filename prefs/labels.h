@@ -16,3 +16,6 @@ void freeCatalogLabels(STRPTR *&labels);
 Object *makeObject(CONST_STRPTR cls, std::vector<TagItem> tags);
 // The tags with the members added as group children.
 std::vector<TagItem> withChildren(std::vector<TagItem> tags, std::initializer_list<Object *> members);
+
+// The room left between a small window's border and its frames and buttons.
+inline constexpr LONG WINDOW_MARGIN = 6;

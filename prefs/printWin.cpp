@@ -182,7 +182,7 @@ IPTR mPrintWinNew(IClass *cl, Object *obj, opSet *msg)
     obj = DoSuperNew(cl, obj, msg->ops_AttrList, MUIA_Window_Title, _(MSG_CUSTOM_PRINT),
                      MUIA_Window_ScreenTitle, _(MSG_QUILLAX), MUIA_Window_SizeGadget, TRUE,
                      MUIA_Window_CloseGadget, TRUE, MUIA_Window_ID, PRINT_WINDOW_ID, MUIA_Window_RootObject,
-                     local.root);
+                     local.root, MUIA_Window_DefaultObject, local.printButton);
     if (!obj) {
         freeCatalogLabels(local.modeLabels);
         return 0;

@@ -83,8 +83,9 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE, MUIA_Group_Child, local.exportButton,
         MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child,
         MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child, local.cancelButton);
-    local.root = MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_Group_Child, choices,
-                               MUIA_Group_Child, buttons);
+    local.root = MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_InnerLeft, WINDOW_MARGIN,
+                               MUIA_InnerRight, WINDOW_MARGIN, MUIA_InnerTop, WINDOW_MARGIN, MUIA_InnerBottom,
+                               WINDOW_MARGIN, MUIA_Group_Child, choices, MUIA_Group_Child, buttons);
     if (!local.root) {
         freeCatalogLabels(local.encodingLabels);
         freeCatalogLabels(local.eolLabels);
@@ -95,7 +96,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
                      MUIA_Window_ScreenTitle, _(MSG_QUILLAX), MUIA_Window_SizeGadget, FALSE,
                      MUIA_Window_CloseGadget, FALSE, MUIA_Window_Option_E262, FALSE, MUIA_Window_Option_3C55,
                      FALSE, MUIA_Window_Option_324E, FALSE, mos ? MUIA_Window_Option_2F40 : TAG_IGNORE, FALSE,
-                     MUIA_Window_RootObject, local.root);
+                     MUIA_Window_RootObject, local.root, MUIA_Window_DefaultObject, local.exportButton);
     if (!obj) {
         freeCatalogLabels(local.encodingLabels);
         freeCatalogLabels(local.eolLabels);

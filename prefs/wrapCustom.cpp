@@ -7,6 +7,7 @@
 #include "mui/group.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
+#include "prefs/labels.h"
 #include "system/system.h"
 #include "workspace/attrTable.h"
 #include "workspace/win.h"
@@ -92,8 +93,9 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
         MUIC_Group, MUIA_Group_Horiz, TRUE, MUIA_Group_SameSize, TRUE, MUIA_Group_Child, local.wrapButton,
         MUIA_Group_Child, MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child,
         MUI_NewObject(MUIC_Rectangle, MUIA_VertWeight, 0), MUIA_Group_Child, local.cancelButton);
-    local.root =
-        MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_Group_Child, frame, MUIA_Group_Child, buttons);
+    local.root = MUI_NewObject(MUIC_Group, MUIA_Group_Spacing, 12, MUIA_InnerLeft, WINDOW_MARGIN,
+                               MUIA_InnerRight, WINDOW_MARGIN, MUIA_InnerTop, WINDOW_MARGIN, MUIA_InnerBottom,
+                               WINDOW_MARGIN, MUIA_Group_Child, frame, MUIA_Group_Child, buttons);
     if (!local.root || !local.string || !local.wrapButton || !local.cancelButton)
         return 0;
     const BOOL mos = system() == System::MOS;
@@ -102,7 +104,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
                      MUIA_Window_SizeGadget, FALSE, MUIA_Window_CloseGadget, FALSE, MUIA_Window_Option_E262,
                      FALSE, MUIA_Window_Option_3C55, FALSE, MUIA_Window_Option_324E, FALSE,
                      MUIA_Window_Option_C05E, FALSE, mos ? MUIA_Window_Option_2F40 : TAG_IGNORE, FALSE,
-                     MUIA_Window_RootObject, local.root);
+                     MUIA_Window_RootObject, local.root, MUIA_Window_DefaultObject, local.wrapButton);
     if (!obj)
         return 0;
     WrapCustomData &d = *new (INST_DATA(cl, obj)) WrapCustomData(local);

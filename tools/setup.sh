@@ -2,7 +2,7 @@
 # Installs what a fresh Debian machine lacks to build and test the program.
 # Sourced by run.sh and test.sh.
 qx_packages=(cmake ninja-build ccache g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
-             libbenchmark-dev libxcb1-dev xvfb xauth xdotool openbox trayer imagemagick fonts-dejavu-core python3
+             libbenchmark-dev libxcb1-dev xvfb xauth x11-utils xdotool openbox trayer imagemagick fonts-dejavu-core python3
              cups-daemon cups-client poppler-utils)
 
 # One question to the package database for all of them: it is slow to open.

@@ -9,6 +9,7 @@
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/text.h"
+#include "mui/window.h"
 #include "workspace/attrTable.h"
 #include "workspace/backups.h"
 #include "workspace/fileRequest.h"
@@ -336,6 +337,14 @@ IPTR hideGoToLineFunc(Hook *, APTR, APTR msg)
     return 0;
 }
 
+// Escape in a panel's string gives the keys back to the page; the panel stays open.
+IPTR panelEscapeFunc(Hook *, APTR, APTR msg)
+{
+    GrpEDData &d = hookData(msg);
+    giveKeysBack(d, hasTheKeys(d.findPanel) || hasTheKeys(d.goToLinePanel));
+    return 0;
+}
+
 IPTR goToLineFunc(Hook *, APTR, APTR msg)
 {
     GrpEDData &d = hookData(msg);
@@ -367,6 +376,7 @@ Hook searchHook{searchFunc};
 Hook replaceAllHook{replaceAllFunc};
 Hook showGoToLineHook{showGoToLineFunc};
 Hook hideGoToLineHook{hideGoToLineFunc};
+Hook panelEscapeHook{panelEscapeFunc};
 Hook goToLineHook{goToLineFunc};
 
 // ---- notifications ----
@@ -997,6 +1007,9 @@ IPTR grpEDispatcher(IClass *cl, Object *obj, Msg msg)
         if (rc && !d.setUp) {
             // The settings arrive before the window opens: backups already on start now.
             d.setUp = true;
+            if (auto *win = reinterpret_cast<Object *>(xget(obj, MUIA_WindowObject)))
+                muiNotify(win, MUIA_Window_InputEvent, toIPTR("-capslock esc"), obj, MUIM_CallHook,
+                          &panelEscapeHook, &d);
             if (d.backups)
                 startOrStopBackups(d);
         }

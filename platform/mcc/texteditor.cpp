@@ -435,6 +435,8 @@ IPTR mDispose(IClass *cl, Object *obj, Msg msg)
     if (s) {
         s->model.setListener({});
         s->model.setBusyHook({});
+        if (s->view)
+            s->view->forgetHost();
         delete s; // the view goes with the area's widget
     }
     return DoSuperMethodA(cl, obj, msg);

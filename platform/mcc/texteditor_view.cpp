@@ -254,6 +254,14 @@ void TextEditorView::applyFont()
     updateGeometry();
 }
 
+// The settings' fonts changed: the text takes them at once, as every other widget does.
+bool TextEditorView::event(QEvent *e)
+{
+    if (e->type() == QEvent::ApplicationFontChange && !hostGone_)
+        applyFont();
+    return QAbstractScrollArea::event(e);
+}
+
 void TextEditorView::setFixedFont(bool fixed)
 {
     if (fixed == fixed_)

@@ -55,6 +55,8 @@ class TextEditorView : public QAbstractScrollArea
     void setQuiet(bool quiet);
     bool quiet() const { return quiet_; }
     void setFixedFont(bool fixed);
+    // The editor is gone: the model and host are no longer there for the widget to use.
+    void forgetHost() { hostGone_ = true; }
     // Rows break at this column; 0 breaks them at the view's width.
     void setWrapColumn(std::size_t column);
     // Another scroll bar that follows the text (the view's own is then hidden).
@@ -104,6 +106,7 @@ class TextEditorView : public QAbstractScrollArea
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent *e) override;
+    bool event(QEvent *e) override;
 
   private:
     struct CachedRow {
@@ -138,6 +141,7 @@ class TextEditorView : public QAbstractScrollArea
     QFont font_;
     bool fixed_ = false;
     int lineHeight_ = 1;
+    bool hostGone_ = false; // the editor was disposed; the widget waits for its deletion
     qreal tabDistance_ = 8;
     std::array<QChar, 256> decode_{};
     std::shared_ptr<std::array<float, 256>> advance_;

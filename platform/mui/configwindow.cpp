@@ -138,6 +138,11 @@ void applyTable()
         const QFont normal = muiTableFont(MuiFontSlot::Normal);
         if (!(QApplication::font() == normal))
             QApplication::setFont(normal);
+        // Every widget hears of it, also one that draws with a font of the table itself (the
+        // editor) and also when only the fixed or small font changed.
+        QEvent changed(QEvent::ApplicationFontChange);
+        for (QWidget *w : QApplication::allWidgets())
+            QCoreApplication::sendEvent(w, &changed);
         for (QWidget *w : QApplication::allWidgets())
             if (auto *a = dynamic_cast<AreaWidget *>(w); a && a->state && a->state->font != 0)
                 a->applyFont();

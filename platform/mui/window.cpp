@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -41,6 +42,7 @@ class WindowWidget;
 class InputFilter;
 struct WindowState;
 int menuBarHeight(const WindowState *s);
+void fitInFrame(WindowState *s);
 
 struct WindowState {
     Object *self = nullptr;
@@ -68,6 +70,13 @@ struct WindowState {
     bool depthGadget = true;
     bool dragBar = true;
     bool appWindow = false; // takes desktop files dropped on it
+    // Set while an activation the window system reported is told to the program: that one is
+    // done already, and asking the window system for it again would start an endless exchange
+    // of activations with it as soon as two windows each ask for theirs.
+    bool activationReported = false;
+    // Just shown: the frame the window manager puts around it is not known yet. Once it is, the
+    // window is fitted again so that it lies on the screen whole.
+    bool fitFrame = false;
     int initLeft = -1, initTop = -1, initWidth = -1, initHeight = -1;
     // The inner box the window had when it last left the screen in this run; it comes back
     // there (un-iconify), wherever the window manager had put it.
@@ -170,7 +179,16 @@ class WindowWidget : public QWidget
         QWidget::changeEvent(e);
         if (e->type() == QEvent::ActivationChange && state && state->onScreen && isActiveWindow()) {
             Object *win = state->self;
-            muiUserInput(win, [win] { SetAttrs(win, MUIA_Window_Activate, TRUE); });
+            muiUserInput(win, [win] {
+                WindowState *s = wstate(win);
+                if (!s)
+                    return;
+                const ObjectToken alive = objectToken(win);
+                s->activationReported = true;
+                SetAttrs(win, MUIA_Window_Activate, TRUE);
+                if (tokenAlive(alive))
+                    s->activationReported = false;
+            });
         }
     }
     void resizeEvent(QResizeEvent *e) override
@@ -184,6 +202,8 @@ class WindowWidget : public QWidget
     }
     bool event(QEvent *e) override
     {
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && state && state->fitFrame)
+            fitInFrame(state);
         if (e->type() == QEvent::LayoutRequest && state && state->onScreen && !state->inRelayout) {
             // Some widget's own size changed, and no object said which: every size is asked again.
             muiForgetSizes(state->root);
@@ -268,6 +288,15 @@ class InputFilter : public QObject
   private:
     bool filesDragging_ = false;
 
+    // A button pressed and let go, as a click on it does.
+    static void click(Object *button)
+    {
+        muiUserInput(button, [button] {
+            SetAttrs(button, MUIA_Selected, TRUE, MUIA_Pressed, TRUE);
+            SetAttrs(button, MUIA_Selected, FALSE, MUIA_Pressed, FALSE);
+        });
+    }
+
     // Desktop files dragged over an app window: taken here, before any widget, and accepted only
     // where someone listens to MUIA_AppMessage. Other drags go on to the widgets.
     bool fileDrag(QEvent *e)
@@ -328,8 +357,29 @@ class InputFilter : public QObject
         if (deliver(m))
             return true;
         if (e->type() == QEvent::KeyPress)
-            return controlChar(e) || escape(e);
+            return defaultButton(e) || controlChar(e) || escape(e);
         return false;
+    }
+
+    // Return presses the window's default button, unless the key is for the object that has the
+    // keyboard: a text field, the editor, a list, or a button (which presses itself).
+    bool defaultButton(QKeyEvent *e)
+    {
+        if ((e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) ||
+            (e->modifiers() & ~Qt::KeypadModifier) || e->isAutoRepeat())
+            return false;
+        Object *button = state->defaultObject;
+        AreaState *b = areaState(button);
+        if (!b || b->inputMode != MUIV_InputMode_RelVerify || b->disabled || !muiAreaVisible(button))
+            return false;
+        QWidget *focus = state->widget->focusWidget();
+        if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractScrollArea *>(focus) ||
+            qobject_cast<QAbstractSpinBox *>(focus))
+            return false;
+        if (AreaState *f = areaState(muiObjectOfWidget(focus)); f && f->inputMode == MUIV_InputMode_RelVerify)
+            return false;
+        click(button);
+        return true;
     }
 
     // A window without a menu is a dialog: Escape asks to close it, as its close button does.
@@ -372,10 +422,7 @@ class InputFilter : public QObject
         Object *obj = hit;
         AreaState *a = areaState(obj);
         if (a->inputMode == MUIV_InputMode_RelVerify) {
-            muiUserInput(obj, [obj] {
-                SetAttrs(obj, MUIA_Selected, TRUE, MUIA_Pressed, TRUE);
-                SetAttrs(obj, MUIA_Selected, FALSE, MUIA_Pressed, FALSE);
-            });
+            click(obj);
         } else if (a->inputMode == MUIV_InputMode_Toggle) {
             muiUserInput(obj, [obj] {
                 if (AreaState *st = areaState(obj))
@@ -469,6 +516,19 @@ void applyFlags(WindowState *s)
     s->widget->setWindowFlags(f);
 }
 
+// The width a window's title needs in the window manager's title bar, with the bar's buttons
+// beside it: a window the user cannot widen is made that wide, so its title shows whole.
+int titleRoom(const WindowState *s)
+{
+    if (s->borderless || s->widget->windowTitle().isEmpty())
+        return 0;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    constexpr int buttons = 5; // the window's icon, its buttons and the gaps between them
+    return fm.horizontalAdvance(s->widget->windowTitle()) + buttons * (fm.height() + 8);
+}
+
 // Window limits from the root's sizes. A window without a size gadget keeps the size it opens
 // at (`opening`), else the one it has.
 void applyLimits(WindowState *s, std::optional<QSize> opening = std::nullopt)
@@ -477,11 +537,17 @@ void applyLimits(WindowState *s, std::optional<QSize> opening = std::nullopt)
         return;
     const MUI_MinMax mm = muiMinMax(s->root);
     const int barHeight = menuBarHeight(s);
-    s->widget->setMinimumSize(mm.MinWidth, mm.MinHeight + barHeight);
+    const QSize least(mm.MinWidth, mm.MinHeight + barHeight);
+    if (!s->sizeGadget) {
+        // Both limits in one go: the window manager never sees the window sizeable in between.
+        const QSize fixed =
+            opening.value_or(s->widget->size()).expandedTo(least).expandedTo({titleRoom(s), 0});
+        s->widget->setFixedSize(fixed);
+        return;
+    }
+    s->widget->setMinimumSize(least);
     s->widget->setMaximumSize(mm.MaxWidth >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxWidth,
                               mm.MaxHeight >= MUI_MAXMAX ? QWIDGETSIZE_MAX : mm.MaxHeight + barHeight);
-    if (!s->sizeGadget)
-        s->widget->setFixedSize(opening.value_or(s->widget->size()).expandedTo(s->widget->minimumSize()));
 }
 
 std::vector<MuiBox> availableScreens()
@@ -502,6 +568,40 @@ QRect toQRect(const MuiBox &b)
 MuiBox toBox(const QRect &r)
 {
     return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The frame last seen around one of our windows: the frame a new one will get, as near as can
+// be told before the window manager has framed it.
+std::optional<MuiFrame> &seenFrame()
+{
+    static std::optional<MuiFrame> f;
+    return f;
+}
+
+MuiFrame expectedFrame(const WindowState *s)
+{
+    return s->borderless ? MuiFrame{} : seenFrame().value_or(MuiFrame{});
+}
+
+// The first time the window's frame is known after it was shown: the frame is remembered, and a
+// window that then reaches past its screen is fitted onto it, frame and all.
+void fitInFrame(WindowState *s)
+{
+    const QRect outer = s->widget->frameGeometry(), inner = s->widget->geometry();
+    if (!s->fitFrame || !s->onScreen || outer == inner)
+        return;
+    s->fitFrame = false;
+    const MuiFrame frame{inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    seenFrame() = frame;
+    const QSize least = s->widget->minimumSize();
+    const MuiBox want = muiFitKeptBox({outer.x(), outer.y(), inner.width(), inner.height()},
+                                      availableScreens(), least.width(), least.height(), frame);
+    if (want == MuiBox{outer.x(), outer.y(), inner.width(), inner.height()})
+        return;
+    applyLimits(s, QSize(want.w, want.h));
+    s->widget->resize(want.w, want.h);
+    s->widget->move(want.x, want.y);
 }
 
 // The size a window opens at when nothing is kept for it: what its contents ask for, with
@@ -562,10 +662,18 @@ bool goOnScreen(WindowState *s)
         box.setHeight(s->initHeight);
     box.setWidth(std::clamp<int>(box.width(), mm.MinWidth, mm.MaxWidth));
     box.setHeight(std::clamp<int>(box.height(), mm.MinHeight + barHeight, mm.MaxHeight + barHeight));
+    const MuiFrame frame = expectedFrame(s);
     if (!placed && !(s->initWidth > 0 && s->initHeight > 0))
-        box = toQRect(muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
-    if (placed)
-        box = toQRect(muiFitKeptBox(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight));
+        box = toQRect(
+            muiFitScreen(toBox(box), availableScreens(), mm.MinWidth, mm.MinHeight + barHeight, frame));
+    if (placed) {
+        // The box kept in this run is the inner one; the one read from the file starts at the frame.
+        const QPoint inner = kept ? QPoint(frame.left, frame.top) : QPoint();
+        box = toQRect(muiFitKeptBox(toBox(box.translated(-inner)), availableScreens(), mm.MinWidth,
+                                    mm.MinHeight + barHeight, frame))
+                  .translated(inner);
+    }
+    s->fitFrame = !s->borderless;
     applyLimits(s, box.size());
     if (kept) {
         // Inner coordinates: the frame goes around them wherever the manager draws it. A window
@@ -832,7 +940,7 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
             s->inputEvent = t->ti_Data;
             break;
         case MUIA_Window_Activate:
-            if (n && s->onScreen) {
+            if (n && s->onScreen && !s->activationReported && !s->widget->isActiveWindow()) {
                 s->widget->raise();
                 s->widget->activateWindow();
             }
@@ -1127,7 +1235,8 @@ MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens)
     return {x, y, box.w, box.h};
 }
 
-MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight)
+MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight,
+                     const MuiFrame &frame)
 {
     if (screens.empty())
         return box;
@@ -1138,24 +1247,23 @@ MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int 
             on = &sc;
             break;
         }
-    // Along one axis: the size cut to the screen, the place then kept on it.
-    auto fit = [](int &pos, int &size, int start, int room, int least) {
-        if (size <= room)
-            return;
-        size = std::max(room, least);
-        pos = std::clamp(pos, start, std::max(start, start + room - size));
+    // Along one axis, frame included: the size cut to the screen, the whole then put on it.
+    auto fit = [](int &pos, int &size, int start, int room, int least, int border) {
+        size = std::max(std::min(size, room - border), least);
+        pos = std::clamp(pos, start, std::max(start, start + room - size - border));
     };
-    fit(r.x, r.w, on->x, on->w, minWidth);
-    fit(r.y, r.h, on->y, on->h, minHeight);
+    fit(r.x, r.w, on->x, on->w, minWidth, frame.left + frame.right);
+    fit(r.y, r.h, on->y, on->h, minHeight, frame.top + frame.bottom);
     return r;
 }
 
-MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight)
+MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight,
+                    const MuiFrame &frame)
 {
     MuiBox r = box;
     if (!screens.empty()) {
-        r.w = std::min(r.w, screens.front().w);
-        r.h = std::min(r.h, screens.front().h);
+        r.w = std::min(r.w, screens.front().w - frame.left - frame.right);
+        r.h = std::min(r.h, screens.front().h - frame.top - frame.bottom);
     }
     r.w = std::max(r.w, minWidth);
     r.h = std::max(r.h, minHeight);

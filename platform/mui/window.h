@@ -102,11 +102,18 @@ struct MuiBox {
 // The box moved onto the screens (available areas, the primary first) when no screen shows its
 // top edge, e.g. kept from a screen that is gone; otherwise the box as it is.
 MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens);
-// A kept box fitted to the screen it lands on: moved into view as muiVisiblePlace does, its size
-// cut to that screen (never below the least size) and, where cut, moved to lie on the screen.
-MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight);
-// A first size cut to the primary screen, but never below the window's least size.
-MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight);
+// The window manager's frame around a window's inner box.
+struct MuiFrame {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+// A kept box (the frame's outer place, the inner size) fitted to the screen it lands on: moved
+// into view as muiVisiblePlace does, its size cut so that it fits with its frame (never below the
+// least size), and the whole window, frame included, put on that screen.
+MuiBox muiFitKeptBox(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight,
+                     const MuiFrame &frame = {});
+// A first size cut to the primary screen with its frame, but never below the window's least size.
+MuiBox muiFitScreen(const MuiBox &box, const std::vector<MuiBox> &screens, int minWidth, int minHeight,
+                    const MuiFrame &frame = {});
 // The file holding the remembered window boxes (under ENVARC:, i.e. QUILLAX_ENVARC or
 // $XDG_CONFIG_HOME/quillax).
 std::string muiWindowGeometryFile();

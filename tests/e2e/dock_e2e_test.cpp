@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,25 +64,36 @@ struct Desk {
     std::string trayWindow;
 };
 
-TEST(DockE2E, TheAmigaOS4BuildLivesInTheTrayAndItsMenuOpensAPage)
+// The AmigaOS 4 build with its dock support on, on a desk with a tray: its main window and its
+// icon in the tray.
+class Docked : public ::testing::Test
 {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NE(desk.wm, nullptr);
+        ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
+        auto env = box.env();
+        env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+        ASSERT_EQ(
+            runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
+                .exitCode,
+            0);
+        program = std::make_unique<Child>(QX_EXE_OS4, std::vector<std::string>{}, env);
+        win = visibleWindow(*program, "New File");
+        ASSERT_FALSE(win.empty()) << program->finish(5s).err;
+        icon = trayIcon(*program, 10s);
+        ASSERT_FALSE(icon.empty()) << "no icon in the tray";
+    }
+
     Desk desk;
-    ASSERT_NE(desk.wm, nullptr);
-    ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
-    Sandbox box("dock-e2e");
-    auto env = box.env();
-    env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
-    ASSERT_EQ(
-        runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
-            .exitCode,
-        0);
+    Sandbox box{"dock-e2e"};
+    std::unique_ptr<Child> program;
+    std::string win, icon;
+};
 
-    Child program(QX_EXE_OS4, {}, env);
-    const std::string win = visibleWindow(program, "New File");
-    ASSERT_FALSE(win.empty()) << program.finish(5s).err;
-    const std::string icon = trayIcon(program, 10s);
-    ASSERT_FALSE(icon.empty()) << "no icon in the tray";
-
+TEST_F(Docked, TheAmigaOS4BuildLivesInTheTrayAndItsMenuOpensAPage)
+{
     // The icon's menu, then its first entry: a new page, which the title then names.
     xdotool({"mousemove", "--window", icon, "8", "8", "click", "3"});
     std::string menu;
@@ -95,11 +107,32 @@ TEST(DockE2E, TheAmigaOS4BuildLivesInTheTrayAndItsMenuOpensAPage)
     ASSERT_FALSE(menu.empty()) << "the tray menu did not open";
     // The open menu holds the keyboard.
     xdotool({"key", "--delay", "60", "Down", "Return"});
-    EXPECT_FALSE(visibleWindow(program, "New File\\(1\\)").empty()) << "no new page";
+    EXPECT_FALSE(visibleWindow(*program, "New File\\(1\\)").empty()) << "no new page";
 
-    program.interrupt();
-    ChildResult r = program.finish(20s);
+    program->interrupt();
+    ChildResult r = program->finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The show click with a second window open: every window comes to the front and is activated,
+// and then the program and the window manager go quiet (no activation answered by another).
+TEST_F(Docked, TheShowClickWithASecondWindowOpenEndsQuiet)
+{
+    xdotool({"windowactivate", "--sync", win});
+    xdotool({"key", "ctrl+question"});
+    ASSERT_FALSE(visibleWindow(*program, "^About Quillax$").empty()) << "the About window";
+
+    // The About window covers part of the main one: each click brings both to the front.
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+        BusySecond last;
+        EXPECT_TRUE(goesQuiet(program->pid(), last)) << "the last second: " << last;
+        EXPECT_FALSE(visibleWindow(*program, "New File").empty());
+        EXPECT_FALSE(visibleWindow(*program, "^About Quillax$").empty());
+    }
+    program->interrupt();
+    EXPECT_EQ(program->finish(20s).exitCode, 0);
 }
 
 TEST(DockE2E, TheOtherBuildsShowNoIcon)

@@ -168,4 +168,67 @@ TEST_F(UnderAWindowManager, UnIconifyingPutsTheWindowBackWhereItWas)
     quit(program);
 }
 
+// The window manager's frame around a window: left, right, top, bottom.
+std::vector<int> frameOf(const std::string &window)
+{
+    const ChildResult r = runChild(QX_XPROP, {"-id", window, "_NET_FRAME_EXTENTS"}, {}, "", 5s);
+    std::vector<int> sides;
+    const std::size_t eq = r.out.find('=');
+    std::istringstream in(eq == std::string::npos ? "" : r.out.substr(eq + 1));
+    for (std::string n; std::getline(in, n, ',');)
+        sides.push_back(std::atoi(n.c_str()));
+    return sides;
+}
+
+// The window's inner box on the screen, as the X server has it.
+Geometry innerBox(const std::string &window)
+{
+    const ChildResult r = runChild(QX_XWININFO, {"-id", window}, {}, "", 5s);
+    Geometry g;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, colon);
+        const int v = std::atoi(line.c_str() + colon + 1);
+        if (key.ends_with("Absolute upper-left X"))
+            g.x = v;
+        else if (key.ends_with("Absolute upper-left Y"))
+            g.y = v;
+        else if (key.ends_with("Width"))
+            g.w = v;
+        else if (key.ends_with("Height"))
+            g.h = v;
+    }
+    return g;
+}
+
+// A place and size kept from an earlier run (the main window's line of the kept boxes) that
+// would put part of the window, frame included, off the 1280x1024 screen: it opens whole on it.
+TEST_F(UnderAWindowManager, AKeptBoxOpensWholeOnTheScreenFrameIncluded)
+{
+    for (const char *kept : {"500 500 1000 800", "0 0 1280 1024"}) {
+        SCOPED_TRACE(kept);
+        fs::create_directories(root / "envarc" / "MUI");
+        std::ofstream(root / "envarc" / "MUI" / "windows.cfg") << "514c5831 " << kept << "\n";
+        Child program(QX_EXE_MOS, {}, env());
+        const std::string win = visibleWindow(program, MainTitle);
+        ASSERT_FALSE(win.empty()) << program.finish(5s).err;
+        std::vector<int> frame;
+        for (int i = 0; i < 100 && frame.size() != 4; ++i) {
+            frame = frameOf(win);
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(frame.size(), 4u) << "the window manager framed the window";
+        settledGeometry(win);
+        const Geometry g = innerBox(win);
+        EXPECT_GE(g.x - frame[0], 0) << g;
+        EXPECT_GE(g.y - frame[2], 0) << g;
+        EXPECT_LE(g.x + g.w + frame[1], 1280) << g;
+        EXPECT_LE(g.y + g.h + frame[3], 1024) << g;
+        quit(program);
+    }
+}
+
 } // namespace

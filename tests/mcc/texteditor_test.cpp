@@ -5,6 +5,7 @@
 #include "mcc/mcc.h"
 #include "mcc/texteditor.h"
 #include "mcc/texteditor_view.h"
+#include "mui/configwindow.h"
 #include "mui/group.h"
 #include "mui/mui_test_support.h"
 #include "mui/muimaster.h"
@@ -728,6 +729,34 @@ TEST_F(EditorTest, CursorBoxAndScreenReaderText)
     int s = 0, e = 0;
     t->selection(0, &s, &e);
     EXPECT_EQ(std::make_pair(s, e), std::make_pair(1, 4));
+}
+
+// New fonts from the settings reach an editor that is open already: the normal font an ordinary
+// one, the fixed font one set to it.
+TEST_F(EditorTest, AnOpenEditorTakesTheSettingsFontsAtOnce)
+{
+    const MuiFontTable before = muiFontTable();
+    const std::string family = QApplication::font().family().toStdString();
+    struct Case {
+        const char *name;
+        BOOL fixed;
+        MuiFontSlot slot;
+    };
+    for (const Case c :
+         {Case{"normal", FALSE, MuiFontSlot::Normal}, Case{"fixed", TRUE, MuiFontSlot::Fixed}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(open(nullptr, MUIA_TextEditor_FixedFont, c.fixed), nullptr);
+        for (int points : {17, 23}) {
+            MuiFontTable t = before;
+            t[c.slot] = {family, points};
+            muiUseFontTable(t);
+            EXPECT_EQ(view()->viewport()->font().pointSize(), points);
+        }
+        muiUseFontTable(before);
+        DisposeObject(win);
+        win = nullptr;
+        ed = nullptr;
+    }
 }
 
 } // namespace

@@ -231,9 +231,20 @@ TEST_F(WindowTest, AWindowWithoutSizeGadgetOpensAtItsContentsSizeAndKeepsIt)
     Object *fixed = newProbe();
     probe(fixed)->fixedWidth = 120;
     Object *root = newGroup(true, {fixed, newProbe()});
-    openWindow(root, "Test", {{MUIA_Window_SizeGadget, FALSE}});
+    openWindow(root, "", {{MUIA_Window_SizeGadget, FALSE}});
     const MUI_MinMax mm = muiMinMax(root);
     EXPECT_EQ(top()->size(), QSize(mm.DefWidth, mm.DefHeight));
+    EXPECT_EQ(top()->minimumSize(), top()->maximumSize());
+}
+
+// The user cannot widen it to read its title: it opens as wide as the title needs.
+TEST_F(WindowTest, AWindowWithoutSizeGadgetShowsItsWholeTitle)
+{
+    const char *title = "A rather long title for such a small window";
+    openWindow(newGroup(true, {newProbe()}), title, {{MUIA_Window_SizeGadget, FALSE}});
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(top()->width(), QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(title)));
     EXPECT_EQ(top()->minimumSize(), top()->maximumSize());
 }
 
@@ -563,6 +574,52 @@ TEST_F(WindowTest, SleepBlocksInputAndNests)
     SetAttrs(win, MUIA_Window_Sleep, FALSE);
     muitest::click(top(), muiWidget(button));
     EXPECT_EQ(clicks, 1);
+}
+
+// Return presses the window's default button, unless the object with the keyboard takes the
+// key itself: a string acknowledges, another button presses itself.
+TEST_F(WindowTest, ReturnPressesTheDefaultButtonWhereTheFocusDoesNotTakeIt)
+{
+    enum Focus { Nowhere, OnString, OnOther };
+    struct Case {
+        const char *name;
+        Focus focus;
+        bool disabled;
+        int ok, other, acknowledged;
+    };
+    const Case cases[] = {
+        {"nothing has the keyboard", Nowhere, false, 1, 0, 0},
+        {"in a string", OnString, false, 0, 0, 1},
+        {"on another button", OnOther, false, 0, 1, 0},
+        {"the default button greyed", Nowhere, true, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Object *string = MUI_NewObject(MUIC_String, MUIA_CycleChain, TRUE);
+        Object *ok = muiMakeButton("_Ok");
+        Object *other = muiMakeButton("Cancel");
+        int okPressed = 0, otherPressed = 0, acknowledged = 0;
+        Action onOk([&](IPTR) { ++okPressed; });
+        Action onOther([&](IPTR) { ++otherPressed; });
+        Action onAck([&](IPTR) { ++acknowledged; });
+        notifyHook(ok, MUIA_Pressed, FALSE, onOk);
+        notifyHook(other, MUIA_Pressed, FALSE, onOther);
+        notifyHook(string, MUIA_String_Acknowledge, MUIV_EveryTime, onAck);
+        openWindow(newGroup(false, {string, newGroup(true, {ok, other})}), "Dialog",
+                   {{MUIA_Window_DefaultObject, toIPTR(ok)}});
+        SetAttrs(ok, MUIA_Disabled, c.disabled);
+        SetAttrs(win, MUIA_Window_ActiveObject,
+                 toIPTR(c.focus == OnString  ? string
+                        : c.focus == OnOther ? other
+                                             : nullptr));
+        sendKey(top(), Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::processEvents();
+        EXPECT_EQ(okPressed, c.ok);
+        EXPECT_EQ(otherPressed, c.other);
+        EXPECT_EQ(acknowledged, c.acknowledged);
+        DisposeObject(win);
+        win = nullptr;
+    }
 }
 
 TEST_F(WindowTest, CloseButtonOnlyRequests)

@@ -102,3 +102,25 @@ TEST(Layout, AKeptSizeIsFittedToTheScreenItLandsOn)
     EXPECT_EQ(muiFitKeptBox({0, 0, 5000, 5000}, screens, 1500, 1100), (MuiBox{0, 0, 1500, 1100}))
         << "a least size larger than the screen wins";
 }
+
+// The kept place is the frame's, the size the inner one: the window lands whole on the screen,
+// its frame (title bar above, a resize handle below) included.
+TEST(Layout, AKeptBoxLandsOnTheScreenWithItsFrame)
+{
+    const std::vector<MuiBox> screens = {{0, 0, 1280, 1024}};
+    const MuiFrame frame{1, 20, 1, 5};
+    struct Case {
+        const char *name;
+        MuiBox kept, want;
+    };
+    const Case cases[] = {
+        {"fits with its frame: left as it is", {100, 50, 640, 480}, {100, 50, 640, 480}},
+        {"half off the bottom right", {500, 500, 1000, 800}, {278, 199, 1000, 800}},
+        {"the screen's size: the frame's room is taken off", {0, 0, 1280, 1024}, {0, 0, 1278, 999}},
+        {"too tall, low on the screen", {200, 600, 640, 1200}, {200, 0, 640, 999}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(muiFitKeptBox(c.kept, screens, 200, 100, frame), c.want) << c.name;
+    EXPECT_EQ(muiFitScreen({0, 0, 5000, 5000}, screens, 200, 100, frame), (MuiBox{0, 0, 1278, 999}))
+        << "a first size leaves room for the frame too";
+}

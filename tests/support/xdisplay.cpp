@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -117,4 +122,60 @@ void keys(const std::vector<std::string> &k)
     std::vector<std::string> args{"key", "--delay", "40"};
     args.insert(args.end(), k.begin(), k.end());
     xdotool(args);
+}
+
+std::ostream &operator<<(std::ostream &o, const BusySecond &s)
+{
+    return o << s.cpu.count() << " ms of processor time and " << s.activeChanges
+             << " changes of the active window";
+}
+
+namespace
+{
+// The processor time the process has used so far.
+std::chrono::milliseconds cpuTime(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stol(field);
+        if (i == 15)
+            system = std::stol(field);
+    }
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// How often the active window changes during `span`, as a watcher on the display sees it.
+int activeWindowChanges(std::chrono::milliseconds span)
+{
+#if defined(QX_XPROP) && defined(QX_STDBUF)
+    const ChildResult r =
+        runChild(QX_STDBUF, {"-oL", QX_XPROP, "-root", "-spy", "_NET_ACTIVE_WINDOW"}, {}, "", span);
+    const auto lines = std::count(r.out.begin(), r.out.end(), '\n');
+    return std::max(0, static_cast<int>(lines) - 1); // the first line is the window active when it began
+#else
+    ADD_FAILURE() << "built without xprop";
+    (void)span;
+    return -1;
+#endif
+}
+} // namespace
+
+bool goesQuiet(int pid, BusySecond &last)
+{
+    for (int i = 0; i < 8; ++i) {
+        const std::chrono::milliseconds before = cpuTime(pid);
+        last.activeChanges = activeWindowChanges(1s);
+        last.cpu = cpuTime(pid) - before;
+        if (last.activeChanges == 0 && last.cpu <= 100ms)
+            return true;
+    }
+    return false;
 }

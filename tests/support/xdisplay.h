@@ -4,6 +4,7 @@
 
 #include "support/process.h"
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,18 @@ std::string visibleWindow(Child &program, const std::string &name);
 bool waitUntilHidden(Child &program, const std::string &window);
 // The window's place once the window manager has done with it: the same on a few reads in a row.
 Geometry settledGeometry(const std::string &window);
+
+// A second of the program's life: the processor time it used, how often the active window
+// changed on the display.
+struct BusySecond {
+    std::chrono::milliseconds cpu{0};
+    int activeChanges = 0;
+};
+std::ostream &operator<<(std::ostream &o, const BusySecond &s);
+// Waits, a second at a time, for a second in which the process does nearly nothing and no window
+// takes the activation from another; `last` is the last second measured. A program that goes on
+// with them never gets one. (Needs QX_XPROP and QX_STDBUF.)
+bool goesQuiet(int pid, BusySecond &last);
 
 // A window manager on the display for the life of the object; null when it cannot be started.
 class WindowManager
