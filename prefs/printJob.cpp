@@ -158,9 +158,12 @@ class PrintJob
         if (req_->io_Error || (req_->io_Actual == 1 && (query[0] & 0x03))) {
             reportPrinterError(req_->io_Error);
         } else if (strip_) {
-            const BYTE error = printText(prefs);
+            BYTE error = printText(prefs);
+            // The window and its Cancel stay until the printer has the job.
+            if (!error && !stopped_)
+                error = handOver();
             set(status_.window, MUIA_Window_Open, FALSE);
-            if (error)
+            if (error && !broken_)
                 reportPrinterError(error);
         }
         FreeDumpRastPort(strip_);
@@ -256,7 +259,45 @@ class PrintJob
             text = MSG_YOUR_PRINTER_DRIVER_IS_NOT_SET;
         else if (error == PDERR_DIMENSIONOVFLOW)
             text = MSG_YOU_HAVE_BADLY_DEFINED_THE;
-        requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
+        // What the system or the queue said comes after the advice.
+        const std::string cause = PrinterErrorText(req_);
+        if (text != MSG_YOUR_PRINTER_RETURNED_AN_ERROR || cause.empty()) {
+            requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
+            return;
+        }
+        const std::string said = std::string(_(text)) + "\n\n" + cause;
+        requestSupportTextApp(MSG_QUILLAX_ERROR, said.c_str(), MSG_OK, status_.app);
+    }
+
+    // Serves the status window once, then waits for the printer's port, a break or the window.
+    // True when the job is to stop: Cancel pressed or a break (the application going).
+    bool serveStatus(ULONG portSignal)
+    {
+        ULONG sigs = 0, received = 0;
+        if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)
+            stopped_ = true;
+        if (!stopped_ && sigs != ~0U)
+            received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
+        if (received & SIGBREAKF_CTRL_C)
+            stopped_ = broken_ = true;
+        return stopped_;
+    }
+
+    // The pages go to the printer now; Cancel and a break still give the job up.
+    BYTE handOver()
+    {
+        req_->io_Command = CMD_UPDATE;
+        req_->io_Flags = 0;
+        SendIO(req_);
+        const ULONG portSignal = PortSignalMask(port_);
+        while (!CheckIO(req_)) {
+            if (serveStatus(portSignal)) {
+                AbortIO(req_);
+                finishStrip();
+                return 0;
+            }
+        }
+        return finishStrip() ? 0 : req_->io_Error;
     }
 
     // The printer's error, 0 when the page was ejected.
@@ -316,7 +357,7 @@ class PrintJob
 
         const ULONG portSignal = PortSignalMask(port_);
         ULONG pos = 0, progress = 0, y = 0;
-        bool sent = false, cancelled = false;
+        bool sent = false;
         BYTE error = 0;
         while (pos < total) {
             if (sent) {
@@ -365,12 +406,7 @@ class PrintJob
             y += static_cast<ULONG>(geometry_.destRows);
             showProgress(progress, total);
 
-            ULONG sigs = 0, received = 0;
-            if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)
-                cancelled = true;
-            if (!cancelled && sigs != ~0U)
-                received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
-            if (cancelled || (received & SIGBREAKF_CTRL_C)) {
+            if (serveStatus(portSignal)) {
                 AbortIO(req_);
                 finishStrip(); // aborted or not, the user stopped it: no error to tell
                 sent = false;
@@ -397,6 +433,8 @@ class PrintJob
     ColorMap *colours_ = nullptr;
     ULONG modeID_ = 0;
     bool extendedDump_ = true;
+    bool stopped_ = false; // Cancel or a break
+    bool broken_ = false;  // a break: the application is going, nobody to tell
     PrintGeometry geometry_;
     std::string progressText_;
 };
