@@ -571,9 +571,10 @@ TEST_F(PrintTest, AFifoTakesTheJobWhenReadAndHoldsNeitherJobNorApplicationUntilT
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     setenv("QUILLAX_PRINTER", ("pdf:" + fifo.string()).c_str(), 1);
     PrinterUseSettings(settings(300, 1, 71, 66));
-    // Reads the FIFO to its end, at once or once told (or after a while, so that nothing hangs).
+    // Reads the FIFO to its end, at once or once told (or after longer than any wait of the test,
+    // so that nothing hangs).
     const auto drain = [&](std::atomic<bool> *go) {
-        const auto until = std::chrono::steady_clock::now() + 8s;
+        const auto until = std::chrono::steady_clock::now() + 30s;
         while (go && !*go && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
         std::string bytes;
