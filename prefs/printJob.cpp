@@ -36,8 +36,9 @@ struct StatusApp {
 StatusApp makeStatusApp()
 {
     StatusApp s;
-    // Wide enough for the window's title and the gauge's text.
-    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + "MMMMMMMM";
+    // Wide enough for the window's title as the title bar shows it (in a heavier font, beside
+    // the bar's icon and gadgets) and for the gauge's text.
+    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + std::string(16, 'M');
     s.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
                             MUIA_FixWidthTxt, width.c_str());
     Object *cancel = muiMakeButton(_(MSG_CANCEL));
