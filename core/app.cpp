@@ -1256,6 +1256,8 @@ void freePrintMessage(PrintStartMsg *msg)
 void endPrintJob(Object *obj, AppData &d)
 {
     DoMethod(obj, MUIM_Application_RemInputHandler, &d.printHandler);
+    if (d.mainWindow)
+        set(d.mainWindow, MUIA_Win_Printing, FALSE);
     WaitProcess(d.printProcess); // it has replied for the last time: this only joins it
     DeleteMsgPort(d.printReplyPort);
     d.printReplyPort = nullptr;
@@ -1316,6 +1318,7 @@ IPTR mAppPrint(IClass *cl, Object *obj)
     d.printProcess = process;
     d.printMessage = msg;
     addInputHandler(obj, d.printHandler, PortSignalMask(port), MUIM_App_FreePrintResources);
+    set(d.mainWindow, MUIA_Win_Printing, TRUE);
 
     msg->psm_Text = reinterpret_cast<STRPTR>(xget(d.mainWindow, MUIA_Win_TextLF));
     copyWindowLook(d, msg);

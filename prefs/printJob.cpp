@@ -36,8 +36,9 @@ struct StatusApp {
 StatusApp makeStatusApp()
 {
     StatusApp s;
-    // Wide enough for the window's title and the gauge's text.
-    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + "MMMMMMMM";
+    // Wide enough for the window's title as the title bar shows it (in a heavier font, beside
+    // the bar's icon and gadgets) and for the gauge's text.
+    static const std::string width = std::string(_(MSG_QUILLAXS_PRINT_PROCESS)) + std::string(16, 'M');
     s.gauge = MUI_NewObject(MUIC_Gauge, MUIA_Frame, MUIV_Frame_Gauge, MUIA_Gauge_Horiz, TRUE,
                             MUIA_FixWidthTxt, width.c_str());
     Object *cancel = muiMakeButton(_(MSG_CANCEL));
@@ -158,9 +159,12 @@ class PrintJob
         if (req_->io_Error || (req_->io_Actual == 1 && (query[0] & 0x03))) {
             reportPrinterError(req_->io_Error);
         } else if (strip_) {
-            const BYTE error = printText(prefs);
+            BYTE error = printText(prefs);
+            // The window and its Cancel stay until the printer has the job.
+            if (!error && !stopped_)
+                error = handOver();
             set(status_.window, MUIA_Window_Open, FALSE);
-            if (error)
+            if (error && !broken_)
                 reportPrinterError(error);
         }
         FreeDumpRastPort(strip_);
@@ -259,7 +263,45 @@ class PrintJob
             text = MSG_YOUR_PRINTER_DRIVER_IS_NOT_SET;
         else if (error == PDERR_DIMENSIONOVFLOW)
             text = MSG_YOU_HAVE_BADLY_DEFINED_THE;
-        requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
+        // What the system or the queue said comes after the advice.
+        const std::string cause = PrinterErrorText(req_);
+        if (text != MSG_YOUR_PRINTER_RETURNED_AN_ERROR || cause.empty()) {
+            requestSupportApp(MSG_QUILLAX_ERROR, text, MSG_OK, status_.app);
+            return;
+        }
+        const std::string said = std::string(_(text)) + "\n\n" + cause;
+        requestSupportTextApp(MSG_QUILLAX_ERROR, said.c_str(), MSG_OK, status_.app);
+    }
+
+    // Serves the status window once, then waits for the printer's port, a break or the window.
+    // True when the job is to stop: Cancel pressed or a break (the application going).
+    bool serveStatus(ULONG portSignal)
+    {
+        ULONG sigs = 0, received = 0;
+        if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)
+            stopped_ = true;
+        if (!stopped_ && sigs != ~0U)
+            received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
+        if (received & SIGBREAKF_CTRL_C)
+            stopped_ = broken_ = true;
+        return stopped_;
+    }
+
+    // The pages go to the printer now; Cancel and a break still give the job up.
+    BYTE handOver()
+    {
+        req_->io_Command = CMD_UPDATE;
+        req_->io_Flags = 0;
+        SendIO(req_);
+        const ULONG portSignal = PortSignalMask(port_);
+        while (!CheckIO(req_)) {
+            if (serveStatus(portSignal)) {
+                AbortIO(req_);
+                finishStrip();
+                return 0;
+            }
+        }
+        return finishStrip() ? 0 : req_->io_Error;
     }
 
     // The printer's error, 0 when the page was ejected.
@@ -325,7 +367,7 @@ class PrintJob
         const ULONG portSignal = PortSignalMask(port_);
         ULONG pos = 0, y = 0;
         PrintLine line;
-        bool sent = false, cancelled = false;
+        bool sent = false;
         BYTE error = 0;
         while (pos < total) {
             if (sent) {
@@ -354,12 +396,7 @@ class PrintJob
             y += static_cast<ULONG>(geometry_.destRows);
             showProgress(pos, total);
 
-            ULONG sigs = 0, received = 0;
-            if (DoMethod(status_.app, MUIM_Application_NewInput, &sigs) == MUIV_Application_ReturnID_Quit)
-                cancelled = true;
-            if (!cancelled && sigs != ~0U)
-                received = Wait(sigs | portSignal | SIGBREAKF_CTRL_C);
-            if (cancelled || (received & SIGBREAKF_CTRL_C)) {
+            if (serveStatus(portSignal)) {
                 AbortIO(req_);
                 finishStrip(); // aborted or not, the user stopped it: no error to tell
                 sent = false;
@@ -386,6 +423,8 @@ class PrintJob
     ColorMap *colours_ = nullptr;
     ULONG modeID_ = 0;
     bool extendedDump_ = true;
+    bool stopped_ = false; // Cancel or a break
+    bool broken_ = false;  // a break: the application is going, nobody to tell
     PrintGeometry geometry_;
     std::string progressText_;
     LONG shownPercent_ = -1;

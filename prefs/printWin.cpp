@@ -46,6 +46,7 @@ IPTR useFunc(Hook *, APTR object, APTR message)
     d->usedTextMode = d->textMode;
     d->usedCustomFont = d->customFont;
     d->usedPrint = d->print;
+    std::memcpy(d->usedFontName, d->fontName, sizeof d->usedFontName);
     set(static_cast<Object *>(object), MUIA_printWin_Close, TRUE);
     return 0;
 }
@@ -60,15 +61,17 @@ IPTR printFunc(Hook *, APTR object, APTR message)
 }
 Hook printHook{printFunc, nullptr, nullptr};
 
-// Back to what Use or Print left: the mode and the font choice (the font's name stays).
+// Back to all that Use or Print left: the mode, the font choice and the font itself.
 IPTR cancelFunc(Hook *, APTR object, APTR message)
 {
     printWinData *d = dataOf(message);
     const LONG custom = d->usedCustomFont;
     d->print = d->usedPrint;
+    std::memcpy(d->fontName, d->usedFontName, sizeof d->fontName);
     set(static_cast<Object *>(object), MUIA_printWin_Close, TRUE);
     set(d->modeRadio, MUIA_Radio_Active, d->usedTextMode == PRINT_TEXT_ADAPTED ? 1 : 0);
     set(d->defaultFont, MUIA_Selected, custom ? FALSE : TRUE);
+    nnset(d->fontString, MUIA_String_Contents, d->fontName);
     return 0;
 }
 Hook cancelHook{cancelFunc, nullptr, nullptr};

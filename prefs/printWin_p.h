@@ -19,6 +19,7 @@ struct printWinData {
     Object *useButton = nullptr;
     Object *cancelButton = nullptr;
     char fontName[512] = {};
+    char usedFontName[512] = {}; // what Use or Print left, for Cancel
     STRPTR *modeLabels = nullptr;
     LONG textMode = PRINT_WRAP_LINES;
     LONG customFont = FALSE;

@@ -80,6 +80,7 @@ constexpr AttrField<MGroupData> fields[] = {
     attrField<&MGroupData::backupInterval>(MUIA_MGroup_BackupMinutes, Equal::Drop),
     attrField<&MGroupData::deleteBackups>(MUIA_MGroup_DeleteBackups, Equal::Drop),
     attrField<&MGroupData::convertTabs>(MUIA_MGroup_ConvertTabs, Equal::Drop),
+    attrField<&MGroupData::printing>(MUIA_MGroup_Printing, Equal::Drop),
     attrField<&MGroupData::tbHideRequest>(MUIA_MGroup_TbHideRequest, Equal::Keep),
 };
 

@@ -104,6 +104,7 @@ inline constexpr IPTR MUIA_MGroup_TbRemoveAllSeparators = 0x80000192;
 inline constexpr IPTR MUIA_MGroup_TbRemoveAllButtons = 0x80000193;
 inline constexpr IPTR MUIA_MGroup_FindPrevious = 0x80000194;
 inline constexpr IPTR MUIA_MGroup_ConvertTabs = 0x80000195;
+inline constexpr IPTR MUIA_MGroup_Printing = 0x8000019B; // S. BOOL: a print job runs
 inline constexpr IPTR MUIM_MGroup_AskMeNewPage = 0x800001C2;
 inline constexpr IPTR MUIM_MGroup_AskMeClosePage = 0x800001C3;
 inline constexpr IPTR MUIM_MGroup_AskMeOpenFilePage = 0x800001C4;

@@ -613,6 +613,11 @@ IPTR closePageSmart(MGroupData &d, LONG index)
 
 IPTR quit(MGroupData &d)
 {
+    // The application would refuse the quit once the pages are gone: refused before any is.
+    if (d.printing) {
+        requestSupportApp(MSG_QUILLAX_ERROR, MSG_PRINTOUT_RUNNING_WAIT_TO_QUIT, MSG_OK, application(d));
+        return static_cast<IPTR>(PAGE_CLOSE_CANCELLED);
+    }
     const bool hiddenForQuit = !d.listHidden;
     if (hiddenForQuit)
         mgroupShowHideList(d, TRUE, ListChange::Quiet);
@@ -620,8 +625,8 @@ IPTR quit(MGroupData &d)
     do
         rc = static_cast<LONG>(closePage(d));
     while (rc != 0 && !stopped(rc));
-    // A quit that stopped leaves the window as it was.
-    if (rc != 0 && hiddenForQuit)
+    // The list comes back however the quit ended: stopped, failed, or refused after all.
+    if (hiddenForQuit)
         mgroupShowHideList(d, FALSE, ListChange::Quiet);
     return static_cast<IPTR>(rc);
 }

@@ -36,7 +36,7 @@ struct MGroupData {
     LONG findNext = 0, findPrevious = 0;
     LONG replaceNext = 0, replaceMode = FALSE;
     LONG fixedFont = TRUE, toolBarHidden = FALSE, convertTabs = TRUE;
-    LONG tbHideRequest = 0, lastPageClosed = FALSE;
+    LONG tbHideRequest = 0, lastPageClosed = FALSE, printing = FALSE;
     LONG listWeight = 0, pagesWeight = 0;
     char *lastDrawer = nullptr;
     STRPTR backupDir = nullptr;

@@ -109,7 +109,8 @@ IPTR confirmQuitFunc(Hook *, APTR object, APTR message)
 {
     WinData &d = *winData(message);
     auto *win = static_cast<Object *>(object);
-    if (d.confirmQuit) {
+    // A quit that will be refused is not confirmed first.
+    if (d.confirmQuit && !d.printing) {
         const LONG n = static_cast<LONG>(xget(d.workspace, MUIA_MGroup_LastPageIndex)) + 1;
         if (n > 1) {
             const std::string text = formatText(_(MSG_QUIT_WITH_SEVERAL_PAGES_OPEN),
@@ -233,6 +234,7 @@ void notifyWin(WinData &d, Object *win)
         {MUIA_Win_TbButtons, MUIA_MGroup_TbButtons},
         {MUIA_Win_TbRemoveAllSeparators, MUIA_MGroup_TbRemoveAllSeparators},
         {MUIA_Win_TbRemoveAllButtons, MUIA_MGroup_TbRemoveAllButtons},
+        {MUIA_Win_Printing, MUIA_MGroup_Printing},
     };
     for (auto [from, to] : settings)
         relay(win, from, ws, to);
@@ -332,6 +334,7 @@ constexpr AttrField<WinData> winAttrs[] = {
     attrField<&WinData::tbRemoveAllSeparators>(MUIA_Win_TbRemoveAllSeparators, Equal::Keep),
     attrField<&WinData::tbRemoveAllButtons>(MUIA_Win_TbRemoveAllButtons, Equal::Keep),
     attrField<&WinData::convertTabs>(MUIA_Win_ConvertTabs, Equal::Drop),
+    attrField<&WinData::printing>(MUIA_Win_Printing, Equal::Drop),
     attrField<&WinData::windowSleep>(MUIA_Window_Sleep, Equal::Drop),
 };
 

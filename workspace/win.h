@@ -58,6 +58,8 @@ inline constexpr IPTR MUIA_Win_TbButtonRemoved = 0x800019DC;
 inline constexpr IPTR MUIA_Win_TbRemoveAllSeparators = 0x800019E6;
 inline constexpr IPTR MUIA_Win_TbRemoveAllButtons = 0x800019F0;
 inline constexpr IPTR MUIA_Win_ConvertTabs = 0x800019FA;
+// S. BOOL: a print job runs; a quit is refused before any page closes
+inline constexpr IPTR MUIA_Win_Printing = 0x80001A05;
 
 inline constexpr IPTR MUIM_Win_OpenFiles = 0x80001A04;
 inline constexpr IPTR MUIM_Win_OpenOneFile = 0x80001A0E;

@@ -30,7 +30,7 @@ struct WinData {
 
     BOOL fixedFont = TRUE, findHidden = TRUE, createIcon = FALSE, convertTabs = TRUE, listHidden = FALSE,
          toolBarHidden = FALSE, infoBarHidden = FALSE;
-    BOOL saveToolTypes = FALSE, lastPageClosed = FALSE, iconified = FALSE;
+    BOOL saveToolTypes = FALSE, lastPageClosed = FALSE, iconified = FALSE, printing = FALSE;
     BOOL windowSleep = FALSE;
     BOOL localClasses = FALSE;
     LONG recentsMenuWidth = 20;

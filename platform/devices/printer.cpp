@@ -11,14 +11,27 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+extern char **environ;
 
 namespace
 {
@@ -33,8 +46,8 @@ BYTE failError = 0;
 
 std::mutex settingsLock;
 std::optional<PrinterSettings> forcedSettings;
-// What the setup dialog chose for the rest of the run.
-QString chosenQueue;
+// What the setup dialog chose for the rest of the run: a target as QUILLAX_PRINTER names one.
+std::string chosenTarget;
 std::optional<QPageLayout> chosenLayout;
 
 constexpr UWORD defaultResolution = 300;
@@ -80,7 +93,12 @@ std::unique_ptr<QPrinter> makePrinter()
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     const char *target = std::getenv("QUILLAX_PRINTER");
-    const std::string t = target ? target : "";
+    std::string t = target ? target : "";
+    {
+        std::lock_guard lk(settingsLock);
+        if (!chosenTarget.empty())
+            t = chosenTarget;
+    }
     if (t.rfind("pdf:", 0) == 0 && t.size() > 4) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(QString::fromLocal8Bit(t.c_str() + 4));
@@ -90,11 +108,6 @@ std::unique_ptr<QPrinter> makePrinter()
             queue = QString::fromLocal8Bit(t.c_str() + 6);
         else if (!t.empty())
             return nullptr;
-        {
-            std::lock_guard lk(settingsLock);
-            if (queue.isEmpty())
-                queue = chosenQueue;
-        }
         const QPrinterInfo info =
             queue.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queue);
         if (info.isNull() || info.printerName().isEmpty())
@@ -113,11 +126,56 @@ std::unique_ptr<QPrinter> makePrinter()
     return printer;
 }
 
+// How long a wait on the printer's side sleeps before it looks whether it was given up.
+constexpr int pollMs = 50;
+
+std::string systemError(const std::string &what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+// Where a finished job goes: a file (a FIFO or a device too) or a print queue.
+struct Target {
+    std::string file, queue;
+};
+
+// The drawn pages wait in a spool file until the job is handed over. Beside a plain file
+// target, so that handing it over is a rename; anywhere else in the temporary directory.
+std::string makeSpoolFile(const std::string &target, bool *besideTarget)
+{
+    *besideTarget = false;
+    std::string pattern;
+    struct stat st;
+    if (!target.empty() && (::stat(target.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode))) {
+        const std::filesystem::path t(target);
+        pattern = (t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path()) /
+                  ("." + t.filename().string() + ".XXXXXX");
+        *besideTarget = true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (pattern.empty()) {
+            const char *tmp = std::getenv("TMPDIR");
+            pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillax-print-XXXXXX";
+            *besideTarget = false;
+        }
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkstemp(name.data());
+        if (fd >= 0) {
+            ::close(fd);
+            return name.data();
+        }
+        pattern.clear();
+    }
+    return {};
+}
+
 class Job
 {
   public:
     explicit Job(std::unique_ptr<QPrinter> p) : printer_(std::move(p))
     {
+        spoolInstead();
         std::optional<PrinterSettings> forced;
         {
             std::lock_guard lk(settingsLock);
@@ -145,12 +203,22 @@ class Job
 
     ~Job()
     {
+        abort_ = true; // a hand-over under way gives up
         {
             std::lock_guard lk(m_);
             ending_ = true;
             cv_.notify_all();
         }
         worker_.join();
+        if (!spool_.empty())
+            ::unlink(spool_.c_str()); // never handed over: the job is dropped
+    }
+
+    // Why the last request failed, as the system or the print queue said it.
+    std::string errorText()
+    {
+        std::lock_guard lk(m_);
+        return errorText_;
     }
 
     PrinterData data_;
@@ -170,8 +238,13 @@ class Job
         {
             std::lock_guard lk(m_);
             auto it = std::find(queue_.begin(), queue_.end(), req);
-            if (it == queue_.end())
-                return false;
+            if (it == queue_.end()) {
+                // A hand-over under way gives up at its next look and completes as aborted.
+                if (req != current_ || req->io_Command != CMD_UPDATE)
+                    return false;
+                abort_ = true;
+                return true;
+            }
             queue_.erase(it);
         }
         req->io_Error = IOERR_ABORTED;
@@ -182,24 +255,244 @@ class Job
   private:
     void run()
     {
+        // A FIFO whose reader went away answers EPIPE here instead of ending the program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         std::unique_lock lk(m_);
         for (;;) {
             cv_.wait(lk, [&] { return ending_ || !queue_.empty(); });
             if (queue_.empty() && ending_) {
                 if (painter_.isActive())
-                    painter_.end(); // the file is written, the queue takes the job
+                    painter_.end();
                 return;
             }
             IORequest *req = queue_.front();
             queue_.pop_front();
+            current_ = req;
             lk.unlock();
             perform(req);
+            lk.lock();
+            current_ = nullptr;
+            lk.unlock();
             CompleteIO(req); // unlocked: the reply may wake a task that calls straight back in
             // The dump's drawing was taken before the reply: the task draws its next strip
             // while this one goes onto the page.
             putOnPage();
             lk.lock();
         }
+    }
+
+    // The output goes into a spool file first; where it was to go is where it goes when the
+    // job is handed over (CMD_UPDATE). A job closed before that prints nothing.
+    void spoolInstead()
+    {
+        if (printer_->outputFormat() == QPrinter::PdfFormat)
+            target_.file = printer_->outputFileName().toLocal8Bit().toStdString();
+        else
+            target_.queue = printer_->printerName().toLocal8Bit().toStdString();
+        const QPageLayout layout = printer_->pageLayout();
+        const int resolution = printer_->resolution();
+        spool_ = makeSpoolFile(target_.file, &spoolBeside_);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(QString::fromLocal8Bit(spool_.c_str()));
+        printer_->setPageLayout(layout);
+        printer_->setResolution(resolution);
+    }
+
+    void setErrorText(const std::string &text)
+    {
+        std::lock_guard lk(m_);
+        errorText_ = text;
+    }
+
+    // Hands the pages drawn to where the job goes. Every wait is short and looks whether the
+    // job was given up (AbortIO or close), so a stalled queue or a FIFO without a reader
+    // never holds the job.
+    BYTE handOver()
+    {
+        if (spool_.empty()) {
+            setErrorText("no room for the spool file");
+            return PDERR_OUTPUT;
+        }
+        if (failed_)
+            return PDERR_OUTPUT;
+        if (page_ == 0)
+            return 0; // nothing drawn, nothing to print
+        if (painter_.isActive() && !painter_.end()) {
+            setErrorText("the pages could not be written");
+            return PDERR_OUTPUT;
+        }
+        const BYTE error = target_.queue.empty() ? handToFile() : handToQueue();
+        if (error == 0 || error == IOERR_ABORTED) {
+            if (!spoolBeside_ || error)
+                ::unlink(spool_.c_str());
+            spool_.clear();
+        }
+        return error;
+    }
+
+    BYTE handToFile()
+    {
+        const std::string &target = target_.file;
+        if (spoolBeside_) {
+            const int fd = ::open(spool_.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            const int syncError = errno;
+            if (fd >= 0) {
+                struct stat st;
+                mode_t mode = 0666 & ~currentUmask();
+                if (::stat(target.c_str(), &st) == 0)
+                    mode = st.st_mode & 07777;
+                ::fchmod(fd, mode);
+                ::close(fd);
+            }
+            if (!synced || ::rename(spool_.c_str(), target.c_str()) != 0) {
+                setErrorText(systemError(target, synced ? errno : syncError));
+                ::unlink(spool_.c_str());
+                spool_.clear();
+                return PDERR_OUTPUT;
+            }
+            return 0;
+        }
+        int out = -1;
+        while ((out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666)) <
+               0) {
+            // A FIFO without a reader yet: wait for one.
+            if (errno != ENXIO && errno != EINTR) {
+                setErrorText(systemError(target, errno));
+                return PDERR_OUTPUT;
+            }
+            if (abort_)
+                return IOERR_ABORTED;
+            ::poll(nullptr, 0, pollMs);
+        }
+        const BYTE error = copySpoolTo(out, target);
+        if (::close(out) != 0 && error == 0) {
+            setErrorText(systemError(target, errno));
+            return PDERR_OUTPUT;
+        }
+        return error;
+    }
+
+    BYTE copySpoolTo(int out, const std::string &target)
+    {
+        const int in = ::open(spool_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            setErrorText(systemError(spool_, errno));
+            return PDERR_OUTPUT;
+        }
+        std::vector<char> buffer(64 * 1024);
+        BYTE error = 0;
+        ssize_t n = 0;
+        while (error == 0 && (n = ::read(in, buffer.data(), buffer.size())) > 0) {
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+                if (w > 0) {
+                    done += w;
+                    continue;
+                }
+                if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    if (abort_) {
+                        error = IOERR_ABORTED;
+                        break;
+                    }
+                    pollfd p{out, POLLOUT, 0};
+                    ::poll(&p, 1, pollMs);
+                    continue;
+                }
+                setErrorText(systemError(target, w < 0 ? errno : ENOSPC));
+                error = PDERR_OUTPUT;
+                break;
+            }
+        }
+        if (n < 0 && error == 0) {
+            setErrorText(systemError(spool_, errno));
+            error = PDERR_OUTPUT;
+        }
+        ::close(in);
+        return error;
+    }
+
+    // The queue takes the spool file through the system's print command, which says why
+    // when the queue refuses it.
+    BYTE handToQueue()
+    {
+        int errPipe[2];
+        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+            setErrorText(systemError("lp", errno));
+            return PDERR_OUTPUT;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+        std::string queue = target_.queue, title = "Quillax", spool = spool_;
+        std::string lp = "lp", d = "-d", t = "-t";
+        char *argv[] = {lp.data(), d.data(), queue.data(), t.data(), title.data(), spool.data(), nullptr};
+        pid_t pid = -1;
+        const int spawned = posix_spawnp(&pid, "lp", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(errPipe[1]);
+        if (spawned != 0) {
+            ::close(errPipe[0]);
+            setErrorText(systemError("lp", spawned));
+            return PDERR_OUTPUT;
+        }
+        std::string said;
+        int status = 0, errFd = errPipe[0];
+        for (;;) {
+            pollfd p{errFd, POLLIN, 0};
+            ::poll(&p, 1, pollMs);
+            if (errFd >= 0 && (p.revents & (POLLIN | POLLHUP))) {
+                char chunk[512];
+                const ssize_t n = ::read(errFd, chunk, sizeof chunk);
+                if (n > 0 && said.size() < 4096)
+                    said.append(chunk, static_cast<size_t>(n));
+                else if (n <= 0) {
+                    ::close(errFd);
+                    errFd = -1;
+                }
+            }
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                break;
+            if (abort_) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                if (errFd >= 0)
+                    ::close(errFd);
+                return IOERR_ABORTED;
+            }
+        }
+        if (errFd >= 0)
+            ::close(errFd);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return 0;
+        setErrorText(queueAnswer(said, status));
+        return PDERR_OUTPUT;
+    }
+
+    // The print command's last words without its name, or how it ended.
+    static std::string queueAnswer(std::string said, int status)
+    {
+        while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+            said.pop_back();
+        said.erase(0, said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1);
+        if (said.rfind("lp: ", 0) == 0)
+            said.erase(0, 4);
+        if (!said.empty())
+            return said;
+        return WIFEXITED(status) ? "lp ended with status " + std::to_string(WEXITSTATUS(status))
+                                 : "lp was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+
+    static mode_t currentUmask()
+    {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mask;
     }
 
     // Starts the painter or the next page as the ink needs it.
@@ -362,8 +655,10 @@ class Job
                 status[0] = status[1] = 0; // ready: no paper out, not offline
             r->io_Actual = 1;
             break;
-        case CMD_RESET:
         case CMD_UPDATE:
+            req->io_Error = handOver();
+            break;
+        case CMD_RESET:
         case CMD_CLEAR:
             break;
         default:
@@ -388,9 +683,15 @@ class Job
     LONG pageWidth_ = 0, pageHeight_ = 0;
     LONG y_ = 0, page_ = 0;
     bool feedPending_ = false, failed_ = false;
+    Target target_;
+    std::string spool_;
+    bool spoolBeside_ = false;
+    std::atomic<bool> abort_{false};
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<IORequest *> queue_;
+    IORequest *current_ = nullptr;
+    std::string errorText_;
     bool ending_ = false;
     std::thread worker_;
 };
@@ -465,6 +766,12 @@ PrinterDevice *device()
 }
 
 } // namespace
+
+std::string PrinterErrorText(IORequest *req)
+{
+    Job *job = req ? device()->find(req) : nullptr;
+    return job ? job->errorText() : std::string();
+}
 
 PrinterData *PrinterDeviceData(IORequest *req)
 {
@@ -545,7 +852,7 @@ void RunPrinterPreferences(CONST_STRPTR commandLine)
     q.kind = "printer";
     q.title = pageSetup ? "Page Setup" : "Printer";
     q.text = line;
-    askResponder(q, [pageSetup] {
+    const ResponderAnswer chosen = askResponder(q, [pageSetup] {
         ResponderAnswer a;
         runDialog([&] {
             std::unique_ptr<QPrinter> printer = makePrinter();
@@ -561,13 +868,28 @@ void RunPrinterPreferences(CONST_STRPTR commandLine)
                 result = dialog.exec();
             }
             a.cancelled = result != QDialog::Accepted;
-            if (!a.cancelled) {
-                std::lock_guard lk(settingsLock);
-                if (printer->outputFormat() == QPrinter::NativeFormat)
-                    chosenQueue = printer->printerName();
-                chosenLayout = printer->pageLayout();
-            }
+            if (a.cancelled)
+                return;
+            // The printer dialog answers where to print: a file or a queue.
+            if (!pageSetup && printer->outputFormat() == QPrinter::PdfFormat &&
+                !printer->outputFileName().isEmpty())
+                a.paths = {"pdf:" + printer->outputFileName().toLocal8Bit().toStdString()};
+            else if (!pageSetup && printer->outputFormat() == QPrinter::NativeFormat)
+                a.paths = {"queue:" + printer->printerName().toLocal8Bit().toStdString()};
+            std::lock_guard lk(settingsLock);
+            chosenLayout = printer->pageLayout();
         });
         return a;
     });
+    if (!chosen.cancelled && !chosen.paths.empty() && !chosen.paths.front().empty()) {
+        std::lock_guard lk(settingsLock);
+        chosenTarget = chosen.paths.front();
+    }
+}
+
+void PrinterForgetChoice()
+{
+    std::lock_guard lk(settingsLock);
+    chosenTarget.clear();
+    chosenLayout.reset();
 }

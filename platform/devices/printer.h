@@ -5,8 +5,10 @@
 // print queue (CUPS) takes the job. With none of them the open fails. The printer settings the
 // program reads (resolution, margins, paper length) come from the queue's page layout, as the
 // printer setup dialog leaves it. Each dump is drawn on the page at the running height, scaled to
-// its destination size; a form feed (CMD_WRITE of 0x0C) ends the page. The job goes out when the
-// device is closed.
+// its destination size; a form feed (CMD_WRITE of 0x0C) ends the page. The pages wait in a spool
+// file until CMD_UPDATE hands the job over (the file written, or the queue's print command run);
+// a job closed before that is dropped whole, so a cancelled job prints nothing. The hand-over
+// can be aborted (AbortIO) at any time, also while the queue or a FIFO does not answer.
 #pragma once
 
 #include "exec/io.h"
@@ -83,6 +85,9 @@ struct PrinterData {
 };
 // The open device's data behind a request; nullptr while not open.
 PrinterData *PrinterDeviceData(IORequest *req);
+// Why the request's job last failed, as the system or the print queue put it; empty when
+// nothing was said.
+std::string PrinterErrorText(IORequest *req);
 
 // A raster dump (also CMD_WRITE and PRD_QUERY, through the IOStdReq fields).
 struct IODRPReq : IOStdReq {
@@ -134,5 +139,9 @@ PrinterSettings PrinterSettingsForPage(double printableWidthInch, double printab
                                        UWORD dotsPerInch);
 
 // The printer setup a printer preferences command line opens: the system's printer dialog for
-// the queue ("Sys:Prefs/PrinterPS" the page setup). Returns when the user has closed it.
+// the queue ("Sys:Prefs/PrinterPS" the page setup). Returns when the user has closed it. The
+// dialog answers (its responder question, kind "printer") with where to print, "pdf:FILE" for
+// Print to File or "queue:NAME"; the next jobs go there, before QUILLAX_PRINTER.
 void RunPrinterPreferences(CONST_STRPTR commandLine);
+// For tests: forgets what the setup dialog chose.
+void PrinterForgetChoice();

@@ -56,7 +56,7 @@ void appendEscaped(std::string &out, const std::string &text)
 
 bool isFileKind(const std::string &kind)
 {
-    return kind == "file" || kind == "drawer" || kind == "font";
+    return kind == "file" || kind == "drawer" || kind == "font" || kind == "printer";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -177,32 +178,6 @@ TEST_F(Print, PrintsEveryLineInOrderWrappedOrAdaptedToThePaper)
     EXPECT_GT(pageCount(pdf), wrappedPages);
 }
 
-TEST_F(Print, CancelEndsALongJobAndTheNextPrintWorks)
-{
-    const std::vector<std::string> lines = documentLines(40000); // some seconds of printing
-    writeDocument(lines);
-    start({{"QUILLAX_PRINTER", "pdf:" + pdf.string()}});
-    keys({"ctrl+p"});
-    const std::string status = awaitWindow(StatusTitle);
-    ASSERT_FALSE(status.empty());
-    const Geometry g = geometryOf(status);
-    click(status, g.w / 2, g.h - 12); // Cancel, the row under the gauge
-    ASSERT_TRUE(waitUntilHidden(*program, status));
-    ASSERT_TRUE(waitForPdf(pdf));
-    const auto cancelled = pagesOf(pdf);
-    std::size_t printed = 0;
-    for (const auto &p : cancelled)
-        printed += p.size();
-    EXPECT_GT(printed, 0u);
-    EXPECT_LT(printed, lines.size()) << "the job ran to its end";
-
-    fs::remove(pdf);
-    xdotool({"windowactivate", "--sync", mainWindow});
-    keys({"ctrl+p"});
-    ASSERT_TRUE(waitForPdf(pdf, 28s));
-    expectPrinted(pdf, lines);
-}
-
 // Every character prints as the editor shows it in the code set, drawn as those letters: the
 // printed text reads back as the editor's text, and the page holds no picture of it.
 TEST_F(Print, EveryCodeSetPrintsItsOwnCharacters)
@@ -284,6 +259,7 @@ class Cups
     ~Cups()
     {
         if (cupsd_) {
+            resume();
             cupsd_->interrupt();
             cupsd_->finish(10s);
         }
@@ -306,6 +282,13 @@ class Cups
         return add.exitCode == 0 && def.exitCode == 0;
     }
     std::string log() const { return readBytes(root_ / "log" / "error_log"); }
+    std::map<std::string, std::string> env() const { return {{"CUPS_SERVER", socket().string()}}; }
+    bool reject() { return runChild(QX_CUPSREJECT, {"quillaxtest"}, env()).exitCode == 0; }
+    // Every job the scheduler knows, done or not, one a line.
+    std::string jobs() { return runChild(QX_LPSTAT, {"-W", "all", "-o", "quillaxtest"}, env()).out; }
+    // The scheduler stopped as a debugger or an overloaded machine stops it, and let go again.
+    void pause() { ::kill(cupsd_->pid(), SIGSTOP); }
+    void resume() { ::kill(cupsd_->pid(), SIGCONT); }
 
   private:
     fs::path root_;
@@ -369,6 +352,119 @@ TEST_F(Print, KeepsInsideTheQueuesImageableArea)
     EXPECT_GE(yMin, 42.5);
     EXPECT_LE(xMax, 552.5);
     EXPECT_LE(yMax, 799.5);
+}
+
+// Whether a process of that name runs as a child of `parent`.
+bool hasChild(int parent, const std::string &name)
+{
+    for (const auto &e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(e.path() / "stat"), stat);
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos ||
+            stat.substr(open + 1, close - open - 1) != name)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent)
+            return true;
+    }
+    return false;
+}
+
+class PrintQueue : public Print
+{
+  public:
+    void SetUp() override
+    {
+        Print::SetUp();
+        cups = std::make_unique<Cups>(box->root() / "cups");
+        ASSERT_TRUE(fs::exists(cups->socket())) << cups->log();
+        ASSERT_TRUE(cups->addDefaultQueue()) << cups->log();
+    }
+    void TearDown() override
+    {
+        // The program goes before its scheduler, the scheduler before its folder.
+        if (cups)
+            cups->resume();
+        if (program && program->running()) {
+            program->interrupt();
+            program->finish(20s);
+        }
+        cups.reset();
+        Print::TearDown();
+    }
+    // The program printing to the default queue; its questions are answered with their default
+    // and written to its standard error.
+    void startPrinting(int lines)
+    {
+        printedLines = documentLines(lines);
+        writeDocument(printedLines);
+        const fs::path answers = box->root() / "answers";
+        std::ofstream(answers).flush();
+        start({{"CUPS_SERVER", cups->socket().string()},
+               {"QUILLAX_PRINTER", ""},
+               {"QUILLAX_RESPONDER", answers.string()}});
+        keys({"ctrl+p"});
+        status = awaitWindow(StatusTitle);
+        ASSERT_FALSE(status.empty());
+    }
+    std::unique_ptr<Cups> cups;
+    std::vector<std::string> printedLines;
+    std::string status;
+};
+
+TEST_F(PrintQueue, AJobTheQueueRefusesMidwaySaysWhyAndPrintsNothing)
+{
+    startPrinting(6000);
+    ASSERT_TRUE(cups->reject()) << cups->log();
+    EXPECT_TRUE(program->waitForError("Your printer returned an error to me.", 60s));
+    EXPECT_TRUE(program->waitForError("is not accepting jobs", 5s));
+    EXPECT_TRUE(waitUntilHidden(*program, status));
+    EXPECT_EQ(cups->jobs(), "");
+}
+
+TEST_F(PrintQueue, CancelAtOnceLetsAtMostOnePageReachTheQueueAndTheNextPrintWorks)
+{
+    startPrinting(3000);
+    const Geometry g = geometryOf(status);
+    click(status, g.w / 2, g.h - 12); // Cancel, the row under the gauge
+    ASSERT_TRUE(waitUntilHidden(*program, status));
+    // The job is over: what it handed the queue, the scheduler knows by now.
+    if (!cups->jobs().empty()) {
+        ASSERT_TRUE(waitForPdf(cups->output()));
+        EXPECT_LE(pageCount(cups->output()), 1);
+    }
+    xdotool({"windowactivate", "--sync", mainWindow});
+    keys({"ctrl+p"});
+    ASSERT_TRUE(waitForPdf(cups->output(), 60s)) << cups->log();
+    expectPrinted(cups->output(), printedLines);
+}
+
+// The scheduler stops answering while the job is handed over: the status window and its Cancel
+// stay, and a termination signal still ends the program at once.
+TEST_F(PrintQueue, AStoppedSchedulerHoldsNeitherTheStatusWindowNorTheEnd)
+{
+    startPrinting(3000);
+    cups->pause();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!hasChild(program->pid(), "lp") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(hasChild(program->pid(), "lp")) << "the job never handed its pages over";
+    EXPECT_FALSE(visibleWindow(*program, StatusTitle).empty());
+    const auto before = std::chrono::steady_clock::now();
+    ::kill(program->pid(), SIGTERM);
+    while (program->running() && std::chrono::steady_clock::now() - before < 10s)
+        std::this_thread::sleep_for(10ms);
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_FALSE(program->running());
+    EXPECT_LT(took, 1s);
+    cups->resume();
 }
 
 } // namespace

@@ -22,9 +22,14 @@
 #include "support/pdfpages.h"
 #include "support/program_main.h"
 #include "system/system.h"
+#include "workspace/mgroup.h"
 #include "workspace/win.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -61,6 +66,9 @@ class Answers : public Responder
             fonts.pop_front();
             return a;
         }
+        if (q.kind == "printer")
+            return {0, printerChoice.empty() ? std::vector<std::string>{} : std::vector{printerChoice},
+                    false};
         return {button >= 0 ? button : q.defaultButton, {}, false};
     }
     LONG button = -1; // the answer to requesters; -1: their default
@@ -74,6 +82,7 @@ class Answers : public Responder
     }
     std::vector<ResponderQuestion> asked;
     std::deque<std::string> fonts;
+    std::string printerChoice; // where the printer dialog says to print; empty: unchanged
 };
 
 // A font of the system with an em of `size` pixels.
@@ -164,6 +173,7 @@ class PrintTest : public ::testing::Test
         PrinterClearTrace();
         PrinterUseSettings(std::nullopt);
         PrinterFailAt(0, 0);
+        PrinterForgetChoice();
         fontsBefore = OpenFontCount();
     }
     void TearDown() override
@@ -173,6 +183,7 @@ class PrintTest : public ::testing::Test
         app = nullptr;
         PrinterUseSettings(std::nullopt);
         PrinterFailAt(0, 0);
+        PrinterForgetChoice();
         PrinterTraceEnable(false);
         PrinterClearTrace();
         setResponder(nullptr);
@@ -222,7 +233,7 @@ class PrintTest : public ::testing::Test
     {
         std::vector<PrinterTraceEntry> out;
         for (const PrinterTraceEntry &e : PrinterTrace())
-            if (!(e.special & SPECIAL_NOPRINT) && e.command != PRD_QUERY)
+            if (!(e.special & SPECIAL_NOPRINT) && e.command != PRD_QUERY && e.command != CMD_UPDATE)
                 out.push_back(e);
         return out;
     }
@@ -763,6 +774,83 @@ TEST_F(PrintTest, TheTextKeepsTenMillimetresFromTheEdgesOfAFilesPage)
         EXPECT_LE(w.xMax, page.width - margin);
         EXPECT_LE(w.yMax, page.height - margin);
     }
+// The job is done only when the printer has it: a target that cannot take it says why.
+TEST_F(PrintTest, ATargetThatCannotTakeTheJobSaysWhyAfterTheAdvice)
+{
+    const std::string advice = "Your printer returned an error to me.\nPlease launch PrinterGfx preference "
+                               "application and\nsolve this problem...\n\n";
+    const std::string missing = (testSandbox().root() / "no such folder" / "out.pdf").string();
+    struct Case {
+        std::string target, cause;
+    };
+    const Case cases[] = {
+        {"/dev/full", "/dev/full: No space left on device"},
+        {missing, missing + ": No such file or directory"},
+    };
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        answers->asked.clear();
+        setenv("QUILLAX_PRINTER", ("pdf:" + c.target).c_str(), 1);
+        EXPECT_EQ(runJob(lines(150)), PM_DONE);
+        EXPECT_EQ(answers->texts(), std::vector<std::string>{advice + c.cause});
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+// A FIFO is read as it is written once a reader comes; until then it holds the job, never the
+// program, which still ends at once.
+TEST_F(PrintTest, AFifoTakesTheJobWhenReadAndHoldsNeitherJobNorApplicationUntilThen)
+{
+    const fs::path fifo = testSandbox().root() / "printer.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("QUILLAX_PRINTER", ("pdf:" + fifo.string()).c_str(), 1);
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    // Reads the FIFO to its end, at once or once told (or after longer than any wait of the test,
+    // so that nothing hangs).
+    const auto drain = [&](std::atomic<bool> *go) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (go && !*go && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        std::string bytes;
+        // Told to come: no writer waiting is no reason to wait for one.
+        const int fd = ::open(fifo.c_str(), go ? O_RDONLY | O_NONBLOCK : O_RDONLY);
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, 0);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            bytes.append(buf, static_cast<std::size_t>(n));
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    };
+    startApp();
+    openDocument(lines(20));
+    std::string read;
+    std::thread reader([&] { read = drain(nullptr); });
+    ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    ASSERT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    reader.join();
+    EXPECT_EQ(read.rfind("%PDF", 0), 0u);
+    EXPECT_NE(read.find("%%EOF"), std::string::npos);
+    EXPECT_TRUE(answers->texts().empty());
+
+    // Nobody reads: the job waits with every strip drawn and the page ejected (21 requests)
+    // until the application ends it.
+    std::atomic<bool> disposed{false};
+    std::thread late([&] { drain(&disposed); });
+    PrinterClearTrace();
+    ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    EXPECT_TRUE(runUntil([] { return printed().size() == 21; }));
+    const auto before = std::chrono::steady_clock::now();
+    MUI_DisposeObject(app);
+    app = nullptr;
+    const auto took = std::chrono::steady_clock::now() - before;
+    disposed = true;
+    late.join();
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(RunningProcessCount(), 0u);
+    EXPECT_TRUE(answers->texts().empty()) << "a job given up at the end says nothing";
 }
 
 TEST_F(PrintTest, AnEmptyTextEndsAtOnceAndAChosenFontIsClosedAtTheEnd)
@@ -897,12 +985,17 @@ TEST_F(PrintTest, OptionsWindowStartsOnWrapAndDefaultFontAndCancelGoesBackToWhat
     EXPECT_EQ(answers->asked.back().title, "Please select a font...");
     press(d->useButton);
     EXPECT_FALSE(xget(printWin, MUIA_Window_Open));
+    // Another font, the mode and the choice changed, then cancelled: the font used comes back too.
     set(win, MUIA_Win_PrintCustom, TRUE);
+    answers->fonts.push_back("DejaVu Sans/20");
+    DoMethod(d->fontPop, MUIM_Popstring_Open);
     set(d->modeRadio, MUIA_Radio_Active, 0);
     set(d->defaultFont, MUIA_Selected, TRUE);
     set(printWin, MUIA_Window_CloseRequest, TRUE);
     EXPECT_EQ(state(), adaptedCustom);
     EXPECT_STREQ(reinterpret_cast<const char *>(xget(printWin, MUIA_printWin_FontName)), "DejaVu Serif/14");
+    EXPECT_STREQ(reinterpret_cast<const char *>(xget(d->fontString, MUIA_String_Contents)),
+                 "DejaVu Serif/14");
 
     // Woken from sleep with Default ticked, the font stays out of reach.
     set(d->defaultFont, MUIA_Selected, TRUE);
@@ -944,6 +1037,24 @@ TEST_F(PrintTest, PrinterButtonsOpenTheSystemsPrinterSetupOfEachBuild)
     }
 }
 
+TEST_F(PrintTest, PrintToFileChosenInThePrinterSetupPrintsIntoThatFile)
+{
+    const fs::path chosen = testSandbox().root() / "chosen.pdf";
+    fs::remove(chosen);
+    setenv("QUILLAX_PRINTER", "nowhere", 1); // no printer but the one chosen
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    startApp();
+    openDocument(lines(5));
+    auto *d = static_cast<printWinData *>(INST_DATA(printWinClass->mcc_Class, printWin));
+    answers->printerChoice = "pdf:" + chosen.string();
+    SetAttrs(d->printerGfx, MUIA_Pressed, FALSE);
+    ASSERT_EQ(DoMethod(app, MUIM_App_Print), 1u);
+    ASSERT_TRUE(runUntil([] { return RunningProcessCount() == 0; }));
+    EXPECT_TRUE(answers->texts().empty());
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
 TEST_F(PrintTest, OneJobAtATimeQuitWaitsForItAndEndingTheApplicationStopsIt)
 {
     startApp();
@@ -957,15 +1068,23 @@ TEST_F(PrintTest, OneJobAtATimeQuitWaitsForItAndEndingTheApplicationStopsIt)
     EXPECT_EQ(DoMethod(app, MUIM_App_Print), 0u);
     set(app, MUIA_App_Quit, TRUE);
     EXPECT_FALSE(xget(app, MUIA_App_Quit)) << "no quit while printing";
-    EXPECT_EQ(answers->texts(),
-              (std::vector<std::string>{busy, "A printout is processing,\nplease wait its end to quit."}));
-    // Ended as a break ends it, once it prints: the job stops, its thread is joined, the page
-    // is closed.
+    // From the window, asked to confirm: refused before the question and before a page closes.
+    Object *ws =
+        findOfClass(reinterpret_cast<Object *>(xget(win, MUIA_Window_RootObject)), MGroupClass->mcc_Class);
+    ASSERT_NE(ws, nullptr);
+    DoMethod(ws, MUIM_MGroup_AskMeNewPage);
+    set(win, MUIA_Win_ConfirmQuit, TRUE);
+    set(win, MUIA_Window_CloseRequest, TRUE);
+    EXPECT_EQ(xget(ws, MUIA_MGroup_LastPageIndex), 1u);
+    const std::string refused = "A printout is processing,\nplease wait its end to quit.";
+    EXPECT_EQ(answers->texts(), (std::vector<std::string>{busy, refused, refused}));
+    // Ended as a break ends it, once it prints: the job stops, its thread is joined, and what
+    // it drew is dropped.
     ASSERT_TRUE(runUntil([] { return !printed().empty(); }));
     MUI_DisposeObject(app);
     app = nullptr;
     EXPECT_EQ(RunningProcessCount(), 0u);
-    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(pdf));
     EXPECT_LT(printed().size(), 3000u) << "stopped before the end";
 }
 

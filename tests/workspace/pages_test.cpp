@@ -419,6 +419,28 @@ TEST_F(Pages, QuitStoppedByCancelShowsTheListAgainWithoutTouchingItsSetting)
     script->buttons = {NO};
     EXPECT_EQ(run(MUIM_MGroup_AskMeQuit), 0u);
     EXPECT_TRUE(xget(ws, MUIA_MGroup_LastPageClosed));
+    EXPECT_NE(xget(list, MUIA_Parent), 0u) << "back after a quit that went through, too";
+}
+
+// The application refuses to end while a printout runs: the quit is refused before a page
+// closes or a question is asked, and the list stays where it was.
+TEST_F(Pages, QuitWhilePrintingIsRefusedBeforeAnyPageCloses)
+{
+    openFiles({file("p0.txt", "p\n"), file("p1.txt", "p\n"), file("p2.txt", "p\n")});
+    modify();
+    set(ws, MUIA_MGroup_Printing, TRUE);
+    script->asked.clear();
+    EXPECT_EQ(static_cast<LONG>(run(MUIM_MGroup_AskMeQuit)), PAGE_CLOSE_CANCELLED);
+    EXPECT_EQ(pageCount(), 3);
+    EXPECT_FALSE(xget(ws, MUIA_MGroup_LastPageClosed));
+    EXPECT_EQ(script->asked,
+              std::vector<std::string>{"requester: A printout is processing,\nplease wait its end to quit."});
+    EXPECT_NE(xget(listOf(), MUIA_Parent), 0u);
+
+    set(ws, MUIA_MGroup_Printing, FALSE);
+    script->buttons = {NO};
+    EXPECT_EQ(run(MUIM_MGroup_AskMeQuit), 0u);
+    EXPECT_TRUE(xget(ws, MUIA_MGroup_LastPageClosed));
 }
 
 TEST_F(Pages, SaveLeavesAnUnchangedPageAloneAndSaveAllSavesOnlyChangedOnes)
