@@ -774,6 +774,8 @@ TEST_F(PrintTest, TheTextKeepsTenMillimetresFromTheEdgesOfAFilesPage)
         EXPECT_LE(w.xMax, page.width - margin);
         EXPECT_LE(w.yMax, page.height - margin);
     }
+}
+
 // The job is done only when the printer has it: a target that cannot take it says why.
 TEST_F(PrintTest, ATargetThatCannotTakeTheJobSaysWhyAfterTheAdvice)
 {
