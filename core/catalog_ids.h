@@ -448,3 +448,4 @@ inline constexpr LONG MSG_CAUSE_ERROR_NUMBER = 497;
 inline constexpr LONG MSG_SEARCH_NOT_STARTED = 498;
 inline constexpr LONG MSG_BACKUP_WRITE_FAILED = 499;
 inline constexpr LONG MSG_PRINT_JOB_NOT_STARTED = 500;
+inline constexpr LONG MSG_DOCK_SHOW = 570;

@@ -48,9 +48,14 @@ std::string trayIcon(Child &program, std::chrono::milliseconds limit)
 }
 
 struct Desk {
-    Desk()
+    explicit Desk(bool withTray = true)
     {
         wm = WindowManager::start();
+        if (withTray)
+            startTray();
+    }
+    void startTray()
+    {
         tray =
             std::make_unique<Child>(QX_TRAYER,
                                     std::vector<std::string>{"--edge", "top", "--align", "right", "--width",
@@ -63,20 +68,25 @@ struct Desk {
     std::string trayWindow;
 };
 
+// The AmigaOS 4 build with "AmiDock Support" on, in a sandbox of its own.
+std::map<std::string, std::string> dockEnv(Sandbox &box)
+{
+    auto env = box.env();
+    env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+    EXPECT_EQ(
+        runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
+            .exitCode,
+        0);
+    return env;
+}
+
 TEST(DockE2E, TheAmigaOS4BuildLivesInTheTrayAndItsMenuOpensAPage)
 {
     Desk desk;
     ASSERT_NE(desk.wm, nullptr);
     ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
     Sandbox box("dock-e2e");
-    auto env = box.env();
-    env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
-    ASSERT_EQ(
-        runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
-            .exitCode,
-        0);
-
-    Child program(QX_EXE_OS4, {}, env);
+    Child program(QX_EXE_OS4, {}, dockEnv(box));
     const std::string win = visibleWindow(program, "New File");
     ASSERT_FALSE(win.empty()) << program.finish(5s).err;
     const std::string icon = trayIcon(program, 10s);
@@ -97,6 +107,23 @@ TEST(DockE2E, TheAmigaOS4BuildLivesInTheTrayAndItsMenuOpensAPage)
     xdotool({"key", "--delay", "60", "Down", "Return"});
     EXPECT_FALSE(visibleWindow(program, "New File\\(1\\)").empty()) << "no new page";
 
+    program.interrupt();
+    ChildResult r = program.finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A tray started after the program shows its icon at once; the setting need not be switched.
+TEST(DockE2E, ATrayStartedAfterTheProgramGetsItsIcon)
+{
+    Desk desk(false);
+    ASSERT_NE(desk.wm, nullptr);
+    Sandbox box("dock-e2e-later");
+    Child program(QX_EXE_OS4, {}, dockEnv(box));
+    ASSERT_FALSE(visibleWindow(program, "New File").empty()) << program.finish(5s).err;
+    EXPECT_TRUE(trayIcon(program, 500ms).empty()) << "an icon with no tray to hold it";
+    desk.startTray();
+    ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
+    EXPECT_FALSE(trayIcon(program, 20s).empty()) << "no icon in the tray";
     program.interrupt();
     ChildResult r = program.finish(20s);
     EXPECT_EQ(r.exitCode, 0) << r.err;
