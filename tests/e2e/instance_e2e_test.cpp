@@ -103,6 +103,17 @@ TEST_F(Instances, SigtermEndsTheProgramCleanly)
     }
 }
 
+// A test's Ctrl-C reaches the program only once the program catches it: sent at once after the
+// start it would end a program still starting by the signal itself, not by its own way out.
+TEST_F(Instances, CtrlCRightAfterTheStartStillEndsTheProgramItsOwnWay)
+{
+    Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+    first.interrupt();
+    EXPECT_TRUE(first.catchesBreaks() || !first.running());
+    const ChildResult r = first.finish(testTime(20s));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(Instances, ASecondStartHandsOverAndEnds)
 {
     Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
