@@ -528,12 +528,22 @@ IPTR mButBarDropped(IClass *cl, Object *obj, MUIP_subTheBar_ButBarDropped *msg)
     return 1;
 }
 
-// A button O was dropped on the bar's button of ID message[1]: O goes before or after it.
+// The words of the bar's two hooks: its data and the target button's ID, or the menu setting.
+struct AddDroppedButMsg {
+    IPTR data;
+    IPTR target;
+};
+struct EnableDisableCMButsMsg {
+    IPTR data;
+    IPTR contextMenu;
+};
+
+// A button O was dropped on the bar's button of ID target: O goes before or after it.
 IPTR AddDroppedButFunc(Hook *, APTR object, APTR message)
 {
-    const auto *words = static_cast<IPTR *>(message);
-    SubTheBarData &d = *reinterpret_cast<SubTheBarData *>(words[0]);
-    const LONG target = asLong(words[1]);
+    const auto *m = static_cast<const AddDroppedButMsg *>(message);
+    SubTheBarData &d = *reinterpret_cast<SubTheBarData *>(m->data);
+    const LONG target = asLong(m->target);
     auto *bar = static_cast<Object *>(object);
     Object *t = buttonOf(bar, target);
     if (!t)
@@ -575,11 +585,11 @@ IPTR AddDroppedButFunc(Hook *, APTR object, APTR message)
 
 IPTR EnableDisableCMButsFunc(Hook *, APTR object, APTR message)
 {
-    const auto *words = static_cast<IPTR *>(message);
-    const SubTheBarData &d = *reinterpret_cast<const SubTheBarData *>(words[0]);
+    const auto *m = static_cast<const EnableDisableCMButsMsg *>(message);
+    const SubTheBarData &d = *reinterpret_cast<const SubTheBarData *>(m->data);
     for (LONG id : entries(d.ids))
         if (Object *b = buttonOf(static_cast<Object *>(object), id))
-            SetAttrs(b, MUIA_NoNotify, TRUE, MUIA_ContextMenu, words[1]);
+            SetAttrs(b, MUIA_NoNotify, TRUE, MUIA_ContextMenu, m->contextMenu);
     return 0;
 }
 

@@ -62,11 +62,17 @@ void freeTables(RecentsData &d)
     d.pathCount = 0;
 }
 
+// The menu notification's words: the button's data and the chosen item's number.
+struct OpenOneRecentMsg {
+    IPTR data;
+    IPTR item;
+};
+
 IPTR openOneRecentFunc(Hook *, APTR object, APTR message)
 {
-    const auto *words = static_cast<IPTR *>(message);
-    auto *d = reinterpret_cast<RecentsData *>(words[0]);
-    const LONG entry = static_cast<LONG>(words[1]) - FIRST_FILE_ITEM;
+    const auto *m = static_cast<const OpenOneRecentMsg *>(message);
+    auto *d = reinterpret_cast<RecentsData *>(m->data);
+    const LONG entry = static_cast<LONG>(m->item) - FIRST_FILE_ITEM;
     if (!d->paths || entry < 0 || entry >= d->pathCount || !d->paths[entry])
         return 0;
     SetAttrs(static_cast<Object *>(object), MUIA_subTheButtonRecents_File, d->paths[entry]);

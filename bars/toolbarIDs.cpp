@@ -168,19 +168,31 @@ bool validToolbarIDs(const ToolbarIDList &list)
 {
     const int n = toolbarEntryCount(list);
     std::bitset<TBID_PLACEHOLDER + 1> seen;
+    bool buttons = false;
     for (int i = 0; i < n; ++i) {
         const LONG id = list.id[i];
-        if (id == TBID_PLACEHOLDER) {
-            if (n != 1)
-                return false;
-            continue;
-        }
         const bool button = id >= 1 && id <= TBID_LAST_BUTTON;
-        if ((!button && !isToolbarSeparator(id)) || seen.test(static_cast<std::size_t>(id)))
+        if ((!button && !isToolbarSeparator(id) && id != TBID_PLACEHOLDER) ||
+            seen.test(static_cast<std::size_t>(id)))
             return false;
         seen.set(static_cast<std::size_t>(id));
+        buttons = buttons || button;
     }
-    return true;
+    // The placeholder stands only on a bar without buttons, among its separators if it has any.
+    return !(buttons && seen.test(TBID_PLACEHOLDER));
+}
+
+void completeToolbarIDs(ToolbarIDList *list)
+{
+    const int n = toolbarEntryCount(*list);
+    for (int i = 0; i < n; ++i)
+        if (isToolbarButton(list->id[i]) || list->id[i] == TBID_PLACEHOLDER)
+            return;
+    // A full list of separators gives up its last one.
+    const int slot = std::min(n, TOOLBAR_MAX_ENTRIES - 1);
+    list->id[slot] = TBID_PLACEHOLDER;
+    if (slot + 1 < TOOLBAR_SLOTS)
+        list->id[slot + 1] = TBID_END;
 }
 
 ToolbarTexts catalogToolbarTexts(LONG id)

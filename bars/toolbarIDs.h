@@ -112,9 +112,13 @@ int toolbarEntryCount(const ToolbarIDList &list);
 // The index of an ID among the entries, or -1.
 int toolbarIndexOf(const ToolbarIDList &list, LONG id);
 
-// Whether a list read from outside may be used: buttons 1 to 45 and separators each at most once,
-// the placeholder only alone, nothing else before the end (a list of the other byte order fails).
+// Whether a list read from outside may be used: buttons 1 to 45, separators and the placeholder
+// each at most once, the placeholder only where no button is, nothing else before the end (a
+// list of the other byte order fails). These are the lists a bar itself can make.
 bool validToolbarIDs(const ToolbarIDList &list);
+// A list without buttons gets the placeholder at its end, so a bar made from it always has
+// something to drop onto.
+void completeToolbarIDs(ToolbarIDList *list);
 
 // The label and help text a record of a button ID takes.
 struct ToolbarTexts {

@@ -20,6 +20,7 @@ function(qx_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QX_TIME_FACTOR}")
   if(T_GUI_MAIN)
     set(T_GUI ON)
     set(T_OWN_MAIN ON)
@@ -44,3 +45,14 @@ endfunction()
 
 # Runs a test on a virtual X display of its own (xvfb-run -a races when several start at once).
 set(QX_ON_XVFB ${CMAKE_SOURCE_DIR}/tools/on-xvfb.sh)
+
+# qx_display_cases(<target> NAME <prefix> TIMEOUT <seconds> [PROPERTIES <ctest properties...>])
+# One ctest entry per test case of a program that needs a display, each on a virtual display of
+# its own: ctest -j runs them side by side, and each case has the whole limit to itself.
+function(qx_display_cases target)
+  cmake_parse_arguments(D "" "NAME;TIMEOUT" "PROPERTIES" ${ARGN})
+  math(EXPR timeout "${D_TIMEOUT} * ${QX_TIME_FACTOR}")
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${QX_ON_XVFB}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${D_NAME}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${timeout} ${D_PROPERTIES})
+endfunction()

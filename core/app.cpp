@@ -671,11 +671,17 @@ constexpr auto START_FILES_SLICE = std::chrono::milliseconds(40);
 void openStartFilesFrom(Object *obj, AppData &d, std::size_t next);
 void stopPrintJob(Object *obj, AppData &d);
 
+// The pushed call's words: the App's data and the index of the next file.
+struct OpenStartFilesMsg {
+    IPTR data;
+    IPTR next;
+};
+
 IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
 {
-    const auto *w = static_cast<IPTR *>(message);
-    AppData &d = *reinterpret_cast<AppData *>(w[0]);
-    auto next = static_cast<std::size_t>(w[1]);
+    const auto *m = static_cast<const OpenStartFilesMsg *>(message);
+    AppData &d = *reinterpret_cast<AppData *>(m->data);
+    auto next = static_cast<std::size_t>(m->next);
     const auto until = std::chrono::steady_clock::now() + START_FILES_SLICE;
     // One change of the window a slice: laid out once at its end, not a few times a page, which
     // costs more the more pages there are.

@@ -451,3 +451,4 @@ inline constexpr LONG MSG_PRINT_JOB_NOT_STARTED = 500;
 inline constexpr LONG MSG_RECOVERED_PAGE_NAME = 510;
 inline constexpr LONG MSG_BACKUP_KEPT = 511;
 inline constexpr LONG MSG_HIT_NO_LONGER_THERE = 520;
+inline constexpr LONG MSG_DOCK_SHOW = 570;

@@ -275,6 +275,7 @@ BOOL toolbarLayoutOfBytes(std::span<const UBYTE> bytes, ToolbarIDList *list)
     bool layoutRead = false;
     if (readPrefsBytes(bytes, TOOLBAR_PREFS_VERSION, toolbarIds, toolbarReader(&loaded, &layoutRead)) &&
         layoutRead && validToolbarIDs(loaded)) {
+        completeToolbarIDs(&loaded);
         *list = loaded;
         return TRUE;
     }

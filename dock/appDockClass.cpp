@@ -1,6 +1,7 @@
 #include "dock/appDockClass.h"
 
 #include "application/application.h"
+#include "core/loc.h"
 #include "core/quillax.h"
 #include "dos/dos.h"
 #include "exec/exec.h"
@@ -136,6 +137,20 @@ bool keepDuplicate(DiskObject *&slot, bool owned, DiskObject *icon)
     return true;
 }
 
+// The dock's menu speaks the words of the program's own menus.
+void setDockWords()
+{
+    RegistryMenuWords w;
+    w.newDocument = getMenuString(MSG_MENU_NEW_REGISTER);
+    w.open = getMenuString(MSG_MENU_OPEN);
+    w.openTitle = _(MSG_OPEN_TEXT);
+    w.prefs = getMenuString(MSG_MENU_EDIT_PREFERENCES);
+    w.hide = getMenuString(MSG_MENU_ICONIFY);
+    w.show = _(MSG_DOCK_SHOW);
+    w.quit = getMenuString(MSG_MENU_QUIT);
+    RegistrySetMenuWords(w);
+}
+
 IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 {
     AppDockData local;
@@ -159,6 +174,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
     AppDockData &d = *new (INST_DATA(cl, obj)) AppDockData(std::move(local));
     d.justUnIconified = false;
     ApplicationLibVers = ApplicationBase ? ApplicationBase->lib_Version : RegistryVersion();
+    setDockWords();
     regProcess(obj, d);
     return toIPTR(obj);
 }

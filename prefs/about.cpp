@@ -33,6 +33,7 @@ struct AboutData {
     Object *credits = nullptr;
     LONG closed = FALSE;
     LONG loaded = FALSE;
+    bool okRowShown = false; // in the window, whatever Loaded was set to since
 };
 
 Object *hbar()
@@ -158,7 +159,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 IPTR mDispose(IClass *cl, Object *obj, Msg msg)
 {
     AboutData &d = *INST<AboutData>(cl, obj);
-    Object *spare = d.loaded ? nullptr : d.okRow;
+    Object *spare = d.okRowShown ? nullptr : d.okRow;
     const IPTR result = DoSuperMethodA(cl, obj, msg);
     MUI_DisposeObject(spare);
     return result;
@@ -172,6 +173,7 @@ void showOkRow(AboutData &d)
     MUI_DisposeObject(d.loadingRow);
     d.loadingRow = d.gauge = nullptr;
     DoMethod(d.root, OM_ADDMEMBER, d.okRow);
+    d.okRowShown = true;
     DoMethod(d.root, MUIM_Group_ExitChange);
 }
 

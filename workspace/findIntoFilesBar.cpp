@@ -507,11 +507,21 @@ IPTR choose(FindIntoFilesBarData &d, MUI_NListtree_TreeNode *node)
     return 1;
 }
 
+// The notification's words: the bar's data and the node or text it passes on.
+struct DoubleClickedMsg {
+    IPTR data;
+    IPTR node;
+};
+struct StrToSearchMsg {
+    IPTR data;
+    IPTR text;
+};
+
 IPTR doubleClickedFunc(Hook *, APTR, APTR msg)
 {
-    auto *w = static_cast<IPTR *>(msg);
-    return choose(*reinterpret_cast<FindIntoFilesBarData *>(w[0]),
-                  reinterpret_cast<MUI_NListtree_TreeNode *>(w[1]));
+    const auto *m = static_cast<const DoubleClickedMsg *>(msg);
+    return choose(*reinterpret_cast<FindIntoFilesBarData *>(m->data),
+                  reinterpret_cast<MUI_NListtree_TreeNode *>(m->node));
 }
 
 IPTR returnKeyFunc(Hook *, APTR, APTR msg)
@@ -523,9 +533,9 @@ IPTR returnKeyFunc(Hook *, APTR, APTR msg)
 
 IPTR strToSearchFunc(Hook *, APTR, APTR msg)
 {
-    auto *w = static_cast<IPTR *>(msg);
-    auto &d = *reinterpret_cast<FindIntoFilesBarData *>(w[0]);
-    auto text = reinterpret_cast<CONST_STRPTR>(w[1]);
+    const auto *m = static_cast<const StrToSearchMsg *>(msg);
+    auto &d = *reinterpret_cast<FindIntoFilesBarData *>(m->data);
+    auto text = reinterpret_cast<CONST_STRPTR>(m->text);
     if (d.replyPort)
         return 0; // a search still ending keeps its tree
     clearTree(d);

@@ -441,10 +441,18 @@ void saveEachPage(MGroupData &d, LONG count, LONG current)
         DoMethod(d.fileList, MUIM_listED_Select, std::min(current, lastPageIndex(d)));
 }
 
+// The pushed call's words: the workspace's data, how many pages, which one was active.
+struct SaveAllPagesMsg {
+    IPTR data;
+    IPTR count;
+    IPTR current;
+};
+
 IPTR saveAllPagesFunc(Hook *, APTR, APTR msg)
 {
-    const auto *w = static_cast<IPTR *>(msg);
-    saveEachPage(*reinterpret_cast<MGroupData *>(w[0]), static_cast<LONG>(w[1]), static_cast<LONG>(w[2]));
+    const auto *m = static_cast<const SaveAllPagesMsg *>(msg);
+    saveEachPage(*reinterpret_cast<MGroupData *>(m->data), static_cast<LONG>(m->count),
+                 static_cast<LONG>(m->current));
     return 1;
 }
 Hook saveAllPagesHook{saveAllPagesFunc};

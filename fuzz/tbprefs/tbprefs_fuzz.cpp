@@ -1,6 +1,6 @@
 // The tool-bar file reader on any bytes. A list may change only to the content of a TBID chunk
 // of 400 bytes found in the input; the layout the start would take from it is always sound,
-// makes its records within bounds, and saves and reads back the same.
+// has something to drop onto, makes its records within bounds, and saves and reads back the same.
 #include "core/prefsFile.h"
 #include "fuzz/prefsfuzz.h"
 
@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ToolbarIDList layout;
     const BOOL taken = toolbarLayoutOfBytes(in, &layout);
     check(validToolbarIDs(layout));
+    // Something to drop onto: a button or the placeholder.
+    bool target = false;
+    for (int i = 0; i < toolbarEntryCount(layout); ++i)
+        target = target || isToolbarButton(layout.id[i]) || layout.id[i] == TBID_PLACEHOLDER;
+    check(target);
     if (!taken) {
         ToolbarIDList def;
         createDefaultIDs(&def);

@@ -1,7 +1,9 @@
 // application.library: the registry of running applications. Here the desktop's system tray is
 // the dock: every registered application gets a tray icon whose clicks and menu post registry
-// messages into the application's registry port. Where the desktop has no tray, registration
-// fails, as it does on a system without the registry, unless a test stands in for the dock.
+// messages into the application's registry port. On X11 registration succeeds whether a tray runs
+// yet or not, and a tray that starts later shows the icons; where no tray can ever come (no X11
+// and no tray service), registration fails, as it does on a system without the registry, unless
+// a test stands in for the dock.
 //
 // Everything runs on the main task: the tray's clicks arrive through the input loop, and the
 // application serves its port from an input handler.
@@ -78,6 +80,12 @@ UWORD RegistryVersion();
 void RegistrySetStandIn(bool on);
 // Whether a tray is there to show icons.
 bool RegistryTrayAvailable();
+// The words of the dock's menu and of its file requester's title, in the program's language.
+struct RegistryMenuWords {
+    std::string newDocument = "New", open = "Open...", openTitle = "Open", prefs = "Preferences...",
+                hide = "Hide", show = "Show", quit = "Quit";
+};
+void RegistrySetMenuWords(const RegistryMenuWords &words);
 // The identifier registered under name, 0 when none.
 ULONG RegistryFind(CONST_STRPTR name);
 // Posts a message as the dock does; the file name is the registry's copy. FALSE when id is unknown.
@@ -99,6 +107,7 @@ struct RegistryEntryState {
     std::map<Tag, IPTR> attrs; // every attribute set, as set
     ULONG unreplied = 0;       // messages posted and not yet replied
     bool trayShown = false;
+    UBYTE trayPicture = 0; // the icon type whose picture the tray shows; 0 without a tray icon
 };
 std::optional<RegistryEntryState> RegistryState(ULONG id);
 // Forgets every application and refusal (tests).

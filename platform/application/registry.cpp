@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QStyle>
 #include <QSystemTrayIcon>
 
 #include <cstring>
@@ -29,6 +30,7 @@ struct Entry {
     MsgPort *port = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<QMenu> menu;
+    UBYTE trayPicture = 0; // the icon type whose picture the tray shows
 };
 
 struct Registry {
@@ -37,6 +39,7 @@ struct Registry {
     bool standIn = false;
     std::map<RegistryOp, int> refusals;
     std::map<RegistryOp, ULONG> attempts;
+    RegistryMenuWords words;
     // Posted messages, each with the port it went to; freed once replied.
     std::list<std::pair<RegistryMsg *, ULONG>> outstanding;
 };
@@ -142,6 +145,42 @@ bool trayUsable()
            QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+// The dock is there when a tray is, or may come: on X11 a tray that starts later takes the
+// icons of the programs already running (it announces itself as the owner of the tray
+// selection, which the icon watches for).
+bool dockPossible()
+{
+    return trayUsable() || (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+                            QGuiApplication::platformName() == QLatin1String("xcb"));
+}
+
+// The picture of an icon in the tray: our icons carry no image, so a tool (the program's own
+// icon) shows the program's picture and every other type the desktop's picture of its kind.
+QIcon pictureOf(const DiskObject *icon)
+{
+    QStyle *style = QApplication::style();
+    switch (icon ? icon->do_Type : WBTOOL) {
+    case WBPROJECT:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    case WBDRAWER:
+        return style->standardIcon(QStyle::SP_DirIcon);
+    case WBDISK:
+        return style->standardIcon(QStyle::SP_DriveHDIcon);
+    case WBGARBAGE:
+        return style->standardIcon(QStyle::SP_TrashIcon);
+    default:
+        return QApplication::windowIcon();
+    }
+}
+
+void updatePicture(Entry &e)
+{
+    if (!e.tray)
+        return;
+    e.trayPicture = e.icon ? e.icon->do_Type : WBTOOL;
+    e.tray->setIcon(pictureOf(e.icon));
+}
+
 bool attrOn(const Entry &e, Tag attr)
 {
     auto it = e.attrs.find(attr);
@@ -168,8 +207,8 @@ void askAndOpen(ULONG id)
     APTR req = MUI_AllocAslRequest(ASL_FileRequest, nullptr);
     if (!req)
         return;
-    if (MUI_AslRequestTags(req, ASLFR_TitleText, "Open a document with…", ASLFR_RejectIcons, TRUE) &&
-        fr(req)) {
+    const std::string &title = registry().words.openTitle;
+    if (MUI_AslRequestTags(req, ASLFR_TitleText, title.c_str(), ASLFR_RejectIcons, TRUE) && fr(req)) {
         const auto *fr = static_cast<FileRequester *>(req);
         std::string path = fr->fr_Drawer ? fr->fr_Drawer : "";
         if (!path.empty() && path.back() != '/')
@@ -188,28 +227,27 @@ void fillMenu(ULONG id)
         return;
     QMenu &m = *e->menu;
     m.clear();
-    auto add = [&m, id](const char *text, ULONG type) {
-        QObject::connect(m.addAction(QString::fromUtf8(text)), &QAction::triggered, &m,
-                         [id, type] { RegistryPost(id, type); });
+    const RegistryMenuWords &words = registry().words;
+    auto action = [&m](const std::string &text) { return m.addAction(QString::fromUtf8(text.c_str())); };
+    auto add = [&m, &action, id](const std::string &text, ULONG type) {
+        QObject::connect(action(text), &QAction::triggered, &m, [id, type] { RegistryPost(id, type); });
     };
     if (attrOn(*e, REGAPP_OffersNew)) {
-        add("New document", REGMSG_NewDocument);
-        QObject::connect(m.addAction(QStringLiteral("Open…")), &QAction::triggered, &m,
-                         [id] { askAndOpen(id); });
+        add(words.newDocument, REGMSG_NewDocument);
+        QObject::connect(action(words.open), &QAction::triggered, &m, [id] { askAndOpen(id); });
     }
     if (attrOn(*e, REGAPP_OffersPrefs))
-        add("Preferences…", REGMSG_OpenPrefs);
+        add(words.prefs, REGMSG_OpenPrefs);
     if (attrOn(*e, REGAPP_OffersHide) && e->hidden) {
         // As a click on the hidden program: version 53 follows the un-iconify with the click's
         // own message, which the application then knows to leave alone.
-        QObject::connect(m.addAction(QStringLiteral("Show")), &QAction::triggered, &m,
-                         [id] { RegistryClick(id); });
+        QObject::connect(action(words.show), &QAction::triggered, &m, [id] { RegistryClick(id); });
     } else if (attrOn(*e, REGAPP_OffersHide)) {
-        add("Hide", REGMSG_Hide);
+        add(words.hide, REGMSG_Hide);
     }
     if (!m.isEmpty())
         m.addSeparator();
-    add("Quit", REGMSG_Quit);
+    add(words.quit, REGMSG_Quit);
 }
 
 // Tray icons are widgets' kin: they go before the application object does.
@@ -223,7 +261,7 @@ void dropTrays()
 
 void showTray(Entry &e)
 {
-    if (!trayUsable())
+    if (!dockPossible())
         return;
     static bool cleanupAdded = false;
     if (!cleanupAdded) {
@@ -235,7 +273,8 @@ void showTray(Entry &e)
     e.menu->setObjectName(QStringLiteral("registryMenu"));
     QObject::connect(e.menu.get(), &QMenu::aboutToShow, e.menu.get(), [id] { fillMenu(id); });
     fillMenu(id);
-    e.tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    e.tray = std::make_unique<QSystemTrayIcon>();
+    updatePicture(e);
     e.tray->setContextMenu(e.menu.get());
     QObject::connect(e.tray.get(), &QSystemTrayIcon::activated, e.tray.get(),
                      [id](QSystemTrayIcon::ActivationReason why) {
@@ -255,7 +294,7 @@ ULONG RegisterApplicationA(CONST_STRPTR name, const TagItem *tags)
         return 0;
     Registry &r = registry();
     auto *record = reinterpret_cast<ApplicationIcon *>(GetTagData(REGAPP_IconRecord, 0, tags));
-    if (!name || !record || (!r.standIn && !trayUsable()))
+    if (!name || !record || (!r.standIn && !dockPossible()))
         return 0;
     auto e = std::make_unique<Entry>();
     e->port = CreateMsgPort();
@@ -303,6 +342,7 @@ BOOL SetApplicationAttr(ULONG id, Tag attr, IPTR value)
         e->record = record;
         e->icon = record->ai_Icon;
         ++e->iconsSet;
+        updatePicture(*e);
     } else if (attr == REGAPP_Hidden) {
         e->hidden = value != 0;
     } else if (attr == REGAPP_ToolTip) {
@@ -360,6 +400,11 @@ bool RegistryTrayAvailable()
     return trayUsable();
 }
 
+void RegistrySetMenuWords(const RegistryMenuWords &words)
+{
+    registry().words = words;
+}
+
 ULONG RegistryFind(CONST_STRPTR name)
 {
     sweepReplies();
@@ -411,6 +456,7 @@ std::optional<RegistryEntryState> RegistryState(ULONG id)
         if (to == id)
             ++s.unreplied;
     s.trayShown = e->tray && e->tray->isVisible();
+    s.trayPicture = e->tray ? e->trayPicture : 0;
     return s;
 }
 

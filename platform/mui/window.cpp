@@ -2,6 +2,7 @@
 #include "graphics/rastport.h"
 
 #include "devices/keymap.h"
+#include "dos/dos.h"
 #include "intuition/pointer_p.h"
 #include "mui/application.h"
 #include "mui/appmessage_p.h"
@@ -1197,16 +1198,10 @@ void muiWindowForgetObject(Object *obj)
 
 std::string muiWindowGeometryFile()
 {
-    std::string dir;
-    if (const char *e = std::getenv("QUILLAX_ENVARC"); e && *e)
-        dir = e;
-    else if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        dir = std::string(x) + "/quillax";
-    else if (const char *h = std::getenv("HOME"); h && *h)
-        dir = std::string(h) + "/.config/quillax";
-    else
-        dir = ".";
-    return dir + "/MUI/windows.cfg";
+    // ENVARC: is each build's own folder: the three keep their window places and fonts apart,
+    // like every other setting.
+    const std::optional<std::string> dir = assignDirectory("ENVARC");
+    return (dir ? *dir : std::string(".")) + "/MUI/windows.cfg";
 }
 
 MuiBox muiVisiblePlace(const MuiBox &box, const std::vector<MuiBox> &screens)

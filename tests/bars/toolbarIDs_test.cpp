@@ -106,6 +106,12 @@ TEST(ToolbarIDs, OnlySoundListsAreTaken)
         {"a button twice", {4, 5, 4, TBID_END}, false},
         {"a separator twice", {4, 510, 5, 510, TBID_END}, false},
         {"the placeholder with a button", {900, 4, TBID_END}, false},
+        {"a button after the placeholder and separators", {510, 900, 4, TBID_END}, false},
+        // What the bar itself makes: separators beside the placeholder.
+        {"separators, then the placeholder", {510, 511, 900, TBID_END}, true},
+        {"the placeholder, then a new separator", {900, 514, TBID_END}, true},
+        {"the placeholder among separators", {510, 511, 900, 512, TBID_END}, true},
+        {"the placeholder twice", {510, 900, 900, TBID_END}, false},
         {"the palette's separator", {0, TBID_END}, false},
         {"an unknown ID", {4, 46, TBID_END}, false},
         {"past the separators", {901, TBID_END}, false},
@@ -114,6 +120,33 @@ TEST(ToolbarIDs, OnlySoundListsAreTaken)
     };
     for (const Case &c : cases)
         EXPECT_EQ(validToolbarIDs(listOf(c.ids)), c.valid) << c.name;
+}
+
+// A bar made from a list always has something to drop onto.
+TEST(ToolbarIDs, AListWithoutButtonsIsCompletedWithThePlaceholder)
+{
+    std::vector<LONG> separators;
+    for (int i = 0; i < TOOLBAR_MAX_ENTRIES; ++i)
+        separators.push_back(500 + i);
+    std::vector<LONG> separatorsThenPlaceholder(separators.begin(), separators.end() - 1);
+    separatorsThenPlaceholder.push_back(900);
+    struct Case {
+        const char *name;
+        std::vector<LONG> ids, want;
+    };
+    const Case cases[] = {
+        {"no entries", {TBID_END}, {900, TBID_END}},
+        {"separators only", {510, 511, TBID_END}, {510, 511, 900, TBID_END}},
+        {"98 separators: the last gives way", separators, separatorsThenPlaceholder},
+        {"the placeholder already there", {900, 514, TBID_END}, {900, 514, TBID_END}},
+        {"buttons", {4, 510, TBID_END}, {4, 510, TBID_END}},
+    };
+    for (const Case &c : cases) {
+        ToolbarIDList l = listOf(c.ids);
+        completeToolbarIDs(&l);
+        EXPECT_EQ(std::vector<LONG>(l.id, l.id + c.want.size()), c.want) << c.name;
+        EXPECT_TRUE(validToolbarIDs(l)) << c.name;
+    }
 }
 
 TEST(ToolbarIDs, SeparatorNumbersNeverHandOutThePlaceholder)

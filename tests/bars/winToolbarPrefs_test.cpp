@@ -210,6 +210,16 @@ TEST_F(ToolbarPrefsTest, AFailedExplicitLoadSaysSoAndChangesNothing)
     ASSERT_TRUE(saveToolbarPrefs(&good, file.c_str()));
     EXPECT_TRUE(DoMethod(win, MUIM_winToolbarPrefs_Sync, file.c_str()));
     EXPECT_EQ(published(), (IDs{18, 511}));
+
+    // What the bar makes after Remove all buttons and a separator dropped is the window's own file.
+    const ToolbarIDList noButtons = listOf({900, 514});
+    SetAttrs(win, MUIA_winToolbarPrefs_IDs, &noButtons);
+    DoMethod(win, MUIM_winToolbarPrefs_Save, file.c_str());
+    SetAttrs(win, MUIA_winToolbarPrefs_IDs, &edited);
+    responder->asked.clear();
+    EXPECT_TRUE(DoMethod(win, MUIM_winToolbarPrefs_Sync, file.c_str()));
+    EXPECT_TRUE(responder->asked.empty());
+    EXPECT_EQ(published(), (IDs{900, 514}));
 }
 
 // Only the bar's own buttons are taken back: a palette button dragged onto the palette is

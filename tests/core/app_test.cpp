@@ -179,6 +179,7 @@ class AppTest : public ::testing::Test
     {
         std::map<std::string, std::string> e = sandbox->env();
         e["QT_QPA_PLATFORM"] = "offscreen";
+        e["QUILLAX_ANSWER_MS"] = std::to_string(testTime(20s).count());
         return e;
     }
 
@@ -419,15 +420,15 @@ TEST_F(AppTest, SecondStartHandsItsFilesToTheFirst)
 {
     fs::create_directories(root / "work");
     Child second(QX_EXE_MOS, {"a.txt", "sub/b c.txt"}, childEnv(), (root / "work").string());
-    ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, 20s));
-    ChildResult r = second.finish(20s);
+    ASSERT_TRUE(loopUntil([] { return !calls.openFiles.empty(); }, testTime(20s)));
+    ChildResult r = second.finish(testTime(20s));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(calls.openFiles[0], (std::vector<std::string>{(root / "work" / "a.txt").string(),
                                                             (root / "work" / "sub/b c.txt").string()}));
 
     Child empty(QX_EXE_MOS, {}, childEnv(), (root / "work").string());
-    ASSERT_TRUE(loopUntil([] { return calls.newPages == 1; }, 20s));
-    EXPECT_EQ(empty.finish(20s).exitCode, 0);
+    ASSERT_TRUE(loopUntil([] { return calls.newPages == 1; }, testTime(20s)));
+    EXPECT_EQ(empty.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST_F(AppTest, WithSingleInstanceOffTheSecondStartRunsOnItsOwn)
@@ -435,11 +436,13 @@ TEST_F(AppTest, WithSingleInstanceOffTheSecondStartRunsOnItsOwn)
     set(app, MUIA_App_SingleInstance, FALSE);
     Child second(QX_EXE_MOS, {"a.txt"}, childEnv(), root.string());
     // It answers "not handled", so the second start becomes a full instance and keeps running.
-    loopUntil([] { return false; }, 2s);
+    // The first serves its port until the second can take a signal, and a while after.
+    ASSERT_TRUE(loopUntil([&] { return second.catchesBreaks(); }, testTime(30s))) << second.finish(1s).err;
+    loopUntil([] { return false; }, testTime(2s));
     EXPECT_TRUE(second.running());
     EXPECT_TRUE(calls.openFiles.empty());
     second.interrupt();
-    EXPECT_EQ(second.finish(20s).exitCode, 0);
+    EXPECT_EQ(second.finish(testTime(20s)).exitCode, 0);
 }
 
 // All that the first instance was asked to open, in order.
@@ -469,7 +472,7 @@ TEST_F(AppTest, FilesNamedAtStartOpenTheFirstAtOnceAndTheRestBehindTheWindow)
     ASSERT_EQ(calls.openFiles.size(), 1u);
     EXPECT_EQ(calls.openFiles[0], std::vector<std::string>{names[0]});
 
-    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 300; }, 20s)) << allOpened().size();
+    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 300; }, testTime(20s))) << allOpened().size();
     EXPECT_EQ(allOpened(), names);
 }
 
@@ -483,10 +486,10 @@ TEST_F(AppTest, ALongListGoesFrameByFrameAndNoFileIsLost)
         expected.push_back((root / "work" / names.back()).string());
     }
     Child second(QX_EXE_MOS, names, childEnv(), (root / "work").string());
-    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 5000; }, 30s)) << allOpened().size();
+    ASSERT_TRUE(loopUntil([] { return allOpened().size() >= 5000; }, testTime(30s))) << allOpened().size();
     EXPECT_GE(calls.openFiles.size(), 2u) << "in more than one frame";
     EXPECT_EQ(allOpened(), expected);
-    ChildResult r = second.finish(20s);
+    ChildResult r = second.finish(testTime(20s));
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -508,8 +511,8 @@ TEST_F(AppTest, ANameTooLongIsRefusedAtTheSenderAndTheRestIsHandedOver)
         calls = Calls{};
         Child second(QX_EXE_MOS, c.args, childEnv(), (root / "work").string());
         // The first instance keeps answering until the second start has ended.
-        ASSERT_TRUE(loopUntil([&] { return !second.running(); }, 20s));
-        ChildResult r = second.finish(20s);
+        ASSERT_TRUE(loopUntil([&] { return !second.running(); }, testTime(20s)));
+        ChildResult r = second.finish(testTime(20s));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(allOpened(), c.opened);
         EXPECT_EQ(calls.newPages, 0);
@@ -528,7 +531,7 @@ class BusyFirstInstance : public AppTest
         MsgPort *port = FindPort(SingleInstancePortName);
         Permit();
         ASSERT_NE(port, nullptr);
-        Watchdog dog(FindTask(nullptr), 20s);
+        Watchdog dog(FindTask(nullptr), testTime(20s));
         ASSERT_TRUE(Wait(PortSignalMask(port) | WATCHDOG_BIT) & PortSignalMask(port)) << "no message came";
     }
 };
@@ -540,10 +543,10 @@ TEST_F(BusyFirstInstance, CtrlCOrTerminationEndsAWaitingSecondStart)
         waitForMessage();
         auto start = Clock::now();
         ::kill(second.pid(), sig);
-        ChildResult r = second.finish(20s);
+        ChildResult r = second.finish(testTime(20s));
         EXPECT_FALSE(r.timedOut) << sig;
         EXPECT_EQ(r.exitCode, 0) << sig << r.err;
-        EXPECT_LT(Clock::now() - start, 10s) << sig;
+        EXPECT_LT(Clock::now() - start, testTime(10s)) << sig;
     }
 }
 
@@ -553,10 +556,10 @@ TEST_F(BusyFirstInstance, ASecondStartNotAnsweredInTimeSaysSoAndRunsOnItsOwn)
     e["QUILLAX_ANSWER_MS"] = "500";
     Child second(QX_EXE_MOS, {"a.txt"}, e, root.string());
     waitForMessage();
-    ASSERT_TRUE(second.waitForError("did not answer in time", 20s));
+    ASSERT_TRUE(second.waitForError("did not answer in time", testTime(20s)));
     EXPECT_TRUE(second.running()) << "it runs as a full instance";
     second.interrupt();
-    EXPECT_EQ(second.finish(20s).exitCode, 0);
+    EXPECT_EQ(second.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST(SingleInstanceFiles, OnlyWholeAbsolutePathsComeThrough)

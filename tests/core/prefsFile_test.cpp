@@ -207,6 +207,32 @@ TEST_F(ToolbarFile, WhatTheReaderTakesAndRefuses)
     EXPECT_FALSE(saveToolbarPrefs(&l, nullptr));
 }
 
+// Every layout the bar can make comes back as saved; a list without buttons comes back with
+// the placeholder.
+TEST_F(ToolbarFile, LayoutsTheBarMakesReadBack)
+{
+    struct Case {
+        const char *name;
+        std::vector<LONG> saved, read;
+    };
+    const Case cases[] = {
+        {"a separator dropped after Remove all buttons", {900, 514}, {900, 514}},
+        {"the last button removed", {510, 511, 900}, {510, 511, 900}},
+        {"the placeholder among separators", {510, 900, 512}, {510, 900, 512}},
+        {"no entries", {}, {900}},
+        {"separators only", {510, 511}, {510, 511, 900}},
+    };
+    const fs::path file = dir / "tb.prefs";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolbarIDList saved = listOf(c.saved);
+        ASSERT_TRUE(saveToolbarPrefs(&saved, file.c_str()));
+        ToolbarIDList l;
+        EXPECT_TRUE(loadToolbarLayout(file.c_str(), &l));
+        EXPECT_TRUE(sameList(l, listOf(c.read)));
+    }
+}
+
 TEST_F(ToolbarFile, EachBuildReadsItsOwnByteOrderAndRefusesTheOther)
 {
     const fs::path file = dir / "aros.prefs";

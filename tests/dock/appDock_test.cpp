@@ -212,11 +212,11 @@ TEST_F(Dock, TheCheckmarkRegistersWithTheProgramIconAndTheMenuOffersAndUnregiste
 
 TEST_F(Dock, NoDockMeansNoRegistrationAndTheProgramWorksOn)
 {
-    RegistrySetStandIn(false);
+    RegistryRefuse(RegistryOp::Register, -1);
     make();
     set(prefs, MUIA_winPrefs_AmiDock, TRUE);
-    RegistrySetStandIn(true);
-    EXPECT_EQ(RegistryFind("Quillax"), 0U) << "no tray on this display";
+    RegistryRefuse(RegistryOp::Register, 0);
+    EXPECT_EQ(RegistryFind("Quillax"), 0U) << "the registry refused";
     EXPECT_NE(xget(win, MUIA_Window_Window), 0U);
     // A later icon change tries again, and a dock is there now: the custom icon is the one shown.
     DiskObject *icon = GetDefDiskObject(WBPROJECT);
@@ -493,6 +493,7 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
     dockOn();
     EXPECT_TRUE(RegistryState(id)->trayShown);
     EXPECT_TRUE(waitFor([] { return !trayIcons().empty(); })) << "no icon in the tray";
+    EXPECT_EQ(RegistryState(id)->trayPicture, WBTOOL) << "the program's own icon";
 
     // Its menu, as it opens, offers what the program asked for; Open... hands a document over.
     QMenu *menu = nullptr;
@@ -505,12 +506,13 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
             items << a->text();
-    EXPECT_EQ(items, QStringList({"New document", "Open…", "Preferences…", "Hide", "Quit"}));
+    // The words of the program's own menus.
+    EXPECT_EQ(items, QStringList({"New Register", "Open...", "Edit Preferences...", "Iconify", "Quit"}));
     const fs::path file = sandbox->root() / "chosen in the tray.txt";
     std::ofstream(file) << "chosen\n";
     answers->paths = {file.string()};
     for (QAction *a : menu->actions())
-        if (a->text() == QStringLiteral("Open…"))
+        if (a->text() == QStringLiteral("Open..."))
             a->trigger();
     ASSERT_TRUE(serve());
     EXPECT_STREQ(reinterpret_cast<CONST_STRPTR>(xget(grp, MUIA_grpED_Path)), file.c_str());
@@ -528,6 +530,29 @@ TEST_F(Dock, InARealTrayTheCheckmarkShowsTheIconAndTakesItAway)
     EXPECT_TRUE(iconified()) << "the click after Show went unanswered";
     set(app, MUIA_Application_Iconified, FALSE);
 
+    // The icon the dock class is given is the one the tray shows.
+    DiskObject *project = GetDefDiskObject(WBPROJECT);
+    set(app, MUIA_appDock_Icon, project);
+    FreeDiskObject(project);
+    ASSERT_TRUE(serve());
+    EXPECT_EQ(RegistryState(id)->trayPicture, WBPROJECT);
+
+    set(prefs, MUIA_winPrefs_AmiDock, FALSE);
+    EXPECT_TRUE(waitFor([] { return trayIcons().empty(); })) << "the icon stayed";
+    MUI_DisposeObject(app);
+    app = nullptr;
+}
+
+// A tray that starts after the program takes its icon: no need to switch the setting off and on.
+TEST_F(Dock, ATrayThatStartsLaterGetsTheIcon)
+{
+    ASSERT_TRUE(waitFor([] { return !RegistryTrayAvailable(); })) << "a tray left over";
+    RegistrySetStandIn(false);
+    make();
+    dockOn();
+    EXPECT_TRUE(trayIcons().empty());
+    Child trayer(QX_TRAYER, {"--edge", "top", "--align", "right", "--width", "10", "--height", "24"}, {});
+    EXPECT_TRUE(waitFor([] { return !trayIcons().empty(); })) << "no icon in the tray";
     set(prefs, MUIA_winPrefs_AmiDock, FALSE);
     EXPECT_TRUE(waitFor([] { return trayIcons().empty(); })) << "the icon stayed";
     MUI_DisposeObject(app);

@@ -49,9 +49,14 @@ std::string trayIcon(Child &program, std::chrono::milliseconds limit)
 }
 
 struct Desk {
-    Desk()
+    explicit Desk(bool withTray = true)
     {
         wm = WindowManager::start();
+        if (withTray)
+            startTray();
+    }
+    void startTray()
+    {
         tray =
             std::make_unique<Child>(QX_TRAYER,
                                     std::vector<std::string>{"--edge", "top", "--align", "right", "--width",
@@ -64,6 +69,18 @@ struct Desk {
     std::string trayWindow;
 };
 
+// The AmigaOS 4 build with "AmiDock Support" on, in a sandbox of its own.
+std::map<std::string, std::string> dockEnv(Sandbox &box)
+{
+    auto env = box.env();
+    env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
+    EXPECT_EQ(
+        runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
+            .exitCode,
+        0);
+    return env;
+}
+
 // The AmigaOS 4 build with its dock support on, on a desk with a tray: its main window and its
 // icon in the tray.
 class Docked : public ::testing::Test
@@ -73,13 +90,7 @@ class Docked : public ::testing::Test
     {
         ASSERT_NE(desk.wm, nullptr);
         ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
-        auto env = box.env();
-        env.insert({{"QT_QPA_PLATFORM", "xcb"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}});
-        ASSERT_EQ(
-            runChild(QX_WRITEPREFS, {env.at("QUILLAX_ENVARC") + "/quillax.prefs", "path", "os4", "dock"}, {})
-                .exitCode,
-            0);
-        program = std::make_unique<Child>(QX_EXE_OS4, std::vector<std::string>{}, env);
+        program = std::make_unique<Child>(QX_EXE_OS4, std::vector<std::string>{}, dockEnv(box));
         win = visibleWindow(*program, "New File");
         ASSERT_FALSE(win.empty()) << program->finish(5s).err;
         icon = trayIcon(*program, 10s);
@@ -133,6 +144,23 @@ TEST_F(Docked, TheShowClickWithASecondWindowOpenEndsQuiet)
     }
     program->interrupt();
     EXPECT_EQ(program->finish(20s).exitCode, 0);
+}
+
+// A tray started after the program shows its icon at once; the setting need not be switched.
+TEST(DockE2E, ATrayStartedAfterTheProgramGetsItsIcon)
+{
+    Desk desk(false);
+    ASSERT_NE(desk.wm, nullptr);
+    Sandbox box("dock-e2e-later");
+    Child program(QX_EXE_OS4, {}, dockEnv(box));
+    ASSERT_FALSE(visibleWindow(program, "New File").empty()) << program.finish(5s).err;
+    EXPECT_TRUE(trayIcon(program, 500ms).empty()) << "an icon with no tray to hold it";
+    desk.startTray();
+    ASSERT_FALSE(desk.trayWindow.empty()) << "the tray did not come";
+    EXPECT_FALSE(trayIcon(program, 20s).empty()) << "no icon in the tray";
+    program.interrupt();
+    ChildResult r = program.finish(20s);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(DockE2E, TheOtherBuildsShowNoIcon)

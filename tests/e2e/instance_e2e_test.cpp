@@ -94,74 +94,87 @@ TEST_F(Instances, SigtermEndsTheProgramCleanly)
 {
     for (int sig : {SIGINT, SIGTERM}) {
         Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-        ASSERT_TRUE(waitForWindow(first, 20s));
+        ASSERT_TRUE(waitForWindow(first, testTime(20s)));
         EXPECT_TRUE(first.running());
         ::kill(first.pid(), sig);
-        ChildResult r = first.finish(20s);
+        ChildResult r = first.finish(testTime(20s));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(socketCount(), 0) << "no socket is left behind";
     }
 }
 
+// A test's Ctrl-C reaches the program only once the program catches it: sent at once after the
+// start it would end a program still starting by the signal itself, not by its own way out.
+TEST_F(Instances, CtrlCRightAfterTheStartStillEndsTheProgramItsOwnWay)
+{
+    Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
+    first.interrupt();
+    EXPECT_TRUE(first.catchesBreaks() || !first.running());
+    const ChildResult r = first.finish(testTime(20s));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(Instances, ASecondStartHandsOverAndEnds)
 {
     Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-    ASSERT_TRUE(waitForWindow(first, 20s));
+    ASSERT_TRUE(waitForWindow(first, testTime(20s)));
     auto started = std::chrono::steady_clock::now();
-    ChildResult second = runChild(QX_EXE_MOS, {"a.txt"}, env(), "", 20s);
+    ChildResult second = runChild(QX_EXE_MOS, {"a.txt"}, env(), "", testTime(20s));
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testTime(10s));
     EXPECT_TRUE(first.running());
     first.interrupt();
-    EXPECT_EQ(first.finish(20s).exitCode, 0);
+    EXPECT_EQ(first.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST_F(Instances, AKilledFirstInstanceDoesNotStopTheNextStart)
 {
     {
         Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-        ASSERT_TRUE(waitForWindow(first, 20s));
+        ASSERT_TRUE(waitForWindow(first, testTime(20s)));
         ::kill(first.pid(), SIGKILL);
-        first.finish(20s);
+        first.finish(testTime(20s));
     }
     EXPECT_EQ(socketCount(), 1) << "the killed instance left its socket";
     Child next(QX_EXE_MOS, {}, env(), (root / "work").string());
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(next.running()) << "it became the first instance";
-    ChildResult third = runChild(QX_EXE_MOS, {"x.txt"}, env(), "", 20s);
+    ASSERT_TRUE(waitForWindow(next, testTime(20s))) << "it became the first instance";
+    ChildResult third = runChild(QX_EXE_MOS, {"x.txt"}, env(), "", testTime(20s));
     EXPECT_EQ(third.exitCode, 0) << "and it takes the next start's files";
     next.interrupt();
-    EXPECT_EQ(next.finish(20s).exitCode, 0);
+    EXPECT_EQ(next.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST_F(Instances, TwoStartsAtOnceGiveOneInstance)
 {
     Child a(QX_EXE_MOS, {}, env(), (root / "work").string());
     Child b(QX_EXE_MOS, {}, env(), (root / "work").string());
-    auto end = std::chrono::steady_clock::now() + 20s;
+    auto end = std::chrono::steady_clock::now() + testTime(20s);
     while (a.running() && b.running() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
     EXPECT_NE(a.running(), b.running()) << "exactly one of them keeps running";
     Child &survivor = a.running() ? a : b;
     Child &other = a.running() ? b : a;
-    EXPECT_EQ(other.finish(5s).exitCode, 0);
+    EXPECT_EQ(other.finish(testTime(5s)).exitCode, 0);
     survivor.interrupt();
-    EXPECT_EQ(survivor.finish(20s).exitCode, 0);
+    EXPECT_EQ(survivor.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST_F(Instances, AStoppedFirstInstanceIsNotWaitedForAndTheSecondSaysSo)
 {
     Child first(QX_EXE_MOS, {}, env(), (root / "work").string());
-    ASSERT_TRUE(waitForWindow(first, 20s));
+    ASSERT_TRUE(waitForWindow(first, testTime(20s)));
     ::kill(first.pid(), SIGSTOP);
     Child second(QX_EXE_MOS, {"a.txt"}, env(), (root / "work").string());
-    EXPECT_TRUE(second.waitForError("did not answer in time", 30s));
-    EXPECT_TRUE(second.running()) << "it runs as a full instance";
+    const bool said = second.waitForError("did not answer in time", testTime(30s));
+    const bool runs = second.running();
     second.interrupt();
-    EXPECT_EQ(second.finish(20s).exitCode, 0);
+    const ChildResult r = second.finish(testTime(20s));
+    EXPECT_TRUE(said) << "the second start said:\n" << r.err;
+    EXPECT_TRUE(runs) << "it runs as a full instance";
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     ::kill(first.pid(), SIGCONT);
     first.interrupt();
-    EXPECT_EQ(first.finish(20s).exitCode, 0);
+    EXPECT_EQ(first.finish(testTime(20s)).exitCode, 0);
 }
 
 TEST_F(Instances, ASocketFolderOthersMayEnterIsReportedOnce)
@@ -174,10 +187,10 @@ TEST_F(Instances, ASocketFolderOthersMayEnterIsReportedOnce)
     e["QUILLAX_RUNTIME_DIR"] = open.string();
     Child first(QX_EXE_MOS, {}, e, (root / "work").string());
     const std::string said = open.string() + " is not a private folder";
-    ASSERT_TRUE(first.waitForError(said, 20s));
+    ASSERT_TRUE(first.waitForError(said, testTime(20s)));
     EXPECT_TRUE(first.running()) << "it runs on, reachable by nobody";
     first.interrupt();
-    ChildResult r = first.finish(20s);
+    ChildResult r = first.finish(testTime(20s));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "once:\n" << r.err;
     EXPECT_TRUE(fs::is_empty(open)) << "no socket where others may reach it";
@@ -192,16 +205,16 @@ TEST_F(Instances, AStartNeverWaitsForeverForAnotherStartsLock)
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         Child start(QX_EXE_MOS, {}, env(), (root / "work").string());
-        ASSERT_TRUE(waitForLockTaking(start, 20s));
+        ASSERT_TRUE(waitForLockTaking(start, testTime(20s)));
         ::kill(start.pid(), sig);
-        ChildResult r = start.finish(10s);
+        ChildResult r = start.finish(testTime(10s));
         EXPECT_EQ(r.exitCode, 0) << "it ends at once, as asked\n" << r.err;
     }
     Child start(QX_EXE_MOS, {}, env(), (root / "work").string());
-    EXPECT_TRUE(start.waitForError("does not let go", 30s));
-    EXPECT_TRUE(waitForWindow(start, 30s)) << "it goes on without the lock";
+    EXPECT_TRUE(start.waitForError("does not let go", testTime(30s)));
+    EXPECT_TRUE(waitForWindow(start, testTime(30s))) << "it goes on without the lock";
     start.interrupt();
-    EXPECT_EQ(start.finish(20s).exitCode, 0);
+    EXPECT_EQ(start.finish(testTime(20s)).exitCode, 0);
     ::close(held);
 }
 
@@ -212,9 +225,10 @@ TEST_F(Instances, ASignalWhileARequesterIsUpEndsTheProgram)
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         Child start(QX_EXE_MOS, {(root / "work" / "missing.txt").string()}, e, (root / "work").string());
-        ASSERT_FALSE(windowsOf(start, "^Quillax Error$", 30s).empty()) << "it says the file is not there";
+        ASSERT_FALSE(windowsOf(start, "^Quillax Error$", testTime(30s)).empty())
+            << "it says the file is not there";
         ::kill(start.pid(), sig);
-        ChildResult r = start.finish(10s);
+        ChildResult r = start.finish(testTime(10s));
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
 }

@@ -1,10 +1,12 @@
 // The remembered window places: written through the safe write, read only from a plain file.
 #include "dos/dostest.h"
+#include "mui/configwindow.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "mui/windowsfile.h"
+#include "system/system.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +158,43 @@ TEST_F(WindowsFileTest, AKeptSizeLargerThanTheScreenOpensFittedToIt)
     EXPECT_LE(opened.width(), screen.width());
     EXPECT_LE(opened.height(), screen.height());
     EXPECT_GT(opened.width(), screen.width() / 2) << "as large as the screen allows";
+}
+
+// The three builds keep their window places and fonts in their own ENVARC: folders, as they do
+// every other setting: a place one build remembered never moves another's window.
+TEST_F(WindowsFileTest, EachBuildKeepsItsOwnPlacesAndFonts)
+{
+    ::unsetenv("QUILLAX_ENVARC");
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    const struct {
+        System system;
+        const char *folder;
+        int width;
+    } builds[] = {{System::MOS, "MOS", 211}, {System::OS4, "OS4", 222}, {System::AROS, "AROS", 233}};
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.folder);
+        setSystem(b.system);
+        const std::string mui = root + "/quillax/" + b.folder + "/MUI/";
+        EXPECT_EQ(muiWindowGeometryFile(), mui + "windows.cfg");
+        EXPECT_EQ(muiSettingsFile(), mui + "settings.cfg");
+        openAndClose(QSize(b.width, 120));
+        EXPECT_TRUE(exists(mui + "windows.cfg"));
+        DisposeObject(win);
+        win = nullptr;
+    }
+    // A new window of each build opens with the box that build remembered.
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.folder);
+        setSystem(b.system);
+        EXPECT_EQ(openAndClose(QSize(50, 50)).width(), b.width);
+        DisposeObject(win);
+        win = nullptr;
+    }
+    setSystem(System::MOS);
+    if (savedConfig.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }

@@ -196,4 +196,25 @@ TEST_F(AboutTest, ASplashLeavesNothingBehind)
     EXPECT_EQ(LiveObjectCount(), live);
 }
 
+// Disposal frees each row once, whatever Loaded was set to and however often.
+TEST_F(AboutTest, DisposalFreesEachRowOnceWhateverLoadedWasSetTo)
+{
+    const std::vector<std::vector<IPTR>> cases = {
+        {}, {TRUE}, {TRUE, FALSE}, {TRUE, FALSE, TRUE}, {FALSE, TRUE, FALSE, FALSE},
+    };
+    for (const std::vector<IPTR> &loaded : cases) {
+        SCOPED_TRACE(::testing::PrintToString(loaded));
+        const ULONG live = LiveObjectCount();
+        Object *about = NewObject(aboutClass->mcc_Class, nullptr, TAG_DONE, 0);
+        ASSERT_NE(about, nullptr);
+        for (IPTR v : loaded)
+            set(about, MUIA_About_Loaded, v);
+        const bool shown = std::find(loaded.begin(), loaded.end(), TRUE) != loaded.end();
+        EXPECT_EQ(findText(about, "Ok") != nullptr, shown);
+        EXPECT_EQ(ofClass(about, GaugeClass()).size(), shown ? 0u : 1u);
+        MUI_DisposeObject(about);
+        EXPECT_EQ(LiveObjectCount(), live);
+    }
+}
+
 } // namespace

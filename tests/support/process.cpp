@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 Child::Child(const std::string &program, const std::vector<std::string> &args,
              const std::map<std::string, std::string> &env, const std::string &cwd)
+    : program_(program)
 {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err))
@@ -129,10 +133,43 @@ bool Child::running()
     return true;
 }
 
+bool Child::catchesBreaks()
+{
+    if (pid_ <= 0 || !running())
+        return false;
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::error_code ec;
+    // Between fork and exec the child still has the test's own handlers.
+    if (!std::filesystem::equivalent(std::filesystem::read_symlink(proc + "/exe", ec), program_, ec))
+        return false;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0)
+            continue;
+        const unsigned long long caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+        const unsigned long long both = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+        return (caught & both) == both;
+    }
+    return false;
+}
+
 void Child::interrupt()
 {
+    const bool ours = std::filesystem::path(program_).filename().string().rfind("Quillax_", 0) == 0;
+    const auto end = std::chrono::steady_clock::now() + testTime(std::chrono::seconds(30));
+    while (ours && !catchesBreaks() && running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (pid_ > 0 && !status_)
         kill(pid_, SIGINT);
+}
+
+std::chrono::milliseconds testTime(std::chrono::milliseconds limit)
+{
+#ifdef QX_TEST_TIME_FACTOR
+    return limit * QX_TEST_TIME_FACTOR;
+#else
+    return limit;
+#endif
 }
 
 ChildResult Child::finish(std::chrono::milliseconds limit)
