@@ -34,9 +34,20 @@ std::string joinPath(const std::string &drawer, const std::string &name)
 // way: writing under it could never succeed.
 bool drawerReady(const std::string &drawer)
 {
-    BPTR lock = Lock(drawer.c_str(), SHARED_LOCK);
-    if (!lock)
-        lock = CreateDir(drawer.c_str());
+    // Another copy may be making it at this moment, and holds its new drawer locked for that
+    // moment: then it is looked for again.
+    BPTR lock = 0;
+    for (int attempt = 0; attempt < 100 && !lock; ++attempt) {
+        lock = Lock(drawer.c_str(), SHARED_LOCK);
+        if (!lock)
+            lock = CreateDir(drawer.c_str());
+        if (!lock) {
+            const LONG err = IoErr();
+            if (err != ERROR_OBJECT_IN_USE && err != ERROR_OBJECT_EXISTS)
+                return false;
+            Delay(1);
+        }
+    }
     if (!lock)
         return false;
     FileInfoBlock fib;

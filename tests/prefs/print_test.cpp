@@ -742,6 +742,8 @@ TEST_F(PrintTest, ABitMapWrittenDirectlyPrintsAsItsPicture)
         req->io_DestCols = 300;
         req->io_DestRows = 50;
         EXPECT_EQ(DoIO(req), 0);
+        req->io_Command = CMD_UPDATE; // the pages go to the target only when handed over
+        EXPECT_EQ(DoIO(req), 0);
         CloseDevice(req);
         DeleteIORequest(req);
         DeleteMsgPort(port);

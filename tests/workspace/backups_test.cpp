@@ -360,7 +360,12 @@ TEST_F(Backups, TwoRunsWritingIntoOneDrawerAtOnceKeepTheirOwnFiles)
         while (!DoMethod(g, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
             Delay(1);
     }
-    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 2; }, 10s));
+    ASSERT_TRUE(loopUntil([&] { return backupsIn(drawer).size() == 2; }, 10s)) << [&] {
+        std::string seen;
+        for (const auto &e : fs::directory_iterator(drawer))
+            seen += e.path().filename().string() + "=" + readBytes(e.path()) + " ";
+        return seen;
+    }();
     std::vector<std::string> texts;
     for (const auto &[name, bytes] : backupsIn(drawer))
         texts.push_back(bytes);
