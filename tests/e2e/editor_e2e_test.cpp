@@ -1046,20 +1046,27 @@ class SearchPanelOnScreen : public ToolBar
     }
 };
 
-// A long search of a common word in a page of 8 MB of prose, stopped while it runs: it ends
-// well before the page's end, and the next search lists the pages that hold its word.
+// A long search of a common letter in pages of 8 MB of prose, stopped while it runs: it ends
+// well before the last page's end, and the next search lists the pages that hold its word.
 TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
 {
-    const fs::path big = docs / "big.txt";
-    // The last hit is a line found nowhere else: a search that went on to the end leads there.
-    const std::string prose =
-        bench::prose(bench::Language::English, 8'000'000, 3) + "Signed, the keeper 7731 at its close\n";
-    writeBytes(big, prose);
+    // One 8 MB page is searched in well under a second: a dozen make a search long enough to
+    // stop. The last page ends with a line found nowhere else, where a search that went on to
+    // the end would lead.
+    constexpr int Bigs = 12;
+    const std::string prose = bench::prose(bench::Language::English, 8'000'000, 3);
+    const std::string last = prose + "Signed, the keeper 7731 at its close\n";
+    std::vector<fs::path> bigs;
+    std::vector<std::string> args;
+    for (int i = 0; i < Bigs; ++i) {
+        bigs.push_back(docs / ("big" + std::to_string(10 + i) + ".txt"));
+        writeBytes(bigs.back(), i + 1 < Bigs ? prose : last);
+        args.push_back(bigs.back().string());
+    }
     const std::vector<std::pair<std::string, std::string>> texts = {{"p1.txt", "one lighthouse\n"},
                                                                     {"p2.txt", "nothing\n"},
                                                                     {"p3.txt", "two lighthouse\n"},
                                                                     {"p4.txt", "lighthouse three\n"}};
-    std::vector<std::string> args{big.string()};
     for (const auto &[name, bytes] : texts) {
         writeBytes(docs / name, bytes);
         args.push_back((docs / name).string());
@@ -1067,7 +1074,7 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     start(args);
     ASSERT_TRUE(settled());
     keys({"ctrl+u"});
-    type("the");
+    type("e");
     // The panel's string keeps blinking: its buttons are waited for instead.
     Found find, stop;
     for (int i = 0; i < 50 && !(find.seen() && stop.seen()); ++i)
@@ -1081,7 +1088,7 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     ASSERT_TRUE(settled()) << "nothing more comes into the tree";
 
     // The tree holds only the hits found before the stop and still leads to them: its last hit
-    // is marked in the big page, far from the page's end.
+    // is marked in a big page, far from the last page's end.
     const Geometry g = geometryOf(mainWindow);
     const auto toTree = [&] { // a click below its lines gives it the keys
         xdotool(
@@ -1093,13 +1100,21 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     keys({"ctrl+u"}); // the panel goes, the page takes the keys with the hit marked
     type("X");
     keys({"ctrl+s"});
+    int savedPage = -1;
     std::string saved;
-    for (int i = 0; i < 400 && (saved = readBytes(big)) == prose; ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(saved != prose) << "the big page was saved";
+    for (int i = 0; i < 400 && savedPage < 0; ++i) {
+        for (int b = 0; b < Bigs && savedPage < 0; ++b)
+            if ((saved = readBytes(bigs[static_cast<std::size_t>(b)])) != (b + 1 < Bigs ? prose : last))
+                savedPage = b;
+        if (savedPage < 0)
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GE(savedPage, 0) << "a big page was saved";
+    const std::string &was = savedPage + 1 < Bigs ? prose : last;
     const size_t changedAt =
-        std::mismatch(saved.begin(), saved.end(), prose.begin(), prose.end()).first - saved.begin();
-    EXPECT_LT(changedAt, prose.size() / 2) << "the search went on after Stop";
+        std::mismatch(saved.begin(), saved.end(), was.begin(), was.end()).first - saved.begin();
+    EXPECT_TRUE(savedPage + 1 < Bigs || changedAt < was.size() / 2)
+        << "the search went on after Stop: page " << savedPage << " at " << changedAt;
 
     // The next search lists the three pages that hold its word, and its last hit leads there.
     keys({"ctrl+u"});
