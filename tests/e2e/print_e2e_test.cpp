@@ -463,7 +463,7 @@ TEST_F(PrintQueue, AStoppedSchedulerHoldsNeitherTheStatusWindowNorTheEnd)
         std::this_thread::sleep_for(10ms);
     const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_FALSE(program->running());
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(took, testTime(1s)); // the sanitizers' builds end more slowly
     cups->resume();
 }
 
