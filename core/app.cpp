@@ -1237,11 +1237,8 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
         for (const std::string &path : paths)
             all.push_back(path.c_str());
         all.push_back(nullptr);
+        // Cut short by CTRL-C, the loop ends without an answered quit, so the backups stay.
         DoMethod(d.mainWindow, MUIM_Win_RecoverFiles, all.data());
-        // Cut short by CTRL-C: the program ends, and the backups are all that holds that work
-        // (for this run only: the saved setting stays).
-        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
-            SetAttrs(obj, MUIA_App_BackupsDelete, FALSE);
     }
     return TRUE;
 }

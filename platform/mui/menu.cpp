@@ -232,28 +232,6 @@ void syncContainer(FamilyState *s)
         w->addAction(a);
 }
 
-// One new child's action, before the action of the next child that has one: a menu that grows
-// item by item is not rebuilt for each (which costs every item again, each time).
-void insertIntoContainer(FamilyState *s, std::size_t at)
-{
-    QWidget *w = nullptr;
-    if (s->kind == Kind::Strip)
-        w = s->bar.data();
-    else if (s->kind == Kind::Menu)
-        w = s->menu;
-    FamilyState *cs = fstate(s->children[at]);
-    QAction *a = cs ? entryAction(cs) : nullptr;
-    if (!w || !a) {
-        syncContainer(s);
-        return;
-    }
-    QAction *before = nullptr;
-    for (std::size_t i = at + 1; i < s->children.size() && !before; ++i)
-        if (FamilyState *next = fstate(s->children[i]))
-            before = entryAction(next);
-    w->insertAction(before, a);
-}
-
 void setFamilyTree(Object *obj, Object *parent, Object *window, Object *app)
 {
     FamilyState *s = fstate(obj);
@@ -298,7 +276,7 @@ IPTR addChild(FamilyState *s, Object *child, std::size_t at)
     cs->parent = s->self;
     setFamilyTree(child, s->self, s->window, s->app);
     apply(cs);
-    insertIntoContainer(s, at);
+    syncContainer(s);
     return TRUE;
 }
 
