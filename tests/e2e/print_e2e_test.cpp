@@ -422,7 +422,12 @@ class PrintQueue : public Print
 TEST_F(PrintQueue, AJobTheQueueRefusesMidwaySaysWhyAndPrintsNothing)
 {
     startPrinting(6000);
-    ASSERT_TRUE(cups->reject()) << cups->log();
+    // Held while the queue turns the job away, so a loaded machine cannot let the program hand
+    // the job over first.
+    ::kill(program->pid(), SIGSTOP);
+    const bool rejected = cups->reject();
+    ::kill(program->pid(), SIGCONT);
+    ASSERT_TRUE(rejected) << cups->log();
     EXPECT_TRUE(program->waitForError("Your printer returned an error to me.", 60s));
     EXPECT_TRUE(program->waitForError("is not accepting jobs", 5s));
     EXPECT_TRUE(waitUntilHidden(*program, status));
