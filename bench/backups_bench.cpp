@@ -3,8 +3,8 @@
 // round's texts handed to the backup process at its last turn), against what taking the same
 // texts cost the way the tick took them before (every changed page's whole text copied in the
 // tick's one turn), measured in the same run. Half of the pages have CR LF line ends. Each run is
-// a few ticks with every page changed before each; a run's figure is its longest turn;
-// min/median/max over the runs.
+// a few ticks with every page changed before each; a run's figure is its longest turn (and,
+// beside it, its median turn); min/median/max over the runs.
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -87,7 +87,7 @@ std::set<std::string> backupNames(const fs::path &drawer)
 }
 
 struct Figures {
-    std::vector<double> now, old;
+    std::vector<double> now, old, typical; // a run's longest turn, its base, its median turn
 };
 
 // Ten pages of `bytes` each, backed up a few ticks a run; false when something went wrong.
@@ -129,24 +129,25 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
     bool ok = true;
     for (int run = 0; run < kRuns && ok; ++run) {
         double tickMax = 0, oldMax = 0;
+        std::vector<double> turns;
         for (int tick = 0; tick < kTicks && ok; ++tick) {
             for (Object *page : pages)
                 DoMethod(page, MUIM_pagED_InsertLink, "x");
             oldMax = std::max(oldMax, takeTextsTheOldWay(pages));
             const std::set<std::string> before = backupNames(drawer);
-            const auto end = Clock::now() + 30s;
-            // The tick's turns, driven one by one until the ten new backups are written.
+            const auto end = Clock::now() + 120s;
+            // The tick's turns, driven one by one until the process has answered the round's
+            // write; its answer is taken here too, so the next tick is not skipped.
             for (;;) {
                 const auto start = Clock::now();
                 const IPTR ticked = DoMethod(grp, MUIM_grpED_ExecuteBackups);
                 const double took = ms(Clock::now() - start);
-                if (ticked)
+                if (ticked) {
                     tickMax = std::max(tickMax, took);
-                const std::set<std::string> now = backupNames(drawer);
-                if (now.size() == static_cast<std::size_t>(kPages) &&
-                    std::none_of(now.begin(), now.end(),
-                                 [&](const std::string &p) { return before.count(p) > 0; }))
+                    turns.push_back(took);
+                } else if (DoMethod(grp, MUIM_grpED_FreeBackupsSPResources)) {
                     break;
+                }
                 if (Clock::now() > end) {
                     std::fprintf(stderr, "the backups were not written\n");
                     ok = false;
@@ -155,11 +156,18 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
                 if (!ticked)
                     Delay(1);
             }
-            // The process's answer is taken.
-            runInputUntil(
-                app, [] { return false; }, 20ms);
+            const std::set<std::string> now = backupNames(drawer);
+            if (ok && (now.size() != static_cast<std::size_t>(kPages) ||
+                       std::any_of(now.begin(), now.end(),
+                                   [&](const std::string &p) { return before.count(p) > 0; }))) {
+                std::fprintf(stderr, "the backups written are not the ten new ones\n");
+                ok = false;
+            }
         }
         out.now.push_back(tickMax);
+        std::nth_element(turns.begin(), turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2),
+                         turns.end());
+        out.typical.push_back(turns.empty() ? 0 : turns[turns.size() / 2]);
         out.old.push_back(oldMax);
     }
     MUI_DisposeObject(app);
@@ -194,6 +202,8 @@ int main()
             ratio.push_back(f.old[i] / std::max(f.now[i], 1e-6));
         std::printf("  pages of %zu MB: tick now, in slices:            %s ms\n", bytes >> 20,
                     minMedianMax(f.now).c_str());
+        std::printf("  pages of %zu MB: median turn of a run, in slices: %s ms\n", bytes >> 20,
+                    minMedianMax(f.typical).c_str());
         std::printf("  pages of %zu MB: whole texts in one turn (base): %s ms\n", bytes >> 20,
                     minMedianMax(f.old).c_str());
         std::printf("  pages of %zu MB: base / now:                     %s\n", bytes >> 20,

@@ -59,7 +59,7 @@ using BackupItems = std::vector<BackupItem>;
 // pages' size, and goes on at the next turns.
 inline constexpr std::size_t BACKUP_SLICE_BYTES = std::size_t(4) << 20;
 inline constexpr std::chrono::microseconds BACKUP_TURN_TIME{2000};
-inline constexpr std::size_t BACKUP_CHUNK_BYTES = std::size_t(256) << 10;
+inline constexpr std::size_t BACKUP_CHUNK_BYTES = std::size_t(64) << 10;
 // How often a page whose text changed while it was being taken is started again before it is
 // left to the next tick.
 inline constexpr int BACKUP_PAGE_RESTARTS = 3;

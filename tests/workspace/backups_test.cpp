@@ -430,22 +430,25 @@ TEST_F(Backups, ATicksLongestTurnIsAFractionOfCopyingEveryPageAtOnce)
         const std::set<std::string> before = backupNamesIn(drawer);
         double roundLongest = 0;
         const auto end = Clock::now() + 20s;
+        // Until the process has answered the round's write (taken here, so that the next
+        // round is not skipped for a write still out).
         for (;;) {
             const auto start = Clock::now();
             const IPTR ticked = DoMethod(grp, MUIM_grpED_ExecuteBackups);
             const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (ticked)
                 roundLongest = std::max(roundLongest, took);
-            const std::set<std::string> now = backupNamesIn(drawer);
-            if (now.size() == static_cast<std::size_t>(kPages) &&
-                std::none_of(now.begin(), now.end(),
-                             [&](const std::string &p) { return before.count(p) > 0; }))
+            else if (DoMethod(grp, MUIM_grpED_FreeBackupsSPResources))
                 break;
-            ASSERT_LT(Clock::now(), end)
-                << "the round's backups were not written: round " << round << ", " << now.size() << " found";
-            Delay(1);
+            ASSERT_LT(Clock::now(), end) << "no answer to round " << round;
+            if (!ticked)
+                Delay(1);
         }
-        loopUntil([] { return false; }, 50ms); // the process's answer taken
+        const std::set<std::string> now = backupNamesIn(drawer);
+        EXPECT_EQ(now.size(), static_cast<std::size_t>(kPages));
+        EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const std::string &p) {
+            return before.count(p) > 0;
+        })) << "each page's backup replaced";
         longest = std::min(longest, roundLongest);
     }
     EXPECT_LT(longest * 2.5, atOnce) << "longest turn " << longest << " ms, all at once " << atOnce << " ms";
