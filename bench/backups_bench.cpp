@@ -1,10 +1,10 @@
-// A backup tick with ten changed pages of 1 MB each: how long the window's thread is blocked by
-// the tick (finding the pages changed since their last backup and handing copies of their texts
-// to the backup process), against what taking the same texts cost the way the tick took them
-// before (each page's MUIA_pagED_Text, that is the editor's export, its copy for the caller and
-// the line ends put in, and then a copy of that for the process), measured in the same run. Half
-// of the pages have CR LF line ends. Each run is a few ticks with every page changed before each;
-// a run's figure is its longest tick; min/median/max over the runs.
+// A backup tick with ten changed pages of 1 MB and of 8 MB each: the longest single block of the
+// window's thread while the tick takes the pages' texts (a slice each turn of the input loop, the
+// round's texts handed to the backup process at its last turn), against what taking the same
+// texts cost the way the tick took them before (every changed page's whole text copied in the
+// tick's one turn), measured in the same run. Half of the pages have CR LF line ends. Each run is
+// a few ticks with every page changed before each; a run's figure is its longest turn (and,
+// beside it, its median turn); min/median/max over the runs.
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -42,9 +42,8 @@ namespace
 {
 
 constexpr int kPages = 10;
-constexpr std::size_t kPageBytes = 1 << 20;
 constexpr int kRuns = 7;
-constexpr int kTicks = 5;
+constexpr int kTicks = 3;
 
 double ms(Clock::duration d)
 {
@@ -62,50 +61,51 @@ std::string withCrLf(const std::string &text)
     return out;
 }
 
-// The texts as the tick took them before: three copies of each on the window's thread.
+// The texts as the tick took them before: each page's whole text in one go.
 double takeTextsTheOldWay(const std::vector<Object *> &pages)
 {
     const auto start = Clock::now();
-    std::vector<std::string> texts;
-    for (Object *page : pages) {
-        if (!xget(page, MUIA_pagED_Changed))
-            continue;
-        auto *text = reinterpret_cast<char *>(xget(page, MUIA_pagED_Text));
-        if (!text)
-            continue;
-        texts.emplace_back(text);
-        std::free(text);
+    std::vector<std::string> texts(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        PageTextCopy copy;
+        copy.text = &texts[i];
+        copy.length = ~std::size_t(0);
+        DoMethod(pages[i], MUIM_pagED_CopyText, &copy);
     }
-    const double took = ms(Clock::now() - start);
-    if (texts.size() != pages.size())
-        std::fprintf(stderr, "only %zu texts taken\n", texts.size());
-    return took;
+    return ms(Clock::now() - start);
 }
 
-} // namespace
-
-int main()
+// The names of the backups in the drawer.
+std::set<std::string> backupNames(const fs::path &drawer)
 {
-    const Sandbox sandbox("backups-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QUILLAX_TIME_SCALE", "600", 1); // a tick every tenth of a second
-    const fs::path texts = sandbox.root() / "texts", drawer = sandbox.root() / "backups";
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(drawer, ec))
+        if (e.path().filename().string()[0] != '.')
+            names.insert(e.path().filename().string());
+    return names;
+}
+
+struct Figures {
+    std::vector<double> now, old, typical; // a run's longest turn, its base, its median turn
+};
+
+// Ten pages of `bytes` each, backed up a few ticks a run; false when something went wrong.
+bool measure(const fs::path &root, std::size_t bytes, Figures &out)
+{
+    const fs::path texts = root / ("texts-" + std::to_string(bytes)),
+                   drawer = root / ("backups-" + std::to_string(bytes));
     fs::create_directories(texts);
     std::vector<fs::path> files;
     for (int i = 0; i < kPages; ++i) {
-        std::string text = bench::prose(i % 2 ? bench::Language::French : bench::Language::English,
-                                        kPageBytes, static_cast<unsigned>(7 + i));
+        std::string text = bench::prose(i % 2 ? bench::Language::French : bench::Language::English, bytes,
+                                        static_cast<unsigned>(7 + i));
         if (i % 2)
             text = withCrLf(text);
+        text.resize(std::min<std::size_t>(text.size(), PAGE_READ_LIMIT));
         files.push_back(texts / ("page-" + std::to_string(i) + ".txt"));
         std::ofstream(files.back(), std::ios::binary) << text;
     }
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
-        return 1;
     Object *app = MUI_NewObject(MUIC_Application);
     Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
     Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
@@ -122,61 +122,94 @@ int main()
     pages.erase(pages.begin());
     if (static_cast<int>(pages.size()) != kPages) {
         std::fprintf(stderr, "%zu pages open, not %d\n", pages.size(), kPages);
-        return 1;
+        MUI_DisposeObject(app);
+        return false;
     }
     SetAttrs(grp, MUIA_grpED_Backups, TRUE);
-
-    std::vector<double> tickWorst, oldWorst;
-    for (int run = 0; run < kRuns; ++run) {
+    bool ok = true;
+    for (int run = 0; run < kRuns && ok; ++run) {
         double tickMax = 0, oldMax = 0;
-        for (int tick = 0; tick < kTicks; ++tick) {
+        std::vector<double> turns;
+        for (int tick = 0; tick < kTicks && ok; ++tick) {
             for (Object *page : pages)
                 DoMethod(page, MUIM_pagED_InsertLink, "x");
             oldMax = std::max(oldMax, takeTextsTheOldWay(pages));
-            const std::vector<std::string> before = ownedBackups();
-            const auto end = Clock::now() + 10s;
+            const std::set<std::string> before = backupNames(drawer);
+            const auto end = Clock::now() + 120s;
+            // The tick's turns, driven one by one until the process has answered the round's
+            // write; its answer is taken here too, so the next tick is not skipped.
             for (;;) {
                 const auto start = Clock::now();
                 const IPTR ticked = DoMethod(grp, MUIM_grpED_ExecuteBackups);
                 const double took = ms(Clock::now() - start);
                 if (ticked) {
                     tickMax = std::max(tickMax, took);
+                    turns.push_back(took);
+                } else if (DoMethod(grp, MUIM_grpED_FreeBackupsSPResources)) {
                     break;
                 }
                 if (Clock::now() > end) {
-                    std::fprintf(stderr, "no tick came\n");
-                    return 1;
+                    std::fprintf(stderr, "the backups were not written\n");
+                    ok = false;
+                    break;
                 }
-                Delay(1);
+                if (!ticked)
+                    Delay(1);
             }
-            // The process has written the ten and replaced the older ones; its answer is taken.
-            const std::set<std::string> old(before.begin(), before.end());
-            runInputUntil(
-                app,
-                [&] {
-                    const std::vector<std::string> now = ownedBackups();
-                    return now.size() == static_cast<std::size_t>(kPages) &&
-                           std::none_of(now.begin(), now.end(),
-                                        [&](const std::string &p) { return old.count(p); });
-                },
-                20s);
-            runInputUntil(
-                app, [] { return false; }, 20ms);
+            const std::set<std::string> now = backupNames(drawer);
+            if (ok && (now.size() != static_cast<std::size_t>(kPages) ||
+                       std::any_of(now.begin(), now.end(),
+                                   [&](const std::string &p) { return before.count(p) > 0; }))) {
+                std::fprintf(stderr, "the backups written are not the ten new ones\n");
+                ok = false;
+            }
         }
-        tickWorst.push_back(tickMax);
-        oldWorst.push_back(oldMax);
+        out.now.push_back(tickMax);
+        std::nth_element(turns.begin(), turns.begin() + static_cast<std::ptrdiff_t>(turns.size() / 2),
+                         turns.end());
+        out.typical.push_back(turns.empty() ? 0 : turns[turns.size() / 2]);
+        out.old.push_back(oldMax);
     }
-    std::vector<double> ratio;
-    for (int i = 0; i < kRuns; ++i)
-        ratio.push_back(oldWorst[i] / std::max(tickWorst[i], 1e-6));
-    std::printf(
-        "\nbackup tick, %d changed pages of %zu KB (half CR LF), longest block of the window's thread a "
-        "run, min/median/max over %d runs of %d ticks:\n",
-        kPages, kPageBytes >> 10, kRuns, kTicks);
-    std::printf("  tick now:                         %s ms\n", minMedianMax(tickWorst).c_str());
-    std::printf("  the texts taken as before (base): %s ms\n", minMedianMax(oldWorst).c_str());
-    std::printf("  base / now:                       %s\n", minMedianMax(ratio, 1).c_str());
     MUI_DisposeObject(app);
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    const Sandbox sandbox("backups-bench");
+    sandbox.exportEnv();
+    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QUILLAX_TIME_SCALE", "600", 1); // a tick every tenth of a second
+    setSystem(System::MOS);
+    registerPlatformLibraries();
+    if (openStuff() != 0)
+        return 1;
+    std::printf("\nbackup tick, %d changed pages (half CR LF), longest block of the window's thread a run, "
+                "min/median/max over %d runs of %d ticks:\n",
+                kPages, kRuns, kTicks);
+    int status = 0;
+    for (const std::size_t bytes : {std::size_t(1) << 20, std::size_t(8) << 20}) {
+        Figures f;
+        if (!measure(sandbox.root(), bytes, f)) {
+            status = 1;
+            break;
+        }
+        std::vector<double> ratio;
+        for (std::size_t i = 0; i < f.now.size(); ++i)
+            ratio.push_back(f.old[i] / std::max(f.now[i], 1e-6));
+        std::printf("  pages of %zu MB: tick now, in slices:            %s ms\n", bytes >> 20,
+                    minMedianMax(f.now).c_str());
+        std::printf("  pages of %zu MB: median turn of a run, in slices: %s ms\n", bytes >> 20,
+                    minMedianMax(f.typical).c_str());
+        std::printf("  pages of %zu MB: whole texts in one turn (base): %s ms\n", bytes >> 20,
+                    minMedianMax(f.old).c_str());
+        std::printf("  pages of %zu MB: base / now:                     %s\n", bytes >> 20,
+                    minMedianMax(ratio, 1).c_str());
+        std::fflush(stdout);
+    }
     closeStuff();
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "workspace/grpED.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -218,6 +219,8 @@ void sendQuit(BackupState &s)
 
 void stopTimer(BackupState &s)
 {
+    // A round under way goes with the timer that drives it; its pages are still due.
+    s.round = {};
     if (s.running) {
         DoMethod(s.app, MUIM_Application_RemInputHandler, &s.timerHandler);
         if (!CheckIO(&s.request->tr_node))
@@ -254,12 +257,26 @@ void processEnded(BackupState &s, bool handlerIn)
     s.quitWanted = s.quitSent = false;
 }
 
-void sendRequest(BackupState &s, LONG seconds)
+// Due after `seconds`, or at once (the next turn of the input loop) for 0.
+void sendTimer(BackupState &s, ULONG seconds)
 {
     s.request->tr_node.io_Command = TR_ADDREQUEST;
-    s.request->tr_time.tv_secs = static_cast<ULONG>(seconds > 0 ? seconds : 1);
+    s.request->tr_time.tv_secs = seconds;
     s.request->tr_time.tv_micro = 0;
     SendIO(&s.request->tr_node);
+}
+
+void sendRequest(BackupState &s, LONG seconds)
+{
+    sendTimer(s, static_cast<ULONG>(seconds > 0 ? seconds : 1));
+}
+
+// A page is left out of the round: the one being taken, its text so far dropped.
+void dropFrontPage(BackupRound &r)
+{
+    r.todo.pop_front();
+    std::string().swap(r.text);
+    r.revision = 0;
 }
 
 void tellWriteFailureOnce(BackupState &s, const BackupMessage &m)
@@ -422,17 +439,21 @@ void stopBackups(BackupState &s)
         sendQuit(s);
 }
 
-bool backupTimerDone(BackupState &s)
+bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, const BackupPages &pages,
+                 const ReadBackupSlice &read)
 {
     if (!s.running || !CheckIO(&s.request->tr_node))
         return false;
     WaitIO(&s.request->tr_node);
+    if (!s.round.active && s.pending == 0 && !s.quitWanted && !s.quitSent)
+        startBackupRound(s, pages());
+    if (s.round.active && takeBackupSlices(s, read))
+        sendBackupRound(s, drawer);
+    if (s.round.active)
+        sendTimer(s, 0);
+    else
+        sendRequest(s, seconds);
     return true;
-}
-
-void sendBackupItems(BackupState &s, BackupItems items, CONST_STRPTR drawer)
-{
-    putRequest(s, BackupWrite, std::move(items), drawer);
 }
 
 bool backupDue(const BackupState &s, IPTR page, std::uint64_t revision)
@@ -441,23 +462,78 @@ bool backupDue(const BackupState &s, IPTR page, std::uint64_t revision)
     return found == s.pages.end() || found->second.revision != revision;
 }
 
-BackupItem backupItem(BackupState &s, IPTR page, std::uint64_t revision, std::string text, LONG eol)
+void startBackupRound(BackupState &s, std::vector<IPTR> pages)
 {
-    BackupState::PageBackup &known = s.pages[page];
-    known.revision = revision;
-    BackupItem item;
-    item.page = page;
-    item.revision = revision;
-    item.text = std::move(text);
-    item.eol = eol;
-    item.replaces = known.path;
-    return item;
+    s.round = {};
+    s.round.active = true;
+    for (IPTR page : pages)
+        s.round.todo.push_back({page, 0});
 }
 
-void rearmBackupTimer(BackupState &s, LONG seconds)
+bool takeBackupSlices(BackupState &s, const ReadBackupSlice &read)
 {
-    if (s.running)
-        sendRequest(s, seconds);
+    BackupRound &r = s.round;
+    std::size_t budget = std::max<std::size_t>(s.sliceBytes, 1);
+    // Fresh memory costs its first touch, which on some machines is far dearer than the copy:
+    // the turn also ends when its time is up.
+    const auto deadline = std::chrono::steady_clock::now() + BACKUP_TURN_TIME;
+    while (!r.todo.empty() && budget > 0 && std::chrono::steady_clock::now() < deadline) {
+        BackupRound::Page &page = r.todo.front();
+        PageTextCopy copy;
+        copy.text = &r.text;
+        copy.from = r.text.size();
+        // The first look only asks: the text's room is made once, and nothing is zero-filled.
+        copy.length = r.revision ? std::min(budget, BACKUP_CHUNK_BYTES) : 0;
+        if (!read(page.page, copy)) {
+            dropFrontPage(r);
+            continue;
+        }
+        if (r.revision == 0) {
+            if (!backupDue(s, page.page, copy.revision)) {
+                dropFrontPage(r);
+                continue;
+            }
+            r.revision = copy.revision;
+            r.text.reserve(copy.size);
+            continue;
+        }
+        if (copy.revision != r.revision) {
+            // Changed since its first slice: what was taken is of two revisions.
+            BackupRound::Page again = page;
+            dropFrontPage(r);
+            if (++again.restarts <= BACKUP_PAGE_RESTARTS)
+                r.todo.push_back(again);
+            return r.todo.empty();
+        }
+        const std::size_t took = r.text.size() - copy.from;
+        budget -= std::min(budget, took);
+        if (r.text.size() >= copy.size) {
+            BackupItem item;
+            item.page = page.page;
+            item.revision = r.revision;
+            item.text = std::move(r.text);
+            item.eol = copy.eol;
+            r.taken.push_back(std::move(item));
+            dropFrontPage(r);
+        } else if (took == 0) {
+            dropFrontPage(r); // a text shorter than it says it is
+        }
+    }
+    return r.todo.empty();
+}
+
+void sendBackupRound(BackupState &s, CONST_STRPTR drawer)
+{
+    BackupItems items = std::move(s.round.taken);
+    s.round = {};
+    if (items.empty())
+        return;
+    for (BackupItem &item : items) {
+        BackupState::PageBackup &known = s.pages[item.page];
+        known.revision = item.revision;
+        item.replaces = known.path;
+    }
+    putRequest(s, BackupWrite, std::move(items), drawer);
 }
 
 bool takeBackupReplies(BackupState &s)

@@ -7,7 +7,13 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 
+#include "workspace/paged.h"
+
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +52,32 @@ struct BackupMessage : Message {
 // The process's code: takes requests at its own port until BackupQuit.
 LONG subBackupsProcess();
 
+using BackupItems = std::vector<BackupItem>;
+
+// The most of the pages' texts a tick copies in one turn of the input loop, and the time after
+// which a turn copies no further chunk: a tick costs the window a few milliseconds whatever the
+// pages' size, and goes on at the next turns.
+inline constexpr std::size_t BACKUP_SLICE_BYTES = std::size_t(4) << 20;
+inline constexpr std::chrono::microseconds BACKUP_TURN_TIME{2000};
+inline constexpr std::size_t BACKUP_CHUNK_BYTES = std::size_t(64) << 10;
+// How often a page whose text changed while it was being taken is started again before it is
+// left to the next tick.
+inline constexpr int BACKUP_PAGE_RESTARTS = 3;
+
+// The pages one tick takes, in page order, a slice at a time. A page's copy is of one revision
+// only: a page changed between two of its slices is started again at a later turn.
+struct BackupRound {
+    struct Page {
+        IPTR page = 0;
+        int restarts = 0;
+    };
+    bool active = false;
+    std::deque<Page> todo;      // the front one is being taken
+    std::string text;           // its text so far
+    std::uint64_t revision = 0; // the revision that text is of; 0 before its first look
+    BackupItems taken;          // the pages taken whole
+};
+
 // The group's side. Off: no ports, no process. Running: both ports, the request out and its
 // handler in. Paused (window hidden): the request back, its handler out. Stopping: the quit
 // sent, the reply port waiting for its answer.
@@ -66,26 +98,33 @@ struct BackupState {
         std::string path;
     };
     std::map<IPTR, PageBackup> pages;
+    BackupRound round;
+    std::size_t sliceBytes = BACKUP_SLICE_BYTES;
 };
-
-// What a tick sends: the pages whose text changed since their last backup, in page order.
-using BackupItems = std::vector<BackupItem>;
 
 // True when a page's text of this revision has not been sent yet.
 bool backupDue(const BackupState &s, IPTR page, std::uint64_t revision);
-// The item for a page's copied text; from now on that revision counts as sent.
-BackupItem backupItem(BackupState &s, IPTR page, std::uint64_t revision, std::string text, LONG eol);
+
+// A tick's callers: the changed pages in page order, and a slice of one page's text (false
+// when the page is gone or has nothing to back up any more).
+using BackupPages = std::function<std::vector<IPTR>()>;
+using ReadBackupSlice = std::function<bool(IPTR page, PageTextCopy &copy)>;
+// A round over these pages: those whose text is due are taken, the others left out.
+void startBackupRound(BackupState &s, std::vector<IPTR> pages);
+// One turn of the round: at most `s.sliceBytes` copied; true when every page is taken.
+bool takeBackupSlices(BackupState &s, const ReadBackupSlice &read);
+// The round's texts go out to the process; from now on their revisions count as sent.
+void sendBackupRound(BackupState &s, CONST_STRPTR drawer);
 
 // Starts timer and process; false when something could not be made (then nothing is left).
 bool startBackups(BackupState &s, Object *group, Object *app, LONG seconds);
 // Switched off: the timer stops at once, the process when it has answered what is out.
 void stopBackups(BackupState &s);
-// The timer handler: false when the timer was not done. Otherwise `collect` gives the items
-// and they go out, unless a write is still out (then this tick is skipped).
-template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect);
-bool backupTimerDone(BackupState &s);
-void sendBackupItems(BackupState &s, BackupItems items, CONST_STRPTR drawer);
-void rearmBackupTimer(BackupState &s, LONG seconds);
+// The timer handler: false when the timer was not done. Otherwise a round over `pages` starts,
+// unless a write is still out (then this tick is skipped), or the round under way goes on; a
+// whole round goes out, and the timer is armed for the next turn or for the next tick.
+bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, const BackupPages &pages,
+                 const ReadBackupSlice &read);
 // The reply handler: takes every reply waiting; false when there was none.
 bool takeBackupReplies(BackupState &s);
 // Window hidden and shown again: the timer pauses, and starts a full interval when shown.
@@ -113,13 +152,3 @@ void deleteOwnBackups(CONST_STRPTR drawer);
 // drawer cannot be locked or named. `scanOk` is false when the scan could not be made or failed
 // part way (what was found before the failure is still given).
 std::vector<std::string> backupPathsIn(CONST_STRPTR drawer, bool &scanOk);
-
-template <class Collect> bool tickBackups(BackupState &s, LONG seconds, CONST_STRPTR drawer, Collect collect)
-{
-    if (!backupTimerDone(s))
-        return false;
-    if (s.pending == 0 && !s.quitWanted && !s.quitSent)
-        sendBackupItems(s, collect(), drawer);
-    rearmBackupTimer(s, seconds);
-    return true;
-}

@@ -849,28 +849,33 @@ void startOrStopBackups(GrpEDData &d)
     }
 }
 
-// The changed pages whose text changed since their last backup, in page order: each text
-// copied once.
-BackupItems changedTexts(GrpEDData &d)
+// The changed pages, in page order.
+std::vector<IPTR> changedPages(const GrpEDData &d)
 {
-    BackupItems items;
-    for (Object *page : pages(d)) {
-        if (!xget(page, MUIA_pagED_Changed))
-            continue;
-        const auto key = toIPTR(page);
-        if (!backupDue(d.backup, key, xget(page, MUIA_pagED_TextRevision)))
-            continue;
-        PageTextCopy copy;
-        if (!DoMethod(page, MUIM_pagED_CopyText, &copy))
-            continue;
-        items.push_back(backupItem(d.backup, key, copy.revision, std::move(copy.text), copy.eol));
-    }
-    return items;
+    std::vector<IPTR> keys;
+    for (Object *page : pages(d))
+        if (xget(page, MUIA_pagED_Changed))
+            keys.push_back(toIPTR(page));
+    return keys;
+}
+
+// A slice of a page's text, while the page is still there and changed: a page closed between
+// two turns of a tick is no longer one of the group's.
+bool readPageSlice(const GrpEDData &d, IPTR key, PageTextCopy &copy)
+{
+    const std::vector<Object *> now = pages(d);
+    const auto found = std::find(now.begin(), now.end(), fromIPTR<Object *>(key));
+    return found != now.end() && xget(*found, MUIA_pagED_Changed) &&
+           DoMethod(*found, MUIM_pagED_CopyText, &copy);
 }
 
 IPTR executeBackups(GrpEDData &d)
 {
-    return tickBackups(d.backup, d.backupInterval, d.backupDir, [&d] { return changedTexts(d); }) ? 1 : 0;
+    return tickBackups(
+               d.backup, d.backupInterval, d.backupDir, [&d] { return changedPages(d); },
+               [&d](IPTR key, PageTextCopy &copy) { return readPageSlice(d, key, copy); })
+               ? 1
+               : 0;
 }
 
 // Only this run's own backups: another copy of the program may be writing into the same drawer.

@@ -1218,14 +1218,16 @@ IPTR pagEDispatcher(IClass *cl, Object *obj, Msg msg)
     case MUIM_pagED_AddRemoveGauge:
         return addRemoveGauge(obj, d, static_cast<LONG>(messageAs<MUIP_pagED_AddRemoveGauge>(msg).count));
     case MUIM_pagED_CopyText: {
-        // One copy, with the LF line ends the editor keeps: the page's own line ends are put in
-        // by whoever reads the copy, off this thread.
+        // With the LF line ends the editor keeps: the page's own line ends are put in by whoever
+        // reads the copy, off this thread.
         auto *copy = fromIPTR<PageTextCopy *>(messageAs<MUIP_pagED_CopyText>(msg).copy);
-        if (!copy)
+        if (!copy || !copy->text)
             return FALSE;
         copy->revision = static_cast<std::uint64_t>(xget(d.editor, MUIA_TextEditor_Revision));
         copy->eol = static_cast<LONG>(xget(d.editor, MUIA_ED_EOL));
-        return DoMethod(d.editor, MUIM_TextEditor_ExportTo, &copy->text);
+        copy->size = static_cast<std::size_t>(xget(d.editor, MUIA_TextEditor_TextBytes));
+        return copy->length == 0 ||
+               DoMethod(d.editor, MUIM_TextEditor_ExportTo, copy->text, copy->from, copy->length);
     }
     default:
         return DoSuperMethodA(cl, obj, msg);

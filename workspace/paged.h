@@ -124,10 +124,14 @@ struct MUIP_pagED_AddRemoveGauge {
     IPTR count; // LONG
 };
 
-// The text as it stands, copied once, for work off the GUI thread: LF line ends, the page's own
-// line ends (EOL_...) and the revision the copy is of.
+// A slice of the text as it stands, for work off the GUI thread: bytes [from, from + length)
+// (LF line ends, cut at the text's end) appended to `text`, and what the slice belongs to: the
+// whole text's size, the page's own line ends (EOL_...) and the text's revision. A length of 0
+// only tells.
 struct PageTextCopy {
-    std::string text;
+    std::string *text = nullptr;
+    std::size_t from = 0, length = 0;
+    std::size_t size = 0;
     LONG eol = 0;
     std::uint64_t revision = 0;
 };

@@ -575,7 +575,7 @@ IPTR mExportTo(IClass *cl, Object *obj, const MUIP_TextEditor_ExportTo *msg)
 {
     if (!msg->text)
         return FALSE;
-    *msg->text = stateOf(cl, obj)->model.exportText();
+    stateOf(cl, obj)->model.exportRange(msg->from, msg->length, *msg->text);
     return TRUE;
 }
 

@@ -83,7 +83,9 @@ inline constexpr IPTR MUIM_TextEditor_TakeStorage = 0x8F421A48;
 // holds them at `column`, else at their first place in that line. FALSE, with nothing changed,
 // when the line holds them nowhere (or there is no such line).
 inline constexpr IPTR MUIM_TextEditor_MarkInLine = 0x8F421A4A;
-// std::string *text: the text (LF line ends) into the caller's string, copied once; TRUE.
+// std::string *text, IPTR from, IPTR length: bytes [from, from + length) of the text (LF line
+// ends), cut at its end, appended to the caller's string; TRUE. A big text taken in slices
+// costs each caller's turn only its slice.
 inline constexpr IPTR MUIM_TextEditor_ExportTo = 0x8F421A49;
 
 struct MUIP_TextEditor_InsertText {
@@ -128,6 +130,8 @@ struct MUIP_TextEditor_MarkInLine {
 struct MUIP_TextEditor_ExportTo {
     IPTR MethodID;
     std::string *text;
+    IPTR from;
+    IPTR length;
 };
 struct MUIP_TextEditor_TakeStorage {
     IPTR MethodID;

@@ -1179,6 +1179,13 @@ void TextModel::exportInto(char *out) const
         std::memcpy(out + before, d->buf.data() + before + d->gapLen(), d->size() - before);
 }
 
+void TextModel::exportRange(std::size_t from, std::size_t length, std::string &out) const
+{
+    const std::size_t n = d->size();
+    if (from < n)
+        d->copyOut(from, from + std::min(length, n - from), out);
+}
+
 std::string TextModel::markedText() const
 {
     std::string out;

@@ -131,6 +131,9 @@ class TextModel
     std::string exportText() const;
     // The same bytes written to out, which holds size() of them.
     void exportInto(char *out) const;
+    // Bytes [from, from + length) of the text, cut at its end, appended to out: a big text can be
+    // taken in slices, each costing only its own copy.
+    void exportRange(std::size_t from, std::size_t length, std::string &out) const;
     // A number that changes with every change of the text and is never given twice in a
     // process, so a text kept elsewhere can be known to be still the current one.
     std::uint64_t revision() const;

@@ -203,6 +203,28 @@ TEST(TextModelContent, RandomEditsMatchAStringAndUndoAllTheWayBack)
     ASSERT_NO_FATAL_FAILURE(expectRowsLikeFresh(m, 7));
 }
 
+// Slices taken one after another give the text back wherever the edit point lies, and a slice
+// reaching past the end stops there.
+TEST(TextModelContent, RangesAcrossTheEditPointJoinToTheText)
+{
+    const std::string text = "first line\nsecond line\nthird";
+    for (const Pos editAt : {Pos{0, 0}, Pos{0, 7}, Pos{1, 3}, Pos{2, 5}}) {
+        TextModel m;
+        m.insertText(text, false);
+        m.setCursor(editAt);
+        m.typeChar('x');
+        m.backspace();
+        ASSERT_EQ(m.exportText(), text);
+        for (const std::size_t slice : {std::size_t(1), std::size_t(5), text.size(), text.size() + 9}) {
+            std::string joined = "kept:";
+            for (std::size_t from = 0; from < text.size() + slice; from += slice)
+                m.exportRange(from, slice, joined);
+            EXPECT_EQ(joined, "kept:" + text)
+                << "edit at " << editAt.line << ":" << editAt.col << ", slices of " << slice;
+        }
+    }
+}
+
 TEST(TextModelContent, ClearTextEmptiesAndLeavesNothingChanged)
 {
     TextModel m;

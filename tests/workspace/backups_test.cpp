@@ -31,10 +31,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,121 @@ TEST_F(Backups, APageKeepsOneBackupWrittenOnlyWhenItsTextChanged)
     idle(300ms);
     EXPECT_EQ(backupsIn(drawer).size(), 1u);
     EXPECT_LE(most, 2u);
+}
+
+// Lines of text, `bytes` long: a page bigger than a tick copies in one turn.
+std::string bigText(std::size_t bytes, char mark)
+{
+    std::string text;
+    text.reserve(bytes + 64);
+    for (int n = 0; text.size() < bytes; ++n)
+        text += std::string(1, mark) + " line " + std::to_string(n) + " of a page too big for one turn\n";
+    text.resize(bytes);
+    return text;
+}
+
+// The names of the backups in a drawer, their bytes unread.
+std::set<std::string> backupNamesIn(const fs::path &drawer)
+{
+    std::set<std::string> out;
+    if (fs::is_directory(drawer))
+        for (const auto &e : fs::directory_iterator(drawer))
+            if (isBackupFileName(e.path().filename().string()))
+                out.insert(e.path().filename().string());
+    return out;
+}
+
+// A big page is taken over several turns; an edit between two of them starts the page again,
+// so its backup is one revision's text, byte for byte, and that the newest: never the older
+// beginning joined to the newer rest.
+TEST_F(Backups, APageEditedBetweenTwoTurnsOfATickIsBackedUpAsOneRevision)
+{
+    const std::string text = bigText(BACKUP_SLICE_BYTES + (BACKUP_SLICE_BYTES >> 1), 'a');
+    openInNewPage(file("big.txt", text));
+    type("x");
+    backups(true);
+    const auto end = Clock::now() + 10s;
+    while (!DoMethod(grp, MUIM_grpED_ExecuteBackups) && Clock::now() < end)
+        Delay(1);
+    // The first turn has taken the page's first slice; the text changes before the rest.
+    type("y");
+    ASSERT_TRUE(loopUntil([&] { return !backupsIn(drawer).empty(); }, 20s));
+    const auto found = backupsIn(drawer);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string &backup = found.begin()->second;
+    char *now = reinterpret_cast<char *>(xget(members(members(grp).front()).back(), MUIA_pagED_Text));
+    ASSERT_NE(now, nullptr);
+    const std::string newest(now);
+    std::free(now);
+    ASSERT_EQ(newest.size(), text.size() + 2);
+    EXPECT_EQ(backup.size(), newest.size());
+    EXPECT_TRUE(backup == newest) << "begins with \"" << backup.substr(0, 8) << "\"";
+}
+
+// A tick costs the window's thread a slice at a time: its longest turn is a fraction of what
+// copying the pages' texts at once costs.
+TEST_F(Backups, ATicksLongestTurnIsAFractionOfCopyingEveryPageAtOnce)
+{
+    constexpr int kPages = 4;
+    for (int i = 0; i < kPages; ++i) {
+        openInNewPage(
+            file("big" + std::to_string(i) + ".txt",
+                 bigText(BACKUP_SLICE_BYTES + (BACKUP_SLICE_BYTES >> 1), static_cast<char>('a' + i))));
+        type("x");
+    }
+    std::vector<Object *> open = members(members(grp).front());
+    open.erase(open.begin()); // the empty start page
+    ASSERT_EQ(open.size(), static_cast<std::size_t>(kPages));
+    // Taking every text at once into memory of its own, as a tick's texts always are: the best
+    // of three.
+    double atOnce = 1e9;
+    std::vector<std::string> copies;
+    copies.reserve(3 * kPages);
+    for (int rep = 0; rep < 3; ++rep) {
+        const auto start = Clock::now();
+        for (Object *page : open) {
+            std::string &copied = copies.emplace_back();
+            PageTextCopy copy;
+            copy.text = &copied;
+            copy.length = ~std::size_t(0);
+            ASSERT_TRUE(DoMethod(page, MUIM_pagED_CopyText, &copy));
+            ASSERT_EQ(copied.size(), copy.size);
+        }
+        atOnce = std::min(atOnce, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    copies.clear();
+    // A tick's turns, driven here one by one; a loaded machine may stretch one turn of a round,
+    // so the best of three rounds counts.
+    backups(true);
+    double longest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        for (Object *page : open)
+            DoMethod(page, MUIM_pagED_InsertLink, "z");
+        const std::set<std::string> before = backupNamesIn(drawer);
+        double roundLongest = 0;
+        const auto end = Clock::now() + 20s;
+        // Until the process has answered the round's write (taken here, so that the next
+        // round is not skipped for a write still out).
+        for (;;) {
+            const auto start = Clock::now();
+            const IPTR ticked = DoMethod(grp, MUIM_grpED_ExecuteBackups);
+            const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (ticked)
+                roundLongest = std::max(roundLongest, took);
+            else if (DoMethod(grp, MUIM_grpED_FreeBackupsSPResources))
+                break;
+            ASSERT_LT(Clock::now(), end) << "no answer to round " << round;
+            if (!ticked)
+                Delay(1);
+        }
+        const std::set<std::string> now = backupNamesIn(drawer);
+        EXPECT_EQ(now.size(), static_cast<std::size_t>(kPages));
+        EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const std::string &p) {
+            return before.count(p) > 0;
+        })) << "each page's backup replaced";
+        longest = std::min(longest, roundLongest);
+    }
+    EXPECT_LT(longest * 2.5, atOnce) << "longest turn " << longest << " ms, all at once " << atOnce << " ms";
 }
 
 // Two runs that write into one drawer in the same second each keep their own files: a taken
