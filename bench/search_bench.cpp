@@ -1,7 +1,7 @@
 // The search of all open documents. Ten pages of 800 KB of English and French prose holding 100
 // hits in all, searched by the search process with every batch of hits reported and answered,
 // against memmem over the same bytes; with and without regard to case, side by side in one run
-// as ratios. Then the window while a search with many hits runs, at rest and with busy loops on
+// as ratios. Then the window while a search with many hits runs, at rest and with busy processes on
 // every core: keys are posted to it from a thread every few milliseconds and the time each takes
 // to reach it is measured (the first one after Find apart), with the search's time beside memmem
 // over the same texts and the resident memory the hits added.
@@ -28,6 +28,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -229,7 +232,8 @@ class KeyClock : public QObject
     std::thread poster;
 };
 
-// Busy loops on every core, three to a core, for the loaded runs.
+// Busy processes, three to a core, for the loaded runs: each spins until it is killed, at the
+// latest when the bench goes (whatever ends it).
 class Load
 {
   public:
@@ -238,23 +242,32 @@ class Load
         if (!on)
             return;
         const unsigned n = 3 * std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i)
-            loops.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!over.load(std::memory_order_relaxed))
+        const pid_t parent = getpid();
+        for (unsigned i = 0; i < n; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                for (volatile unsigned long spin = 0;;)
                     spin = spin + 1;
-            });
+            }
+            if (pid > 0)
+                loops.push_back(pid);
+        }
     }
     ~Load()
     {
-        over = true;
-        for (std::thread &t : loops)
-            t.join();
+        for (const pid_t pid : loops)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : loops)
+            waitpid(pid, nullptr, 0);
     }
+    Load(const Load &) = delete;
+    Load &operator=(const Load &) = delete;
 
   private:
-    std::atomic<bool> over{false};
-    std::vector<std::thread> loops;
+    std::vector<pid_t> loops;
 };
 
 struct WindowCase {
@@ -264,7 +277,7 @@ struct WindowCase {
 };
 
 struct WindowFigures {
-    std::vector<double> memmemMs, searchMs, bytesPerHit, keyMedian, keyMax, keyMaxLater, firstKey;
+    std::vector<double> memmemMs, searchMs, showMs, bytesPerHit, keyMedian, keyMax, keyMaxLater, firstKey;
     std::size_t hits = 0;
 };
 std::map<std::string, WindowFigures> windowFigures; // by case and load
@@ -333,7 +346,14 @@ void keysDuringASearch(const WindowCase &c, bool loaded)
         const auto start = Clock::now();
         SetAttrs(panel, MUIA_findIntoFilesBar_SearchString, c.needle);
         sigs = 0;
-        while (DoMethod(app, MUIM_Application_NewInput, &sigs), xget(find, MUIA_Disabled)) {
+        // The window's own turns (taking the hits in, drawing them): the cost of showing them.
+        Clock::duration showing{};
+        for (;;) {
+            const auto turn = Clock::now();
+            DoMethod(app, MUIM_Application_NewInput, &sigs);
+            showing += Clock::now() - turn;
+            if (!xget(find, MUIA_Disabled))
+                break;
             if (sigs)
                 sigs = Wait(sigs);
         }
@@ -343,7 +363,8 @@ void keysDuringASearch(const WindowCase &c, bool loaded)
         qApp->removeEventFilter(&clock);
         WindowFigures &f = windowFigures[std::string(c.name) + (loaded ? ", loaded" : ", at rest")];
         f.searchMs.push_back(searchMs);
-        f.memmemMs.push_back(memmemOver(c));
+        f.showMs.push_back(ms(showing));
+        f.memmemMs.push_back(2 * memmemOver(c));
         f.hits = hitsShown(panel);
         // The tree as the window shows it once the search has ended; memory freed is given back
         // so that what stays is what the hits hold.
@@ -367,6 +388,15 @@ void keysDuringASearch(const WindowCase &c, bool loaded)
     MUI_DisposeObject(app);
 }
 
+// Run by run, a - b.
+std::vector<double> difference(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        r.push_back(a[i] - b[i]);
+    return r;
+}
+
 void printWindowFigures()
 {
     std::printf(
@@ -374,9 +404,11 @@ void printWindowFigures()
         "100 bytes a hit):\n");
     for (const auto &[name, f] : windowFigures) {
         std::printf(
-            "%s: %zu hits\n  search ms %s (memmem over the same texts %s)\n  resident bytes a hit %s\n"
+            "%s: %zu hits\n  search ms %s, of which showing the hits %s, the rest %s (goal: the rest within "
+            "2x memmem over the same texts, %s)\n  resident bytes a hit %s\n"
             "  key delay ms: median %s, max %s (after the first key %s), first key after Find %s\n",
-            name.c_str(), f.hits, minMedianMax(f.searchMs).c_str(), minMedianMax(f.memmemMs).c_str(),
+            name.c_str(), f.hits, minMedianMax(f.searchMs).c_str(), minMedianMax(f.showMs).c_str(),
+            minMedianMax(difference(f.searchMs, f.showMs)).c_str(), minMedianMax(f.memmemMs).c_str(),
             minMedianMax(f.bytesPerHit, 0).c_str(), minMedianMax(f.keyMedian).c_str(),
             minMedianMax(f.keyMax).c_str(), minMedianMax(f.keyMaxLater).c_str(),
             minMedianMax(f.firstKey).c_str());

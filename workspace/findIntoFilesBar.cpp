@@ -42,7 +42,7 @@ constexpr LONG kCloseId = 0, kFindId = 0, kStopId = 1;
 // The class's own: the answering of a search pushed on to the next turn of the loop.
 constexpr IPTR MUIM_findIntoFilesBar_AnswerOn = 0x80000998;
 // The longest the panel shows hits before the window's input is looked at again.
-constexpr auto ANSWER_SLICE = std::chrono::milliseconds(8);
+constexpr auto ANSWER_SLICE = std::chrono::milliseconds(4);
 
 constexpr ToolbarButtonRecord closeButNumbers[] = {
     {0, kCloseId, MSG_MENU_KEY_X, MSG_CLOSES_THE_FINDBAR_PANEL, 0, 0, 0, 0},
@@ -377,7 +377,7 @@ bool showBatch(FindIntoFilesBarData &d, std::chrono::steady_clock::time_point un
             d.batchShown = hits.size();
             return true;
         }
-        if (d.batchShown % 256 == 0 && std::chrono::steady_clock::now() > until)
+        if (d.batchShown % 64 == 0 && std::chrono::steady_clock::now() > until)
             return d.batchShown == hits.size();
     }
     return true;

@@ -132,7 +132,7 @@ void Permit();
 inline constexpr Tag NP_Entry = 0x8E000001UL;     // LONG (*)(): the process's code
 inline constexpr Tag NP_Name = 0x8E000002UL;      // CONST_STRPTR, copied
 inline constexpr Tag NP_StackSize = 0x8E000003UL; // kept for information
-inline constexpr Tag NP_Priority = 0x8E000004UL;  // kept for information
+inline constexpr Tag NP_Priority = 0x8E000004UL;  // below 0: a background thread (nice -priority)
 inline constexpr Tag NP_CodeType = 0x8E000005UL;  // kept for information
 inline constexpr IPTR CODETYPE_PPC = 1;
 

@@ -3,7 +3,13 @@
 #include "exec/exec_internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace qx::exec
 {
@@ -17,10 +23,31 @@ ProcState::~ProcState()
 namespace
 {
 
+// A process below priority 0 works in the background: it gives way to the window's thread,
+// whose input must be answered at once also on a busy machine. Its thread is a batch thread
+// (its waking never takes the processor from another) and nicer than the one that started it
+// by as much as its priority is below 0, by 10 at most: a job the user waits for (a printout,
+// a backup) still gets a tenth of a core beside a busy one. A priority above 0 changes nothing:
+// that would take a privilege.
+void runInBackground(LONG priority)
+{
+    if (priority >= 0)
+        return;
+    const sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    const auto me = static_cast<id_t>(gettid());
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, me);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, me,
+                    static_cast<int>(std::min<LONG>(19, inherited + std::min<LONG>(10, -priority))));
+}
+
 void runProcess(std::shared_ptr<ProcState> st)
 {
     TaskImpl *me = st->task.get();
     setCurrentTask(me);
+    runInBackground(st->priority);
     LONG rc = st->entry();
 
     {

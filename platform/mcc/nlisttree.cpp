@@ -880,9 +880,10 @@ IPTR mSet(IClass *cl, Object *obj, opSet *msg)
         }
         case MUIA_NListtree_Quiet:
             s->quiet = t->ti_Data != FALSE;
+            // The view is not told of lines added at the end while quiet; it repaints only
+            // what a change touched, so ending the quiet does not draw it all again.
             if (!s->quiet)
                 flushSoon(s);
-            s->view->setUpdatesEnabled(!s->quiet);
             break;
         default:
             break;

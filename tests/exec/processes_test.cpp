@@ -2,12 +2,16 @@
 #include "exec/exec.h"
 #include "exec/watchdog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -246,6 +250,36 @@ TEST(Processes, JoinAllWaitsForEveryProcess)
     JoinAllProcesses(FALSE);
     EXPECT_EQ(plainRuns, 4);
     EXPECT_EQ(RunningProcessCount(), 0u);
+}
+
+// How the thread of a process runs, as it sees itself.
+std::atomic<int> seenNice{0}, seenPolicy{0};
+LONG lookAtMyself()
+{
+    seenNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    seenPolicy = sched_getscheduler(0);
+    return 0;
+}
+
+// A process below priority 0 runs in the background, nicer than its starter by as much (by 10 at
+// most, and 19 in all), so that the window's thread keeps the processor on a busy machine.
+TEST(Processes, ABackgroundPriorityMakesTheThreadNicer)
+{
+    const int starter = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    struct Case {
+        LONG priority;
+        int nice;
+        int policy;
+    };
+    for (const Case &c : {Case{0, starter, SCHED_OTHER}, Case{5, starter, SCHED_OTHER},
+                          Case{-10, std::min(19, starter + 10), SCHED_BATCH},
+                          Case{-100, std::min(19, starter + 10), SCHED_BATCH}}) {
+        Process *p = CreateNewProcTags(NP_Entry, lookAtMyself, NP_Priority, c.priority);
+        ASSERT_NE(p, nullptr);
+        WaitProcess(p);
+        EXPECT_EQ(seenNice, c.nice) << c.priority;
+        EXPECT_EQ(seenPolicy, c.policy) << c.priority;
+    }
 }
 
 TEST(Processes, NoEntryNoProcess)

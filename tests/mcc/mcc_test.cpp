@@ -94,6 +94,58 @@ TEST(NListtree, ListsAmongLeavesOpenAndShowTheirLines)
     }
 }
 
+// A search fills the tree in slices, each quiet: ending a quiet spell in which nothing the
+// view shows changed draws nothing again, or every slice would repaint the whole list.
+TEST(NListtree, EndingAQuietSpellRepaintsNothingUnchanged)
+{
+    Object *tree = NewObject(nullptr, MUIC_NListtree, TAG_DONE, 0);
+    ASSERT_NE(tree, nullptr);
+    auto *doc = reinterpret_cast<MUI_NListtree_TreeNode *>(
+        DoMethod(tree, MUIM_NListtree_Insert, "doc", 0, MUIV_NListtree_ListNode_Root,
+                 MUIV_NListtree_Insert_PrevNode_Tail, TNF_LIST | TNF_OPEN));
+    for (int i = 0; i < 200; ++i)
+        DoMethod(tree, MUIM_NListtree_Insert, "line", 0, reinterpret_cast<IPTR>(doc),
+                 MUIV_NListtree_Insert_PrevNode_Tail, 0);
+    QWidget *box = muiWidget(tree);
+    box->resize(300, 200);
+    box->show();
+    auto *view = box->findChild<QListView *>();
+    ASSERT_NE(view, nullptr);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    view->viewport()->installEventFilter(&paints);
+    QElapsedTimer waited;
+    waited.start();
+    while (paints.count == 0 && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GT(paints.count, 0) << "the view was never drawn";
+    QApplication::processEvents();
+    paints.count = 0;
+    for (int slice = 0; slice < 5; ++slice) {
+        SetAttrs(tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
+        SetAttrs(tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(paints.count, 0);
+    // A line added at the end while quiet is shown all the same.
+    SetAttrs(tree, MUIA_NListtree_Quiet, TRUE, TAG_DONE, 0);
+    DoMethod(tree, MUIM_NListtree_Insert, "last", 0, reinterpret_cast<IPTR>(doc),
+             MUIV_NListtree_Insert_PrevNode_Tail, 0);
+    SetAttrs(tree, MUIA_NListtree_Quiet, FALSE, TAG_DONE, 0);
+    waited.restart();
+    while (view->model()->rowCount() < 202 && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(linesShown(tree).back(), "last");
+    view->viewport()->removeEventFilter(&paints);
+    DisposeObject(tree);
+}
+
 // The view outlives the tree a little (it goes at the next turn): what it signals meanwhile
 // reaches nothing of the tree, whose state is gone.
 TEST(NListtree, TheViewLeftAfterDisposalSignalsToNothing)
