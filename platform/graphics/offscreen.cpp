@@ -21,6 +21,10 @@
 #include <new>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 struct BitMapPixels {
     QImage image;
     // The drawing the pixels are made of, while `drawn` holds: it starts with a fill of the
@@ -171,7 +175,78 @@ double advanceOf(const RastPort *rp, CONST_STRPTR text, ULONG count)
     return width;
 }
 
+// Whole images converted from one pixel format to another.
+std::atomic<ULONG> imageConversions{0};
+
+// Copies `count` pixels of a row from one format into another.
+using RowConverter = void (*)(uchar *to, const uchar *from, int count, int toBpp);
+
+void copyRow(uchar *to, const uchar *from, int count, int toBpp)
+{
+    std::memcpy(to, from, static_cast<std::size_t>(count) * static_cast<std::size_t>(toBpp));
+}
+
+// The 32-bit pixels lie in memory as blue, green, red, pad.
+void rgb32ToRgb888Plain(uchar *to, const uchar *from, int count)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    for (int i = 0; i < count; ++i, to += 3, from += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
+#if defined(__x86_64__)
+// Four pixels at a time by one shuffle: a strip is converted for each printed line.
+__attribute__((target("ssse3"))) void rgb32ToRgb888Shuffled(uchar *to, const uchar *from, int count)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int i = 0;
+    // Each store writes 16 bytes for 12: it stops where that would pass the row's end.
+    for (; i + 6 <= count; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 3 * i), _mm_shuffle_epi8(px, order));
+    }
+    rgb32ToRgb888Plain(to + 3 * i, from + 4 * i, count - i);
+}
+#endif
+
+void rgb32ToRgb888(uchar *to, const uchar *from, int count, int)
+{
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        return rgb32ToRgb888Shuffled(to, from, count);
+#endif
+    rgb32ToRgb888Plain(to, from, count);
+}
+
+void rgb888ToRgb32(uchar *to, const uchar *from, int count, int)
+{
+    auto *px = reinterpret_cast<QRgb *>(to);
+    for (int i = 0; i < count; ++i, from += 3)
+        px[i] = qRgb(from[0], from[1], from[2]);
+}
+
+// The bitmaps' own two formats; nullptr for any other pair.
+RowConverter rowConverter(QImage::Format from, QImage::Format to)
+{
+    if (from == to && (to == QImage::Format_RGB32 || to == QImage::Format_RGB888))
+        return copyRow;
+    if (from == QImage::Format_RGB32 && to == QImage::Format_RGB888)
+        return rgb32ToRgb888;
+    if (from == QImage::Format_RGB888 && to == QImage::Format_RGB32)
+        return rgb888ToRgb32;
+    return nullptr;
+}
+
 } // namespace
+
+ULONG graphicsImageConversions()
+{
+    return imageConversions;
+}
 
 // ---- bitmaps ----
 
@@ -305,17 +380,30 @@ LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, 
         (mask & 0xFF) == 0)
         return 0;
     QImage &to = dst->pixels->image;
-    const QImage from = src->pixels->image.copy(srcX, srcY, width, height).convertToFormat(to.format());
-    const int bpp = to.depth() / 8;
-    for (int row = 0; row < from.height(); ++row) {
+    const QImage &whole = src->pixels->image;
+    const QRect source(static_cast<int>(srcX), static_cast<int>(srcY), static_cast<int>(width),
+                       static_cast<int>(height));
+    // The rows go straight across, converted on the way: a strip copied for each printed line
+    // costs a pass over its pixels, not a converted image besides.
+    const bool direct = whole.rect().contains(source) && rowConverter(whole.format(), to.format());
+    QImage converted;
+    if (!direct) {
+        ++imageConversions;
+        converted = whole.copy(source).convertToFormat(to.format());
+    }
+    const RowConverter convert = direct ? rowConverter(whole.format(), to.format()) : copyRow;
+    const int fromBpp = direct ? whole.depth() / 8 : to.depth() / 8, toBpp = to.depth() / 8;
+    for (int row = 0; row < source.height(); ++row) {
         const int ty = dstY + row;
         if (ty < 0 || ty >= to.height())
             continue;
-        const int x0 = std::max<int>(0, dstX), x1 = std::min<int>(to.width(), dstX + from.width());
+        const int x0 = std::max<int>(0, dstX), x1 = std::min<int>(to.width(), dstX + source.width());
         if (x1 <= x0)
             continue;
-        std::memcpy(to.scanLine(ty) + x0 * bpp, from.constScanLine(row) + (x0 - dstX) * bpp,
-                    static_cast<std::size_t>((x1 - x0) * bpp));
+        const uchar *from = direct
+                                ? whole.constScanLine(source.y() + row) + (source.x() + x0 - dstX) * fromBpp
+                                : converted.constScanLine(row) + (x0 - dstX) * fromBpp;
+        convert(to.scanLine(ty) + x0 * toBpp, from, x1 - x0, toBpp);
     }
     const QRect target(dstX, dstY, width, height);
     {
