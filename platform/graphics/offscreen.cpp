@@ -33,11 +33,20 @@ struct BitMapPixels {
     bool drawn = true;
 };
 
+// A character's picture as the font draws it: how much of each pixel it covers.
+struct GlyphMask {
+    QImage coverage; // Format_Grayscale8; null when the character leaves no ink
+    QPoint origin;   // its top left from the pen on the baseline
+};
+
 struct FontFace {
     QFont font;
     std::string name; // "Family.font"
     bool opened = false;
     std::array<double, 256> advance{}; // of each byte's character in the code set
+    // Each byte's character drawn once, when first needed; any thread may draw with the font.
+    std::mutex glyphsLock;
+    std::array<std::optional<GlyphMask>, 256> glyphs;
 };
 
 namespace
@@ -115,13 +124,16 @@ QImage *imageOf(RastPort *rp)
 
 TextFont *makeFont(const QFont &qf, std::string name, bool opened)
 {
-    auto *face = new (std::nothrow) FontFace{qf, std::move(name), opened};
+    auto *face = new (std::nothrow) FontFace;
     auto *tf = new (std::nothrow) TextFont;
     if (!face || !tf) {
         delete face;
         delete tf;
         return nullptr;
     }
+    face->font = qf;
+    face->name = std::move(name);
+    face->opened = opened;
     // The line reaches as high and as low as any character of the code set: accents over
     // capitals rise above the font's ascent.
     const QFontMetricsF m(qf);
@@ -618,6 +630,89 @@ WORD TextLength(RastPort *rp, CONST_STRPTR text, ULONG count)
     return static_cast<WORD>(std::clamp(std::lround(advanceOf(rp, text, count)), 0L, 32767L));
 }
 
+namespace
+{
+
+// The character of a byte drawn by the font once, cut to its ink.
+GlyphMask drawGlyph(const FontFace &face, UBYTE byte)
+{
+    const char c = static_cast<char>(byte);
+    const QString ch = graphicsCodeSetText(&c, 1);
+    // Room for ink that reaches out of the character's advance and line on any side.
+    const int pad = std::max(4, face.font.pixelSize());
+    const QFontMetrics m(face.font);
+    const int width = static_cast<int>(std::ceil(face.advance[byte])) + 2 * pad;
+    const int height = m.height() + 2 * pad;
+    QImage canvas(width, height, QImage::Format_Grayscale8);
+    canvas.fill(0);
+    {
+        QPainter p(&canvas);
+        p.setFont(face.font);
+        p.setPen(Qt::white);
+        p.drawText(QPoint(pad, pad + m.ascent()), ch);
+    }
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = canvas.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (!row[x])
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return {canvas.copy(left, top, right - left + 1, bottom - top + 1),
+            QPoint(left - pad, top - pad - m.ascent())};
+}
+
+// (over * a + under * (255 - a)) / 255 for each of a pixel's bytes, two at a time.
+inline QRgb mixPixel(QRgb over, QRgb under, uint a)
+{
+    const uint b = 255 - a;
+    uint rb = (over & 0xFF00FF) * a + (under & 0xFF00FF) * b;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    uint ag = ((over >> 8) & 0xFF00FF) * a + ((under >> 8) & 0xFF00FF) * b;
+    ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return ag | rb;
+}
+
+// Lays a glyph's coverage over 32-bit pixels in a colour, as far as it lies on them.
+void blendGlyph(uchar *bits, qsizetype bytesPerLine, const QRect &bounds, const GlyphMask &g, QPoint pen,
+                QRgb colour)
+{
+    const QPoint corner = pen + g.origin;
+    const QRect on = QRect(corner, g.coverage.size()) & bounds;
+    const uchar *cover = g.coverage.constBits();
+    const qsizetype coverLine = g.coverage.bytesPerLine();
+    colour |= 0xFF000000;
+    for (int y = on.top(); y <= on.bottom(); ++y) {
+        const uchar *c = cover + (y - corner.y()) * coverLine - corner.x();
+        auto *px = reinterpret_cast<QRgb *>(bits + y * bytesPerLine);
+        for (int x = on.left(); x <= on.right(); ++x) {
+            const uint a = c[x];
+            if (a == 255)
+                px[x] = colour;
+            else if (a != 0)
+                px[x] = mixPixel(colour, px[x], a);
+        }
+    }
+}
+
+void fillBox(QImage &img, const QRect &box, QRgb colour)
+{
+    const QRect on = box & img.rect();
+    for (int y = on.top(); y <= on.bottom(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(img.scanLine(y));
+        std::fill(px + on.left(), px + on.right() + 1, colour | 0xFF000000);
+    }
+}
+
+} // namespace
+
 void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
 {
     if (!rp || !text || count == 0)
@@ -626,21 +721,45 @@ void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
     if (QImage *img = imageOf(rp)) {
         const QString s = graphicsCodeSetText(text, count);
         const QFont font = fontOf(rp);
+        FontFace *face = rp->Font ? rp->Font->face : nullptr;
         const QFontMetrics m(font);
         const int above = rp->Font ? rp->Font->tf_Baseline : m.ascent();
         const int height = rp->Font ? rp->Font->tf_YSize : m.height();
         const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
         const QRect box(baseline.x(), baseline.y() - above, advance, height);
-        QPainter p(img);
-        p.setFont(font);
-        std::lock_guard lk(basesLock);
-        if (rp->DrawMode == JAM2) {
-            p.fillRect(box, penColour(rp->BgPen));
-            addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->BgPen), {}, {}, {}});
+        const QColor bg = penColour(rp->BgPen), fg = penColour(rp->FgPen);
+        if (face && img->format() == QImage::Format_RGB32) {
+            // The font's characters, each drawn once, laid down one after the other: a strip
+            // drawn for every printed line costs no text layout and no painter.
+            if (rp->DrawMode == JAM2)
+                fillBox(*img, box, bg.rgb());
+            std::lock_guard glyphs(face->glyphsLock);
+            uchar *bits = img->bits();
+            const qsizetype bytesPerLine = img->bytesPerLine();
+            const QRect bounds = img->rect();
+            double x = 0;
+            for (ULONG i = 0; i < count; ++i) {
+                const auto byte = static_cast<UBYTE>(text[i]);
+                std::optional<GlyphMask> &g = face->glyphs[byte];
+                if (!g)
+                    g = drawGlyph(*face, byte);
+                if (!g->coverage.isNull())
+                    blendGlyph(bits, bytesPerLine, bounds, *g,
+                               baseline + QPoint(static_cast<int>(std::lround(x)), 0), fg.rgb());
+                x += face->advance[byte];
+            }
+        } else {
+            QPainter p(img);
+            p.setFont(font);
+            if (rp->DrawMode == JAM2)
+                p.fillRect(box, bg);
+            p.setPen(fg);
+            p.drawText(baseline, s);
         }
-        p.setPen(penColour(rp->FgPen));
-        p.drawText(baseline, s);
-        addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->FgPen), s, font, baseline});
+        std::lock_guard lk(basesLock);
+        if (rp->DrawMode == JAM2)
+            addDrawOp(rp->BitMap->pixels, {box, {}, bg, {}, {}, {}});
+        addDrawOp(rp->BitMap->pixels, {box, {}, fg, s, font, baseline});
     }
     rp->cp_x += advance;
 }
