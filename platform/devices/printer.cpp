@@ -66,7 +66,7 @@ BYTE injectedFailure()
 
 std::mutex countsLock;
 PrinterWorkCounts workCounts;
-ULONG conversionsAtReset = 0;
+ULONG conversionsAtReset = 0, layoutsAtReset = 0;
 
 void countWork(ULONG PrinterWorkCounts::*kind)
 {
@@ -851,6 +851,7 @@ PrinterWorkCounts PrinterWorkCount()
     std::lock_guard lk(countsLock);
     PrinterWorkCounts c = workCounts;
     c.pixelConversions = graphicsImageConversions() - conversionsAtReset;
+    c.bitmapTextsLaidOut = graphicsTextLayouts() - layoutsAtReset;
     return c;
 }
 
@@ -859,6 +860,7 @@ void PrinterResetWorkCount()
     std::lock_guard lk(countsLock);
     workCounts = {};
     conversionsAtReset = graphicsImageConversions();
+    layoutsAtReset = graphicsTextLayouts();
 }
 
 void PrinterTraceEnable(bool on)

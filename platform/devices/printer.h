@@ -126,9 +126,10 @@ void PrinterClearTrace();
 
 // For tests: the work printing took, counted by its kind since the last reset.
 struct PrinterWorkCounts {
-    ULONG textsLaidOut = 0;     // texts put on the page through the toolkit's text layout
-    ULONG fontsPrepared = 0;    // fonts made ready for the page (a job prepares each once)
-    ULONG pixelConversions = 0; // whole images converted from one pixel format to another
+    ULONG textsLaidOut = 0;       // texts put on the page through the toolkit's text layout
+    ULONG bitmapTextsLaidOut = 0; // texts drawn into bitmaps (the strips) through it
+    ULONG fontsPrepared = 0;      // fonts made ready for the page (a job prepares each once)
+    ULONG pixelConversions = 0;   // whole images converted from one pixel format to another
 };
 PrinterWorkCounts PrinterWorkCount();
 void PrinterResetWorkCount();

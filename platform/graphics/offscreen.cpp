@@ -187,8 +187,8 @@ double advanceOf(const RastPort *rp, CONST_STRPTR text, ULONG count)
     return width;
 }
 
-// Whole images converted from one pixel format to another.
-std::atomic<ULONG> imageConversions{0};
+// Whole images converted from one pixel format to another; texts laid out to draw them.
+std::atomic<ULONG> imageConversions{0}, textLayouts{0};
 
 // Copies `count` pixels of a row from one format into another.
 using RowConverter = void (*)(uchar *to, const uchar *from, int count, int toBpp);
@@ -258,6 +258,11 @@ RowConverter rowConverter(QImage::Format from, QImage::Format to)
 ULONG graphicsImageConversions()
 {
     return imageConversions;
+}
+
+ULONG graphicsTextLayouts()
+{
+    return textLayouts;
 }
 
 // ---- bitmaps ----
@@ -749,6 +754,7 @@ void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
                 x += face->advance[byte];
             }
         } else {
+            ++textLayouts;
             QPainter p(img);
             p.setFont(font);
             if (rp->DrawMode == JAM2)

@@ -394,6 +394,7 @@ TEST_F(PrintTest, EachStripCostsItsGlyphsNotItsSetUpAgain)
         ASSERT_EQ(runJob(text, c.mode, c.font), PM_DONE);
         const PrinterWorkCounts work = PrinterWorkCount();
         EXPECT_EQ(work.textsLaidOut, 0u);
+        EXPECT_EQ(work.bitmapTextsLaidOut, 0u);
         EXPECT_EQ(work.fontsPrepared, 1u);
         EXPECT_EQ(work.pixelConversions, 0u);
         // Every word is on the paper (a reader of the page may take the tab's gap for a column).
