@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int runs = 5;
+constexpr int runs = 7;
 
 // The print process on a text, as the application starts it; the seconds to its last message.
 double printJob(const std::string &text)
@@ -87,10 +88,37 @@ Figures measure(const fs::path &pdf, int count, const std::function<double()> &r
     return f;
 }
 
+// Ours and the baseline take turns, so that a change in the machine's load falls on both.
+void measureInTurns(const fs::path &pdf, int count, const std::function<double()> &ours,
+                    const std::function<double()> &baseline, Figures &oursOut, Figures &baselineOut)
+{
+    for (int i = 0; i < count; ++i) {
+        Figures a = measure(pdf, 1, ours), b = measure(pdf, 1, baseline);
+        oursOut.seconds.push_back(a.seconds[0]);
+        oursOut.megabytes.push_back(a.megabytes[0]);
+        baselineOut.seconds.push_back(b.seconds[0]);
+        baselineOut.megabytes.push_back(b.megabytes[0]);
+    }
+}
+
 void report(const char *who, const Figures &f)
 {
     std::printf("%-34s time s %s   size MB %s\n", who, minMedianMax(f.seconds, 3).c_str(),
                 minMedianMax(f.megabytes, 3).c_str());
+}
+
+// Ours over the baseline: min over min, median over median, max over max.
+void ratios(const Figures &ours, const Figures &baseline)
+{
+    auto sorted = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<double> a = sorted(ours.seconds), b = sorted(baseline.seconds);
+    const std::vector<double> am = sorted(ours.megabytes), bm = sorted(baseline.megabytes);
+    const std::size_t mid = a.size() / 2;
+    std::printf("%-34s time %.2fx/%.2fx/%.2fx   size %.2fx\n", "ratio (ours / toolkit)",
+                a.front() / b.front(), a[mid] / b[mid], a.back() / b.back(), am[mid] / bm[mid]);
 }
 
 } // namespace
@@ -107,6 +135,8 @@ int main(int argc, char **argv)
         return 1;
     // --job: the print job's run only, once (for a profiler).
     const bool jobOnly = argc > 1 && std::string(argv[1]) == "--job";
+    // --lines: the 10,000 lines against the toolkit only.
+    const bool linesOnly = argc > 1 && std::string(argv[1]) == "--lines";
     const fs::path pdf = sandbox.root() / "out.pdf";
     setenv("QUILLAX_PRINTER", ("pdf:" + pdf.string()).c_str(), 1);
 
@@ -125,9 +155,16 @@ int main(int argc, char **argv)
     std::printf("10,000 lines (%zu bytes) into a PDF, min/median/max over %d runs "
                 "(goal: at most 2x the time and 10x the size of the toolkit's printout)\n",
                 text.size(), runs);
-    report("print job", measure(pdf, runs, [&] { return printJob(text); }));
-    report("toolkit printout (QTextDocument)",
-           measure(pdf, runs, [&] { return toolkitPrintout(text, pdf); }));
+    Figures ours, toolkit;
+    measureInTurns(
+        pdf, runs, [&] { return printJob(text); }, [&] { return toolkitPrintout(text, pdf); }, ours, toolkit);
+    report("print job", ours);
+    report("toolkit printout (QTextDocument)", toolkit);
+    ratios(ours, toolkit);
+    if (linesOnly) {
+        closeStuff();
+        return 0;
+    }
 
     // The same characters as one line: wrapped, each strip costs what its own characters cost.
     std::string oneLine = bench::prose(bench::Language::English, 2900000);

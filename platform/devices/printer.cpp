@@ -4,12 +4,14 @@
 #include "graphics/offscreen_p.h"
 #include "intuition/responder.h"
 
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -60,6 +62,16 @@ BYTE injectedFailure()
         return PDERR_NOERR;
     failAt = 0;
     return failError;
+}
+
+std::mutex countsLock;
+PrinterWorkCounts workCounts;
+ULONG conversionsAtReset = 0, layoutsAtReset = 0;
+
+void countWork(ULONG PrinterWorkCounts::*kind)
+{
+    std::lock_guard lk(countsLock);
+    ++(workCounts.*kind);
 }
 
 void record(const PrinterTraceEntry &e)
@@ -610,13 +622,51 @@ class Job
             const bool inside = clip.contains(op.box);
             if (!inside)
                 painter_.setClipRect(clip);
-            painter_.setFont(op.font);
             painter_.setPen(op.colour);
-            painter_.drawText(op.baseline, op.text);
+            drawText(op);
             if (!inside)
                 painter_.setClipping(false);
         }
         painter_.restore();
+    }
+
+    // A font's glyphs as the page takes them, made once for the job.
+    const QRawFont &rawFontOf(const QFont &font)
+    {
+        for (const auto &[f, raw] : rawFonts_)
+            if (f == font)
+                return raw;
+        countWork(&PrinterWorkCounts::fontsPrepared);
+        return rawFonts_.emplace_back(font, QRawFont::fromFont(font)).second;
+    }
+
+    // The characters go one glyph each, at the advances the strip measured: the font's glyphs
+    // straight from its character map, without laying the text out again. A character the font
+    // lacks is left to the toolkit's text layout, which finds it in another font.
+    void drawText(const BitMapDrawOp &op)
+    {
+        const QRawFont &raw = rawFontOf(op.font);
+        QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(op.text) : QList<quint32>();
+        const bool complete =
+            glyphs.size() == op.text.size() && std::find(glyphs.cbegin(), glyphs.cend(), 0u) == glyphs.cend();
+        if (!complete) {
+            countWork(&PrinterWorkCounts::textsLaidOut);
+            painter_.setFont(op.font);
+            painter_.drawText(op.baseline, op.text);
+            return;
+        }
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        QList<QPointF> positions(glyphs.size());
+        QPointF at(op.baseline);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            positions[i] = at;
+            at += advances[i];
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter_.drawGlyphRun(QPointF(), run);
     }
 
     void perform(IORequest *req)
@@ -671,6 +721,7 @@ class Job
 
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
+    std::vector<std::pair<QFont, QRawFont>> rawFonts_;
     // A dump's ink, taken from its rast port, waiting for the page.
     struct Ink {
         std::vector<BitMapDrawOp> ops;
@@ -793,6 +844,23 @@ ULONG PrinterPageDots(const Preferences &p, UWORD yDpi)
 void InstallPrinterDevice()
 {
     AddDeviceDriver(PRINTERNAME, device());
+}
+
+PrinterWorkCounts PrinterWorkCount()
+{
+    std::lock_guard lk(countsLock);
+    PrinterWorkCounts c = workCounts;
+    c.pixelConversions = graphicsImageConversions() - conversionsAtReset;
+    c.bitmapTextsLaidOut = graphicsTextLayouts() - layoutsAtReset;
+    return c;
+}
+
+void PrinterResetWorkCount()
+{
+    std::lock_guard lk(countsLock);
+    workCounts = {};
+    conversionsAtReset = graphicsImageConversions();
+    layoutsAtReset = graphicsTextLayouts();
 }
 
 void PrinterTraceEnable(bool on)

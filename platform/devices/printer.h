@@ -124,6 +124,16 @@ void PrinterTraceEnable(bool on);
 std::vector<PrinterTraceEntry> PrinterTrace();
 void PrinterClearTrace();
 
+// For tests: the work printing took, counted by its kind since the last reset.
+struct PrinterWorkCounts {
+    ULONG textsLaidOut = 0;       // texts put on the page through the toolkit's text layout
+    ULONG bitmapTextsLaidOut = 0; // texts drawn into bitmaps (the strips) through it
+    ULONG fontsPrepared = 0;      // fonts made ready for the page (a job prepares each once)
+    ULONG pixelConversions = 0;   // whole images converted from one pixel format to another
+};
+PrinterWorkCounts PrinterWorkCount();
+void PrinterResetWorkCount();
+
 // For tests: the n-th dump printed from now on (from 1, across jobs) fails with `error` and
 // prints nothing; 0 fails none.
 void PrinterFailAt(ULONG n, BYTE error);

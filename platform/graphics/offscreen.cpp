@@ -21,6 +21,10 @@
 #include <new>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 struct BitMapPixels {
     QImage image;
     // The drawing the pixels are made of, while `drawn` holds: it starts with a fill of the
@@ -29,11 +33,20 @@ struct BitMapPixels {
     bool drawn = true;
 };
 
+// A character's picture as the font draws it: how much of each pixel it covers.
+struct GlyphMask {
+    QImage coverage; // Format_Grayscale8; null when the character leaves no ink
+    QPoint origin;   // its top left from the pen on the baseline
+};
+
 struct FontFace {
     QFont font;
     std::string name; // "Family.font"
     bool opened = false;
     std::array<double, 256> advance{}; // of each byte's character in the code set
+    // Each byte's character drawn once, when first needed; any thread may draw with the font.
+    std::mutex glyphsLock;
+    std::array<std::optional<GlyphMask>, 256> glyphs;
 };
 
 namespace
@@ -111,13 +124,16 @@ QImage *imageOf(RastPort *rp)
 
 TextFont *makeFont(const QFont &qf, std::string name, bool opened)
 {
-    auto *face = new (std::nothrow) FontFace{qf, std::move(name), opened};
+    auto *face = new (std::nothrow) FontFace;
     auto *tf = new (std::nothrow) TextFont;
     if (!face || !tf) {
         delete face;
         delete tf;
         return nullptr;
     }
+    face->font = qf;
+    face->name = std::move(name);
+    face->opened = opened;
     // The line reaches as high and as low as any character of the code set: accents over
     // capitals rise above the font's ascent.
     const QFontMetricsF m(qf);
@@ -171,7 +187,83 @@ double advanceOf(const RastPort *rp, CONST_STRPTR text, ULONG count)
     return width;
 }
 
+// Whole images converted from one pixel format to another; texts laid out to draw them.
+std::atomic<ULONG> imageConversions{0}, textLayouts{0};
+
+// Copies `count` pixels of a row from one format into another.
+using RowConverter = void (*)(uchar *to, const uchar *from, int count, int toBpp);
+
+void copyRow(uchar *to, const uchar *from, int count, int toBpp)
+{
+    std::memcpy(to, from, static_cast<std::size_t>(count) * static_cast<std::size_t>(toBpp));
+}
+
+// The 32-bit pixels lie in memory as blue, green, red, pad.
+void rgb32ToRgb888Plain(uchar *to, const uchar *from, int count)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    for (int i = 0; i < count; ++i, to += 3, from += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
+#if defined(__x86_64__)
+// Four pixels at a time by one shuffle: a strip is converted for each printed line.
+__attribute__((target("ssse3"))) void rgb32ToRgb888Shuffled(uchar *to, const uchar *from, int count)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int i = 0;
+    // Each store writes 16 bytes for 12: it stops where that would pass the row's end.
+    for (; i + 6 <= count; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 3 * i), _mm_shuffle_epi8(px, order));
+    }
+    rgb32ToRgb888Plain(to + 3 * i, from + 4 * i, count - i);
+}
+#endif
+
+void rgb32ToRgb888(uchar *to, const uchar *from, int count, int)
+{
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        return rgb32ToRgb888Shuffled(to, from, count);
+#endif
+    rgb32ToRgb888Plain(to, from, count);
+}
+
+void rgb888ToRgb32(uchar *to, const uchar *from, int count, int)
+{
+    auto *px = reinterpret_cast<QRgb *>(to);
+    for (int i = 0; i < count; ++i, from += 3)
+        px[i] = qRgb(from[0], from[1], from[2]);
+}
+
+// The bitmaps' own two formats; nullptr for any other pair.
+RowConverter rowConverter(QImage::Format from, QImage::Format to)
+{
+    if (from == to && (to == QImage::Format_RGB32 || to == QImage::Format_RGB888))
+        return copyRow;
+    if (from == QImage::Format_RGB32 && to == QImage::Format_RGB888)
+        return rgb32ToRgb888;
+    if (from == QImage::Format_RGB888 && to == QImage::Format_RGB32)
+        return rgb888ToRgb32;
+    return nullptr;
+}
+
 } // namespace
+
+ULONG graphicsImageConversions()
+{
+    return imageConversions;
+}
+
+ULONG graphicsTextLayouts()
+{
+    return textLayouts;
+}
 
 // ---- bitmaps ----
 
@@ -305,17 +397,30 @@ LONG BltBitMap(const BitMap *src, LONG srcX, LONG srcY, BitMap *dst, LONG dstX, 
         (mask & 0xFF) == 0)
         return 0;
     QImage &to = dst->pixels->image;
-    const QImage from = src->pixels->image.copy(srcX, srcY, width, height).convertToFormat(to.format());
-    const int bpp = to.depth() / 8;
-    for (int row = 0; row < from.height(); ++row) {
+    const QImage &whole = src->pixels->image;
+    const QRect source(static_cast<int>(srcX), static_cast<int>(srcY), static_cast<int>(width),
+                       static_cast<int>(height));
+    // The rows go straight across, converted on the way: a strip copied for each printed line
+    // costs a pass over its pixels, not a converted image besides.
+    const bool direct = whole.rect().contains(source) && rowConverter(whole.format(), to.format());
+    QImage converted;
+    if (!direct) {
+        ++imageConversions;
+        converted = whole.copy(source).convertToFormat(to.format());
+    }
+    const RowConverter convert = direct ? rowConverter(whole.format(), to.format()) : copyRow;
+    const int fromBpp = direct ? whole.depth() / 8 : to.depth() / 8, toBpp = to.depth() / 8;
+    for (int row = 0; row < source.height(); ++row) {
         const int ty = dstY + row;
         if (ty < 0 || ty >= to.height())
             continue;
-        const int x0 = std::max<int>(0, dstX), x1 = std::min<int>(to.width(), dstX + from.width());
+        const int x0 = std::max<int>(0, dstX), x1 = std::min<int>(to.width(), dstX + source.width());
         if (x1 <= x0)
             continue;
-        std::memcpy(to.scanLine(ty) + x0 * bpp, from.constScanLine(row) + (x0 - dstX) * bpp,
-                    static_cast<std::size_t>((x1 - x0) * bpp));
+        const uchar *from = direct
+                                ? whole.constScanLine(source.y() + row) + (source.x() + x0 - dstX) * fromBpp
+                                : converted.constScanLine(row) + (x0 - dstX) * fromBpp;
+        convert(to.scanLine(ty) + x0 * toBpp, from, x1 - x0, toBpp);
     }
     const QRect target(dstX, dstY, width, height);
     {
@@ -530,6 +635,89 @@ WORD TextLength(RastPort *rp, CONST_STRPTR text, ULONG count)
     return static_cast<WORD>(std::clamp(std::lround(advanceOf(rp, text, count)), 0L, 32767L));
 }
 
+namespace
+{
+
+// The character of a byte drawn by the font once, cut to its ink.
+GlyphMask drawGlyph(const FontFace &face, UBYTE byte)
+{
+    const char c = static_cast<char>(byte);
+    const QString ch = graphicsCodeSetText(&c, 1);
+    // Room for ink that reaches out of the character's advance and line on any side.
+    const int pad = std::max(4, face.font.pixelSize());
+    const QFontMetrics m(face.font);
+    const int width = static_cast<int>(std::ceil(face.advance[byte])) + 2 * pad;
+    const int height = m.height() + 2 * pad;
+    QImage canvas(width, height, QImage::Format_Grayscale8);
+    canvas.fill(0);
+    {
+        QPainter p(&canvas);
+        p.setFont(face.font);
+        p.setPen(Qt::white);
+        p.drawText(QPoint(pad, pad + m.ascent()), ch);
+    }
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = canvas.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (!row[x])
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return {canvas.copy(left, top, right - left + 1, bottom - top + 1),
+            QPoint(left - pad, top - pad - m.ascent())};
+}
+
+// (over * a + under * (255 - a)) / 255 for each of a pixel's bytes, two at a time.
+inline QRgb mixPixel(QRgb over, QRgb under, uint a)
+{
+    const uint b = 255 - a;
+    uint rb = (over & 0xFF00FF) * a + (under & 0xFF00FF) * b;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    uint ag = ((over >> 8) & 0xFF00FF) * a + ((under >> 8) & 0xFF00FF) * b;
+    ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return ag | rb;
+}
+
+// Lays a glyph's coverage over 32-bit pixels in a colour, as far as it lies on them.
+void blendGlyph(uchar *bits, qsizetype bytesPerLine, const QRect &bounds, const GlyphMask &g, QPoint pen,
+                QRgb colour)
+{
+    const QPoint corner = pen + g.origin;
+    const QRect on = QRect(corner, g.coverage.size()) & bounds;
+    const uchar *cover = g.coverage.constBits();
+    const qsizetype coverLine = g.coverage.bytesPerLine();
+    colour |= 0xFF000000;
+    for (int y = on.top(); y <= on.bottom(); ++y) {
+        const uchar *c = cover + (y - corner.y()) * coverLine - corner.x();
+        auto *px = reinterpret_cast<QRgb *>(bits + y * bytesPerLine);
+        for (int x = on.left(); x <= on.right(); ++x) {
+            const uint a = c[x];
+            if (a == 255)
+                px[x] = colour;
+            else if (a != 0)
+                px[x] = mixPixel(colour, px[x], a);
+        }
+    }
+}
+
+void fillBox(QImage &img, const QRect &box, QRgb colour)
+{
+    const QRect on = box & img.rect();
+    for (int y = on.top(); y <= on.bottom(); ++y) {
+        auto *px = reinterpret_cast<QRgb *>(img.scanLine(y));
+        std::fill(px + on.left(), px + on.right() + 1, colour | 0xFF000000);
+    }
+}
+
+} // namespace
+
 void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
 {
     if (!rp || !text || count == 0)
@@ -538,21 +726,46 @@ void Text(RastPort *rp, CONST_STRPTR text, ULONG count)
     if (QImage *img = imageOf(rp)) {
         const QString s = graphicsCodeSetText(text, count);
         const QFont font = fontOf(rp);
+        FontFace *face = rp->Font ? rp->Font->face : nullptr;
         const QFontMetrics m(font);
         const int above = rp->Font ? rp->Font->tf_Baseline : m.ascent();
         const int height = rp->Font ? rp->Font->tf_YSize : m.height();
         const QPoint baseline(static_cast<int>(rp->cp_x), static_cast<int>(rp->cp_y));
         const QRect box(baseline.x(), baseline.y() - above, advance, height);
-        QPainter p(img);
-        p.setFont(font);
-        std::lock_guard lk(basesLock);
-        if (rp->DrawMode == JAM2) {
-            p.fillRect(box, penColour(rp->BgPen));
-            addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->BgPen), {}, {}, {}});
+        const QColor bg = penColour(rp->BgPen), fg = penColour(rp->FgPen);
+        if (face && img->format() == QImage::Format_RGB32) {
+            // The font's characters, each drawn once, laid down one after the other: a strip
+            // drawn for every printed line costs no text layout and no painter.
+            if (rp->DrawMode == JAM2)
+                fillBox(*img, box, bg.rgb());
+            std::lock_guard glyphs(face->glyphsLock);
+            uchar *bits = img->bits();
+            const qsizetype bytesPerLine = img->bytesPerLine();
+            const QRect bounds = img->rect();
+            double x = 0;
+            for (ULONG i = 0; i < count; ++i) {
+                const auto byte = static_cast<UBYTE>(text[i]);
+                std::optional<GlyphMask> &g = face->glyphs[byte];
+                if (!g)
+                    g = drawGlyph(*face, byte);
+                if (!g->coverage.isNull())
+                    blendGlyph(bits, bytesPerLine, bounds, *g,
+                               baseline + QPoint(static_cast<int>(std::lround(x)), 0), fg.rgb());
+                x += face->advance[byte];
+            }
+        } else {
+            ++textLayouts;
+            QPainter p(img);
+            p.setFont(font);
+            if (rp->DrawMode == JAM2)
+                p.fillRect(box, bg);
+            p.setPen(fg);
+            p.drawText(baseline, s);
         }
-        p.setPen(penColour(rp->FgPen));
-        p.drawText(baseline, s);
-        addDrawOp(rp->BitMap->pixels, {box, {}, penColour(rp->FgPen), s, font, baseline});
+        std::lock_guard lk(basesLock);
+        if (rp->DrawMode == JAM2)
+            addDrawOp(rp->BitMap->pixels, {box, {}, bg, {}, {}, {}});
+        addDrawOp(rp->BitMap->pixels, {box, {}, fg, s, font, baseline});
     }
     rp->cp_x += advance;
 }

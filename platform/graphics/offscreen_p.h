@@ -37,5 +37,9 @@ QImage graphicsBitMapImage(const BitMap *bm, int x, int y, int width, int height
 // over a bitmap's pixels); nullopt when its pixels were also made some other way.
 std::optional<std::vector<BitMapDrawOp>> graphicsBitMapDrawing(const BitMap *bm, int x, int y, int width,
                                                                int height);
+// For tests: whole images converted from one pixel format to another, since the start.
+ULONG graphicsImageConversions();
+// For tests: texts drawn into bitmaps through the toolkit's text layout, since the start.
+ULONG graphicsTextLayouts();
 // The 8-bit text as the system's code set reads it.
 QString graphicsCodeSetText(CONST_STRPTR text, ULONG count);

@@ -329,6 +329,82 @@ TEST_F(PrintTest, StripsArePaddedToSixteenPixelsAndTheirCopyHasThreeBytesAPixel)
     CloseFont(source.Font);
 }
 
+// A copy between the bitmaps' two pixel formats holds every pixel as it was, wherever it lands.
+TEST_F(PrintTest, ACopyBetweenPixelFormatsKeepsEveryPixel)
+{
+    struct Case {
+        const char *name;
+        ULONG fromFlags, toFlags;
+        LONG dstX, dstY;
+    };
+    const ULONG rgb24 = BMF_SPECIALFMT | SHIFT_PIXFMT(PIXFMT_RGB24);
+    const Case cases[] = {{"32 to 24 bits", 0, rgb24, 0, 0},
+                          {"24 to 32 bits", rgb24, 0, 0, 0},
+                          {"32 to 32 bits, moved", 0, 0, 5, 2},
+                          {"32 to 24 bits, partly off the left and top", 0, rgb24, -7, -3}};
+    const ColorMap *colours = screenViewPort()->ColorMap;
+    TextFont *font = fontOfSize(Mono, 12);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RastPort rp;
+        rp.Font = font;
+        rp.BitMap = AllocBitMap(80, 18, 24, c.fromFlags, nullptr);
+        BitMap *to = AllocBitMap(80, 18, 24, c.toFlags, nullptr);
+        // Every shade antialiased letters leave, in colours whose three parts differ.
+        SetAPen(&rp, static_cast<ULONG>(FindColor(colours, ~0U, ~0U, ~0U, -1)));
+        RectFill(&rp, 0, 0, 79, 17);
+        SetAPen(&rp, 6);
+        RectFill(&rp, 60, 0, 79, 17);
+        SetAPen(&rp, static_cast<ULONG>(FindColor(colours, 0, 0, 0, -1)));
+        Move(&rp, 2, font->tf_Baseline);
+        Text(&rp, "Wg@%", 4);
+        BltBitMap(rp.BitMap, 0, 0, to, c.dstX, c.dstY, 80, 18, 0xC0, 0xFF, nullptr);
+        long differ = 0;
+        for (LONG y = std::max<LONG>(0, c.dstY); y < std::min<LONG>(18, 18 + c.dstY); ++y)
+            for (LONG x = std::max<LONG>(0, c.dstX); x < std::min<LONG>(80, 80 + c.dstX); ++x)
+                differ += ReadRGBPixel(to, x, y) != ReadRGBPixel(rp.BitMap, x - c.dstX, y - c.dstY);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(inkOf(to, 0, 18), 0);
+        FreeBitMap(to);
+        FreeBitMap(rp.BitMap);
+    }
+    CloseFont(font);
+}
+
+// A strip costs its own glyphs, not its set-up again: its text goes onto the page as glyphs of a
+// font made ready once per job, without being laid out again, and it reaches its 24-bit copy
+// without a converted picture in between. Counted, so that it holds however loaded the machine.
+TEST_F(PrintTest, EachStripCostsItsGlyphsNotItsSetUpAgain)
+{
+    struct Case {
+        const char *name;
+        const char *font; // nullptr: the window's
+        LONG mode;
+    };
+    const Case cases[] = {{"the window's font, wrapped", nullptr, PRINT_WRAP_LINES},
+                          {"a chosen proportional font, adapted", "DejaVu Serif/16", PRINT_TEXT_ADAPTED}};
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "Line " + std::to_string(i) + ":\tthe office fills a file of fine flowers.\n";
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pdf);
+        PrinterResetWorkCount();
+        ASSERT_EQ(runJob(text, c.mode, c.font), PM_DONE);
+        const PrinterWorkCounts work = PrinterWorkCount();
+        EXPECT_EQ(work.textsLaidOut, 0u);
+        EXPECT_EQ(work.bitmapTextsLaidOut, 0u);
+        EXPECT_EQ(work.fontsPrepared, 1u);
+        EXPECT_EQ(work.pixelConversions, 0u);
+        // Every word is on the paper (a reader of the page may take the tab's gap for a column).
+        std::vector<std::string> printed = wordsOf(pdfText(pdfTools, pdf)), typed = wordsOf(text);
+        std::sort(printed.begin(), printed.end());
+        std::sort(typed.begin(), typed.end());
+        EXPECT_EQ(printed, typed);
+    }
+}
+
 TEST_F(PrintTest, TabStopsComeEveryFourAverageWidthsFromTheLineStart)
 {
     RastPort rp;
