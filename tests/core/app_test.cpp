@@ -377,15 +377,23 @@ TEST_F(AppTest, TheRequesterWindowsOpenOverTheMainWindow)
     }
 }
 
-// The tool-bar settings window is made with the application: it sleeps with the others, the
-// main window's request opens it and its Done closes it.
-TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
+// The tool-bar settings window of the application, once made.
+Object *toolbarPrefsWindow(Object *app)
 {
-    Object *tbp = nullptr;
     for (Object *w : muiApplicationWindows(app))
         if (OCLASS(w) == winToolbarPrefsClass->mcc_Class)
-            tbp = w;
-    ASSERT_NE(tbp, nullptr);
+            return w;
+    return nullptr;
+}
+
+// The main window is open before the tool-bar settings window is made: the input loop makes it
+// behind the shown window. Linked, it sleeps with the others, the main window's request opens it
+// and its Done closes it.
+TEST_F(AppTest, TheToolBarSettingsWindowFollowsTheMainWindowAndIsLinked)
+{
+    EXPECT_EQ(toolbarPrefsWindow(app), nullptr) << "made before the main window was shown";
+    ASSERT_TRUE(loopUntil([&] { return toolbarPrefsWindow(app) != nullptr; }, testTime(10s)));
+    Object *tbp = toolbarPrefsWindow(app);
     set(app, MUIA_Application_Sleep, TRUE);
     EXPECT_TRUE(xget(tbp, MUIA_Window_Sleep));
     set(app, MUIA_Application_Sleep, FALSE);
@@ -401,6 +409,30 @@ TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
                 set(w, MUIA_winPrefs_ContextMenus, on);
                 EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), on);
             }
+}
+
+// Asked for before the input loop has made it, the window is made there and then, and opens
+// linked, with the palette's menus as the preferences have them.
+TEST_F(AppTest, TheToolBarSettingsWindowAskedForFirstIsMadeAndOpens)
+{
+    ASSERT_EQ(toolbarPrefsWindow(app), nullptr);
+    set(win, MUIA_Win_ToolbarPrefs, TRUE);
+    Object *tbp = toolbarPrefsWindow(app);
+    ASSERT_NE(tbp, nullptr);
+    EXPECT_TRUE(xget(tbp, MUIA_Window_Open));
+    for (Object *w : muiApplicationWindows(app)) {
+        if (OCLASS(w) == winPrefsClass->mcc_Class) {
+            EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), xget(w, MUIA_winPrefs_ContextMenus));
+        }
+    }
+    set(tbp, MUIA_winToolbarPrefs_Done, TRUE);
+    EXPECT_FALSE(xget(tbp, MUIA_Window_Open));
+    // The input loop makes no second one.
+    loopUntil([] { return false; }, testTime(300ms));
+    int made = 0;
+    for (Object *w : muiApplicationWindows(app))
+        made += OCLASS(w) == winToolbarPrefsClass->mcc_Class;
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(AppTest, RewritingTheRecentsFileUpdatesTheMenu)

@@ -31,6 +31,7 @@ const char *const ExportTitle = "^Request for exporting$";
 const char *const WrapTitle = "^Custom Wrapping$";
 const char *const SaveTitle = "^Save text\\.\\.\\.$";
 const char *const FontsTitle = "^MUI settings";
+const char *const ToolbarPrefsTitle = "^Toolbars prefs$";
 
 class SecondWindows : public ProgramTest
 {
@@ -270,6 +271,19 @@ TEST_F(SecondWindows, FixedSizeWindowsOfferNoMaximize)
         keys({"Escape"});
         EXPECT_TRUE(waitUntilHidden(*program, w));
     }
+}
+
+// The tool-bar settings window is built behind the shown main window: asked for the moment the
+// main window shows, it opens all the same, with its palette.
+TEST_F(SecondWindows, TheToolBarSettingsOpenFirstThing)
+{
+    start(text);
+    keys({"ctrl+shift+t"});
+    const std::string w = awaitWindow(ToolbarPrefsTitle);
+    ASSERT_FALSE(w.empty()) << "the tool-bar settings window";
+    const Geometry g = settledGeometry(w);
+    EXPECT_GT(g.w, 200) << g;
+    EXPECT_GT(g.h, 150) << g;
 }
 
 } // namespace
