@@ -601,42 +601,60 @@ void linkToolbarPrefs(Object *app, AppData &d)
               MUIA_Win_TbRemoveAllButtons, MUIV_TriggerValue);
 }
 
-// The tool-bar settings window is made behind the shown main window, from the input loop, or
-// at once when it is asked for first; made, it is linked like every other window.
-Object *ensureToolbarPrefs(Object *app, AppData &d)
+// The windows made behind the shown main window, from the input loop, or at once when one is
+// asked for first; made, each is linked like every other window.
+enum class LaterWindow : IPTR { ToolbarPrefs, About };
+
+Object *ensureLaterWindow(Object *app, AppData &d, LaterWindow which)
 {
-    if (d.toolbarPrefsWindow)
-        return d.toolbarPrefsWindow;
-    createWinToolbarPrefs(d);
-    Object *tbp = d.toolbarPrefsWindow;
-    if (!tbp)
-        return nullptr;
-    DoMethod(app, OM_ADDMEMBER, tbp);
-    set(tbp, MUIA_Window_RefWindow, d.mainWindow);
+    Object *&slot = which == LaterWindow::About ? d.aboutWindow : d.toolbarPrefsWindow;
+    if (slot)
+        return slot;
+    if (which == LaterWindow::About) {
+        if (!createAbout(d.aboutWindow, d.mainWindow))
+            return nullptr;
+        set(d.aboutWindow, MUIA_About_Loaded, TRUE);
+    } else {
+        createWinToolbarPrefs(d);
+        if (!slot)
+            return nullptr;
+        set(slot, MUIA_Window_RefWindow, d.mainWindow);
+    }
+    DoMethod(app, OM_ADDMEMBER, slot);
     if (xget(d.mainWindow, MUIA_Window_Sleep))
-        set(tbp, MUIA_Window_Sleep, TRUE);
-    linkToolbarPrefsMenus(d.prefsWindow, tbp);
-    linkToolbarPrefs(app, d);
-    return tbp;
+        set(slot, MUIA_Window_Sleep, TRUE);
+    if (which == LaterWindow::ToolbarPrefs) {
+        linkToolbarPrefsMenus(d.prefsWindow, slot);
+        linkToolbarPrefs(app, d);
+    }
+    return slot;
 }
 
-IPTR toolbarPrefsOpenFunc(Hook *, APTR object, APTR message)
-{
-    auto *m = static_cast<HookMsg *>(message);
-    if (Object *tbp =
-            ensureToolbarPrefs(static_cast<Object *>(object), *reinterpret_cast<AppData *>(m->data)))
-        set(tbp, MUIA_Window_Open, m->value);
-    return 0;
-}
-Hook toolbarPrefsOpenHook{toolbarPrefsOpenFunc, nullptr, nullptr};
+// The notification's words: the App's data, the window and the value it is opened with.
+struct OpenLaterMsg {
+    IPTR data;
+    IPTR which;
+    IPTR open;
+};
 
-IPTR toolbarPrefsBuildFunc(Hook *, APTR object, APTR message)
+IPTR openLaterFunc(Hook *, APTR object, APTR message)
 {
-    ensureToolbarPrefs(static_cast<Object *>(object),
-                       *reinterpret_cast<AppData *>(*static_cast<IPTR *>(message)));
+    const auto *m = static_cast<const OpenLaterMsg *>(message);
+    if (Object *w = ensureLaterWindow(static_cast<Object *>(object), *reinterpret_cast<AppData *>(m->data),
+                                      static_cast<LaterWindow>(m->which)))
+        set(w, MUIA_Window_Open, m->open);
     return 0;
 }
-Hook toolbarPrefsBuildHook{toolbarPrefsBuildFunc, nullptr, nullptr};
+Hook openLaterHook{openLaterFunc, nullptr, nullptr};
+
+IPTR buildLaterFunc(Hook *, APTR object, APTR message)
+{
+    AppData &d = *reinterpret_cast<AppData *>(*static_cast<IPTR *>(message));
+    for (LaterWindow w : {LaterWindow::About, LaterWindow::ToolbarPrefs})
+        ensureLaterWindow(static_cast<Object *>(object), d, w);
+    return 0;
+}
+Hook buildLaterHook{buildLaterFunc, nullptr, nullptr};
 
 Object *createMainWindow(const AppData &d)
 {
@@ -659,11 +677,10 @@ void installNotifications(Object *app, AppData &d)
     muiNotify(win, MUIA_Win_SaveToolTypes, TRUE, app, MUIM_App_SaveToolTypes);
     muiNotify(win, MUIA_Win_LastPageClosed, TRUE, app, MUIM_Set, MUIA_App_Quit, TRUE);
     muiNotify(app, MUIA_App_Quit, TRUE, app, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
-    muiNotify(win, MUIA_Win_ToolbarPrefs, MUIV_EveryTime, app, MUIM_CallHook, &toolbarPrefsOpenHook, &d,
-              MUIV_TriggerValue);
-    if (d.aboutWindow)
-        muiNotify(win, MUIA_Win_About, MUIV_EveryTime, d.aboutWindow, MUIM_Set, MUIA_Window_Open,
-                  MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_ToolbarPrefs, MUIV_EveryTime, app, MUIM_CallHook, &openLaterHook, &d,
+              static_cast<IPTR>(LaterWindow::ToolbarPrefs), MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_About, MUIV_EveryTime, app, MUIM_CallHook, &openLaterHook, &d,
+              static_cast<IPTR>(LaterWindow::About), MUIV_TriggerValue);
     muiNotify(win, MUIA_Window_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
               MUIV_TriggerValue);
     muiNotify(app, MUIA_Application_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
@@ -893,11 +910,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     closeSplash(d, temporary);
     MUI_DisposeObject(temporary);
 
-    if (createAbout(d.aboutWindow, d.mainWindow)) {
-        set(d.aboutWindow, MUIA_About_Loaded, TRUE);
-        DoMethod(obj, OM_ADDMEMBER, d.aboutWindow);
-    }
-
     set(d.mainWindow, MUIA_Window_Open, TRUE);
     if (d.files && d.files[0]) {
         // The window and the first file at once; the others follow behind it.
@@ -908,10 +920,12 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         d.startFilesOpen = true;
     }
     installNotifications(obj, d);
-    // On the screen first; the tool-bar settings window is built behind it.
+    // On the screen first; the About and tool-bar settings windows are built behind it.
     DoMethod(obj, MUIM_Application_CheckRefresh);
-    if (!muiPush(obj, obj, MUIM_CallHook, &toolbarPrefsBuildHook, &d))
-        ensureToolbarPrefs(obj, d);
+    if (!muiPush(obj, obj, MUIM_CallHook, &buildLaterHook, &d)) {
+        IPTR words[] = {toIPTR(&d)};
+        buildLaterFunc(nullptr, obj, words);
+    }
     if (d.ownsPublicPort) {
         Forbid();
         MsgPort *port = FindPort(SingleInstancePortName);
