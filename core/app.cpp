@@ -46,8 +46,8 @@ struct AppData {
     Object *aboutWindow = nullptr;
     Object *prefsWindow = nullptr;
     Object *toolbarPrefsWindow = nullptr;
-    // The main tool bar's records: the bar and its owners point into them while the program runs.
-    // The tool-bar settings window's own array, or, without that window, one of ours.
+    // The main tool bar's records at the start, ours: the bar points into them until the tool-bar
+    // settings window hands it its own.
     ToolbarButtonRecord *toolbarRecords = nullptr;
     Object *exportWindow = nullptr;
     Object *wrapWindow = nullptr;
@@ -586,7 +586,6 @@ void linkToolbarPrefs(Object *app, AppData &d)
               MUIV_TriggerValue);
     muiNotify(win, MUIA_Win_TbButtonIDs, MUIV_EveryTime, tbp, MUIM_Set, MUIA_winToolbarPrefs_IDs,
               MUIV_TriggerValue);
-    muiNotify(win, MUIA_Win_ToolbarPrefs, MUIV_EveryTime, tbp, MUIM_Set, MUIA_Window_Open, MUIV_TriggerValue);
     muiNotify(tbp, MUIA_Window_Open, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbConfigure, MUIV_TriggerValue);
     muiNotify(tbp, MUIA_winToolbarPrefs_RemoveID, MUIV_EveryTime, win, MUIM_Set, MUIA_Win_TbRemoveButton,
               MUIV_TriggerValue);
@@ -601,6 +600,61 @@ void linkToolbarPrefs(Object *app, AppData &d)
     muiNotify(tbp, MUIA_winToolbarPrefs_RemoveAllButtons, MUIV_EveryTime, win, MUIM_Set,
               MUIA_Win_TbRemoveAllButtons, MUIV_TriggerValue);
 }
+
+// The windows made behind the shown main window, from the input loop, or at once when one is
+// asked for first; made, each is linked like every other window.
+enum class LaterWindow : IPTR { ToolbarPrefs, About };
+
+Object *ensureLaterWindow(Object *app, AppData &d, LaterWindow which)
+{
+    Object *&slot = which == LaterWindow::About ? d.aboutWindow : d.toolbarPrefsWindow;
+    if (slot)
+        return slot;
+    if (which == LaterWindow::About) {
+        if (!createAbout(d.aboutWindow, d.mainWindow))
+            return nullptr;
+        set(d.aboutWindow, MUIA_About_Loaded, TRUE);
+    } else {
+        createWinToolbarPrefs(d);
+        if (!slot)
+            return nullptr;
+        set(slot, MUIA_Window_RefWindow, d.mainWindow);
+    }
+    DoMethod(app, OM_ADDMEMBER, slot);
+    if (xget(d.mainWindow, MUIA_Window_Sleep))
+        set(slot, MUIA_Window_Sleep, TRUE);
+    if (which == LaterWindow::ToolbarPrefs) {
+        linkToolbarPrefsMenus(d.prefsWindow, slot);
+        linkToolbarPrefs(app, d);
+    }
+    return slot;
+}
+
+// The notification's words: the App's data, the window and the value it is opened with.
+struct OpenLaterMsg {
+    IPTR data;
+    IPTR which;
+    IPTR open;
+};
+
+IPTR openLaterFunc(Hook *, APTR object, APTR message)
+{
+    const auto *m = static_cast<const OpenLaterMsg *>(message);
+    if (Object *w = ensureLaterWindow(static_cast<Object *>(object), *reinterpret_cast<AppData *>(m->data),
+                                      static_cast<LaterWindow>(m->which)))
+        set(w, MUIA_Window_Open, m->open);
+    return 0;
+}
+Hook openLaterHook{openLaterFunc, nullptr, nullptr};
+
+IPTR buildLaterFunc(Hook *, APTR object, APTR message)
+{
+    AppData &d = *reinterpret_cast<AppData *>(*static_cast<IPTR *>(message));
+    for (LaterWindow w : {LaterWindow::About, LaterWindow::ToolbarPrefs})
+        ensureLaterWindow(static_cast<Object *>(object), d, w);
+    return 0;
+}
+Hook buildLaterHook{buildLaterFunc, nullptr, nullptr};
 
 Object *createMainWindow(const AppData &d)
 {
@@ -623,9 +677,10 @@ void installNotifications(Object *app, AppData &d)
     muiNotify(win, MUIA_Win_SaveToolTypes, TRUE, app, MUIM_App_SaveToolTypes);
     muiNotify(win, MUIA_Win_LastPageClosed, TRUE, app, MUIM_Set, MUIA_App_Quit, TRUE);
     muiNotify(app, MUIA_App_Quit, TRUE, app, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
-    if (d.aboutWindow)
-        muiNotify(win, MUIA_Win_About, MUIV_EveryTime, d.aboutWindow, MUIM_Set, MUIA_Window_Open,
-                  MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_ToolbarPrefs, MUIV_EveryTime, app, MUIM_CallHook, &openLaterHook, &d,
+              static_cast<IPTR>(LaterWindow::ToolbarPrefs), MUIV_TriggerValue);
+    muiNotify(win, MUIA_Win_About, MUIV_EveryTime, app, MUIM_CallHook, &openLaterHook, &d,
+              static_cast<IPTR>(LaterWindow::About), MUIV_TriggerValue);
     muiNotify(win, MUIA_Window_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
               MUIV_TriggerValue);
     muiNotify(app, MUIA_Application_Sleep, MUIV_EveryTime, app, MUIM_CallHook, &sleepDisableHook, &d,
@@ -809,15 +864,9 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     // temporary application and goes with it.
     d.aboutWindow = openSplash(temporary);
     advanceSplash(d, temporary, 1);
-    // The tool-bar settings window loads the layout the main window's bar is made from.
-    createWinToolbarPrefs(d);
-    if (d.toolbarPrefsWindow) {
-        DoMethod(obj, OM_ADDMEMBER, d.toolbarPrefsWindow);
-        d.toolbarRecords =
-            reinterpret_cast<ToolbarButtonRecord *>(xget(d.toolbarPrefsWindow, MUIA_winToolbarPrefs_Buttons));
-    } else {
-        d.toolbarRecords = startupToolbarRecords();
-    }
+    // The bar is made from the layout the tool-bar settings window will load; the window
+    // itself follows the main window.
+    d.toolbarRecords = startupToolbarRecords();
     advanceSplash(d, temporary, 2);
     d.mainWindow = createMainWindow(d);
     advanceSplash(d, temporary, 3);
@@ -829,12 +878,10 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         return 0;
     }
     DoMethod(obj, OM_ADDMEMBER, d.mainWindow);
-    if (d.toolbarPrefsWindow)
-        set(d.toolbarPrefsWindow, MUIA_Window_RefWindow, d.mainWindow);
     advanceSplash(d, temporary, 4);
     // Loads the settings and relays each to this object and the main window; without it the
     // program runs on its defaults.
-    d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden, d.toolbarPrefsWindow});
+    d.prefsWindow = createWinPrefs({obj, d.mainWindow, d.listHidden, d.infoBarHidden});
     advanceSplash(d, temporary, 5);
     // The requesters; the program runs on without one that cannot be made.
     if (createExportWin(d.exportWindow, {obj, d.mainWindow, &exportHook, &d})) {
@@ -863,11 +910,6 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
     closeSplash(d, temporary);
     MUI_DisposeObject(temporary);
 
-    if (createAbout(d.aboutWindow, d.mainWindow)) {
-        set(d.aboutWindow, MUIA_About_Loaded, TRUE);
-        DoMethod(obj, OM_ADDMEMBER, d.aboutWindow);
-    }
-
     set(d.mainWindow, MUIA_Window_Open, TRUE);
     if (d.files && d.files[0]) {
         // The window and the first file at once; the others follow behind it.
@@ -878,7 +920,12 @@ IPTR mAppNew(IClass *cl, Object *obj, opSet *msg)
         d.startFilesOpen = true;
     }
     installNotifications(obj, d);
-    linkToolbarPrefs(obj, d);
+    // On the screen first; the About and tool-bar settings windows are built behind it.
+    DoMethod(obj, MUIM_Application_CheckRefresh);
+    if (!muiPush(obj, obj, MUIM_CallHook, &buildLaterHook, &d)) {
+        IPTR words[] = {toIPTR(&d)};
+        buildLaterFunc(nullptr, obj, words);
+    }
     if (d.ownsPublicPort) {
         Forbid();
         MsgPort *port = FindPort(SingleInstancePortName);
@@ -915,8 +962,7 @@ IPTR mAppDispose(IClass *cl, Object *obj, Msg msg)
         freeAutoSaveTimer(d);
     stopPrintJob(obj, d);
     DiskObject *icon = d.programIcon;
-    // Ours only when there is no settings window to hold them.
-    ToolbarButtonRecord *toolbarRecords = d.toolbarPrefsWindow ? nullptr : d.toolbarRecords;
+    ToolbarButtonRecord *toolbarRecords = d.toolbarRecords;
     // The tool-bar settings window holds the records the main window's bar points into: it
     // goes after the other windows.
     Object *toolbarPrefs = d.toolbarPrefsWindow;

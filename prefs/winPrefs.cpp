@@ -742,10 +742,6 @@ Object *createWinPrefs(const WinPrefsLinks &links)
     for (const Relay &r : relays)
         muiNotify(prefs, r.from, MUIV_EveryTime, r.toApp ? application : win, MUIM_Set, r.to,
                   MUIV_TriggerValue);
-    // The palette's menus follow the same setting as the workspace's.
-    if (links.toolbarPrefsWindow)
-        muiNotify(prefs, MUIA_winPrefs_ContextMenus, MUIV_EveryTime, links.toolbarPrefsWindow, MUIM_Set,
-                  MUIA_winToolbarPrefs_ContextMenu, MUIV_TriggerValue);
     // The recents menu is rebuilt from the input loop, not inside the notification.
     muiNotifyPush(prefs, MUIA_winPrefs_RecentsWidth, MUIV_EveryTime, application, win, MUIM_Set,
                   MUIA_Win_RecentsMenuWidth, MUIV_TriggerValue);
@@ -772,4 +768,14 @@ Object *createWinPrefs(const WinPrefsLinks &links)
                   MUIV_NotTriggerValue);
     DoMethod(prefs, MUIM_winPrefs_Sync, nullptr);
     return prefs;
+}
+
+// The palette's menus follow the same setting as the workspace's.
+void linkToolbarPrefsMenus(Object *prefs, Object *toolbarPrefsWindow)
+{
+    if (!prefs || !toolbarPrefsWindow)
+        return;
+    set(toolbarPrefsWindow, MUIA_winToolbarPrefs_ContextMenu, xget(prefs, MUIA_winPrefs_ContextMenus));
+    muiNotify(prefs, MUIA_winPrefs_ContextMenus, MUIV_EveryTime, toolbarPrefsWindow, MUIM_Set,
+              MUIA_winToolbarPrefs_ContextMenu, MUIV_TriggerValue);
 }

@@ -66,8 +66,10 @@ struct WinPrefsLinks {
     Object *mainWindow;
     BOOL listHidden;
     BOOL infoBarHidden;
-    Object *toolbarPrefsWindow; // NULL without one
 };
 // Creates the window, relays every setting to the application and the main window, and loads
 // the settings; NULL when the window cannot be made.
 Object *createWinPrefs(const WinPrefsLinks &links);
+// The tool-bar settings window's menus follow the preferences' context-menu setting, from the
+// setting it has now on.
+void linkToolbarPrefsMenus(Object *prefs, Object *toolbarPrefsWindow);

@@ -321,7 +321,10 @@ void TextEditorView::applyWrap()
 
 void TextEditorView::setQuiet(bool quiet)
 {
-    if (quiet && !quiet_ && isVisible()) {
+    // An empty page, or one not laid out yet, shows the background alone: no picture of it.
+    const bool somethingShown =
+        !viewport()->size().isEmpty() && (model_.size() > 0 || hasFocus() || !preedit_.isEmpty());
+    if (quiet && !quiet_ && isVisible() && somethingShown) {
         const qreal ratio = viewport()->devicePixelRatioF();
         quietPicture_ = QImage(viewport()->size() * ratio, QImage::Format_RGB16);
         quietPicture_.setDevicePixelRatio(ratio);

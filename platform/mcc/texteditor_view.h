@@ -54,6 +54,8 @@ class TextEditorView : public QAbstractScrollArea
     void modelChanged(const textmodel::ChangeInfo &info);
     void setQuiet(bool quiet);
     bool quiet() const { return quiet_; }
+    // What stands in for the text while quiet; none for a page with nothing to show.
+    bool hasQuietPicture() const { return !quietPicture_.isNull(); }
     void setFixedFont(bool fixed);
     // The editor is gone: the model and host are no longer there for the widget to use.
     void forgetHost() { hostGone_ = true; }

@@ -71,6 +71,8 @@ struct WindowState {
     bool depthGadget = true;
     bool dragBar = true;
     bool appWindow = false; // takes desktop files dropped on it
+    // Contents that cannot grow or shrink make a window of fixed size, size gadget or not.
+    bool fixedContents = false;
     // Set while an activation the window system reported is told to the program: that one is
     // done already, and asking the window system for it again would start an endless exchange
     // of activations with it as soon as two windows each ask for theirs.
@@ -500,19 +502,23 @@ void applyTitle(WindowState *s)
     s->widget->setWindowTitle(t ? muiLiteralWindowTitle(muiTextToQString(t)) : QString());
 }
 
+// A window of fixed size asks for no maximize button: the window manager could not grow it.
 void applyFlags(WindowState *s)
 {
+    const bool fixed = !s->sizeGadget || s->fixedContents;
     Qt::WindowFlags f = Qt::Window;
     if (s->borderless)
         f |= Qt::FramelessWindowHint;
-    if (!s->closeGadget || !s->depthGadget || !s->sizeGadget) {
+    if (!s->closeGadget || !s->depthGadget || fixed) {
         f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
         if (s->closeGadget)
             f |= Qt::WindowCloseButtonHint;
         if (s->depthGadget)
             f |= Qt::WindowMinimizeButtonHint;
-        if (s->sizeGadget)
+        if (!fixed)
             f |= Qt::WindowMaximizeButtonHint;
+        else
+            f |= Qt::MSWindowsFixedSizeDialogHint;
     }
     s->widget->setWindowFlags(f);
 }
@@ -675,6 +681,12 @@ bool goOnScreen(WindowState *s)
                   .translated(inner);
     }
     s->fitFrame = !s->borderless;
+    // Told to the window manager before the window is shown: it reads the buttons at mapping.
+    if (const bool fixed = mm.MinWidth == mm.MaxWidth && mm.MinHeight == mm.MaxHeight;
+        fixed != s->fixedContents) {
+        s->fixedContents = fixed;
+        applyFlags(s);
+    }
     applyLimits(s, box.size());
     if (kept) {
         // Inner coordinates: the frame goes around them wherever the manager draws it. A window

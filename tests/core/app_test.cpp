@@ -362,9 +362,30 @@ TEST_F(AppTest, SleepReachesTheWindowsWithoutRecursing)
     EXPECT_EQ(xget(win, MUIA_Window_Sleep), static_cast<IPTR>(FALSE));
 }
 
+// The application's window of that class, once made.
+Object *windowOfClass(Object *app, const MUI_CustomClass *c)
+{
+    for (Object *w : muiApplicationWindows(app))
+        if (OCLASS(w) == c->mcc_Class)
+            return w;
+    return nullptr;
+}
+
+// The About and tool-bar settings windows are made behind the shown main window, from the input
+// loop.
+TEST_F(AppTest, TheAboutAndToolBarSettingsWindowsFollowTheMainWindow)
+{
+    for (const MUI_CustomClass *c : {aboutClass, winToolbarPrefsClass})
+        EXPECT_EQ(windowOfClass(app, c), nullptr) << "made before the main window was shown";
+    EXPECT_TRUE(
+        loopUntil([&] { return windowOfClass(app, aboutClass) && windowOfClass(app, winToolbarPrefsClass); },
+                  testTime(10s)));
+}
+
 // The About, export and wrap windows open over the main window, each of them made once.
 TEST_F(AppTest, TheRequesterWindowsOpenOverTheMainWindow)
 {
+    loopUntil([&] { return windowOfClass(app, aboutClass) != nullptr; }, testTime(10s));
     for (MUI_CustomClass **c : requesterClasses()) {
         int found = 0;
         for (Object *w : muiApplicationWindows(app))
@@ -377,15 +398,13 @@ TEST_F(AppTest, TheRequesterWindowsOpenOverTheMainWindow)
     }
 }
 
-// The tool-bar settings window is made with the application: it sleeps with the others, the
-// main window's request opens it and its Done closes it.
-TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
+// The tool-bar settings window, linked: it sleeps with the others, the main window's request
+// opens it and its Done closes it; its palette's menus follow the preferences.
+TEST_F(AppTest, TheToolBarSettingsWindowIsLinked)
 {
-    Object *tbp = nullptr;
-    for (Object *w : muiApplicationWindows(app))
-        if (OCLASS(w) == winToolbarPrefsClass->mcc_Class)
-            tbp = w;
-    ASSERT_NE(tbp, nullptr);
+    ASSERT_TRUE(
+        loopUntil([&] { return windowOfClass(app, winToolbarPrefsClass) != nullptr; }, testTime(10s)));
+    Object *tbp = windowOfClass(app, winToolbarPrefsClass);
     set(app, MUIA_Application_Sleep, TRUE);
     EXPECT_TRUE(xget(tbp, MUIA_Window_Sleep));
     set(app, MUIA_Application_Sleep, FALSE);
@@ -394,13 +413,42 @@ TEST_F(AppTest, TheToolBarSettingsWindowIsLinkedAndSleepsWithTheOthers)
     EXPECT_TRUE(xget(tbp, MUIA_Window_Open));
     set(tbp, MUIA_winToolbarPrefs_Done, TRUE);
     EXPECT_FALSE(xget(tbp, MUIA_Window_Open));
-    // The preferences' context-menu setting reaches the palette.
-    for (Object *w : muiApplicationWindows(app))
-        if (OCLASS(w) == winPrefsClass->mcc_Class)
-            for (IPTR on : {FALSE, TRUE}) {
-                set(w, MUIA_winPrefs_ContextMenus, on);
-                EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), on);
-            }
+    Object *prefs = windowOfClass(app, winPrefsClass);
+    ASSERT_NE(prefs, nullptr);
+    for (IPTR on : {FALSE, TRUE}) {
+        set(prefs, MUIA_winPrefs_ContextMenus, on);
+        EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu), on);
+    }
+}
+
+// Asked for before the input loop has made it, a window is made there and then and opens; the
+// input loop makes no second one.
+TEST_F(AppTest, AWindowAskedForBeforeItIsMadeIsMadeAndOpens)
+{
+    struct Case {
+        IPTR request;
+        MUI_CustomClass *const *cls;
+    };
+    const Case cases[] = {{MUIA_Win_ToolbarPrefs, &winToolbarPrefsClass}, {MUIA_Win_About, &aboutClass}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE((*c.cls)->mcc_Class);
+        ASSERT_EQ(windowOfClass(app, *c.cls), nullptr);
+        set(win, c.request, TRUE);
+        Object *w = windowOfClass(app, *c.cls);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(xget(w, MUIA_Window_Open));
+        set(w, MUIA_Window_Open, FALSE);
+    }
+    Object *tbp = windowOfClass(app, winToolbarPrefsClass);
+    EXPECT_EQ(xget(tbp, MUIA_winToolbarPrefs_ContextMenu),
+              xget(windowOfClass(app, winPrefsClass), MUIA_winPrefs_ContextMenus));
+    loopUntil([] { return false; }, testTime(300ms));
+    for (const Case &c : cases) {
+        int made = 0;
+        for (Object *w : muiApplicationWindows(app))
+            made += OCLASS(w) == (*c.cls)->mcc_Class;
+        EXPECT_EQ(made, 1) << (*c.cls)->mcc_Class;
+    }
 }
 
 TEST_F(AppTest, RewritingTheRecentsFileUpdatesTheMenu)

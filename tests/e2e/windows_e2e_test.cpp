@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,8 +28,10 @@ namespace
 const char *const MainTitle = "^Quillax, ";
 const char *const AboutTitle = "^About Quillax$";
 const char *const ExportTitle = "^Request for exporting$";
+const char *const WrapTitle = "^Custom Wrapping$";
 const char *const SaveTitle = "^Save text\\.\\.\\.$";
 const char *const FontsTitle = "^MUI settings";
+const char *const ToolbarPrefsTitle = "^Toolbars prefs$";
 
 class SecondWindows : public ProgramTest
 {
@@ -208,6 +211,79 @@ TEST_F(SecondWindows, NewFontsReachTheOpenPageAtOnce)
     const long after = savedRow(tall, 'Y');
     EXPECT_GT(after, 0);
     EXPECT_LE(after * 2, before) << "rows shown: " << before << " before, " << after << " after";
+}
+
+// What the window manager lets the user do with a window (_NET_WM_ALLOWED_ACTIONS) and what the
+// window asks of it (_MOTIF_WM_HINTS), as xprop prints them.
+std::string windowHints(const std::string &window)
+{
+    return runChild(QX_XPROP, {"-id", window, "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS"}, {}, "", 10s).out;
+}
+
+// The functions and decorations words of the window's Motif hints; -1 when it has none.
+std::pair<long, long> motifHints(const std::string &hints)
+{
+    const auto at = hints.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = ");
+    if (at == std::string::npos)
+        return {-1, -1};
+    long flags = 0, functions = 0, decorations = 0;
+    if (std::sscanf(hints.c_str() + at + 35, "%lx, %lx, %lx", &flags, &functions, &decorations) != 3)
+        return {-1, -1};
+    return {functions, decorations};
+}
+
+constexpr long MwmFuncMaximize = 0x10, MwmDecorMaximize = 0x40;
+
+// A window the user cannot resize asks for no maximize button, and the window manager offers no
+// maximizing; the main window keeps both.
+TEST_F(SecondWindows, FixedSizeWindowsOfferNoMaximize)
+{
+    start(text);
+    const std::string main = windowHints(mainWindow);
+    EXPECT_NE(main.find("_NET_WM_ACTION_MAXIMIZE_HORZ"), std::string::npos) << main;
+    EXPECT_EQ(motifHints(main).second & MwmDecorMaximize, MwmDecorMaximize) << main;
+    struct Case {
+        const char *key, *title;
+    };
+    const Case cases[] = {
+        {"ctrl+9", WrapTitle},
+        {"ctrl+g", ExportTitle},
+        {"ctrl+question", AboutTitle},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        xdotool({"windowactivate", "--sync", mainWindow});
+        keys({"ctrl+a", c.key});
+        const std::string w = awaitWindow(c.title);
+        ASSERT_FALSE(w.empty());
+        // The window manager has read the window's hints once it offers the window any action.
+        std::string hints;
+        for (int i = 0; i < 200 && hints.find("_NET_WM_ACTION_MOVE") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(20ms);
+            hints = windowHints(w);
+        }
+        EXPECT_NE(hints.find("_NET_WM_ACTION_MOVE"), std::string::npos) << hints;
+        EXPECT_EQ(hints.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << hints;
+        const auto [functions, decorations] = motifHints(hints);
+        EXPECT_GE(functions, 0) << hints;
+        EXPECT_EQ(functions & MwmFuncMaximize, 0) << hints;
+        EXPECT_EQ(decorations & MwmDecorMaximize, 0) << hints;
+        keys({"Escape"});
+        EXPECT_TRUE(waitUntilHidden(*program, w));
+    }
+}
+
+// The tool-bar settings window is built behind the shown main window: asked for the moment the
+// main window shows, it opens all the same, with its palette.
+TEST_F(SecondWindows, TheToolBarSettingsOpenFirstThing)
+{
+    start(text);
+    keys({"ctrl+shift+t"});
+    const std::string w = awaitWindow(ToolbarPrefsTitle);
+    ASSERT_FALSE(w.empty()) << "the tool-bar settings window";
+    const Geometry g = settledGeometry(w);
+    EXPECT_GT(g.w, 200) << g;
+    EXPECT_GT(g.h, 150) << g;
 }
 
 } // namespace

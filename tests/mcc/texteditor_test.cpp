@@ -442,6 +442,22 @@ TEST_F(EditorTest, NothingIsDrawnWhileQuiet)
     EXPECT_EQ(cursor(), std::make_pair(LONG(0), LONG(0))) << "inserting at the bottom leaves the cursor";
 }
 
+// The picture that stands in while quiet is taken only of a page that shows something: an
+// empty page about to be filled (a file being opened) gets none.
+TEST_F(EditorTest, AnEmptyPageGoesQuietWithoutAPicture)
+{
+    open(nullptr);
+    auto *v = static_cast<TextEditorView *>(view());
+    v->clearFocus();
+    SetAttrs(ed, MUIA_TextEditor_Quiet, TRUE);
+    EXPECT_FALSE(v->hasQuietPicture());
+    insert("some line of text\n", MUIV_TextEditor_InsertText_Bottom);
+    SetAttrs(ed, MUIA_TextEditor_Quiet, FALSE);
+    SetAttrs(ed, MUIA_TextEditor_Quiet, TRUE);
+    EXPECT_TRUE(v->hasQuietPicture()) << "a page with text keeps its picture while quiet";
+    SetAttrs(ed, MUIA_TextEditor_Quiet, FALSE);
+}
+
 // A page out of sight keeps no row layouts (hundreds of open pages would each keep theirs);
 // shown again it looks as before.
 TEST_F(EditorTest, AHiddenEditorKeepsNoRowLayouts)

@@ -248,6 +248,37 @@ TEST_F(WindowTest, AWindowWithoutSizeGadgetShowsItsWholeTitle)
     EXPECT_EQ(top()->minimumSize(), top()->maximumSize());
 }
 
+// A window the user cannot resize, by its gadgets or by its contents, offers no maximize button
+// (which would do nothing); its other buttons stay as asked.
+TEST_F(WindowTest, AFixedSizeWindowOffersNoMaximize)
+{
+    struct Case {
+        const char *what;
+        IPTR sizeGadget, closeGadget;
+        int fixedWidth; // 0: the contents take any width
+        bool maximize, close;
+    };
+    const Case cases[] = {
+        {"no size gadget", FALSE, TRUE, 0, false, true},
+        {"fixed contents", TRUE, TRUE, 120, false, true},
+        {"fixed contents, no close gadget", TRUE, FALSE, 120, false, false},
+        {"resizable", TRUE, TRUE, 0, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Object *probeObj = newProbe();
+        probe(probeObj)->fixedWidth = c.fixedWidth;
+        openWindow(newGroup(true, {probeObj}), "Test",
+                   {{MUIA_Window_SizeGadget, c.sizeGadget}, {MUIA_Window_CloseGadget, c.closeGadget}});
+        const Qt::WindowFlags f = top()->windowFlags();
+        EXPECT_EQ(f.testFlag(Qt::WindowMaximizeButtonHint), c.maximize) << f;
+        EXPECT_EQ(f.testFlag(Qt::WindowCloseButtonHint), c.close) << f;
+        EXPECT_TRUE(f.testFlag(Qt::WindowMinimizeButtonHint)) << f;
+        DisposeObject(win);
+        win = nullptr;
+    }
+}
+
 TEST_F(WindowTest, WeightsShareTheRoomAndExitChangeLaysOutAtOnce)
 {
     Object *a = newProbe();

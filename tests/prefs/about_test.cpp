@@ -14,6 +14,7 @@
 #include "mui/widgets.h"
 #include "mui/window.h"
 #include "prefs/about.h"
+#include "support/inputloop.h"
 #include "support/objecttree.h"
 #include "support/program_main.h"
 #include "support/recording_responder.h"
@@ -25,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,7 +109,10 @@ class AboutTest : public ::testing::Test
         app = NewObject(appClass->mcc_Class, nullptr, MUIA_App_LocalMCC, FALSE);
         ASSERT_NE(app, nullptr);
         win = windowOfClass(app, winClass->mcc_Class);
-        about = windowOfClass(app, aboutClass->mcc_Class);
+        // Built behind the shown main window, from the input loop.
+        runInputUntil(
+            app, [&] { return (about = windowOfClass(app, aboutClass->mcc_Class)) != nullptr; },
+            std::chrono::seconds(10));
         ASSERT_NE(win, nullptr);
         ASSERT_NE(about, nullptr);
     }

@@ -14,6 +14,7 @@
 #include "prefs/requesterFormat.h"
 #include "prefs/wrapCustom.h"
 #include "support/filebytes.h"
+#include "support/inputloop.h"
 #include "support/objecttree.h"
 #include "support/process.h"
 #include "support/program_main.h"
@@ -31,6 +32,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,10 @@ class ExportAndWrapWindows : public ::testing::Test
         win = windowOfClass(app, winClass->mcc_Class);
         exportWin = windowOfClass(app, requesterFormatClass->mcc_Class);
         wrapWin = windowOfClass(app, wrapCustomClass->mcc_Class);
-        aboutWin = windowOfClass(app, aboutClass->mcc_Class);
+        // Built behind the shown main window, from the input loop.
+        runInputUntil(
+            app, [&] { return (aboutWin = windowOfClass(app, aboutClass->mcc_Class)) != nullptr; },
+            std::chrono::seconds(10));
         ASSERT_NE(win, nullptr);
         ASSERT_NE(exportWin, nullptr);
         ASSERT_NE(wrapWin, nullptr);
