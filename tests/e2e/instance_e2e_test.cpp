@@ -47,7 +47,8 @@ class Instances : public ::testing::Test
     {
         auto end = std::chrono::steady_clock::now() + limit;
         while (program.running() && std::chrono::steady_clock::now() < end) {
-            std::vector<std::string> args = {"search", "--onlyvisible", "--pid",
+            // --all: xdotool otherwise takes a window of the process or one of the name.
+            std::vector<std::string> args = {"search", "--all", "--onlyvisible", "--pid",
                                              std::to_string(program.pid())};
             if (!name.empty())
                 args.insert(args.end(), {"--name", name});
