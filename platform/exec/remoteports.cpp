@@ -242,6 +242,7 @@ struct RemoteServer {
     void onReply();
     void answerReplies(std::vector<Connection> &conns);
     void readFrom(Connection &c);
+    void senderGone(Connection &c);
     bool makeRoom(std::vector<Connection> &conns);
     ~RemoteServer();
 };
@@ -324,6 +325,25 @@ void RemoteServer::readFrom(Connection &c)
     PutMsg(local, msg);
 }
 
+// The sender stopped waiting for the answer (its deadline passed, it was interrupted or it
+// ended) and runs on its own: a request the owner has not taken yet is no longer carried out.
+// One the owner took is answered into the void.
+void RemoteServer::senderGone(Connection &c)
+{
+    bool withdrawn = false;
+    {
+        std::lock_guard lk(local->m);
+        withdrawn = std::erase_if(local->queue, [&c](const QueuedMsg &q) { return q.msg == c.msg; }) > 0;
+    }
+    if (withdrawn) {
+        std::lock_guard lk(m);
+        outstanding.erase(c.msg);
+        codec.freeRequest(c.msg);
+    }
+    c.msg = nullptr;
+    closeFd(c.fd);
+}
+
 // Closes the oldest connection still sending its frame when all room is taken; false when
 // every connection waits for an answer.
 bool RemoteServer::makeRoom(std::vector<Connection> &conns)
@@ -349,15 +369,18 @@ void RemoteServer::run()
     auto limits = remoteTimeouts();
     for (;;) {
         std::vector<pollfd> pfds{{wakeFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-        std::vector<std::size_t> reading;
+        std::vector<std::size_t> polled;
         int timeout = -1;
-        for (std::size_t i = 0; i < conns.size(); ++i)
-            if (!conns[i].msg) {
-                pfds.push_back({conns[i].fd, POLLIN, 0});
-                reading.push_back(i);
-                int left = msLeft(conns[i].deadline);
-                timeout = timeout < 0 ? left : std::min(timeout, left);
+        for (std::size_t i = 0; i < conns.size(); ++i) {
+            polled.push_back(i);
+            if (conns[i].msg) { // only its hang-up is looked for
+                pfds.push_back({conns[i].fd, POLLRDHUP, 0});
+                continue;
             }
+            pfds.push_back({conns[i].fd, POLLIN, 0});
+            int left = msLeft(conns[i].deadline);
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
         if (::poll(pfds.data(), pfds.size(), timeout) < 0 && errno != EINTR)
             break;
         if (pfds[0].revents) {
@@ -367,9 +390,15 @@ void RemoteServer::run()
             if (stopping)
                 break;
         }
-        for (std::size_t k = 0; k < reading.size(); ++k)
-            if (pfds[k + 2].revents)
-                readFrom(conns[reading[k]]);
+        for (std::size_t k = 0; k < polled.size(); ++k) {
+            Connection &c = conns[polled[k]];
+            if (!pfds[k + 2].revents || c.fd < 0)
+                continue;
+            if (c.msg)
+                senderGone(c);
+            else
+                readFrom(c);
+        }
         if (pfds[1].revents & POLLIN) {
             for (;;) {
                 int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -47,7 +47,8 @@ class Instances : public ::testing::Test
     {
         auto end = std::chrono::steady_clock::now() + limit;
         while (program.running() && std::chrono::steady_clock::now() < end) {
-            std::vector<std::string> args = {"search", "--onlyvisible", "--pid",
+            // --all: xdotool otherwise takes a window of the process or one of the name.
+            std::vector<std::string> args = {"search", "--all", "--onlyvisible", "--pid",
                                              std::to_string(program.pid())};
             if (!name.empty())
                 args.insert(args.end(), {"--name", name});
@@ -165,7 +166,10 @@ TEST_F(Instances, AStoppedFirstInstanceIsNotWaitedForAndTheSecondSaysSo)
     ASSERT_TRUE(waitForWindow(first, testTime(20s)));
     ::kill(first.pid(), SIGSTOP);
     Child second(QX_EXE_MOS, {"a.txt"}, env(), (root / "work").string());
-    const bool said = second.waitForError("did not answer in time", testTime(30s));
+    // The stopped copy holds the second start for the acknowledgement limit (5 s) once it reaches
+    // the exchange; all the rest is the second start's own start-up, which a loaded machine may
+    // stretch far beyond that (a whole start is given 20 s above, a sanitized one three times that).
+    const bool said = second.waitForError("did not answer in time", testTime(20s) + testTime(20s) + 5s);
     const bool runs = second.running();
     second.interrupt();
     const ChildResult r = second.finish(testTime(20s));

@@ -659,6 +659,27 @@ TEST_F(RemotePorts, RemovingThePortAnswersEverySenderStillWaiting)
     ReplyMsg(&held->msg); // too late: it is only freed
 }
 
+// A sender that gave up waiting runs on its own with what it sent: a request the owner had not
+// taken by then is no longer handed to it, while a later one still is.
+TEST_F(RemotePorts, ARequestWhoseSenderGaveUpIsNotTakenLater)
+{
+    MsgPort *port = makeReachablePort();
+    setenv("QUILLAX_ANSWER_MS", "200", 1);
+    Peer late({"send", "/late"});
+    unsetenv("QUILLAX_ANSWER_MS");
+    EXPECT_EQ(late.line(), "handled 0 noreply 1");
+    EXPECT_EQ(late.exitCode(), 0);
+    // The listener sees that hang-up before it reads the next request.
+    Peer next({"send", "/next"});
+    auto *m = reinterpret_cast<FilesMsg *>(waitMsg(port));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->files, std::vector<std::string>{"/next"});
+    ReplyMsg(&m->msg);
+    EXPECT_EQ(next.line(), "handled 1 noreply 0");
+    EXPECT_EQ(GetMsg(port), nullptr);
+    removePort(port);
+}
+
 TEST_F(RemotePorts, KilledInstanceLeavesASocketTheNextStartReplaces)
 {
     Peer killed({"serve", "0"});
