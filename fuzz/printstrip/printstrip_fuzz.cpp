@@ -10,10 +10,11 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <time.h>
 
 namespace
 {
@@ -36,10 +37,19 @@ void ensureApplication()
     (void)app;
 }
 
-// Lays the text out on strips as the print job does; the seconds it took.
+// The processor time of this thread: a busy machine that takes the processor away between two
+// layouts must not look like a slow layout.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Lays the text out on strips as the print job does; the processor seconds it took.
 double layOut(const std::string &text, LONG mode, TextFont *font, ULONG paperDots)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     RastPort source;
     source.Font = font;
     Preferences prefs;
@@ -71,7 +81,7 @@ double layOut(const std::string &text, LONG mode, TextFont *font, ULONG paperDot
         pos = next;
     }
     FreeDumpRastPort(strip);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 } // namespace
@@ -90,12 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     text.resize(std::min(text.size(), text.find('\0')));
     TextFont *font = OpenDiskFont(&attr);
     check(font != nullptr);
-    const double seconds = layOut(text, mode, font, paperDots);
-    // The same bytes in ordinary lines: a line end every 64 bytes.
+    // The same bytes in ordinary lines, a line end every 64 bytes, first: it also pays for
+    // what the font makes ready once.
     std::string lines = text;
     for (std::size_t i = 63; i < lines.size(); i += 64)
         lines[i] = '\n';
     const double ordinary = layOut(lines, mode, font, paperDots);
+    const double seconds = layOut(text, mode, font, paperDots);
     check(seconds <= 4 * ordinary + 0.05);
     CloseFont(font);
     return 0;
