@@ -2,6 +2,8 @@
 #include "exec/errors.h"
 #include "exec/exec_internal.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -21,6 +23,8 @@ void runProcess(std::shared_ptr<ProcState> st)
 {
     TaskImpl *me = st->task.get();
     setCurrentTask(me);
+    // Seen in the system's process list and in a debugger by its name (at most 15 bytes).
+    pthread_setname_np(pthread_self(), me->name.substr(0, 15).c_str());
     LONG rc = st->entry();
 
     {
