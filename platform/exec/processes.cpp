@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 namespace qx::exec
@@ -202,6 +203,32 @@ void JoinAllProcesses(BOOL stop)
             Signal(st->task.get(), SIGBREAKF_CTRL_C);
     for (auto &st : all)
         waitAndJoin(st);
+}
+
+namespace
+{
+std::atomic<bool> givenUp{false};
+} // namespace
+
+void AbandonProcess(Process *p)
+{
+    auto st = findProc(p);
+    if (!st)
+        return;
+    {
+        std::lock_guard lk(st->m);
+        if (st->thread.joinable())
+            st->thread.detach(); // its own reference keeps its record alive
+    }
+    givenUp = true;
+    auto &g = globals();
+    std::lock_guard lk(g.m);
+    std::erase(g.procs, st);
+}
+
+BOOL ProcessesGivenUp()
+{
+    return givenUp ? TRUE : FALSE;
 }
 
 ULONG RunningProcessCount()
