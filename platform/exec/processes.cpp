@@ -33,11 +33,13 @@ void runProcess(std::shared_ptr<ProcState> st)
         me->findable = false;
     }
     std::vector<TaskImpl *> waiters;
+    bool abandoned = false;
     {
         std::lock_guard lk(st->m);
         st->ended = true;
         st->result = rc;
         waiters = st->waiters;
+        abandoned = st->abandoned;
     }
     // What the code replied inside a Forbid it never left is its last word: it arrives
     // only now that the code has returned, and taking it joins this thread.
@@ -46,6 +48,11 @@ void runProcess(std::shared_ptr<ProcState> st)
     endForbid();
     for (TaskImpl *w : waiters)
         Signal(w, SIGF_CHILD);
+    if (abandoned) {
+        auto &g = globals();
+        std::lock_guard lk(g.m);
+        std::erase(g.tasks, me);
+    }
     setCurrentTask(nullptr);
 }
 
@@ -217,8 +224,14 @@ void AbandonProcess(Process *p)
         return;
     {
         std::lock_guard lk(st->m);
-        if (st->thread.joinable())
+        if (!st->ended) {
+            st->abandoned = true;
             st->thread.detach(); // its own reference keeps its record alive
+        }
+    }
+    if (!st->abandoned) {
+        joinProcess(st); // it has just ended
+        return;
     }
     givenUp = true;
     auto &g = globals();

@@ -3,6 +3,7 @@
 #include "exec/watchdog.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -246,6 +247,28 @@ TEST(Processes, JoinAllWaitsForEveryProcess)
     JoinAllProcesses(FALSE);
     EXPECT_EQ(plainRuns, 4);
     EXPECT_EQ(RunningProcessCount(), 0u);
+}
+
+std::atomic<bool> stuckReleased{false};
+LONG stuck()
+{
+    // Deaf to breaks, as a thread inside a call that never returns is.
+    while (!stuckReleased)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+}
+
+TEST(Processes, AProcessGivenUpIsWaitedForByNobody)
+{
+    EXPECT_FALSE(ProcessesGivenUp());
+    Process *p = CreateNewProcTags(NP_Entry, stuck, NP_Name, "TestStuck");
+    ASSERT_NE(p, nullptr);
+    AbandonProcess(p);
+    EXPECT_EQ(RunningProcessCount(), 0u);
+    EXPECT_TRUE(ProcessesGivenUp());
+    JoinAllProcesses(TRUE); // returns although the process runs on
+    EXPECT_EQ(WaitProcess(p), -1);
+    stuckReleased = true; // it ends on its own
 }
 
 TEST(Processes, NoEntryNoProcess)
