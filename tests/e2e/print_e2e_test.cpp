@@ -507,7 +507,7 @@ TEST_F(PrintQueue, AnErrorRequesterOfTheJobHoldsNotTheEnd)
 }
 
 // The scheduler stopped before the job asks for its queue: the job says so in a while, and the
-// program ends at once also while the job still waits for the scheduler.
+// main window goes on meanwhile.
 TEST_F(PrintQueue, AStoppedSchedulerFailsTheJobAndTheMainWindowGoesOn)
 {
     cups->pause();
@@ -521,6 +521,7 @@ TEST_F(PrintQueue, AStoppedSchedulerFailsTheJobAndTheMainWindowGoesOn)
     expectEndsAtOnceOnTermination();
 }
 
+// The program is told to end while its job still waits for a stopped scheduler.
 TEST_F(PrintQueue, AJobWaitingForAStoppedSchedulerHoldsNotTheEnd)
 {
     cups->pause();
