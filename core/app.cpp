@@ -1291,6 +1291,10 @@ IPTR mAppRecoverBackups(IClass *cl, Object *obj)
 
 // ---- the print job ----
 
+// How long the end of the program waits for a job it told to stop (on the clock: the time
+// scale of tests does not shorten it).
+constexpr auto PRINT_JOB_STOP_LIMIT = std::chrono::milliseconds(500);
+
 void freePrintMessage(PrintStartMsg *msg)
 {
     if (!msg)
@@ -1423,23 +1427,30 @@ IPTR mAppFreePrintResources(IClass *cl, Object *obj)
 }
 
 // Ending while a job runs (a break, a termination signal): the job is told to stop, its
-// last message awaited, and what it used freed; no thread outlives the application.
+// last message awaited for a moment, and what it used freed. A job that does not answer in
+// time (stuck in the system's printing) is given up with what it uses: the program goes.
 void stopPrintJob(Object *obj, AppData &d)
 {
     if (!d.printReplyPort)
         return;
     Signal(d.printProcess, SIGBREAKF_CTRL_C);
-    for (;;) {
-        WaitPort(d.printReplyPort);
-        auto *msg = reinterpret_cast<PrintStartMsg *>(GetMsg(d.printReplyPort));
-        if (msg->psm_Code == PM_ASK_TURBOPRINT) {
+    const auto until = std::chrono::steady_clock::now() + PRINT_JOB_STOP_LIMIT;
+    while (std::chrono::steady_clock::now() < until) {
+        while (auto *msg = reinterpret_cast<PrintStartMsg *>(GetMsg(d.printReplyPort))) {
+            if (msg->psm_Code != PM_ASK_TURBOPRINT) {
+                endPrintJob(obj, d);
+                return;
+            }
             msg->psm_Code = PM_NO_TURBOPRINT;
             PutMsg(ProcessPort(d.printProcess), &msg->psm_Message);
-            continue;
         }
-        break;
+        Delay(1);
     }
-    endPrintJob(obj, d);
+    DoMethod(obj, MUIM_Application_RemInputHandler, &d.printHandler);
+    AbandonProcess(d.printProcess);
+    d.printProcess = nullptr;
+    d.printReplyPort = nullptr; // the job may still reply to it, and read its message
+    d.printMessage = nullptr;
 }
 
 IPTR appDispatcher(IClass *cl, Object *obj, Msg msg)

@@ -92,8 +92,12 @@ class PrintJob
         if (req_ && OpenDevice(PRINTERNAME, 0, req_, 0) == 0) {
             printWithDevice();
             CloseDevice(req_);
-        } else if (req_) {
-            requestSupportApp(MSG_QUILLAX_ERROR, MSG_I_CANNOT_OPEN_PRINTER_DEVICE, MSG_OK, status_.app);
+        } else if (req_ && !(SetSignal(0, 0) & SIGBREAKF_CTRL_C)) {
+            // Told to stop while the printer was looked for: the application is going.
+            if (PrinterErrorText(req_).empty())
+                requestSupportApp(MSG_QUILLAX_ERROR, MSG_I_CANNOT_OPEN_PRINTER_DEVICE, MSG_OK, status_.app);
+            else
+                reportPrinterError(PDERR_OUTPUT); // the printer is there but does not answer
         }
         DeleteIORequest(req_);
         DeleteMsgPort(port_);

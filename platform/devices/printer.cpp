@@ -1,6 +1,7 @@
 // printer.device: one worker thread per open request draws the dumps on a QPrinter page.
 #include "devices/printer.h"
 
+#include "exec/exec.h"
 #include "graphics/offscreen_p.h"
 #include "intuition/responder.h"
 
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char **environ;
@@ -747,19 +750,70 @@ class Job
     std::thread worker_;
 };
 
+// Why the calling task's last open failed, when something was said.
+thread_local std::string openErrorText;
+
+// How long an open waits for the print scheduler to say what its queues are.
+constexpr auto lookupLimit = std::chrono::seconds(5);
+
+// A job made on a thread of its own: finding the queue and its page asks the print scheduler,
+// which may never answer (stopped, or hung). A lookup given up goes on alone; whatever it makes
+// then is dropped at once.
+struct Lookup {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, givenUp = false;
+    std::unique_ptr<Job> job;
+};
+
+// The job, or nullptr when there is no printer, the scheduler did not answer in time (`why`
+// says so) or the opening task was told to stop (a break).
+std::unique_ptr<Job> lookUpJob(std::string *why)
+{
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup] {
+            std::unique_ptr<QPrinter> printer = makePrinter();
+            auto job = printer ? std::make_unique<Job>(std::move(printer)) : nullptr;
+            std::lock_guard lk(lookup->m);
+            if (lookup->givenUp)
+                return; // nobody waits for it: the job goes unsent
+            lookup->job = std::move(job);
+            lookup->done = true;
+            lookup->cv.notify_all();
+        }).detach(); // it may never return: nothing may wait for it
+    } catch (const std::system_error &e) {
+        *why = systemError("printer", e.code().value());
+        return nullptr;
+    }
+    const auto until = std::chrono::steady_clock::now() + lookupLimit;
+    std::unique_lock lk(lookup->m);
+    while (!lookup->done) {
+        const bool broken = (SetSignal(0, 0) & SIGBREAKF_CTRL_C) != 0;
+        if (broken || std::chrono::steady_clock::now() >= until) {
+            lookup->givenUp = true;
+            if (!broken)
+                *why = "the print scheduler does not answer";
+            return nullptr;
+        }
+        lookup->cv.wait_for(lk, std::chrono::milliseconds(pollMs));
+    }
+    return std::move(lookup->job);
+}
+
 class PrinterDevice final : public DeviceDriver
 {
   public:
     BYTE open(IORequest *req, ULONG unit, ULONG) override
     {
+        openErrorText.clear();
         if (unit != 0)
             return IOERR_OPENFAIL;
         if (req->io_Message.mn_Length != 0 && req->io_Message.mn_Length < sizeof(IODRPReq))
             return IOERR_BADLENGTH;
-        std::unique_ptr<QPrinter> printer = makePrinter();
-        if (!printer)
+        auto job = lookUpJob(&openErrorText);
+        if (!job)
             return IOERR_OPENFAIL;
-        auto job = std::make_unique<Job>(std::move(printer));
         std::lock_guard lk(m_);
         req->io_Unit = &unit_;
         jobs_[req] = std::move(job);
@@ -821,7 +875,7 @@ PrinterDevice *device()
 std::string PrinterErrorText(IORequest *req)
 {
     Job *job = req ? device()->find(req) : nullptr;
-    return job ? job->errorText() : std::string();
+    return job ? job->errorText() : openErrorText;
 }
 
 PrinterData *PrinterDeviceData(IORequest *req)

@@ -85,8 +85,10 @@ struct PrinterData {
 };
 // The open device's data behind a request; nullptr while not open.
 PrinterData *PrinterDeviceData(IORequest *req);
-// Why the request's job last failed, as the system or the print queue put it; empty when
-// nothing was said.
+// Why the request's job last failed, as the system or the print queue put it (for a request
+// that could not be opened, why the calling task's last open failed); empty when nothing was
+// said. An open gives up after a few seconds when the print scheduler does not answer, and at
+// once when the opening task is told to stop (a break).
 std::string PrinterErrorText(IORequest *req);
 
 // A raster dump (also CMD_WRITE and PRD_QUERY, through the IOStdReq fields).

@@ -86,6 +86,8 @@ void FreeSignal(BYTE signalNum);
 // SetSignal(0, 0) only reads.
 ULONG SetSignal(ULONG newSignals, ULONG signalMask);
 void Signal(Task *task, ULONG signalSet); // (not "signals": a Qt macro)
+// The signals another task has received and not taken yet; 0 for a task that is gone.
+ULONG PendingSignals(Task *task);
 // Sleeps until one of the signals of mask arrives; clears and returns those that did.
 // A Forbid of the calling thread is suspended while it sleeps. Wait(0) returns 0.
 ULONG Wait(ULONG signalMask);
@@ -97,7 +99,7 @@ Task *MainTask();
 // The GUI layer takes over Wait on the main task once it exists. wait(mask) runs its
 // event loop and returns once SetSignal(0, 0) & mask is non-zero (it may also return
 // earlier; Wait then calls it again); it does not clear the bits. wake() is called from
-// any thread after a signal has reached the main task; it may come before wait() has
+// any thread after a signal has reached the main task, or a break any task; it may come before wait() has
 // started to sleep, so it must not be lost. An empty waiter ({}) removes it.
 struct MainTaskWaiter {
     void (*wait)(ULONG mask) = nullptr;
@@ -160,6 +162,11 @@ LONG StopProcess(Process *p);
 // Joins every process; with stop TRUE each is sent CTRL-C first. For shutdown and tests.
 void JoinAllProcesses(BOOL stop);
 ULONG RunningProcessCount(); // started and not yet joined
+// Gives up a process that does not end when it must (the program is ending): nobody joins it
+// and it runs on alone. What it uses is its owner's to keep. A program that gave one up ends
+// without running its exit handlers (ProcessesGivenUp), which such a process may still need.
+void AbandonProcess(Process *p);
+BOOL ProcessesGivenUp();
 
 // ---- CTRL-C from the outside ----
 // SIGINT and SIGTERM raise SIGBREAKF_CTRL_C on the main task (through a self-pipe and a

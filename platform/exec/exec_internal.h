@@ -63,6 +63,7 @@ struct ProcState {
     LONG priority = 0;
     LONG result = -1;
     bool ended = false;
+    bool abandoned = false; // nobody joins it: its task goes when its code returns
     std::vector<TaskImpl *> waiters;
     ~ProcState();
 };

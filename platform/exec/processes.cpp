@@ -3,6 +3,7 @@
 #include "exec/exec_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -48,6 +49,8 @@ void runProcess(std::shared_ptr<ProcState> st)
     TaskImpl *me = st->task.get();
     setCurrentTask(me);
     runInBackground(st->priority);
+    // Seen in the system's process list and in a debugger by its name (at most 15 bytes).
+    pthread_setname_np(pthread_self(), me->name.substr(0, 15).c_str());
     LONG rc = st->entry();
 
     {
@@ -55,11 +58,13 @@ void runProcess(std::shared_ptr<ProcState> st)
         me->findable = false;
     }
     std::vector<TaskImpl *> waiters;
+    bool abandoned = false;
     {
         std::lock_guard lk(st->m);
         st->ended = true;
         st->result = rc;
         waiters = st->waiters;
+        abandoned = st->abandoned;
     }
     // What the code replied inside a Forbid it never left is its last word: it arrives
     // only now that the code has returned, and taking it joins this thread.
@@ -68,6 +73,11 @@ void runProcess(std::shared_ptr<ProcState> st)
     endForbid();
     for (TaskImpl *w : waiters)
         Signal(w, SIGF_CHILD);
+    if (abandoned) {
+        auto &g = globals();
+        std::lock_guard lk(g.m);
+        std::erase(g.tasks, me);
+    }
     setCurrentTask(nullptr);
 }
 
@@ -225,6 +235,38 @@ void JoinAllProcesses(BOOL stop)
             Signal(st->task.get(), SIGBREAKF_CTRL_C);
     for (auto &st : all)
         waitAndJoin(st);
+}
+
+namespace
+{
+std::atomic<bool> givenUp{false};
+} // namespace
+
+void AbandonProcess(Process *p)
+{
+    auto st = findProc(p);
+    if (!st)
+        return;
+    {
+        std::lock_guard lk(st->m);
+        if (!st->ended) {
+            st->abandoned = true;
+            st->thread.detach(); // its own reference keeps its record alive
+        }
+    }
+    if (!st->abandoned) {
+        joinProcess(st); // it has just ended
+        return;
+    }
+    givenUp = true;
+    auto &g = globals();
+    std::lock_guard lk(g.m);
+    std::erase(g.procs, st);
+}
+
+BOOL ProcessesGivenUp()
+{
+    return givenUp ? TRUE : FALSE;
 }
 
 ULONG RunningProcessCount()

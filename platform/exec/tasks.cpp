@@ -243,11 +243,23 @@ void Signal(Task *task, ULONG signals)
         std::lock_guard tl(t->m);
         t->recvd |= signals;
         t->cv.notify_all();
-        wakeMain = t->isMain;
+        // A break also reaches a task that waits in a dialog of the GUI thread.
+        wakeMain = t->isMain || (signals & SIGBREAKF_CTRL_C);
     }
     if (wakeMain)
         if (auto wake = g.wakeFn.load())
             wake();
+}
+
+ULONG PendingSignals(Task *task)
+{
+    auto &g = globals();
+    std::lock_guard lk(g.m);
+    auto *t = impl(task);
+    if (!task || std::find(g.tasks.begin(), g.tasks.end(), t) == g.tasks.end())
+        return 0;
+    std::lock_guard tl(t->m);
+    return t->recvd;
 }
 
 ULONG Wait(ULONG signalMask)

@@ -1,4 +1,5 @@
 // Makes the built-in classes and adds each under its name.
+#include "exec/exec.h"
 #include "intuition/responder.h"
 #include "mcc/mcc.h"
 #include "mui/application.h"
@@ -21,9 +22,10 @@ namespace
 // a break ends it.
 void runModal(const std::function<void()> &run)
 {
-    muiRunOnGuiThread([&run]() -> IPTR {
+    Task *asker = FindTask(nullptr);
+    muiRunOnGuiThread([&run, asker]() -> IPTR {
         MuiModalScope scope;
-        MuiBreakEndsDialogs breakEnds;
+        MuiBreakEndsDialogs breakEnds(asker);
         run();
         return 0;
     });

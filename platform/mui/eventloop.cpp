@@ -65,12 +65,24 @@ void mainTaskWait(ULONG mask)
 
 // Dialogs running their own loop on the GUI thread (muiBreakEndsDialogs).
 std::atomic<int> dialogsUp{0};
+// The other tasks whose dialogs are up: a break to one of them ends them too.
+std::mutex askersLock;
+std::vector<Task *> askers;
+
+bool breakPending()
+{
+    if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
+        return true;
+    std::lock_guard lk(askersLock);
+    return std::any_of(askers.begin(), askers.end(),
+                       [](Task *t) { return (PendingSignals(t) & SIGBREAKF_CTRL_C) != 0; });
+}
 
 // A break ends every dialog that is up as its Cancel would; the program then finds the break
 // where it waits next and ends there.
 void endDialogsOnBreak()
 {
-    if (!(SetSignal(0, 0) & SIGBREAKF_CTRL_C))
+    if (!breakPending())
         return;
     while (QWidget *w = QApplication::activeModalWidget()) {
         if (auto *d = qobject_cast<QDialog *>(w))
@@ -133,8 +145,12 @@ MuiLoopScope::~MuiLoopScope()
     --nestDepth;
 }
 
-MuiBreakEndsDialogs::MuiBreakEndsDialogs()
+MuiBreakEndsDialogs::MuiBreakEndsDialogs(Task *asker) : asker_(asker == MainTask() ? nullptr : asker)
 {
+    if (asker_) {
+        std::lock_guard lk(askersLock);
+        askers.push_back(asker_);
+    }
     ++dialogsUp;
     // A break that came before the dialog: looked at once the dialog's loop runs.
     checkBreakSoon();
@@ -143,6 +159,10 @@ MuiBreakEndsDialogs::MuiBreakEndsDialogs()
 MuiBreakEndsDialogs::~MuiBreakEndsDialogs()
 {
     --dialogsUp;
+    if (asker_) {
+        std::lock_guard lk(askersLock);
+        askers.erase(std::find(askers.begin(), askers.end(), asker_));
+    }
 }
 
 bool muiOutermost()

@@ -3,6 +3,7 @@
 // other tasks run on the GUI thread.
 #pragma once
 
+#include "exec/exec.h"
 #include "intuition/classes.h"
 
 #include <functional>
@@ -42,15 +43,19 @@ class MuiModalScope : public MuiLoopScope
 };
 
 // While it lives (around a dialog that runs its own loop on the GUI thread), a break on the main
-// task (Ctrl-C, a termination signal) ends the dialogs that are up as their Cancel would, also
-// one that opens while the break is pending.
+// task (Ctrl-C, a termination signal) or on the task that asked for the dialog (a process told
+// to stop) ends the dialogs that are up as their Cancel would, also one that opens while the
+// break is pending.
 class MuiBreakEndsDialogs
 {
   public:
-    MuiBreakEndsDialogs();
+    explicit MuiBreakEndsDialogs(Task *asker = nullptr);
     ~MuiBreakEndsDialogs();
     MuiBreakEndsDialogs(const MuiBreakEndsDialogs &) = delete;
     MuiBreakEndsDialogs &operator=(const MuiBreakEndsDialogs &) = delete;
+
+  private:
+    Task *asker_;
 };
 
 // Dispatches what is pending without waiting (main thread); user input only when asked.

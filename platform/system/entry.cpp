@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 
@@ -143,5 +144,11 @@ int startProgram(int argc, char **argv, int (*programMain)(int argc, char **argv
     }
     JoinAllProcesses(TRUE);
     UninstallBreakSignals();
+    if (ProcessesGivenUp()) {
+        // A process that would not end still runs: the exit handlers must not pull what it
+        // uses from under it. Everything of ours is saved and closed by now.
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -33,6 +33,7 @@ namespace
 const char *const MainTitle = "^Quillax, ";
 const char *const OptionsTitle = "^Custom Print$";
 const char *const StatusTitle = "^Quillax's Print Process$";
+const char *const ErrorTitle = "^Quillax Error$";
 
 std::vector<std::string> documentLines(int count)
 {
@@ -377,6 +378,23 @@ bool hasChild(int parent, const std::string &name)
     return false;
 }
 
+// Waits until the process runs a thread of that name (as the system shortens it, 15 bytes).
+bool waitForThread(int pid, const std::string &name)
+{
+    const auto until = std::chrono::steady_clock::now() + testTime(30s);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto &t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+            std::string comm;
+            std::getline(std::ifstream(t.path() / "comm"), comm);
+            if (comm == name.substr(0, 15))
+                return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
 class PrintQueue : public Print
 {
   public:
@@ -399,20 +417,38 @@ class PrintQueue : public Print
         cups.reset();
         Print::TearDown();
     }
+    enum class Requesters { Answered, Shown };
     // The program printing to the default queue; its questions are answered with their default
-    // and written to its standard error.
-    void startPrinting(int lines)
+    // and written to its standard error, or shown for real.
+    void startPrinting(int lines, Requesters requesters = Requesters::Answered)
+    {
+        startJob(lines, requesters);
+        status = awaitWindow(StatusTitle);
+        ASSERT_FALSE(status.empty());
+    }
+    void startJob(int lines, Requesters requesters = Requesters::Answered)
     {
         printedLines = documentLines(lines);
         writeDocument(printedLines);
         const fs::path answers = box->root() / "answers";
         std::ofstream(answers).flush();
-        start({{"CUPS_SERVER", cups->socket().string()},
-               {"QUILLAX_PRINTER", ""},
-               {"QUILLAX_RESPONDER", answers.string()}});
+        std::map<std::string, std::string> env{{"CUPS_SERVER", cups->socket().string()},
+                                               {"QUILLAX_PRINTER", ""}};
+        if (requesters == Requesters::Answered)
+            env["QUILLAX_RESPONDER"] = answers.string();
+        start(env);
         keys({"ctrl+p"});
-        status = awaitWindow(StatusTitle);
-        ASSERT_FALSE(status.empty());
+    }
+    // A termination signal ends the program at once (the sanitizers' builds end more slowly).
+    void expectEndsAtOnceOnTermination()
+    {
+        const auto before = std::chrono::steady_clock::now();
+        ::kill(program->pid(), SIGTERM);
+        while (program->running() && std::chrono::steady_clock::now() - before < 10s)
+            std::this_thread::sleep_for(10ms);
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_FALSE(program->running());
+        EXPECT_LT(took, testTime(1s));
     }
     std::unique_ptr<Cups> cups;
     std::vector<std::string> printedLines;
@@ -462,14 +498,41 @@ TEST_F(PrintQueue, AStoppedSchedulerHoldsNeitherTheStatusWindowNorTheEnd)
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(hasChild(program->pid(), "lp")) << "the job never handed its pages over";
     EXPECT_FALSE(visibleWindow(*program, StatusTitle).empty());
-    const auto before = std::chrono::steady_clock::now();
-    ::kill(program->pid(), SIGTERM);
-    while (program->running() && std::chrono::steady_clock::now() - before < 10s)
-        std::this_thread::sleep_for(10ms);
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_FALSE(program->running());
-    EXPECT_LT(took, testTime(1s)); // the sanitizers' builds end more slowly
+    expectEndsAtOnceOnTermination();
     cups->resume();
+}
+
+// The queue's refusal is up on the screen, nobody answers it, and the program is told to end.
+TEST_F(PrintQueue, AnErrorRequesterOfTheJobHoldsNotTheEnd)
+{
+    startPrinting(6000, Requesters::Shown);
+    ASSERT_TRUE(cups->reject()) << cups->log();
+    ASSERT_FALSE(awaitWindow(ErrorTitle).empty());
+    expectEndsAtOnceOnTermination();
+}
+
+// The scheduler stopped before the job asks for its queue: the job says so in a while, and the
+// main window goes on meanwhile.
+TEST_F(PrintQueue, AStoppedSchedulerFailsTheJobAndTheMainWindowGoesOn)
+{
+    cups->pause();
+    startJob(50);
+    EXPECT_TRUE(program->waitForError("Your printer returned an error to me.", testTime(30s)));
+    EXPECT_TRUE(program->waitForError("does not answer", 5s));
+    // The main window still takes keys: the options window opens.
+    xdotool({"windowactivate", "--sync", mainWindow});
+    keys({"ctrl+1"});
+    EXPECT_FALSE(awaitWindow(OptionsTitle).empty());
+    expectEndsAtOnceOnTermination();
+}
+
+// The program is told to end while its job still waits for a stopped scheduler.
+TEST_F(PrintQueue, AJobWaitingForAStoppedSchedulerHoldsNotTheEnd)
+{
+    cups->pause();
+    startJob(50);
+    ASSERT_TRUE(waitForThread(program->pid(), "QuillaxPrintProcess")) << "the job never started";
+    expectEndsAtOnceOnTermination();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -280,6 +281,28 @@ TEST(Processes, ABackgroundPriorityMakesTheThreadNicer)
         EXPECT_EQ(seenNice, c.nice) << c.priority;
         EXPECT_EQ(seenPolicy, c.policy) << c.priority;
     }
+}
+
+std::atomic<bool> stuckReleased{false};
+LONG stuck()
+{
+    // Deaf to breaks, as a thread inside a call that never returns is.
+    while (!stuckReleased)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+}
+
+TEST(Processes, AProcessGivenUpIsWaitedForByNobody)
+{
+    EXPECT_FALSE(ProcessesGivenUp());
+    Process *p = CreateNewProcTags(NP_Entry, stuck, NP_Name, "TestStuck");
+    ASSERT_NE(p, nullptr);
+    AbandonProcess(p);
+    EXPECT_EQ(RunningProcessCount(), 0u);
+    EXPECT_TRUE(ProcessesGivenUp());
+    JoinAllProcesses(TRUE); // returns although the process runs on
+    EXPECT_EQ(WaitProcess(p), -1);
+    stuckReleased = true; // it ends on its own
 }
 
 TEST(Processes, NoEntryNoProcess)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -173,6 +174,38 @@ TEST(RealRequester, ABreakEndsItAsCancelWould)
             << "the break stays for the program to end on";
     }
     UninstallBreakSignals();
+}
+
+std::atomic<LONG> processAnswer{-1};
+
+LONG askFromAProcess()
+{
+    processAnswer = MUI_RequestA(nullptr, nullptr, 0, "Title", "*_Yes|_No|_Cancel", "Text", nullptr);
+    return 0;
+}
+
+// A process told to stop (the application going) while its requester is up gets Cancel, also
+// when the main task has taken its own break already. Should it not, Yes is pressed after a while.
+TEST(RealRequester, ABreakToTheProcessThatAskedEndsIt)
+{
+    setResponder(std::make_shared<DialogResponder>());
+    processAnswer = -1;
+    Process *p = CreateNewProcTags(NP_Entry, askFromAProcess, NP_Name, "asker");
+    ASSERT_NE(p, nullptr);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, p] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) {
+                poll.stop();
+                QTimer::singleShot(5000, d, [d] { d->done(1); });
+                Signal(p, SIGBREAKF_CTRL_C);
+            }
+    });
+    poll.start(10);
+    WaitProcess(p);
+    setResponder(nullptr);
+    EXPECT_EQ(processAnswer.load(), 0);
+    EXPECT_EQ(SetSignal(0, 0) & SIGBREAKF_CTRL_C, 0u) << "the main task's own signals are left alone";
 }
 
 // A short message must not make the title bar cut the title: its window has room for the

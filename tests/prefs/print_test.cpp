@@ -31,7 +31,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -643,6 +647,47 @@ TEST_F(PrintTest, AStripThePrinterFailsStopsTheJobAndSaysWhy)
         EXPECT_EQ(sent.back().command, PRD_TPEXTDUMPRPORT);
         EXPECT_EQ(sent.back().error, c.error);
     }
+}
+
+// The status window cannot be widened, so it opens wide enough for its whole title in the title
+// bar (a bold face beside the bar's icon and buttons), at the usual font and at a large one.
+TEST_F(PrintTest, TheStatusWindowShowsItsWholeTitle)
+{
+    const QString title = QStringLiteral("Quillax's Print Process");
+    struct Seen : QObject {
+        QString title;
+        int width = -1, minWidth = -1, maxWidth = -1;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (e->type() == QEvent::Hide && w && w->isWindow() && w->windowTitle() == title) {
+                width = w->width();
+                minWidth = w->minimumWidth();
+                maxWidth = w->maximumWidth();
+            }
+            return false;
+        }
+    };
+    PrinterUseSettings(settings(300, 1, 71, 66));
+    const QFont usual = QApplication::font();
+    for (int points : {usual.pointSize(), 16}) {
+        SCOPED_TRACE(points);
+        QFont font = usual;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Seen seen;
+        seen.title = title;
+        qApp->installEventFilter(&seen);
+        EXPECT_EQ(runJob(lines(3)), PM_DONE);
+        qApp->removeEventFilter(&seen);
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        ASSERT_GT(seen.width, 0) << "the status window was shown";
+        EXPECT_EQ(seen.minWidth, seen.maxWidth) << "not to be widened";
+        EXPECT_GE(seen.width, fm.horizontalAdvance(title) + 4 * fm.height());
+    }
+    QApplication::setFont(usual);
 }
 
 // Every character of the code set (the test runs in ISO-8859-15) keeps all its ink in a strip
