@@ -18,6 +18,7 @@
 #include "mui/widgets.h"
 #include "workspace/attrTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -81,13 +82,16 @@ std::vector<Object *> tabs(const TitleButData &d)
     return muiMembers(d.scroll.view);
 }
 
+// Looked for from the end, where new tabs come.
+LONG indexOf(const std::vector<Object *> &all, Object *tab)
+{
+    const auto at = std::find(all.rbegin(), all.rend(), tab);
+    return at == all.rend() ? -1 : static_cast<LONG>(std::distance(at, all.rend()) - 1);
+}
+
 LONG indexOf(const TitleButData &d, Object *tab)
 {
-    const std::vector<Object *> all = tabs(d);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i] == tab)
-            return static_cast<LONG>(i);
-    return -1;
+    return d.scroll.view ? indexOf(muiMembers(d.scroll.view), tab) : -1;
 }
 
 // ---- scrolling ----
@@ -127,11 +131,11 @@ void makeVisible(const TitleButData &d, Object *target)
 {
     if (d.scroll.hidden || !d.scroll.view)
         return;
-    const std::vector<Object *> all = tabs(d);
-    std::vector<bool> hidden;
-    for (Object *tab : all)
-        hidden.push_back(muiVirtgroupVisibility(d.scroll.view, tab) == MuiVisibility::None);
-    const int steps = titleButVisibleSteps(hidden, indexOf(d, target));
+    const std::vector<Object *> &all = muiMembers(d.scroll.view);
+    auto hidden = [&](LONG i) {
+        return muiVirtgroupVisibility(d.scroll.view, all[static_cast<std::size_t>(i)]) == MuiVisibility::None;
+    };
+    const int steps = titleButVisibleSteps(static_cast<LONG>(all.size()), hidden, indexOf(all, target));
     for (int i = 0; i < std::abs(steps); ++i)
         scrollStep(d, steps < 0 ? SCROLL_TO_LEFT : SCROLL_TO_RIGHT);
     settleInView(d, target);
@@ -629,27 +633,33 @@ IPTR titleButDispatcher(IClass *cl, Object *obj, Msg msg)
 
 int titleButVisibleSteps(const std::vector<bool> &hidden, LONG target)
 {
-    const auto n = static_cast<LONG>(hidden.size());
+    return titleButVisibleSteps(
+        static_cast<LONG>(hidden.size()), [&](LONG i) { return hidden[static_cast<std::size_t>(i)]; },
+        target);
+}
+
+int titleButVisibleSteps(LONG n, const std::function<bool(LONG)> &hidden, LONG target)
+{
     if (target < 0 || target >= n)
         return 2;
     // Hidden tabs in a row from the target, one way.
     auto hiddenRun = [&](LONG from, LONG dir) {
         int h = 0;
-        for (LONG i = from; i >= 0 && i < n && hidden[i]; i += dir)
+        for (LONG i = from; i >= 0 && i < n && hidden(i); i += dir)
             ++h;
         return h;
     };
     if (target == 0)
         return -(hiddenRun(0, 1) + 2);
     const bool hasNext = target + 1 < n;
-    if (!hidden[target - 1]) {
-        if ((hasNext && hidden[target + 1]) || hidden[target] || !hasNext)
+    if (!hidden(target - 1)) {
+        if ((hasNext && hidden(target + 1)) || hidden(target) || !hasNext)
             return 2;
         return 0;
     }
     if (!hasNext)
         return hiddenRun(target, -1) + 2;
-    if (!hidden[target + 1])
+    if (!hidden(target + 1))
         return -2;
     const int h = hiddenRun(target, 1);
     if (target + h < n)

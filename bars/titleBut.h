@@ -3,6 +3,7 @@
 
 #include "mui/muimaster.h"
 
+#include <functional>
 #include <vector>
 
 inline constexpr IPTR MUIA_titleBut_ActiveIndex = 0x800002BC;
@@ -41,5 +42,7 @@ struct MUIP_titleBut_MarkBut {
 // How many steps bring a target tab into view, from which tabs the view hides now (in order):
 // negative to the left, positive to the right, 0 for none. A target of -1 is no tab of the strip.
 int titleButVisibleSteps(const std::vector<bool> &hidden, LONG target);
+// The same, asking whether a tab is hidden only for the few tabs next to the target.
+int titleButVisibleSteps(LONG count, const std::function<bool(LONG)> &hidden, LONG target);
 
 MUI_CustomClass *inititleButClass();

@@ -6,6 +6,7 @@
 #include "core/manageArgs.h"
 #include "core/prefsFile.h"
 #include "core/quillax.h"
+#include "core/recents.h"
 #include "devices/timer.h"
 #include "dock/appDockClass.h"
 #include "dos/dos.h"
@@ -743,11 +744,14 @@ IPTR openStartFilesFunc(Hook *, APTR object, APTR message)
     auto *root = reinterpret_cast<Object *>(xget(d.mainWindow, MUIA_Window_RootObject));
     if (root)
         DoMethod(root, MUIM_Group_InitChange);
+    // The recent files are written once a slice, not once a file (each write is synced).
+    holdRecents();
     do {
         STRPTR one[] = {d.files[next++], nullptr};
         // Not into the start page: only the first file may go there, as when all open at once.
         DoMethod(d.mainWindow, MUIM_Win_OpenFiles, one, TRUE);
     } while (d.files[next] && std::chrono::steady_clock::now() < until);
+    releaseRecents();
     if (root)
         DoMethod(root, MUIM_Group_ExitChange);
     openStartFilesFrom(static_cast<Object *>(object), d, next);

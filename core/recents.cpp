@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -71,6 +73,40 @@ bool validUtf8(std::string_view s)
     }
     return true;
 }
+
+// The list with the path first, then at most maximum - 1 of the old lines.
+std::string withRecentFirst(std::string_view old, std::string_view path, LONG maximum)
+{
+    std::string text(path);
+    text += '\n';
+    LONG kept = 0;
+    forEachLine(old, [&](std::string_view line) {
+        if (kept >= maximum - 1)
+            return false;
+        text.append(line);
+        text += '\n';
+        ++kept;
+        return true;
+    });
+    return text;
+}
+
+bool fitsOneLine(CONST_STRPTR path)
+{
+    return path && *path && !std::strchr(path, '\n');
+}
+
+LONG writeRecents(std::string_view text)
+{
+    // The whole text goes to the file at once, through a temporary file renamed over the old
+    // one, so a failed write never leaves a half-written or empty list behind.
+    return WriteFileSafely(recentsFileName, std::as_bytes(std::span(text.data(), text.size())),
+                           SafeWriteKind::Other);
+}
+
+// Paths noted while the list is held, in order.
+int heldDepth = 0;
+std::vector<std::string> heldPaths;
 
 } // namespace
 
@@ -161,36 +197,53 @@ LONG checkSamePath(CONST_STRPTR buffer, CONST_STRPTR path)
 
 BOOL writeNewRecentOn(CONST_STRPTR buffer, CONST_STRPTR path, LONG maximum)
 {
-    if (!path || !*path || std::strchr(path, '\n')) {
+    if (!fitsOneLine(path)) {
         SetIoErr(ERROR_INVALID_NAME);
         return FALSE;
     }
-    const std::string_view old(buffer ? buffer : "");
-    const std::size_t pathLength = std::strlen(path);
-    auto *text = static_cast<char *>(std::malloc(old.size() + pathLength + 2));
-    if (!text) {
-        SetIoErr(ERROR_NO_FREE_STORE);
-        return FALSE;
+    return writeRecents(withRecentFirst(buffer ? buffer : "", path, maximum)) == 0 ? TRUE : FALSE;
+}
+
+void noteRecent(CONST_STRPTR path)
+{
+    if (!fitsOneLine(path))
+        return;
+    if (heldDepth) {
+        heldPaths.emplace_back(path);
+        return;
     }
-    std::memcpy(text, path, pathLength);
-    std::size_t used = pathLength;
-    text[used++] = '\n';
-    LONG kept = 0;
-    forEachLine(old, [&](std::string_view line) {
-        if (kept >= maximum - 1)
-            return false;
-        std::memcpy(text + used, line.data(), line.size());
-        used += line.size();
-        text[used++] = '\n';
-        ++kept;
-        return true;
-    });
-    // The whole text goes to the file at once, through a temporary file renamed over the old
-    // one, so a failed write never leaves a half-written or empty list behind.
-    const LONG err =
-        WriteFileSafely(recentsFileName, std::as_bytes(std::span(text, used)), SafeWriteKind::Other);
-    std::free(text);
-    return err == 0 ? TRUE : FALSE;
+    STRPTR buffer = loadRecents();
+    if (checkSamePath(buffer, path) != 1)
+        writeNewRecentOn(buffer, path, recentsKept);
+    std::free(buffer);
+}
+
+void holdRecents()
+{
+    ++heldDepth;
+}
+
+void releaseRecents()
+{
+    if (heldDepth == 0 || --heldDepth > 0)
+        return;
+    std::vector<std::string> paths;
+    paths.swap(heldPaths);
+    if (paths.empty())
+        return;
+    // Each path as if noted on its own, in memory: the file is read and written once.
+    STRPTR buffer = loadRecents();
+    std::string text = buffer ? buffer : "";
+    std::free(buffer);
+    bool changed = false;
+    for (const std::string &path : paths) {
+        if (checkSamePath(text.c_str(), path.c_str()) == 1)
+            continue;
+        text = withRecentFirst(text, path, recentsKept);
+        changed = true;
+    }
+    if (changed)
+        writeRecents(text);
 }
 
 STRPTR convertStrToMenuLabel(STRPTR text, LONG width)

@@ -41,6 +41,14 @@ LONG checkSamePath(CONST_STRPTR buffer, CONST_STRPTR path);
 // back as one line) writes nothing and gives FALSE.
 BOOL writeNewRecentOn(CONST_STRPTR buffer, CONST_STRPTR path, LONG maximum);
 
+// A file was opened or saved under the path: it goes first in the file unless the file holds it
+// already. While the list is held, the paths wait and are written together when it is let go.
+void noteRecent(CONST_STRPTR path);
+// Holds the list while many files open at once (nested holds count); releaseRecents writes
+// what was noted meanwhile, once, as noting each path in turn would have left it.
+void holdRecents();
+void releaseRecents();
+
 // Shortens a path in place to a menu label of at most width characters and returns where the
 // label starts within the text: a tail from a '/' when one is exactly width long, else the last
 // width characters with "..." over their first three. Widths below 3 (only a damaged settings

@@ -158,10 +158,7 @@ CONST_STRPTR pageName(Object *page)
 
 void updateRecents(CONST_STRPTR path)
 {
-    STRPTR buffer = loadRecents();
-    if (checkSamePath(buffer, path) != 1)
-        writeNewRecentOn(buffer, path, recentsKept);
-    std::free(buffer);
+    noteRecent(path);
 }
 
 // ---- the modified-text question ----

@@ -3,9 +3,11 @@
 #include "iffparse/iffparse.h"
 #include "mui/eventloop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -39,15 +41,64 @@ QClipboard *systemClipboard()
     return app ? QGuiApplication::clipboard() : nullptr;
 }
 
+// The system is asked for the clipboard's text once a turn of the event loop: a change made by
+// another program is seen only when the loop runs anyway, and many looks in one turn (each
+// page opened at start looks) cost one question to the display. Kept on the GUI thread.
+struct SystemTextCache {
+    // What tells of a turn or a change: a new application brings new ones.
+    QPointer<QAbstractEventDispatcher> dispatcher;
+    QPointer<QClipboard> clipboard;
+    bool valid = false;
+    std::optional<std::string> text;
+};
+
+SystemTextCache &systemTextCache()
+{
+    static SystemTextCache cache;
+    return cache;
+}
+
+void forgetSystemText()
+{
+    systemTextCache().valid = false;
+}
+
+// True when a turn of the loop and a change of the clipboard are heard of.
+bool watchForChanges(SystemTextCache &cache, QClipboard *cb)
+{
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return false;
+    if (cache.dispatcher != dispatcher) {
+        cache.dispatcher = dispatcher;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, forgetSystemText);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, forgetSystemText);
+    }
+    if (cache.clipboard != cb) {
+        cache.clipboard = cb;
+        QObject::connect(cb, &QClipboard::changed, forgetSystemText);
+    }
+    return true;
+}
+
 // The clipboard's text, or nullopt when it holds none.
 std::optional<std::string> readSystemText()
 {
     std::optional<std::string> text;
     muiRunOnGuiThread([&]() -> IPTR {
         QClipboard *cb = systemClipboard();
-        const QMimeData *md = cb ? cb->mimeData() : nullptr;
-        if (md && md->hasText())
-            text = md->text().toStdString();
+        if (!cb)
+            return 0;
+        SystemTextCache &cache = systemTextCache();
+        if (!cache.valid || cache.clipboard != cb ||
+            cache.dispatcher != QAbstractEventDispatcher::instance()) {
+            const QMimeData *md = cb->mimeData();
+            cache.text.reset();
+            if (md && md->hasText())
+                cache.text = md->text().toStdString();
+            cache.valid = watchForChanges(cache, cb);
+        }
+        text = cache.text;
         return 0;
     });
     if (text && text->empty())
@@ -61,6 +112,7 @@ bool writeSystemText(const std::string &utf8)
         QClipboard *cb = systemClipboard();
         if (!cb)
             return FALSE;
+        forgetSystemText();
         cb->setText(QString::fromStdString(utf8));
         return TRUE;
     });

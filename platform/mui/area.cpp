@@ -245,6 +245,7 @@ IPTR mNew(IClass *cl, Object *obj, opSet *msg)
 }
 
 std::atomic<std::size_t> disposedAreas{0};
+std::atomic<std::uint64_t> areaLookups{0};
 
 // A hidden widget of the window `w` is in, where widgets of disposed objects wait for their
 // deletion; none for a widget that is a window of its own.
@@ -982,6 +983,7 @@ int muiArranging = 0;
 
 AreaState *areaState(Object *obj)
 {
+    areaLookups.fetch_add(1, std::memory_order_relaxed);
     if (!obj || !areaClass || !IsInstanceOf(obj, areaClass))
         return nullptr;
     return INST<AreaData>(areaClass, obj)->s;
@@ -1300,6 +1302,11 @@ void muiAreaDetach(Object *obj)
 void muiSetContextMenuPopup(ContextMenuPopup popup)
 {
     contextMenuPopup = popup;
+}
+
+std::uint64_t muiAreaLookups()
+{
+    return areaLookups.load(std::memory_order_relaxed);
 }
 
 std::size_t muiTakeDisposedCount()

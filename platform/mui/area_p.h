@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -124,5 +125,8 @@ extern int muiArranging;
 // Forgets cached sizes of a whole subtree (before a relayout).
 void muiForgetSizes(Object *obj);
 
+// How often the platform looked at an area so far: a measure of its work that does not depend
+// on the machine's speed or load.
+std::uint64_t muiAreaLookups();
 // The number of areas disposed of since the last call (which starts the count again).
 std::size_t muiTakeDisposedCount();

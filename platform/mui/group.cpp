@@ -23,6 +23,8 @@ struct GroupState {
     int changeDepth = 0;
     // Removed during a change: still on show until the change ends.
     std::vector<Object *> leaving;
+    // Added during a change: attached when it ends.
+    std::vector<Object *> joining;
     std::vector<Object *> childList; // null-ended copy for MUIA_Group_ChildList
 };
 
@@ -69,6 +71,20 @@ Object *familyApp(Object *obj)
     return reinterpret_cast<Object *>(v);
 }
 
+// The member at `i` shown when it is the active page, hidden otherwise.
+void updatePage(GroupState *g, AreaState *a, LONG i)
+{
+    AreaState *m = areaState(a->members[static_cast<std::size_t>(i)]);
+    if (!m)
+        return;
+    const bool hide = i != g->activePage;
+    if (hide && !m->hiddenPage)
+        muiHideTree(m->self);
+    m->hiddenPage = hide;
+    if (attached(a, m->self))
+        m->widget->setVisible(muiAreaVisible(m->self));
+}
+
 void updatePages(Object *group)
 {
     GroupState *g = gstate(group);
@@ -77,17 +93,51 @@ void updatePages(Object *group)
         return;
     const LONG n = static_cast<LONG>(a->members.size());
     g->activePage = n ? std::clamp<LONG>(g->activePage, 0, n - 1) : 0;
-    for (LONG i = 0; i < n; ++i) {
-        AreaState *m = areaState(a->members[static_cast<std::size_t>(i)]);
-        if (!m)
-            continue;
-        const bool hide = i != g->activePage;
-        if (hide && !m->hiddenPage)
-            muiHideTree(m->self);
-        m->hiddenPage = hide;
-        if (attached(a, m->self))
-            m->widget->setVisible(muiAreaVisible(m->self));
+    for (LONG i = 0; i < n; ++i)
+        updatePage(g, a, i);
+}
+
+// Another page became the active one: only it and the one before change, as long as every
+// member is in place (no change of the group going on with members coming or going).
+void switchPage(Object *group, LONG before)
+{
+    GroupState *g = gstate(group);
+    AreaState *a = areaState(group);
+    if (!g || !a || !g->pageMode)
+        return;
+    const LONG n = static_cast<LONG>(a->members.size());
+    if (!g->joining.empty() || !g->leaving.empty() || before < 0 || before >= n || g->activePage >= n) {
+        updatePages(group);
+        return;
     }
+    updatePage(g, a, before);
+    updatePage(g, a, g->activePage);
+}
+
+// One member just joined: only its own page state changes, unless the active page moves with
+// the new count (then every page is looked at again). A page costs the same however many there
+// are.
+void updateJoinedPage(Object *group, Object *member)
+{
+    GroupState *g = gstate(group);
+    AreaState *a = areaState(group);
+    AreaState *m = areaState(member);
+    if (!g || !a || !m || !g->pageMode)
+        return;
+    const LONG n = static_cast<LONG>(a->members.size());
+    if (!n || std::clamp<LONG>(g->activePage, 0, n - 1) != g->activePage) {
+        updatePages(group);
+        return;
+    }
+    // Members join at the end: looked for from there.
+    const auto at = std::find(a->members.rbegin(), a->members.rend(), member);
+    if (at == a->members.rend())
+        return;
+    const auto index = static_cast<LONG>(std::distance(at, a->members.rend()) - 1);
+    const bool hide = index != g->activePage;
+    if (hide && !m->hiddenPage)
+        muiHideTree(member);
+    m->hiddenPage = hide;
 }
 
 void attach(Object *group, Object *member)
@@ -100,7 +150,7 @@ void attach(Object *group, Object *member)
     muiSetFamilyTree(member, group, familyWindow(group), familyApp(group));
     if (a->disabled && !m->disabled)
         SetAttrs(member, MUIA_Disabled, TRUE);
-    updatePages(group);
+    updateJoinedPage(group, member);
     m->widget->setVisible(muiAreaVisible(member));
     if (a->setup) {
         Object *win = familyWindow(group);
@@ -401,9 +451,10 @@ void readTags(Object *obj, GroupState *g, TagItem *list, bool creation, bool &re
             default:
                 break;
             }
+            const LONG before = g->activePage;
             g->activePage = count ? std::clamp<LONG>(page, 0, count - 1) : std::max<LONG>(0, page);
             if (!creation) {
-                updatePages(obj);
+                switchPage(obj, before);
                 relayoutNeeded = true;
             }
             break;
@@ -558,10 +609,12 @@ IPTR mAddMember(IClass *cl, Object *obj, opMember *msg)
     if (!areaState(m) || std::find(a->members.begin(), a->members.end(), m) != a->members.end())
         return FALSE;
     a->members.push_back(m);
-    if (!g->changeDepth) {
-        attach(obj, m);
-        relayout(obj);
+    if (g->changeDepth) {
+        g->joining.push_back(m);
+        return TRUE;
     }
+    attach(obj, m);
+    relayout(obj);
     return TRUE;
 }
 
@@ -598,10 +651,18 @@ IPTR mExitChange(IClass *cl, Object *obj)
     for (Object *m : leaving)
         if (std::find(a->members.begin(), a->members.end(), m) == a->members.end())
             muiAreaDetach(m);
-    const std::vector<Object *> members = a->members;
-    for (Object *m : members)
-        attach(obj, m);
-    updatePages(obj);
+    // Only the members that joined are new to the group: the others stay as they are, and a
+    // page added costs the same however many there are.
+    std::vector<Object *> joining;
+    joining.swap(g->joining);
+    for (Object *m : joining) {
+        const bool left = std::find(leaving.begin(), leaving.end(), m) != leaving.end();
+        if (!left || std::find(a->members.begin(), a->members.end(), m) != a->members.end())
+            attach(obj, m);
+    }
+    // With members gone the pages after them moved up: each one's state is looked at again.
+    if (!leaving.empty())
+        updatePages(obj);
     relayout(obj);
     return TRUE;
 }

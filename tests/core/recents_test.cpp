@@ -155,6 +155,49 @@ TEST_F(RecentsTest, OpeningAPathRewritesTheFileAsTheMenuExpects)
     }
 }
 
+// Many files opened at once: their paths are written together when the list is let go, as
+// noting each in turn would have left the file, and not before (nested holds count).
+TEST_F(RecentsTest, HeldPathsAreWrittenOnceAsNotingEachInTurnWould)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<std::string> opened;
+        std::string after;
+    } cases[] = {
+        {"more than are kept", "p1\np2\n", {"a", "b", "c", "d", "e", "f"}, "f\ne\nd\nc\nb\n"},
+        {"listed ones stay where they are", "p1\np2\n", {"p2", "a", "p1"}, "a\np1\np2\n"},
+        {"one that dropped off comes back", "p1\n", {"a", "b", "c", "d", "e", "p1"}, "p1\ne\nd\nc\nb\n"},
+        {"twice in the batch", "", {"a", "b", "a"}, "b\na\n"},
+        {"no file yet, unlistable ones left out", "", {"a", "", "b\nc"}, "a\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before.empty())
+            ::unlink(file.c_str());
+        else
+            dostest::writeFile(file, c.before);
+        const Stamp before = stampOf(file);
+        holdRecents();
+        holdRecents();
+        for (const std::string &p : c.opened)
+            noteRecent(p.c_str());
+        releaseRecents();
+        EXPECT_TRUE(stampOf(file) == before) << "written while still held";
+        releaseRecents();
+        const std::string held = dostest::readFile(file);
+        EXPECT_EQ(held, c.after);
+
+        if (c.before.empty())
+            ::unlink(file.c_str());
+        else
+            dostest::writeFile(file, c.before);
+        for (const std::string &p : c.opened)
+            remember(p.c_str());
+        EXPECT_EQ(dostest::readFile(file), held) << "noted one at a time";
+    }
+}
+
 TEST_F(RecentsTest, ReadersTakeOnlyLfTerminatedLines)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include "mui/application.h"
 #include "mui/appmessage.h"
 #include "mui/area.h"
+#include "mui/area_p.h"
 #include "mui/calls.h"
 #include "mui/group.h"
 #include "mui/muimaster.h"
@@ -523,6 +524,50 @@ TEST_F(Pages, SaveAllOfAThousandPagesSavesEveryOne)
     EXPECT_EQ(current(), 7) << "the page that was current before";
     if (where != dir)
         fs::remove_all(where);
+}
+
+// Files given at start open a few at a time inside one change of the window, laid out once
+// at its end. What the platform does for one more page must not grow with the pages already
+// open, and the layout at the end of a change no more than the pages do: counted in the areas
+// it looks at, which no load of the machine changes.
+TEST_F(Pages, APageOpenedAtStartCostsTheSameWithTwiceThePagesOpen)
+{
+    const std::string path = file("same.txt", "one line\n").string();
+    struct Cost {
+        double page = 0;   // a page opened, with what it pushed
+        double layout = 0; // the layout ending one change
+    };
+    constexpr LONG added = 20, perChange = 5;
+    auto costOfMore = [&](LONG before) {
+        Cost c;
+        for (bool measured : {false, true}) {
+            const LONG until = measured ? before + added : before;
+            while (pageCount() < until) {
+                const std::uint64_t start = muiAreaLookups();
+                DoMethod(ws, MUIM_Group_InitChange);
+                for (LONG i = 0; i < perChange && pageCount() < until; ++i) {
+                    STRPTR one[] = {const_cast<STRPTR>(path.c_str()), nullptr};
+                    DoMethod(ws, MUIM_MGroup_AskMeOpenGivenFiles, one, TRUE);
+                }
+                const std::uint64_t opened = muiAreaLookups();
+                DoMethod(ws, MUIM_Group_ExitChange);
+                const std::uint64_t laidOut = muiAreaLookups();
+                runPushed();
+                if (measured) {
+                    c.page += static_cast<double>(opened - start + muiAreaLookups() - laidOut) / added;
+                    c.layout += static_cast<double>(laidOut - opened) / (added / perChange);
+                }
+            }
+        }
+        return c;
+    };
+    const Cost at100 = costOfMore(100);
+    const Cost at200 = costOfMore(200);
+    EXPECT_LT(at200.page, at100.page * 1.1)
+        << "a page with 100 open: " << at100.page << ", with 200: " << at200.page;
+    EXPECT_LT(at200.layout, at100.layout * 2.2)
+        << "a layout with 100 open: " << at100.layout << ", with 200: " << at200.layout;
+    EXPECT_EQ(pageCount(), 220);
 }
 
 // The tab's modified mark follows the page: set by typing, gone with the save.
