@@ -105,8 +105,10 @@ std::vector<char> pixels(Display *dpy, Window w)
     return out;
 }
 
+// Raised as well: the two windows overlap, and a covered window's pixels are not its own.
 void focus(const Target &t)
 {
+    run({"windowraise", std::to_string(t.window)});
     run({"windowfocus", "--sync", std::to_string(t.window)});
     bench::waitQuiet(t.program->pid(), 300ms, 30s);
 }
