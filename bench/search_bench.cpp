@@ -4,7 +4,8 @@
 // as ratios. Then the window while a search with many hits runs, at rest and with busy processes on
 // every core: keys are posted to it from a thread every few milliseconds and the time each takes
 // to reach it is measured (the first one after Find apart), with the search's time beside memmem
-// over the same texts and the resident memory the hits added.
+// over the same texts and the resident memory the hits added; beside them, how late the loaded
+// machine wakes a thread that only sleeps.
 #include "bench/stats.h"
 #include "core/quillax.h"
 #include "exec/exec.h"
@@ -388,6 +389,24 @@ void keysDuringASearch(const WindowCase &c, bool loaded)
     MUI_DisposeObject(app);
 }
 
+// The floor under the key delays: how late a thread that does nothing but sleep 5 ms at a time
+// wakes, for a second, under the same load. No pacing of the window's thread can answer a key
+// sooner than the machine wakes an idle one.
+std::vector<double> wakeLateness; // worst ms per loaded run
+
+void idleWakeFloor()
+{
+    const Load load(true);
+    double worst = 0;
+    constexpr auto nap = std::chrono::milliseconds(5);
+    for (const auto end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+        const auto before = Clock::now();
+        std::this_thread::sleep_for(nap);
+        worst = std::max(worst, ms(Clock::now() - before - nap));
+    }
+    wakeLateness.push_back(worst);
+}
+
 // Run by run, a - b.
 std::vector<double> difference(const std::vector<double> &a, const std::vector<double> &b)
 {
@@ -413,6 +432,10 @@ void printWindowFigures()
             minMedianMax(f.keyMax).c_str(), minMedianMax(f.keyMaxLater).c_str(),
             minMedianMax(f.firstKey).c_str());
     }
+    if (!wakeLateness.empty())
+        std::printf(
+            "The machine's floor, loaded: an idle thread sleeping 5 ms at a time wakes up to %s ms late\n",
+            minMedianMax(wakeLateness).c_str());
 }
 
 std::vector<double> ratio(const std::vector<double> &a, const std::vector<double> &b)
@@ -489,6 +512,9 @@ int main(int argc, char **argv)
             for (int r = 0; r < runs; ++r)
                 if ((!only || std::strstr(c.name, only)) && !(loaded && atRestOnly))
                     keysDuringASearch(c, loaded);
+    if (!atRestOnly)
+        for (int r = 0; r < runs; ++r)
+            idleWakeFloor();
     printWindowFigures();
     closeStuff();
     return 0;
