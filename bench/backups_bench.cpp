@@ -5,6 +5,7 @@
 // tick's one turn), measured in the same run. Half of the pages have CR LF line ends. Each run is
 // a few ticks with every page changed before each; a run's figure is its longest turn (and,
 // beside it, its median turn); min/median/max over the runs.
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -16,9 +17,6 @@
 #include "mui/window.h"
 #include "support/inputloop.h"
 #include "support/objecttree.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
 #include "workspace/backups.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
@@ -179,13 +177,9 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
 int main()
 {
     const Sandbox sandbox("backups-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useSandbox(sandbox);
     setenv("QUILLAX_TIME_SCALE", "600", 1); // a tick every tenth of a second
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    if (!bench::openLibraries())
         return 1;
     std::printf("\nbackup tick, %d changed pages (half CR LF), longest block of the window's thread a run, "
                 "min/median/max over %d runs of %d ticks:\n",

@@ -7,6 +7,7 @@
 // the pages keep, the time to close them all against the time it took to open them, and the
 // resident memory left once they are closed. With all pages open, one page changed: Save All
 // beside Save of that page alone.
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -16,9 +17,6 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/objecttree.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
@@ -393,15 +391,11 @@ class Ratio : public benchmark::ConsoleReporter
 int main(int argc, char **argv)
 {
     const Sandbox sandbox("pages-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useSandbox(sandbox);
     const fs::path dir = sandbox.root() / "texts";
     fs::create_directories(dir);
     makeFiles(dir);
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    if (!bench::openLibraries())
         return 1;
     benchmark::Initialize(&argc, argv);
     Ratio reporter;

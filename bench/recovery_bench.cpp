@@ -2,6 +2,7 @@
 // in its window, then shown. The baseline is the smallest count: the time per backup at 500 and
 // at 1,000 beside the time per backup at 250 shows whether a backup costs more the more there are
 // (1.0 is linear).
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -9,9 +10,6 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
 #include "workspace/mgroup.h"
 
 #include <benchmark/benchmark.h>
@@ -131,12 +129,8 @@ BENCHMARK(BM_RecoverAll)
 int main(int argc, char **argv)
 {
     box = std::make_unique<Sandbox>("recovery-bench");
-    box->exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    bench::useSandbox(*box);
+    if (!bench::openLibraries())
         return 1;
     // Answers whatever is asked without showing it.
     class Quiet : public Responder
