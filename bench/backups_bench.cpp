@@ -17,6 +17,7 @@
 #include "mui/window.h"
 #include "support/inputloop.h"
 #include "support/objecttree.h"
+#include "support/workspacewindow.h"
 #include "workspace/backups.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
@@ -104,12 +105,7 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
         files.push_back(texts / ("page-" + std::to_string(i) + ".txt"));
         std::ofstream(files.back(), std::ios::binary) << text;
     }
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
-                                MUIA_Window_Height, 400);
-    DoMethod(app, OM_ADDMEMBER, win);
-    Object *grp = findOfClass(ws, grpEDClass->mcc_Class);
+    const auto [app, ws, win, grp] = newWorkspaceWindow(700, 400);
     std::string drawerText = drawer.string();
     SetAttrs(grp, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
     SetAttrs(win, MUIA_Window_Open, TRUE);

@@ -17,6 +17,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/objecttree.h"
+#include "support/workspacewindow.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
@@ -164,13 +165,9 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
 {
     startClean();
     const std::size_t before = residentBytes();
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
-                                MUIA_Window_Height, 700);
-    if (!app || !ws || !win)
+    const auto [app, ws, win, grp] = newWorkspaceWindow(900, 700);
+    if (!win)
         return false;
-    DoMethod(app, OM_ADDMEMBER, win);
     SetAttrs(win, MUIA_Window_Open, TRUE);
     QWidget *top = muiWindowWidget(win);
     paint(top);
@@ -188,7 +185,6 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
     if (out)
         *out = summarise(adds, before);
     // One page changed among them all: saved alone, then changed again and saved by Save All.
-    Object *grp = findOfClass(ws, grpEDClass->mcc_Class);
     auto timed = [&](IPTR method) {
         DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, "x");
         const auto start = Clock::now();

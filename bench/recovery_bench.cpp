@@ -10,6 +10,7 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
+#include "support/workspacewindow.h"
 #include "workspace/mgroup.h"
 
 #include <benchmark/benchmark.h>
@@ -54,13 +55,9 @@ std::vector<std::string> makeBackups(int count)
 // Seconds to recover every backup and show the result; false when not all became pages.
 bool recoverOnce(std::vector<std::string> paths, double &seconds)
 {
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
-                                MUIA_Window_Height, 700);
-    if (!app || !ws || !win)
+    const auto [app, ws, win, grp] = newWorkspaceWindow(900, 700);
+    if (!win)
         return false;
-    DoMethod(app, OM_ADDMEMBER, win);
     SetAttrs(win, MUIA_Window_Open, TRUE);
     QApplication::processEvents();
     std::vector<STRPTR> list;
