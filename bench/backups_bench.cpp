@@ -5,6 +5,7 @@
 // tick's one turn), measured in the same run. Half of the pages have CR LF line ends. Each run is
 // a few ticks with every page changed before each; a run's figure is its longest turn (and,
 // beside it, its median turn); min/median/max over the runs.
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -16,9 +17,7 @@
 #include "mui/window.h"
 #include "support/inputloop.h"
 #include "support/objecttree.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
+#include "support/workspacewindow.h"
 #include "workspace/backups.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
@@ -106,12 +105,7 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
         files.push_back(texts / ("page-" + std::to_string(i) + ".txt"));
         std::ofstream(files.back(), std::ios::binary) << text;
     }
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
-                                MUIA_Window_Height, 400);
-    DoMethod(app, OM_ADDMEMBER, win);
-    Object *grp = findOfClass(ws, grpEDClass->mcc_Class);
+    const auto [app, ws, win, grp] = newWorkspaceWindow(700, 400);
     std::string drawerText = drawer.string();
     SetAttrs(grp, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
     SetAttrs(win, MUIA_Window_Open, TRUE);
@@ -179,13 +173,9 @@ bool measure(const fs::path &root, std::size_t bytes, Figures &out)
 int main()
 {
     const Sandbox sandbox("backups-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useSandbox(sandbox);
     setenv("QUILLAX_TIME_SCALE", "600", 1); // a tick every tenth of a second
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    if (!bench::openLibraries())
         return 1;
     std::printf("\nbackup tick, %d changed pages (half CR LF), longest block of the window's thread a run, "
                 "min/median/max over %d runs of %d ticks:\n",

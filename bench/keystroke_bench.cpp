@@ -21,6 +21,9 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
+// Brings Xlib in: after Qt's headers, whose names Xlib's macros would break.
+#include "bench/program.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +41,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-// Windows come and go while we look at them (the splash): an error about one is no failure.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
 
 constexpr std::size_t TEXT_BYTES = 8'000'000; // within the program's read limit
 
@@ -136,8 +133,7 @@ int main(int argc, char **argv)
         return plainWindow(argc, argv);
     const int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::string exe = argc > 2 ? argv[2] : QUILLAX_EXE;
-    Display *dpy = XOpenDisplay(nullptr);
-    XSetErrorHandler(ignoreXError);
+    Display *dpy = bench::openDisplay();
     void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
     auto fakeKey = xtst ? reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
     if (!dpy || !fakeKey) {
@@ -145,13 +141,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const Sandbox box("keystroke-bench");
-    fs::copy(fs::path(exe).parent_path() / "images", box / "progdir" / "images",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    bench::copyImages(exe, box);
     const fs::path text = box / "big.txt";
     std::ofstream(text, std::ios::binary) << bench::prose(bench::Language::English, TEXT_BYTES);
 
-    std::map<std::string, std::string> env = box.env();
-    env["LANG"] = "C.UTF-8";
+    const std::map<std::string, std::string> env = bench::programEnv(box);
     Target ours{"Quillax", nullptr, 0, {}}, plain{"QPlainTextEdit", nullptr, 0, {}};
     {
         Reads read({text});

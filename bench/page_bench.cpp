@@ -9,15 +9,13 @@
 // Then one key typed at the end of the open 8 MB document, from the key to its paint, in the
 // page's own size and in a 1270x980 window, against QPlainTextEdit with the same text and a text
 // area of the same size, with the area each key repainted.
+#include "bench/inprocess.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
 #include "exec/exec.h"
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
 
@@ -440,14 +438,10 @@ class Ratio : public benchmark::ConsoleReporter
 int main(int argc, char **argv)
 {
     const Sandbox sandbox("page-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useSandbox(sandbox);
     textFile = sandbox.root() / "large.txt";
     makeText();
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    if (!bench::openLibraries())
         return 1;
     for (const char *which : {"default", "1270x980"}) {
         const QSize size = std::string(which) == "default" ? QSize() : QSize(1270, 980);

@@ -7,6 +7,7 @@
 // the pages keep, the time to close them all against the time it took to open them, and the
 // resident memory left once they are closed. With all pages open, one page changed: Save All
 // beside Save of that page alone.
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -16,9 +17,7 @@
 #include "mui/muimaster.h"
 #include "mui/window.h"
 #include "support/objecttree.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
+#include "support/workspacewindow.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
 #include "workspace/paged.h"
@@ -166,13 +165,9 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
 {
     startClean();
     const std::size_t before = residentBytes();
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
-                                MUIA_Window_Height, 700);
-    if (!app || !ws || !win)
+    const auto [app, ws, win, grp] = newWorkspaceWindow(900, 700);
+    if (!win)
         return false;
-    DoMethod(app, OM_ADDMEMBER, win);
     SetAttrs(win, MUIA_Window_Open, TRUE);
     QWidget *top = muiWindowWidget(win);
     paint(top);
@@ -190,7 +185,6 @@ bool pagesOnce(std::shared_ptr<NextFile> chooser, PagesRun *out)
     if (out)
         *out = summarise(adds, before);
     // One page changed among them all: saved alone, then changed again and saved by Save All.
-    Object *grp = findOfClass(ws, grpEDClass->mcc_Class);
     auto timed = [&](IPTR method) {
         DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, "x");
         const auto start = Clock::now();
@@ -393,15 +387,11 @@ class Ratio : public benchmark::ConsoleReporter
 int main(int argc, char **argv)
 {
     const Sandbox sandbox("pages-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::useSandbox(sandbox);
     const fs::path dir = sandbox.root() / "texts";
     fs::create_directories(dir);
     makeFiles(dir);
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    if (!bench::openLibraries())
         return 1;
     benchmark::Initialize(&argc, argv);
     Ratio reporter;

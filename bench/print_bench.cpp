@@ -3,6 +3,7 @@
 // text (QTextDocument::print in a monospaced 10-point font), side by side in one run, each as
 // time and file size, min/median/max over several runs. Then one line of 2,900,000 characters
 // wrapped onto the paper, against the same characters in ordinary lines.
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -10,9 +11,6 @@
 #include "exec/exec.h"
 #include "graphics/rastport.h"
 #include "prefs/printJob.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
 
 #include <QApplication>
 #include <QFont>
@@ -126,12 +124,8 @@ void ratios(const Figures &ours, const Figures &baseline)
 int main(int argc, char **argv)
 {
     const Sandbox sandbox("print-bench");
-    sandbox.exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    bench::useSandbox(sandbox);
+    if (!bench::openLibraries())
         return 1;
     // --job: the print job's run only, once (for a profiler).
     const bool jobOnly = argc > 1 && std::string(argv[1]) == "--job";

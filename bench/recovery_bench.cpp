@@ -2,6 +2,7 @@
 // in its window, then shown. The baseline is the smallest count: the time per backup at 500 and
 // at 1,000 beside the time per backup at 250 shows whether a backup costs more the more there are
 // (1.0 is linear).
+#include "bench/inprocess.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "core/quillax.h"
@@ -9,9 +10,7 @@
 #include "mui/application.h"
 #include "mui/muimaster.h"
 #include "mui/window.h"
-#include "support/sandbox.h"
-#include "system/entry.h"
-#include "system/system.h"
+#include "support/workspacewindow.h"
 #include "workspace/mgroup.h"
 
 #include <benchmark/benchmark.h>
@@ -56,13 +55,9 @@ std::vector<std::string> makeBackups(int count)
 // Seconds to recover every backup and show the result; false when not all became pages.
 bool recoverOnce(std::vector<std::string> paths, double &seconds)
 {
-    Object *app = MUI_NewObject(MUIC_Application);
-    Object *ws = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 900,
-                                MUIA_Window_Height, 700);
-    if (!app || !ws || !win)
+    const auto [app, ws, win, grp] = newWorkspaceWindow(900, 700);
+    if (!win)
         return false;
-    DoMethod(app, OM_ADDMEMBER, win);
     SetAttrs(win, MUIA_Window_Open, TRUE);
     QApplication::processEvents();
     std::vector<STRPTR> list;
@@ -131,12 +126,8 @@ BENCHMARK(BM_RecoverAll)
 int main(int argc, char **argv)
 {
     box = std::make_unique<Sandbox>("recovery-bench");
-    box->exportEnv();
-    setenv("QUILLAX_CODESET", "ISO-8859-15", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setSystem(System::MOS);
-    registerPlatformLibraries();
-    if (openStuff() != 0)
+    bench::useSandbox(*box);
+    if (!bench::openLibraries())
         return 1;
     // Answers whatever is asked without showing it.
     class Quiet : public Responder

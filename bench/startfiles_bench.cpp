@@ -5,6 +5,7 @@
 //
 //   tools/on-xvfb.sh build/bench/startfiles_bench [runs [executable]]
 #include "bench/idle.h"
+#include "bench/program.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "support/filereads.h"
@@ -63,8 +64,7 @@ Run startOnce(const std::string &exe, const Sandbox &box, const std::vector<fs::
     std::vector<std::string> args;
     for (const fs::path &f : files)
         args.push_back(f.string());
-    std::map<std::string, std::string> env = box.env();
-    env["LANG"] = "C.UTF-8";
+    const std::map<std::string, std::string> env = bench::programEnv(box);
     const auto start = Clock::now();
     Child program(exe, args, env);
     if (!reads.waitForAll(600s))
@@ -90,8 +90,7 @@ int main(int argc, char **argv)
     }
     const std::string exe = argc > 2 ? argv[2] : QUILLAX_EXE;
     const Sandbox box("startfiles-bench");
-    fs::copy(fs::path(exe).parent_path() / "images", box / "progdir" / "images",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    bench::copyImages(exe, box);
     const std::vector<fs::path> all = makeFiles(box / "texts", 600);
     const std::vector<fs::path> half(all.begin(), all.begin() + 300);
     std::vector<Run> small, large;

@@ -5,6 +5,7 @@
 //
 //   tools/on-xvfb.sh build/bench/startup_bench [runs [executable [other executable]]]
 #include "bench/idle.h"
+#include "bench/program.h"
 #include "bench/prose.h"
 #include "bench/stats.h"
 #include "support/process.h"
@@ -30,12 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-// Windows come and go while we look at them (the splash): an error about one is no failure.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
 
 // Whether a window of that title's start is on the screen.
 bool mainWindowShown(Display *dpy, const char *title)
@@ -67,10 +62,8 @@ struct Run {
 Run startOnce(Display *dpy, const std::string &exe, const std::vector<std::string> &files = {})
 {
     const Sandbox box("startup-bench");
-    fs::copy(fs::path(exe).parent_path() / "images", box / "progdir" / "images",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    std::map<std::string, std::string> env = box.env();
-    env["LANG"] = "C.UTF-8";
+    bench::copyImages(exe, box);
+    const std::map<std::string, std::string> env = bench::programEnv(box);
     Run r;
     const auto start = Clock::now();
     Child program(exe, files, env);
@@ -97,8 +90,7 @@ int main(int argc, char **argv)
     std::vector<std::string> exes{argc > 2 ? argv[2] : QUILLAX_EXE};
     if (argc > 3)
         exes.emplace_back(argv[3]);
-    Display *dpy = XOpenDisplay(nullptr);
-    XSetErrorHandler(ignoreXError);
+    Display *dpy = bench::openDisplay();
     if (!dpy) {
         std::fprintf(stderr, "needs a display: tools/on-xvfb.sh %s\n", argv[0]);
         return 1;

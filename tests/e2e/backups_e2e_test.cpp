@@ -1,5 +1,6 @@
 // Work kept by the timed backups survives a killed program: the real program on a virtual X
 // display, backups every minute made sixty times quicker, killed, and started again.
+#include "e2e/backupsprogram.h"
 #include "support/filebytes.h"
 #include "support/process.h"
 #include "support/programtest.h"
@@ -23,20 +24,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-
-const char *const MainTitle = "^Quillax, ";
-const char *const MessageTitle = "^Quillax Message$";
-const char *const SaveTitle = "^Save text\\.\\.\\.$";
-
-std::vector<fs::path> backupsIn(const fs::path &drawer)
-{
-    std::vector<fs::path> out;
-    if (fs::is_directory(drawer))
-        for (const auto &e : fs::directory_iterator(drawer))
-            if (e.path().extension() == ".BAK" && e.path().filename().string()[0] != '.')
-                out.push_back(e.path());
-    return out;
-}
 
 // The visible windows whose titles match.
 std::vector<std::string> visibleWindows(const std::string &title)
@@ -69,23 +56,11 @@ bool someBackupHolds(const fs::path &drawer, const std::string &text)
     return false;
 }
 
-class Recovery : public ProgramTest
+class Recovery : public BackupsProgramTest
 {
   public:
     void SetUp() override { setUpWith({}); }
-    void setUpWith(const std::vector<std::string> &options)
-    {
-        box = std::make_unique<Sandbox>("recovery");
-        drawer = box->root() / "kept";
-        addPictures(QX_IMAGES);
-        std::vector<std::string> args{(box->root() / "progdir" / "quillax.prefs").string()};
-        args.insert(args.end(), options.begin(), options.end());
-        args.insert(args.end(), {"backups", drawer.string()});
-        const ChildResult w = runChild(QX_WRITEPREFS, args, {});
-        ASSERT_EQ(w.exitCode, 0) << w.err;
-        wm = WindowManager::start();
-        ASSERT_NE(wm, nullptr) << "openbox did not start";
-    }
+    void setUpWith(const std::vector<std::string> &options) { setUpBackups("recovery", options); }
     std::unique_ptr<Child> launch()
     {
         auto e = displayEnv();
@@ -107,7 +82,6 @@ class Recovery : public ProgramTest
     }
 
     std::string mainWindow;
-    fs::path drawer;
 };
 
 TEST_F(Recovery, TypedTextComesBackAfterAKillAndQuitAsksToSaveIt)

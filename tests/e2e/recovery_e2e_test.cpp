@@ -1,6 +1,7 @@
 // Backups left by a run that did not end normally, recovered by the real program on a virtual X
 // display and driven by keys: each comes back byte for byte, and a SIGTERM during Recover All
 // ends the program at once with every backup kept.
+#include "e2e/backupsprogram.h"
 #include "support/filebytes.h"
 #include "support/process.h"
 #include "support/programtest.h"
@@ -25,19 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-
-const char *const MainTitle = "^Quillax, ";
-const char *const MessageTitle = "^Quillax Message$";
-const char *const SaveTitle = "^Save text\\.\\.\\.$";
-
-std::vector<fs::path> backupsIn(const fs::path &drawer)
-{
-    std::vector<fs::path> out;
-    for (const auto &e : fs::directory_iterator(drawer))
-        if (e.path().extension() == ".BAK")
-            out.push_back(e.path());
-    return out;
-}
 
 // The same texts in any order, byte for byte.
 void expectSameTexts(std::vector<std::string> saved, std::vector<std::string> want)
@@ -67,21 +55,13 @@ std::string windowOf(Child &program, const std::string &name)
     return {};
 }
 
-class RecoveryByKeys : public ProgramTest
+class RecoveryByKeys : public BackupsProgramTest
 {
   public:
     void SetUp() override
     {
-        box = std::make_unique<Sandbox>("recovery-keys");
-        drawer = box->root() / "kept";
+        setUpBackups("recovery-keys");
         fs::create_directories(drawer);
-        addPictures(QX_IMAGES);
-        const ChildResult w =
-            runChild(QX_WRITEPREFS,
-                     {(box->root() / "progdir" / "quillax.prefs").string(), "backups", drawer.string()}, {});
-        ASSERT_EQ(w.exitCode, 0) << w.err;
-        wm = WindowManager::start();
-        ASSERT_NE(wm, nullptr) << "openbox did not start";
     }
     std::map<std::string, std::string> env() const
     {
@@ -144,7 +124,6 @@ class RecoveryByKeys : public ProgramTest
         return saved;
     }
 
-    fs::path drawer;
     std::string question;
 };
 
@@ -180,7 +159,6 @@ TEST_F(RecoveryByKeys, ASigtermDuringRecoverAllEndsTheProgramAtOnceAndKeepsEvery
                          << " s after the signal";
     EXPECT_EQ(backupsIn(drawer).size(), static_cast<std::size_t>(count)) << r.err;
 }
-
 
 // A second copy started while the first still asks about the backups waits for the first, gives
 // up on it, runs on its own and quits normally: the backups are not its own, so they stay, and

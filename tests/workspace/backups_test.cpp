@@ -15,6 +15,7 @@
 #include "support/inputloop.h"
 #include "support/objecttree.h"
 #include "support/program_main.h"
+#include "support/workspacetest.h"
 #include "workspace/backupNames.h"
 #include "workspace/backups.h"
 #include "workspace/grpED.h"
@@ -85,40 +86,25 @@ std::pair<std::string, int> splitName(const std::string &name)
     return {stem.substr(0, last), std::stoi(stem.substr(last + 1))};
 }
 
-class Backups : public ::testing::Test
+class Backups : public WorkspaceTest<Recorder>
 {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
-    static void TearDownTestSuite() { closeStuff(); }
     void SetUp() override
     {
-        dir = testSandbox().root() / ("backups-" + std::to_string(++counter));
-        fs::create_directories(dir);
+        makeWorkspace("backups");
         drawer = dir / "backups";
         drawerText = drawer.string();
-        recorder = std::make_shared<Recorder>();
-        previous = setResponder(recorder);
-        app = MUI_NewObject(MUIC_Application);
-        ws = NewObject(MGroupClass->mcc_Class, nullptr);
         ASSERT_NE(ws, nullptr);
-        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
-                            MUIA_Window_Height, 400);
-        DoMethod(app, OM_ADDMEMBER, win);
-        grp = findGroup();
         ASSERT_NE(grp, nullptr);
         SetAttrs(grp, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
         SetAttrs(win, MUIA_Window_Open, TRUE);
     }
     void TearDown() override
     {
-        if (app)
-            MUI_DisposeObject(app);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setResponder(previous);
+        disposeWorkspace();
         EXPECT_EQ(RunningProcessCount(), 0u) << "the backup process is joined";
         fs::remove_all(dir);
     }
-    Object *findGroup() { return findOfClass(ws, grpEDClass->mcc_Class); }
     // Runs the input loop (timers, replies, pushes) until done() or the limit.
     template <class Pred> bool loopUntil(Pred done, std::chrono::milliseconds limit)
     {
@@ -140,12 +126,8 @@ class Backups : public ::testing::Test
     void type(const char *text) { DoMethod(grp, MUIM_grpED_InsertLinkInCurrPage, text); }
     void backups(bool on) { SetAttrs(grp, MUIA_grpED_Backups, on ? TRUE : FALSE); }
 
-    static inline int counter = 0;
-    fs::path dir, drawer;
+    fs::path drawer;
     std::string drawerText;
-    Object *app = nullptr, *ws = nullptr, *win = nullptr, *grp = nullptr;
-    std::shared_ptr<Recorder> recorder;
-    std::shared_ptr<Responder> previous;
 };
 
 TEST_F(Backups, EachTickWritesTheChangedPagesBytesInPageOrder)
@@ -458,12 +440,7 @@ TEST_F(Backups, ATicksLongestTurnIsAFractionOfCopyingEveryPageAtOnce)
 // name is never written over.
 TEST_F(Backups, TwoRunsWritingIntoOneDrawerAtOnceKeepTheirOwnFiles)
 {
-    Object *app2 = MUI_NewObject(MUIC_Application);
-    Object *ws2 = NewObject(MGroupClass->mcc_Class, nullptr);
-    Object *win2 = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws2, MUIA_Window_Width, 700,
-                                 MUIA_Window_Height, 400);
-    DoMethod(app2, OM_ADDMEMBER, win2);
-    Object *grp2 = findOfClass(ws2, grpEDClass->mcc_Class);
+    const auto [app2, ws2, win2, grp2] = newWorkspaceWindow(700, 400);
     ASSERT_NE(grp2, nullptr);
     SetAttrs(grp2, MUIA_grpED_BackupDir, drawerText.data(), MUIA_grpED_BackupInterval, 60);
     SetAttrs(win2, MUIA_Window_Open, TRUE);

@@ -14,6 +14,7 @@
 #include "support/objecttree.h"
 #include "support/pathlist.h"
 #include "support/program_main.h"
+#include "support/workspacetest.h"
 #include "workspace/ed.h"
 #include "workspace/grpED.h"
 #include "workspace/mgroup.h"
@@ -94,33 +95,16 @@ class Recorder : public Responder
     std::vector<std::string> asked;
 };
 
-class Recovery : public ::testing::Test
+class Recovery : public WorkspaceTest<Recorder>
 {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(openStuff(), 0); }
-    static void TearDownTestSuite() { closeStuff(); }
     void SetUp() override
     {
-        dir = testSandbox().root() / ("recovery-" + std::to_string(++counter));
+        makeWorkspace("recovery");
         fs::create_directories(dir / "backups");
-        recorder = std::make_shared<Recorder>();
-        previous = setResponder(recorder);
-        app = MUI_NewObject(MUIC_Application);
-        ws = NewObject(MGroupClass->mcc_Class, nullptr);
         ASSERT_NE(ws, nullptr);
-        win = MUI_NewObject(MUIC_Window, MUIA_Window_RootObject, ws, MUIA_Window_Width, 700,
-                            MUIA_Window_Height, 400);
-        DoMethod(app, OM_ADDMEMBER, win);
-        grp = findOfClass(ws, grpEDClass->mcc_Class);
         ASSERT_NE(grp, nullptr);
         SetAttrs(win, MUIA_Window_Open, TRUE);
-    }
-    void TearDown() override
-    {
-        MUI_DisposeObject(app);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setResponder(previous);
-        fs::remove_all(dir);
     }
     fs::path backup(const std::string &name, const std::string &bytes)
     {
@@ -138,12 +122,6 @@ class Recovery : public ::testing::Test
     {
         return reinterpret_cast<CONST_STRPTR>(xget(page, MUIA_pagED_UntitledName));
     }
-
-    static inline int counter = 0;
-    fs::path dir;
-    Object *app = nullptr, *ws = nullptr, *win = nullptr, *grp = nullptr;
-    std::shared_ptr<Recorder> recorder;
-    std::shared_ptr<Responder> previous;
 };
 
 std::string nineMegabytes()
