@@ -1123,7 +1123,9 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     keys({"ctrl+s"});
     int savedPage = -1;
     std::string saved;
-    for (int i = 0; i < 400 && savedPage < 0; ++i) {
+    // Saving 8 MB on a loaded machine takes its time.
+    for (const auto end = std::chrono::steady_clock::now() + testTime(60s);
+         savedPage < 0 && std::chrono::steady_clock::now() < end;) {
         for (int b = 0; b < Bigs && savedPage < 0; ++b)
             if ((saved = readBytes(bigs[static_cast<std::size_t>(b)])) != (b + 1 < Bigs ? prose : last))
                 savedPage = b;
