@@ -995,26 +995,44 @@ class SearchPanelOnScreen : public ToolBar
         }
         return out.string();
     }
-    // Where the picture stands in the window's lower half, where the panel is; within the
-    // columns from x to x + w when given (the panel's bar moves up when its results come).
-    Found inPanel(const std::string &name, int x = -1, int w = 0)
+    // The window's lower half, where the panel is, as one picture; or its columns from x to
+    // x + w (the panel's bar moves up when its results come).
+    struct Shot {
+        fs::path file;
+        int x = 0, y = 0; // its top left corner on screen
+    };
+    Shot panelShot(int x = -1, int w = 0)
     {
         const Geometry g = geometryOf(mainWindow);
         if (x < 0)
             x = g.x, w = g.w;
-        const fs::path shot = grab(x, g.y + g.h / 2, w, g.h - g.h / 2);
+        return {grab(x, g.y + g.h / 2, w, g.h - g.h / 2), x, g.y + g.h / 2};
+    }
+    // Where the picture stands in the shot, on screen.
+    Found findInShot(const Shot &shot, const std::string &name)
+    {
         Found f = parse(
             runChild(QX_COMPARE,
-                     {"-metric", "RMSE", "-subimage-search", shot.string(), panelPicture(name), "null:"}, {})
+                     {"-metric", "RMSE", "-subimage-search", shot.file.string(), panelPicture(name), "null:"},
+                     {})
                 .err);
-        f.x += x;
-        f.y += g.y + g.h / 2;
+        f.x += shot.x;
+        f.y += shot.y;
         return f;
     }
-    // Whether the button at a known place shows that picture now (and not its other ones).
-    bool showsPicture(const Found &at, const std::string &name)
+    Found inPanel(const std::string &name) { return findInShot(panelShot(), name); }
+    // Whether the button at a place in the shot shows that picture (and not its other ones).
+    bool showsPicture(const Shot &shot, const Found &at, const std::string &name)
     {
-        const fs::path cell = grab(at.x, at.y, Cell, Cell);
+        const fs::path cell = box->root() / "cell.png";
+        const ChildResult cut =
+            runChild(QX_CONVERT,
+                     {shot.file.string(), "-crop",
+                      std::to_string(Cell) + "x" + std::to_string(Cell) + "+" +
+                          std::to_string(at.x - shot.x) + "+" + std::to_string(at.y - shot.y),
+                      "+repage", cell.string()},
+                     {});
+        EXPECT_EQ(cut.exitCode, 0) << cut.err;
         const auto error = [&](const std::string &n) {
             return parse(
                        runChild(QX_COMPARE, {"-metric", "RMSE", cell.string(), panelPicture(n), "null:"}, {})
@@ -1029,19 +1047,22 @@ class SearchPanelOnScreen : public ToolBar
                 return false;
         return true;
     }
-    // Waits, bounded, until Find and Stop show those pictures; they are found again, in their
-    // columns.
+    // Waits, bounded in time, until Find and Stop show those pictures; they are found again, in
+    // their columns. Both are judged in one shot: the bar moves when the results come, and two
+    // shots taken apart on a loaded machine may hold it at two places.
     bool waitForLooks(Found &find, const std::string &findLook, Found &stop, const std::string &stopLook)
     {
         const int x = find.x - 4, w = stop.x + Cell + 4 - x;
-        for (int i = 0; i < 100; ++i) {
-            const Found f = inPanel(findLook, x, w), s = inPanel(stopLook, x, w);
-            if (f.seen() && s.seen() && showsPicture(f, findLook) && showsPicture(s, stopLook)) {
+        const auto end = std::chrono::steady_clock::now() + testTime(60s);
+        do {
+            const Shot shot = panelShot(x, w);
+            const Found f = findInShot(shot, findLook), s = findInShot(shot, stopLook);
+            if (f.seen() && s.seen() && showsPicture(shot, f, findLook) && showsPicture(shot, s, stopLook)) {
                 find = f, stop = s;
                 return true;
             }
             std::this_thread::sleep_for(20ms);
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     }
 };
@@ -1102,7 +1123,9 @@ TEST_F(SearchPanelOnScreen, StopDuringALongSearchEndsItAndTheNextSearchWorks)
     keys({"ctrl+s"});
     int savedPage = -1;
     std::string saved;
-    for (int i = 0; i < 400 && savedPage < 0; ++i) {
+    // Saving 8 MB on a loaded machine takes its time.
+    for (const auto end = std::chrono::steady_clock::now() + testTime(60s);
+         savedPage < 0 && std::chrono::steady_clock::now() < end;) {
         for (int b = 0; b < Bigs && savedPage < 0; ++b)
             if ((saved = readBytes(bigs[static_cast<std::size_t>(b)])) != (b + 1 < Bigs ? prose : last))
                 savedPage = b;
